@@ -1,0 +1,351 @@
+#include "app/vorlLibrary.h"
+
+#include "platform/FileReference.h"
+#include "platform/IOFailure.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace vorlLibrary {
+
+namespace {
+
+qint32 s_lastError = 0;
+QString s_lastErrorMessage;
+
+// Strict UTF-8: a malformed or truncated sequence is reported, never silently replaced or dropped.
+std::optional<QString> decodeUtf8Strictly(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Windows Latin 1 maps each byte to one character (the five bytes it leaves undefined to the C1 controls of
+// the same code), so no byte is lost; Latin 1 is the fallback should the converter lack it.
+QString decodeSingleByte(QByteArrayView bytes) {
+    QStringDecoder windowsLatin1("windows-1252", QStringConverter::Flag::Stateless);
+    if (windowsLatin1.isValid())
+        return windowsLatin1.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QString decodeDocument(QByteArrayView bytes) {
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        // A UTF-16 or UTF-32 byte-order mark says plainly how the file is encoded.
+        QStringDecoder decoder(*marked, QStringConverter::Flag::Stateless);
+        return decoder.decode(bytes);
+    }
+    if (std::optional<QString> text = decodeUtf8Strictly(bytes))
+        return *std::move(text);
+    return decodeSingleByte(bytes);
+}
+
+QString backupCandidate(const QDir& folder, const QString& base, qint32 number, const QString& extension) {
+    return folder.filePath(base + u' ' + QString::number(number).rightJustified(3, u'0') + extension);
+}
+
+bool isTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ||
+           info.isSymLink(); // a dangling link still names something we must not write through
+}
+
+} // namespace
+
+QString platformLineEnding() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("\r\n");
+#else
+    return QStringLiteral("\n");
+#endif
+}
+
+QString convertLineEndings(QStringView text, QStringView lineEnding) {
+    QString result;
+    result.reserve(text.size());
+    qsizetype runStart = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        result.append(text.mid(runStart, i - runStart));
+        result.append(lineEnding);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        runStart = i + 1;
+    }
+    result.append(text.mid(runStart));
+    return result;
+}
+
+QString readText(const QString& file, const char* encoding, bool* ok) {
+    if (ok)
+        *ok = false;
+    // Only regular files: a pipe or a device would block or never end, and freeze the program.
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return {};
+
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw IOFailure(in.error(), in.errorString().toStdString());
+
+    QString text;
+    if (encoding) {
+        QStringDecoder decoder(encoding);
+        if (!decoder.isValid())
+            throw std::invalid_argument(std::string("unknown text encoding: ") + encoding);
+        text = decoder.decode(bytes);
+    } else {
+        text = decodeDocument(bytes);
+    }
+    if (ok)
+        *ok = true;
+    return convertLineEndings(text, platformLineEnding());
+}
+
+bool writeText(const QString& file, const QString& text, const char* encoding, bool unixLineEnding,
+               QString* failureReason) {
+    s_lastError = 0;
+    s_lastErrorMessage.clear();
+    const auto fail = [&](const QString& reason) {
+        s_lastError = -1;
+        s_lastErrorMessage = QStringLiteral("Unknown Exception. File not saved.");
+        if (failureReason)
+            *failureReason = reason;
+        return false;
+    };
+
+    if (file.isEmpty())
+        return fail(QStringLiteral("No file was given."));
+
+    QStringEncoder encoder = encoding
+                                 ? QStringEncoder(encoding, QStringConverter::Flag::Stateless)
+                                 : QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid())
+        return fail(QStringLiteral("Unknown text encoding."));
+    const QString converted =
+        convertLineEndings(text, unixLineEnding ? QStringView(u"\n") : QStringView(platformLineEnding()));
+    const QByteArray bytes = encoder.encode(converted);
+    // Characters an encoding cannot hold would be lost without a word; the Unicode encodings report only lone
+    // surrogates, which no encoding can store, so those are written as replacement characters.
+    const std::optional<QStringConverter::Encoding> named =
+        encoding ? QStringConverter::encodingForName(encoding) : QStringConverter::Utf8;
+    const bool unicode = named && *named != QStringConverter::Latin1 && *named != QStringConverter::System;
+    if (encoder.hasError() && !unicode)
+        return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    if (out.write(bytes) != bytes.size()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return fail(reason);
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+qint32 lastError() {
+    return s_lastError;
+}
+QString lastErrorMessage() {
+    return s_lastErrorMessage;
+}
+
+QStringList getLines(const QString& file) {
+    const QString text = readText(file);
+    if (text.isEmpty())
+        return {};
+    return text.split(platformLineEnding());
+}
+
+std::optional<QStringList> contents(const QString& folder, const QString& filter, bool visibleOnly) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+
+    QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    if (!visibleOnly)
+        filters |= QDir::Hidden;
+    const bool wantFolders = contains(filter, QStringLiteral("#folder#"));
+
+    QStringList items;
+    const QFileInfoList entries = QDir(folder).entryInfoList(filters, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const bool wanted =
+            filter.isEmpty() || matchesExtension(entry.fileName(), filter) || (wantFolders && entry.isDir());
+        if (wanted)
+            items.append(entry.absoluteFilePath());
+    }
+    return items;
+}
+
+QString returnBackupFile(const QString& folder, const QString& name, qint32 count) {
+    if (folder.isEmpty())
+        return {};
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir())
+        return {};
+    // The name becomes part of a file name: a separator in it would reach outside the folder.
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(u'\0')))
+        return {};
+
+    // Everything before the last dot is the base, so that "a.md" and "b.a.md" keep backups apart.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot < 0 ? QString() : name.left(dot);
+    const QString extension = u'.' + (dot < 0 ? name : name.mid(dot + 1));
+
+    const QDir dir(folder);
+    for (qint32 n = 1; n <= count && n > 0; ++n) {
+        const QString candidate = backupCandidate(dir, base, n, extension);
+        if (!isTaken(candidate))
+            return candidate;
+    }
+
+    // Every numbered name is taken: reuse the one written longest ago. Only this document's own numbered
+    // files qualify; the folder is shared with the backups of other documents.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QString oldest;
+    QDateTime oldestTime;
+    for (qint32 n = 1; n <= count && n > 0; ++n) {
+        const QString candidate = backupCandidate(dir, base, n, extension);
+        const QFileInfo info(candidate);
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        const QDateTime modified = info.lastModified().toUTC();
+        if (modified >= now)
+            continue;
+        if (oldest.isEmpty() || modified < oldestTime) {
+            oldest = candidate;
+            oldestTime = modified;
+        }
+    }
+    return oldest;
+}
+
+QString pad(const QString& text, qint32 count) {
+    return count < 1 ? QString() : text.repeated(count);
+}
+
+QString returnMiddle(qint32 start, const QString& source, const QString& startMarker,
+                     const QString& endMarker, bool includeMarkers) {
+    const qsizetype from = start > 1 ? start - 1 : 0;
+    if (from > source.size())
+        return {};
+    qsizetype p = source.indexOf(startMarker, from, Qt::CaseInsensitive);
+    if (p < 0)
+        return {};
+    if (!includeMarkers)
+        p += startMarker.size();
+    qsizetype q = source.indexOf(endMarker, p, Qt::CaseInsensitive);
+    if (q < 0)
+        return {};
+    if (includeMarkers)
+        q += endMarker.size();
+    return source.mid(p, q - p);
+}
+
+QString replaceMiddle(const QString& source, qint32 start, qint32 length, const QString& newText) {
+    if (start > source.size())
+        return source + newText;
+    const qsizetype keep = std::max<qsizetype>(start - 1, 0);
+    const qsizetype resume = std::max<qsizetype>(qsizetype(start) - 1 + std::max(length, 0), keep);
+    QString result = source.left(keep);
+    result.append(newText);
+    if (resume < source.size())
+        result.append(QStringView(source).mid(resume));
+    return result;
+}
+
+bool matchesExtension(const QString& name, const QString& suffixes) {
+    const QStringList pieces = suffixes.split(u' ');
+    for (const QString& piece : pieces) {
+        if (name.endsWith(piece, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool contains(const QString& text, const QString& part) {
+    return text.contains(part, Qt::CaseInsensitive);
+}
+
+bool containsRegex(const QString& text, const QString& pattern) {
+    const QRegularExpression expression(pattern);
+    return expression.isValid() && expression.match(text).hasMatch();
+}
+
+QString asString(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return {};
+    const QByteArray encoded = FileReference::persistentData(file).toBase64();
+    QString text;
+    text.reserve(encoded.size() + encoded.size() / 76);
+    for (qsizetype at = 0; at < encoded.size(); at += 76) {
+        if (at > 0)
+            text.append(u'\n');
+        text.append(QLatin1String(encoded.mid(at, 76)));
+    }
+    return text;
+}
+
+QString fromString(const QString& text) {
+    // The preferences file may re-indent the lines of the text, so every kind of blank is skipped.
+    QByteArray base64;
+    base64.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (c.unicode() > 0x7f)
+            return {};
+        base64.append(char(c.unicode()));
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    return FileReference::resolve(*decoded, QDir::currentPath());
+}
+
+bool inList(const QString& item, const QString& list, const QString& separator) {
+    const QStringList pieces = list.split(separator);
+    for (const QString& piece : pieces) {
+        if (piece.compare(item, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString asTag(const QString& name, bool closing) {
+    return (closing ? QStringLiteral("</") : QStringLiteral("<")) + name + u'>';
+}
+
+// Wraps around rather than overflowing, which would be undefined.
+void inc(qint32& value) {
+    value = qint32(quint32(value) + 1u);
+}
+
+namespace detail {
+QString keyText(const QVariant& key) {
+    return key.toString();
+}
+} // namespace detail
+
+} // namespace vorlLibrary

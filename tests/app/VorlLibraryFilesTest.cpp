@@ -1,0 +1,316 @@
+#include "app/vorlLibrary.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileUtilities : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+
+    QString path(const QString& name) const { return temp.filePath(name); }
+
+    static void putBytes(const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+
+    static QByteArray bytesOf(const QString& file) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return "<unreadable>";
+        return in.readAll();
+    }
+
+    static void setModified(const QString& file, const QDateTime& when) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+};
+
+TEST_F(FileUtilities, ReadTextTurnsEveryLineEndingIntoThePlatformOne) {
+    putBytes(path("mixed.md"), "a\r\nb\rc\nd\r\n\r\ne");
+    bool ok = false;
+    EXPECT_EQ(vorlLibrary::readText(path("mixed.md"), nullptr, &ok), QStringLiteral("a\nb\nc\nd\n\ne"));
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(FileUtilities, WriteTextWritesTheChosenLineEndingAndNothingMore) {
+    const QString text = QStringLiteral("a\r\nb\rc\nd");
+    ASSERT_TRUE(vorlLibrary::writeText(path("unix.md"), text, nullptr, true));
+    EXPECT_EQ(bytesOf(path("unix.md")), QByteArray("a\nb\nc\nd"));
+
+    // Paragraphs joined with carriage returns, as the editor gives its text, become platform lines.
+    ASSERT_TRUE(vorlLibrary::writeText(path("platform.md"), QStringLiteral("a\r\rb \u00e9"), nullptr, false));
+    EXPECT_EQ(bytesOf(path("platform.md")), QByteArray("a\n\nb \xc3\xa9"));
+}
+
+TEST_F(FileUtilities, WriteTextReplacesTheWholeFileAndClearsTheError) {
+    putBytes(path("old.md"), "a much longer old content that must not survive");
+    ASSERT_FALSE(vorlLibrary::writeText(path("missing-folder/x.md"), QStringLiteral("x")));
+    ASSERT_EQ(vorlLibrary::lastError(), -1);
+
+    ASSERT_TRUE(vorlLibrary::writeText(path("old.md"), QStringLiteral("new")));
+    EXPECT_EQ(bytesOf(path("old.md")), QByteArray("new"));
+    EXPECT_EQ(vorlLibrary::lastError(), 0);
+    EXPECT_TRUE(vorlLibrary::lastErrorMessage().isEmpty());
+}
+
+TEST_F(FileUtilities, TextThatIsNotUtf8SurvivesOpeningAndSaving) {
+    // Windows Latin 1 bytes, including the five it leaves undefined, and a truncated UTF-8 sequence.
+    const QByteArray original("caf\xe9 \x80 5\x81\x8d\x8f\x90\x9d na\xefve \xc3");
+    putBytes(path("latin.md"), original);
+
+    const QString text = vorlLibrary::readText(path("latin.md"));
+    EXPECT_EQ(text, QStringLiteral("caf\u00e9 \u20ac 5\u0081\u008d\u008f\u0090\u009d na\u00efve \u00c3"));
+
+    ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text));
+    EXPECT_EQ(vorlLibrary::readText(path("saved.md")), text);
+    // Every byte of the original can be recovered from what was saved.
+    QStringEncoder toWindowsLatin1("windows-1252");
+    EXPECT_EQ(QByteArray(toWindowsLatin1.encode(vorlLibrary::readText(path("saved.md")))), original);
+}
+
+TEST_F(FileUtilities, ReadTextHonoursByteOrderMarks) {
+    putBytes(path("bom8.md"), "\xef\xbb\xbf\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(vorlLibrary::readText(path("bom8.md")), QStringLiteral("\u00e9t\u00e9"));
+
+    putBytes(path("bom16.md"), QByteArray("\xff\xfe"
+                                          "a\0\r\0\n\0\xe9\0",
+                                          10));
+    EXPECT_EQ(vorlLibrary::readText(path("bom16.md")), QStringLiteral("a\n\u00e9"));
+}
+
+TEST_F(FileUtilities, ReadTextOfWhatIsNoReadableFileIsEmptyAndSaysSo) {
+    bool ok = true;
+    EXPECT_TRUE(vorlLibrary::readText(path("absent.md"), nullptr, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_TRUE(vorlLibrary::readText(temp.path(), nullptr, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(vorlLibrary::readText(QString()).isEmpty());
+    // A pipe without a writer would block the reader for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.md")).constData(), 0600), 0);
+    EXPECT_TRUE(vorlLibrary::readText(path("pipe.md"), nullptr, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(FileUtilities, ReadTextTakesAGivenEncodingAsIs) {
+    putBytes(path("roman.txt"), "\x8e\xd2");
+    EXPECT_EQ(vorlLibrary::readText(path("roman.txt"), "macintosh"), QStringLiteral("\u00e9\u201c"));
+    EXPECT_THROW(vorlLibrary::readText(path("roman.txt"), "no-such-encoding"), std::invalid_argument);
+}
+
+TEST_F(FileUtilities, FailedWriteToReadOnlyFolderIsReportedAndKeepsTheOldFile) {
+    putBytes(path("doc.md"), "precious");
+    QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool privileged = QFile(path("probe")).open(QIODevice::WriteOnly);
+    if (privileged) {
+        QFile::remove(path("probe"));
+        QFile::setPermissions(temp.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "this user writes into read-only folders; see the file-size-limit test";
+    }
+
+    QString reason;
+    const bool written =
+        vorlLibrary::writeText(path("doc.md"), QStringLiteral("replacement"), nullptr, false, &reason);
+    QFile::setPermissions(temp.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(vorlLibrary::lastError(), -1);
+    EXPECT_EQ(vorlLibrary::lastErrorMessage(), QStringLiteral("Unknown Exception. File not saved."));
+    EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
+}
+
+// A write that fails half-way (here by the process's file-size limit, as a full disk would) must leave the
+// old file whole, even for a user whom folder permissions do not stop.
+TEST_F(FileUtilities, WriteFailingHalfWayKeepsTheOldFile) {
+    putBytes(path("doc.md"), "precious");
+    const QString big(256 * 1024, u'x');
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = vorlLibrary::writeText(path("doc.md"), big);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(vorlLibrary::lastError(), -1);
+    EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.md")});
+}
+
+TEST_F(FileUtilities, TextTheEncodingCannotHoldIsNotSavedHalfLost) {
+    putBytes(path("doc.txt"), "precious");
+    EXPECT_FALSE(vorlLibrary::writeText(path("doc.txt"), QStringLiteral("\u4e2d"), "windows-1252"));
+    EXPECT_EQ(bytesOf(path("doc.txt")), QByteArray("precious"));
+    EXPECT_FALSE(vorlLibrary::writeText(path("doc.txt"), QStringLiteral("x"), "no-such-encoding"));
+    EXPECT_EQ(bytesOf(path("doc.txt")), QByteArray("precious"));
+
+    ASSERT_TRUE(vorlLibrary::writeText(path("doc.txt"), QStringLiteral("\u00e9"), "windows-1252"));
+    EXPECT_EQ(bytesOf(path("doc.txt")), QByteArray("\xe9"));
+}
+
+TEST_F(FileUtilities, GetLinesSplitsAtLineEndings) {
+    putBytes(path("words.txt"), "alpha\r\nbeta\rgamma\n");
+    EXPECT_EQ(
+        vorlLibrary::getLines(path("words.txt")),
+        (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma"), QString()}));
+    putBytes(path("empty.txt"), "");
+    EXPECT_TRUE(vorlLibrary::getLines(path("empty.txt")).isEmpty());
+    EXPECT_TRUE(vorlLibrary::getLines(path("absent.txt")).isEmpty());
+}
+
+TEST_F(FileUtilities, ContentsFiltersBySuffixFoldersAndVisibility) {
+    for (const char* name : {"Notes.MD", "a.txt", "page.html", ".hidden.md"})
+        putBytes(path(QString::fromLatin1(name)), "x");
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("sub")));
+
+    const auto names = [](const std::optional<QStringList>& items) {
+        QStringList result;
+        for (const QString& item : items.value())
+            result.append(QFileInfo(item).fileName());
+        return result;
+    };
+    const QStringList wanted{QStringLiteral("Notes.MD"), QStringLiteral("a.txt"), QStringLiteral("sub")};
+    EXPECT_EQ(names(vorlLibrary::contents(temp.path(), QStringLiteral(".md .txt #FOLDER#"), true)), wanted);
+    EXPECT_EQ(names(vorlLibrary::contents(temp.path(), QStringLiteral(".md"), false)),
+              (QStringList{QStringLiteral(".hidden.md"), QStringLiteral("Notes.MD")}));
+    EXPECT_EQ(names(vorlLibrary::contents(temp.path(), QString(), true)).size(), 4);
+    // Two blanks in a row make an empty suffix, which every name ends with.
+    EXPECT_EQ(names(vorlLibrary::contents(temp.path(), QStringLiteral(".md  .txt"), true)).size(), 4);
+
+    const auto item = vorlLibrary::contents(temp.path(), QStringLiteral(".txt"), true);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->value(0), QFileInfo(path("a.txt")).absoluteFilePath());
+
+    EXPECT_FALSE(vorlLibrary::contents(path("absent"), QString(), true));
+    EXPECT_FALSE(vorlLibrary::contents(path("a.txt"), QString(), true));
+    EXPECT_FALSE(vorlLibrary::contents(QString(), QString(), true));
+}
+
+TEST_F(FileUtilities, BackupFileTakesTheFirstFreeNumber) {
+    putBytes(path("notes 001.md"), "x");
+    EXPECT_EQ(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("notes.md"), 3),
+              path("notes 002.md"));
+    EXPECT_FALSE(QFileInfo::exists(path("notes 002.md"))) << "the file is named, not created";
+
+    EXPECT_EQ(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("abc"), 1), path(" 001.abc"));
+    // Everything before the last dot names the document, so these two keep their backups apart.
+    EXPECT_EQ(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("draft.notes.md"), 1),
+              path("draft.notes 001.md"));
+
+    const QString fresh = path("Backups");
+    EXPECT_EQ(vorlLibrary::returnBackupFile(fresh, QStringLiteral("abc"), 1),
+              fresh + QStringLiteral("/ 001.abc"));
+    EXPECT_TRUE(QFileInfo(fresh).isDir());
+}
+
+TEST_F(FileUtilities, BackupFileReusesTheOldestOfItsOwnFiles) {
+    const QDateTime now = QDateTime::currentDateTime();
+    putBytes(path("notes 001.md"), "1");
+    putBytes(path("notes 002.md"), "2");
+    putBytes(path("notes 003.md"), "3");
+    putBytes(path("other 001.md"), "someone else's");
+    setModified(path("notes 001.md"), now.addSecs(-100));
+    setModified(path("notes 002.md"), now.addSecs(-300));
+    setModified(path("notes 003.md"), now.addSecs(-200));
+    setModified(path("other 001.md"), now.addSecs(-9000));
+
+    EXPECT_EQ(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("notes.md"), 3),
+              path("notes 002.md"));
+}
+
+// Every window keeps one backup, " 001." + its name, in the one shared Backups folder: a window whose own
+// file is still there gets that file back, never another window's older one.
+TEST_F(FileUtilities, BackupFileNeverHandsOutAnotherDocumentsBackup) {
+    const QDateTime now = QDateTime::currentDateTime();
+    putBytes(path(" 001.aaaaaaaaaaaaaaaaaaaa"), "window A's work");
+    putBytes(path(" 001.bbbbbbbbbbbbbbbbbbbb"), "window B's work");
+    setModified(path(" 001.aaaaaaaaaaaaaaaaaaaa"), now.addSecs(-3600));
+    setModified(path(" 001.bbbbbbbbbbbbbbbbbbbb"), now.addSecs(-30));
+
+    EXPECT_EQ(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"), 1),
+              path(" 001.bbbbbbbbbbbbbbbbbbbb"));
+    EXPECT_EQ(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("cccccccccccccccccccc"), 1),
+              path(" 001.cccccccccccccccccccc"));
+    // With its own file written just now (not before the present moment) there is nothing to hand out.
+    setModified(path(" 001.bbbbbbbbbbbbbbbbbbbb"), now.addSecs(60));
+    EXPECT_TRUE(
+        vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("bbbbbbbbbbbbbbbbbbbb"), 1).isEmpty());
+    EXPECT_TRUE(
+        vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), 0).isEmpty());
+}
+
+TEST_F(FileUtilities, BackupFileWithoutAFolderToWorkInIsNone) {
+    putBytes(path("plain"), "x");
+    EXPECT_TRUE(vorlLibrary::returnBackupFile(path("plain"), QStringLiteral("abc"), 1).isEmpty());
+    EXPECT_TRUE(vorlLibrary::returnBackupFile(QString(), QStringLiteral("abc"), 1).isEmpty());
+    EXPECT_TRUE(vorlLibrary::returnBackupFile(temp.path(), QStringLiteral("../escape.md"), 1).isEmpty());
+}
+
+TEST_F(FileUtilities, FileReferenceTextRoundTrips) {
+    const QString deep = path(QStringLiteral("a folder with a rather long name/n\u00f6tes \u00e9t\u00e9.md"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(deep).path()));
+    putBytes(deep, "x");
+
+    const QString stored = vorlLibrary::asString(deep);
+    const QStringList lines = stored.split(u'\n');
+    ASSERT_GT(lines.size(), 1);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].size() == 76, i + 1 < lines.size())
+            << "line " << i << " of " << stored.toStdString();
+    EXPECT_EQ(vorlLibrary::fromString(stored), QFileInfo(deep).absoluteFilePath());
+
+    // The preferences file may re-indent continuation lines and change their line breaks.
+    QString reindented = stored;
+    reindented.replace(u'\n', QStringLiteral("\r\n      "));
+    EXPECT_EQ(vorlLibrary::fromString(QStringLiteral("  ") + reindented + QStringLiteral("\n")),
+              QFileInfo(deep).absoluteFilePath());
+
+    EXPECT_TRUE(vorlLibrary::asString(path("absent.md")).isEmpty());
+    EXPECT_TRUE(vorlLibrary::asString(QString()).isEmpty());
+}
+
+TEST(FileReferenceText, BadTextResolvesToNothing) {
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("   \n"),
+        QStringLiteral("!!!!"),
+        QStringLiteral("/w=="), // 0xff: not UTF-8
+        QStringLiteral("AA=="), // a NUL byte
+        QStringLiteral("L3Rtc\u00e9"),
+        QStringLiteral("L3R=tcA=="),
+        QStringLiteral("==="),
+    };
+    for (const QString& text : cases)
+        EXPECT_TRUE(vorlLibrary::fromString(text).isEmpty()) << text.toStdString();
+}
+
+TEST(FileReferenceText, RelativeDataResolvesAgainstTheCurrentFolder) {
+    const QString stored = QString::fromLatin1(QByteArray("notes.md").toBase64());
+    EXPECT_EQ(vorlLibrary::fromString(stored), QDir::current().absoluteFilePath(QStringLiteral("notes.md")));
+}
+
+} // namespace
