@@ -1,0 +1,76 @@
+#pragma once
+
+#include "rtf/RTFUtilities.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class RTFDictionary;
+class RTFWriter;
+
+// What one paragraph, or one run inside a paragraph, is to say in RTF, and the writing of it. The writer's
+// setters fill the public fields; lengths are inches and sizes points until `getRTF` converts them.
+class RTFContext {
+public:
+    double afterSpace = 0;
+    RTFUtilities::RTFAlignment alignment = RTFUtilities::RTFAlignNone;
+    QColor backgroundColor = QColor(0, 0, 0); // counts only while useBackgroundColor is true
+    double beforeSpace = 0;
+    bool bold = false;
+    QString characterStyleName;
+    double firstIndent = 0;
+    QString font;
+    qint32 fontSize = 0;
+    QColor foregroundColor = QColor(0, 0, 0); // counts only while useForegroundColor is true
+    QString HyperLink;                        // a target makes the text the result of a link field
+    bool italic = false;
+    double leftMargin = 0;
+    double lineSpacing = 0; // multiple of single spacing; 0 = not given
+    bool pageBreak = false;
+    QColor paragraphBackgroundColor =
+        QColor(0, 0, 0); // counts only while useParagraphBackgroundColor is true
+    QString paragraphStyleName;
+    QString pictData; // a complete picture group, written unchanged
+    bool plain = false;
+    double rightMargin = 0;
+    bool strikeThrough = false;
+    QList<double> tabstops;
+    QString text; // already in RTF form
+    bool underline = false;
+    bool useBackgroundColor = false;
+    bool useForegroundColor = false;
+    bool useParagraphBackgroundColor = false;
+
+    RTFContext();
+    ~RTFContext();
+    RTFContext(const RTFContext&) = delete;
+    RTFContext& operator=(const RTFContext&) = delete;
+
+    void addTabStop(double position) { tabstops.append(position); }
+    // Copies the 19 compared attributes; text, link, indents, line spacing, script level, tab stops,
+    // picture and run contexts stay.
+    void copyAttributes(const RTFContext& source);
+    // A diagnostic listing of the context's attributes, one per line.
+    QString dump() const;
+    void findColors(RTFDictionary& colors) const;
+    void findFontNames(RTFDictionary& fonts) const;
+    // The context's control words, link field, text or picture, then its run contexts in braces. Fonts and
+    // colours are named through the writer's tables, which must hold them (the writer collects them first).
+    QString getRTF(const RTFWriter& writer) const;
+    // A new empty run context at the end of this context's list.
+    RTFContext& newSubcontext();
+    // 0 when both carry the same 19 attributes (or one of two one-character texts is a tab), else -1.
+    qint32 Operator_Compare(const RTFContext& other) const;
+    void setSubscript(qint32 size);
+    void setSuperscript(qint32 size);
+
+private:
+    void appendCharacterWords(QString& out, const RTFWriter& writer, bool linked) const;
+
+    std::vector<std::unique_ptr<RTFContext>> contextList;
+    qint32 scriptLevel = 0; // -1 subscript, +1 superscript
+};

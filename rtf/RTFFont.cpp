@@ -1,0 +1,6 @@
+#include "rtf/RTFFont.h"
+
+void RTFFont::reset() {
+    font.clear();
+    characterSet = -1;
+}
