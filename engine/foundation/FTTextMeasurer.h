@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// A font as the engine names it: family name, size in points, bold and italic.
+struct FTFontDescription {
+    QString name;
+    double size = 0.0;
+    bool bold = false;
+    bool italic = false;
+};
+
+// Every measurement of text in the engine goes through this interface, so that layout can be made
+// exact on any machine (a fixed-width measurer in tests) or follow the installed fonts. Metrics are
+// in pixels for the font at size × scale.
+class FTTextMeasurer {
+public:
+    virtual ~FTTextMeasurer();
+
+    virtual double ascent(const FTFontDescription& font, double scale) const = 0;
+    virtual double descent(const FTFontDescription& font, double scale) const = 0;
+    // Ascent plus descent.
+    virtual double height(const FTFontDescription& font, double scale) const = 0;
+    virtual double width(const QString& text, const FTFontDescription& font, double scale) const = 0;
+
+    // The measurer used where no control names its own. None is set until FTUtilities::initialize
+    // (or a test) sets one; program() then raises FTNilObjectError.
+    static const FTTextMeasurer& program();
+    static bool hasProgram();
+    static void setProgram(std::shared_ptr<const FTTextMeasurer> measurer);
+};
+
+// Measures with the installed fonts through QFontMetricsF. A font that is not installed falls back
+// as Qt chooses; "Monaco", the editor's default, maps to the system's fixed-pitch font. Needs a
+// running QGuiApplication.
+class FTFontMetricsMeasurer : public FTTextMeasurer {
+public:
+    double ascent(const FTFontDescription& font, double scale) const override;
+    double descent(const FTFontDescription& font, double scale) const override;
+    double height(const FTFontDescription& font, double scale) const override;
+    double width(const QString& text, const FTFontDescription& font, double scale) const override;
+};
