@@ -6,6 +6,7 @@ class QByteArray;
 class QColor;
 class QImage;
 class QString;
+class RTFCharset;
 
 // Small conversions shared by the RTF writer and the RTF reader: units, colour keys, hexadecimal text and
 // picture data.
@@ -46,5 +47,14 @@ QByteArray pictureToPNGString(const QImage& picture);
 QImage PNGStringToPicture(const QByteArray& data);
 QImage JPEGStringToPicture(const QByteArray& data);
 QImage stringToPicture(const QByteArray& data);
+
+// Character sets: the character of one byte of an RTF character set ("\fcharset" number) as text. A number
+// that is not a known character set reads the byte as the character with that code point; an encoding the
+// platform does not know gives a blank.
+QString convertEncoding(qint32 value, qint32 characterSet);
+// The text with every "\'hh" escape (and every raw byte above ASCII) replaced by its character in the
+// character set; escapes of a double-byte set are joined in pairs into one character.
+QString convertEscapedCharacters(const QByteArray& text, qint32 characterSet);
+QString convertEscapedCharacters(const QByteArray& text, const RTFCharset& set);
 
 } // namespace RTFUtilities

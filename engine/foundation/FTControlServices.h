@@ -90,6 +90,12 @@ public:
     virtual bool AllowPictures() const { return true; }
     virtual bool SpellCheckWhileTyping() const { return false; }
     virtual bool ReadOnly() const { return false; }
+    virtual bool ShowMarginGuides() const { return false; }
+    virtual QColor MarginGuideColor() const { return QColor(192, 192, 192); }
+    virtual QColor CaretColor() const { return QColor(0, 0, 0); }
+    virtual bool AutoComplete() const { return false; }
+    // Whether the control draws for a high-resolution display; its resolution is then 144.
+    virtual bool IsHiDPT() const { return GetResolution() == 144.0; }
 
     // The control's mouse cursor, which a picture in resize mode reads and sets.
     virtual Qt::CursorShape getMouseCursor() const { return Qt::ArrowCursor; }

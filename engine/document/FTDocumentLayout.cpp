@@ -1,0 +1,470 @@
+// Composition and pagination: dirty paragraphs are broken into lines again and placed on pages, one
+// continuous page in the normal, edit and single views, printed pages in page view.
+
+#include "engine/document/FTDocument.h"
+
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/layout/FTLine.h"
+#include "engine/layout/FTPage.h"
+#include "engine/layout/FTParagraphProxy.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Composition runs at zoom 1; the zoom comes back however composition ends.
+class ZoomRestorer {
+public:
+    explicit ZoomRestorer(FTControlServices* control) : control(control), zoom(control->getScale()) {
+        control->setScale(1.0, false);
+    }
+    ~ZoomRestorer() { restore(); }
+    void restore() {
+        if (!control)
+            return;
+        control->setScale(zoom, false);
+        control = nullptr;
+    }
+
+    ZoomRestorer(const ZoomRestorer&) = delete;
+    ZoomRestorer& operator=(const ZoomRestorer&) = delete;
+
+private:
+    FTControlServices* control;
+    double zoom;
+};
+
+// Marks which paragraph's slices are being cleared while it lives.
+class ComposingParagraph {
+public:
+    ComposingParagraph(int& field, int index) : field(field) { field = index; }
+    ~ComposingParagraph() { field = -1; }
+
+    ComposingParagraph(const ComposingParagraph&) = delete;
+    ComposingParagraph& operator=(const ComposingParagraph&) = delete;
+
+private:
+    int& field;
+};
+
+} // namespace
+
+// ---- compose ----
+
+void FTDocument::compose() {
+    const int pagesBefore = getNumberOfPages();
+    ZoomRestorer zoom(parentControl);
+    if (parentControl->isPageViewMode()) {
+        composePageViewPages();
+        zoom.restore();
+    } else {
+        composeNormalViewPages();
+        zoom.restore();
+        double total = 0.0;
+        if (const std::shared_ptr<FTPage> page = getPage(0)) {
+            // Slices put back in place change only their own heights; the others keep their places.
+            if (inPlaceFirst >= 0 && page->positionsCurrent())
+                total = page->updatePositions(inPlaceFirst, inPlaceLast);
+            else if (page->positionsCurrent())
+                total = page->getTotalHeight();
+            else
+                total = page->computePositions();
+        }
+        setNormalViewLength(resolution != 0.0 ? total / resolution : 0.0);
+    }
+    if (getNumberOfPages() != pagesBefore)
+        parentControl->invalidateBackground();
+    if (!insertionPoint->getCurrentParagraph() && getParagraphCount() > 0)
+        insertionPoint->setInsertionPoint(getParagraph(0), 0, true, false);
+    insertionPoint->findProxy();
+}
+
+void FTDocument::composeParagraphs() {
+    int first = 0;
+    int last = 0;
+    bool changed = false;
+    composeParagraphs(first, last, changed);
+}
+
+void FTDocument::composeParagraphs(int& first, int& last, bool& changed) {
+    changed = false;
+    checkFirstParagraph();
+    const int lastIndex = getParagraphCount() - 1;
+    // The keys are taken first: a paragraph's composition may spell-check it, and that may enter keys.
+    const std::vector<int> keys(dirtyIndexes.begin(), dirtyIndexes.end());
+    first = INT_MAX;
+    last = -1;
+    const bool continuous = !parentControl->isPageViewMode();
+    for (const int key : keys) {
+        if (key < 0 || key > lastIndex)
+            continue;
+        FTParagraph* paragraph = getParagraph(key);
+        const int linesBefore = paragraph->getLineCount();
+        const double heightBefore = paragraph->getHeight(true);
+        {
+            ComposingParagraph marker(composingParagraph, continuous ? key : -1);
+            paragraph->composeLines();
+        }
+        if (paragraph->getLineCount() != linesBefore || paragraph->getHeight(true) != heightBefore)
+            changed = true;
+        const int index = paragraph->getAbsoluteIndex();
+        first = std::min(first, index);
+        last = std::max(last, index);
+    }
+    dirtyIndexes.clear();
+    if (first == INT_MAX)
+        first = 0;
+    if (last == -1)
+        last = first;
+}
+
+// ---- the continuous page ----
+
+void FTDocument::composeNormalViewPages() {
+    inPlaceFirst = -1;
+    inPlaceLast = -1;
+    if (dirtyIndexes.empty())
+        return;
+    int first = 0;
+    int last = 0;
+    bool changed = false;
+    composeParagraphs(first, last, changed);
+    composeNormalProxies(first, last);
+
+    // When the page still has a slot for every paragraph, the composed paragraphs' new slices go
+    // into the slots their old ones left, instead of rebuilding a page of every paragraph.
+    const std::shared_ptr<FTPage> page = pages.size() == 1 ? pages.front() : nullptr;
+    bool inPlace = page && page->getAbsolutePage() == 0 && page->getParagraphCount() == getParagraphCount();
+    for (int i = first; inPlace && i <= last; ++i) {
+        FTParagraph* paragraph = getParagraph(i);
+        if (paragraph->getProxyItemCount() != 1) {
+            inPlace = false;
+            break;
+        }
+        FTParagraphProxy* slice = paragraph->getProxyItem(0)->asProxy();
+        FTParagraphProxy* present = page->getSlot(i);
+        if (present == slice)
+            continue;
+        if (present) {
+            inPlace = false;
+            break;
+        }
+        inPlace = page->fillSlot(i, slice);
+    }
+    if (inPlace && page->getVacantSlotCount() == 0) {
+        inPlaceFirst = first;
+        inPlaceLast = last;
+        return;
+    }
+    composeNormalPages();
+}
+
+void FTDocument::composeNormalProxies(int first, int last) {
+    for (int i = std::max(first, 0); i <= last && i < getParagraphCount(); ++i) {
+        ComposingParagraph marker(composingParagraph, i);
+        getParagraph(i)->addFullProxy(0, -1.0);
+    }
+}
+
+void FTDocument::composeNormalPages() {
+    for (const auto& page : pages)
+        page->clear();
+    pages.clear();
+    auto page = std::make_shared<FTPage>(parentControl);
+    page->setAbsolutePage(0);
+    pages.push_back(page);
+    for (const auto& paragraph : paragraphs) {
+        if (paragraph->getProxyItemCount() > 0)
+            page->addParagraph(paragraph->getProxyItem(0)->asProxy());
+    }
+}
+
+// ---- the page list ----
+
+std::shared_ptr<FTPage> FTDocument::addNewPage(int pageIndex, bool flag) {
+    const int lastPage = getNumberOfPages() - 1;
+    if (flag || pageIndex < 1 || pageIndex > lastPage) {
+        if (pageIndex > lastPage) {
+            std::shared_ptr<FTPage> page = parentControl->callNewPage();
+            if (!page)
+                page = std::make_shared<FTPage>(parentControl);
+            page->setAbsolutePage(getNumberOfPages());
+            pages.push_back(page);
+            return page;
+        }
+        const std::shared_ptr<FTPage> page = pages[static_cast<size_t>(pageIndex)];
+        page->clear();
+        return page;
+    }
+    // A page that already begins with the line that follows the page before it can stay as it is.
+    const std::shared_ptr<FTPage> page = pages[static_cast<size_t>(pageIndex)];
+    if (FTParagraphProxy* slice = page->getParagraph(page->getParagraphCount() - 1)) {
+        if (FTParagraph* paragraph = slice->getParent()) {
+            FTLine* next = paragraph->getLine(slice->getLineEnd() + 1);
+            if (!next) {
+                if (FTParagraph* following = getParagraph(paragraph->getAbsoluteIndex() + 1))
+                    next = following->getLine(0);
+            }
+            const std::shared_ptr<FTPage> after = getPage(pageIndex + 1);
+            if (next && after && next->getId() == after->getFirstLineId())
+                return nullptr;
+        }
+    }
+    page->clear();
+    return page;
+}
+
+void FTDocument::clearPages() {
+    for (const auto& page : pages)
+        page->clear();
+    pages.clear();
+}
+
+void FTDocument::clearParagraphProxies() {
+    for (const auto& paragraph : paragraphs)
+        paragraph->clearProxies(-1);
+}
+
+std::shared_ptr<FTPage> FTDocument::getPage(int index) const {
+    if (index < 0 || index >= getNumberOfPages())
+        return nullptr;
+    return pages[static_cast<size_t>(index)];
+}
+
+int FTDocument::getLineCount() const {
+    int sum = 0;
+    for (const auto& paragraph : paragraphs)
+        sum += paragraph->getLineCount();
+    return sum;
+}
+
+void FTDocument::removeProxyFromPage(int page, int proxyId) {
+    const std::shared_ptr<FTPage> target = getPage(page);
+    if (!target)
+        return;
+    // While the continuous page is recomposed, the paragraph being composed stands at its own index:
+    // its slot is emptied for the new slice rather than searched for and closed up.
+    if (composingParagraph >= 0 && target->vacateSlot(composingParagraph, proxyId))
+        return;
+    target->removeProxy(proxyId);
+}
+
+FTParagraphProxy* FTDocument::getFirstProxyOnPage(int page) const {
+    const std::shared_ptr<FTPage> target = getPage(page);
+    return target ? target->getParagraph(0) : nullptr;
+}
+
+// ---- page view ----
+
+void FTDocument::composePageViewPages() {
+    int first = 0;
+    int last = 0;
+    bool changed = false;
+    auto firstPageOf = [](FTParagraph* paragraph) {
+        return paragraph && paragraph->getProxyItemCount() > 0 ? paragraph->getFirstProxyPage() : 0;
+    };
+    auto lastPageOf = [](FTParagraph* paragraph) {
+        return paragraph && paragraph->getProxyItemCount() > 0 ? paragraph->getLastProxyPage() : 0;
+    };
+    if (allPagesDirty) {
+        allPagesDirty = false;
+        if (!dirtyIndexes.empty())
+            composeParagraphs(first, last, changed);
+        last = getParagraphCount() - 1;
+        changed = true;
+        composePageProxies(first, last, true);
+        composePagePages(std::max(firstPageOf(getParagraph(first)) - 2, 0),
+                         lastPageOf(getParagraph(last)) + 2, true);
+    } else if (!dirtyIndexes.empty()) {
+        composeParagraphs(first, last, changed);
+        composePageProxies(first, last, changed);
+        composePagePages(std::max(firstPageOf(getParagraph(first)) - 2, 0),
+                         lastPageOf(getParagraph(last)) + 2, changed);
+    }
+}
+
+void FTDocument::composePageProxies(int first, int last, bool toTheEnd) {
+    const double room = getMarginHeight() * 72.0;
+    if (toTheEnd)
+        last = getParagraphCount() - 1;
+    first = std::max(first, 0);
+    // Placement continues below the last slice of the paragraph before; a paragraph before that has
+    // no slice (nothing placed it yet) is placed too.
+    while (first > 0 && getParagraph(first - 1)->getProxyItemCount() == 0)
+        --first;
+    int page = 0;
+    double y = 0.0;
+    if (first > 0) {
+        FTParagraph* before = getParagraph(first - 1);
+        FTParagraphProxy* slice = before->getProxyItem(before->getProxyItemCount() - 1)->asProxy();
+        page = slice->getPage();
+        const double position = slice->getComposePosition();
+        y = position + slice->getHeight(position > 0, 1.0);
+    }
+
+    for (int i = first; i <= last && i < getParagraphCount(); ++i) {
+        FTParagraph* paragraph = getParagraph(i);
+        paragraph->clearProxies(-1);
+        bool withSpace = true;
+        if (paragraph->getPageBreak()) {
+            ++page;
+            y = 0.0;
+            withSpace = false;
+        }
+        const double h = paragraph->getHeight(withSpace);
+        if (y + h <= room) {
+            paragraph->addFullProxy(page, y);
+            y += h;
+            continue;
+        }
+
+        // The paragraph does not fit whole: the lines that fit stay here, the rest runs on over the
+        // next pages. A line taller than a whole page gets a page of its own; no line is left out.
+        int firstLine = 0;
+        int lastLine = 0;
+        if (paragraph->getProxyLines(static_cast<int>(room - y), firstLine, lastLine, true)) {
+            paragraph->addPartialProxy(page, firstLine, lastLine, y);
+        } else if (y > 0.0) {
+            ++page;
+            y = 0.0;
+            if (paragraph->getProxyLines(static_cast<int>(room), firstLine, lastLine, true)) {
+                // Placed again from the top of the new page.
+                --i;
+                continue;
+            }
+            paragraph->addPartialProxy(page, 0, 0, 0.0);
+        } else {
+            // At the top of a page already: the first line is taller than the page and stays here.
+            paragraph->addPartialProxy(page, 0, 0, 0.0);
+        }
+        while (true) {
+            if (paragraph->getProxyLines(static_cast<int>(room), firstLine, lastLine, false)) {
+                ++page;
+                paragraph->addPartialProxy(page, firstLine, lastLine, 0.0);
+                continue;
+            }
+            FTParagraphProxy* tail = paragraph->getProxyItem(paragraph->getProxyItemCount() - 1)->asProxy();
+            const int next = tail->getLineEnd() + 1;
+            if (next >= paragraph->getLineCount())
+                break;
+            ++page;
+            paragraph->addPartialProxy(page, next, next, 0.0);
+        }
+        FTParagraphProxy* tail = paragraph->getProxyItem(paragraph->getProxyItemCount() - 1)->asProxy();
+        const double position = tail->getComposePosition();
+        y = position + tail->getHeight(position > 0, 1.0);
+    }
+}
+
+void FTDocument::composePagePages(int firstPage, int lastPage, bool goOn) {
+    firstPage = std::max(firstPage, 0);
+    auto makePagesTo = [this](int index) {
+        while (getNumberOfPages() <= index) {
+            auto page = std::make_shared<FTPage>(parentControl);
+            page->setAbsolutePage(getNumberOfPages());
+            pages.push_back(page);
+        }
+    };
+    const int start = findStartParagraph(firstPage);
+    makePagesTo(firstPage);
+    int current = firstPage;
+    pages[static_cast<size_t>(current)]->clear();
+
+    bool stop = false;
+    for (int i = start; i < getParagraphCount() && !stop; ++i) {
+        FTParagraph* paragraph = getParagraph(i);
+        for (int k = 0; k < paragraph->getProxyItemCount(); ++k) {
+            FTParagraphProxy* slice = paragraph->getProxyItem(k)->asProxy();
+            const int e = slice->getPage();
+            if (e < current)
+                continue;
+            if (e > current) {
+                if (e >= getNumberOfPages()) {
+                    makePagesTo(e);
+                } else if (e > lastPage && !goOn) {
+                    // Page numbers grow through the document: every later slice lies further on,
+                    // on pages that keep their lists.
+                    stop = true;
+                    break;
+                }
+                // Pages passed over hold nothing in the new layout.
+                for (int skipped = current + 1; skipped <= e; ++skipped)
+                    pages[static_cast<size_t>(skipped)]->clear();
+                current = e;
+            }
+            pages[static_cast<size_t>(current)]->addParagraph(slice);
+        }
+    }
+
+    FTParagraph* lastParagraph = getParagraph(getParagraphCount() - 1);
+    if (lastParagraph && lastParagraph->getProxyItemCount() > 0) {
+        const int lastUsed = lastParagraph->getLastProxyPage();
+        while (getNumberOfPages() - 1 > lastUsed) {
+            pages.back()->clear();
+            pages.pop_back();
+        }
+    }
+}
+
+int FTDocument::findStartParagraph(int page) const {
+    int low = 0;
+    int high = getParagraphCount() - 1;
+    int middle = 0;
+    while (low <= high) {
+        middle = (low + high) / 2;
+        FTParagraph* paragraph = getParagraph(middle);
+        if (paragraph->hasPageProxy(page))
+            break;
+        // A paragraph without slices tells nothing; the search goes lower, which only starts the
+        // scan earlier.
+        if (paragraph->getProxyItemCount() == 0 || page < paragraph->getFirstProxyPage())
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    int index = middle;
+    while (index >= 0 && getParagraph(index)->hasPageProxy(page))
+        --index;
+    return std::max(index, 0);
+}
+
+void FTDocument::composePartial() {
+    int first = 0;
+    int last = 0;
+    bool changed = false;
+    composeParagraphs(first, last, changed);
+    composePageProxies(0, getParagraphCount() - 1, changed);
+    FTParagraph* lastParagraph = getParagraph(getParagraphCount() - 1);
+    const int lastPage =
+        lastParagraph && lastParagraph->getProxyItemCount() > 0 ? lastParagraph->getLastProxyPage() : 0;
+    composePagePages(0, lastPage, changed);
+}
+
+// ---- dirty marking by view ----
+
+void FTDocument::markAllVisibleParagraphsDirty(int pagesBefore, int pagesAfter) {
+    const int top = std::abs(parentControl->getYDisplayPosition());
+    if (parentControl->isPageViewMode()) {
+        const int firstVisible = findVisiblePage(top);
+        const int lastVisible = findVisiblePage(top + parentControl->getDisplayHeight());
+        const int from = std::max(firstVisible - pagesBefore, 0);
+        const int to = std::min(lastVisible + pagesAfter, getNumberOfPages() - 1);
+        for (int i = from; i <= to; ++i)
+            pages[static_cast<size_t>(i)]->markAllParagraphsDirty();
+        return;
+    }
+    if (const std::shared_ptr<FTPage> page = getPage(0))
+        page->markVisibleNormalModeParagraphsDirty();
+}
+
+void FTDocument::markDirtySelectedParagraphs() {
+    int first = 0;
+    int last = 0;
+    getSelectedParagraphIndexes(first, last);
+    for (int i = std::max(first, 0); i <= last && i < getParagraphCount(); ++i)
+        getParagraph(i)->makeDirty();
+}

@@ -1,0 +1,557 @@
+#include "engine/document/FTDocument.h"
+
+#include "engine/document/FTSelectionSupport.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/items/FTObject.h"
+#include "engine/layout/FTLine.h"
+
+#include <algorithm>
+#include <climits>
+
+using FTSelectionSupport::toInteger;
+
+namespace {
+
+// The last display line of a paragraph; 0 for a paragraph not composed yet.
+int lastLineOf(const FTParagraph& paragraph) {
+    return std::max(paragraph.getLineCount(), 1) - 1;
+}
+
+// The offset at which a display line starts.
+int lineStartOf(const FTParagraph& paragraph, int line) {
+    const int count = paragraph.getLineCount();
+    if (line <= 0 || count == 0)
+        return 0;
+    return paragraph.getLineLength(0, std::min(line, count) - 1);
+}
+
+// The offset at which a display line ends; the paragraph's length on its last line.
+int lineEndOf(const FTParagraph& paragraph, int line) {
+    const int count = paragraph.getLineCount();
+    if (count == 0 || line >= count - 1)
+        return paragraph.getLength();
+    return paragraph.getLineLength(0, std::max(line, 0));
+}
+
+double lineWidthOf(const FTParagraph& paragraph, int line, double scale) {
+    FTLine* composed = paragraph.getLine(line);
+    return composed ? composed->getWidth(scale) : 0.0;
+}
+
+// A new end that falls just before an item that cannot be split (a picture, tab or other object)
+// takes that item in whole.
+int takeIndivisibleItem(const FTParagraph& paragraph, int line, int offset) {
+    FTLine* composed = paragraph.getLine(line);
+    if (!composed || offset >= lineEndOf(paragraph, line))
+        return offset;
+    const auto item = composed->getItemFromOffset(offset + 1);
+    if (item && item->isMonolithic() && item->getStartPosition() == offset + 1)
+        return offset + 1;
+    return offset;
+}
+
+} // namespace
+
+// ---- caret movement ----
+
+void FTDocument::moveInsertionPoint(int count, bool recompute) {
+    if (count == 0)
+        return;
+    auto result = getInsertionOffset().add(count);
+    if (!result)
+        return;
+    if (isOffsetBetweenLines(*result))
+        result->bias = true;
+    insertionPoint->setInsertionPoint(&*result, recompute);
+}
+
+void FTDocument::moveInsertionPointByLine(int lines, int x, double scale) {
+    if (lines == 0)
+        return;
+    const FTInsertionOffset position = getInsertionOffset();
+    FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph)
+        return;
+    if ((lines < 0 && position.isBeginning()) || (lines > 0 && position.isEnd()))
+        return;
+    int offsetInLine = 0;
+    const long long target =
+        static_cast<long long>(paragraph->getInsertionLine(position.offset, position.bias, offsetInLine)) +
+        lines;
+    if (target < 0) {
+        if (FTParagraph* previous = getParagraph(position.paragraph - 1))
+            moveToLine(previous, lastLineOf(*previous), x, scale);
+        else
+            insertionPoint->setInsertionPoint(0, 0, false, true);
+    } else if (target > lastLineOf(*paragraph)) {
+        if (FTParagraph* next = getNextParagraph(position.paragraph))
+            moveToLine(next, 0, x, scale);
+        else
+            moveInsertionPointToEnd(false);
+    } else {
+        moveToLine(paragraph, static_cast<int>(target), x, scale);
+    }
+}
+
+void FTDocument::moveInsertionPointInCurrentLine(int x, double scale) {
+    const FTInsertionOffset position = getInsertionOffset();
+    FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph)
+        return;
+    int offsetInLine = 0;
+    moveToLine(paragraph, paragraph->getInsertionLine(position.offset, position.bias, offsetInLine), x,
+               scale);
+}
+
+void FTDocument::moveToLine(FTParagraph* paragraph, int line, int x, double scale) {
+    if (!paragraph)
+        return;
+    line = std::clamp(line, 0, lastLineOf(*paragraph));
+    int target = 0;
+    if (!paragraph->getLine(line))
+        target = x > 0 ? paragraph->getLength() : 0;
+    else if (x >= lineWidthOf(*paragraph, line, scale))
+        target = lineEndOf(*paragraph, line);
+    else
+        target = findLineOffset(paragraph, x, line, scale);
+    insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), target, false, false);
+    insertionPoint->setBias(x == 0);
+}
+
+void FTDocument::moveInsertionPointToLineStart(bool recompute) {
+    const FTInsertionOffset position = getInsertionOffset();
+    FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph)
+        return;
+    int offsetInLine = 0;
+    const int line = paragraph->getInsertionLine(position.offset, position.bias, offsetInLine);
+    // Already shown at the start of its line.
+    if (position.bias && offsetInLine == 0)
+        return;
+    insertionPoint->setInsertionPoint(position.paragraph, lineStartOf(*paragraph, line), recompute, true);
+}
+
+void FTDocument::moveInsertionPointToLineEnd(bool recompute) {
+    const FTInsertionOffset position = getInsertionOffset();
+    FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph)
+        return;
+    int offsetInLine = 0;
+    const int line = paragraph->getInsertionLine(position.offset, position.bias, offsetInLine);
+    insertionPoint->setInsertionPoint(position.paragraph, std::max(lineEndOf(*paragraph, line), 0), recompute,
+                                      false);
+}
+
+void FTDocument::moveInsertionPointToBeginning(bool recompute) {
+    if (getParagraphCount() == 0)
+        return;
+    insertionPoint->setInsertionPoint(0, 0, recompute, false);
+}
+
+void FTDocument::moveInsertionPointToEnd(bool recompute) {
+    const int last = getParagraphCount() - 1;
+    if (last < 0)
+        return;
+    insertionPoint->setInsertionPoint(last, getParagraph(last)->getLength(), recompute, false);
+}
+
+int FTDocument::getPageScrollPosition(int page, int maximum) const {
+    if (page <= 0)
+        return 0;
+    const double pitch = parentControl->getScale() * getPageHeightLength() + getPageSpace();
+    const int target = toInteger(page * pitch);
+    return std::max(0, std::min(target, maximum));
+}
+
+// ---- extending the selection by characters ----
+
+void FTDocument::addToSelection(int count) {
+    if (count == 0)
+        return;
+    FTInsertionOffset start(this);
+    FTInsertionOffset end(this);
+    int length = 0;
+    if (isSelected()) {
+        getSelectionRange(start, end);
+        length = getSelectionLength();
+    } else {
+        start = getInsertionOffset();
+        end = start;
+    }
+    if (!getParagraph(start.paragraph) || !getParagraph(end.paragraph))
+        return;
+    bool result = false;
+    switch (anchor) {
+    case AnchorTagNone:
+        result = addToSelectionAnchorNone(count, length, start, end);
+        break;
+    case AnchorTagLeft:
+        result = addToSelectionAnchorLeft(count, length, start, end);
+        break;
+    case AnchorTagRight:
+        result = addToSelectionAnchorRight(count, length, start, end);
+        break;
+    }
+    updateSelectionAndAnchor(result, start, end);
+    insertionPoint->calculateCaretOffset();
+}
+
+bool FTDocument::addToSelectionAnchorLeft(int count, int length, FTInsertionOffset& start,
+                                          FTInsertionOffset& end) {
+    if (count < 0) {
+        start = start.add(count).value_or(start);
+        if (start.isEndOfParagraph() && getParagraph(start.paragraph)->getLength() > 0)
+            start = start.add(-1).value_or(start);
+        if (start.isBetweenLines())
+            start.bias = true;
+        return true;
+    }
+    if (length > 0 && count == length) {
+        anchor = AnchorTagNone;
+        if (getParagraph(end.paragraph)->getLength() == 0)
+            end = end.add(1).value_or(end);
+        insertionPoint->setInsertionPoint(&end, true);
+        return false;
+    }
+    const FTInsertionOffset moved = start.add(count).value_or(start);
+    if (moved.compare(end) > 0) {
+        start = end;
+        end = moved;
+        anchor = AnchorTagRight;
+    } else {
+        start = moved;
+    }
+    return true;
+}
+
+bool FTDocument::addToSelectionAnchorRight(int count, int length, FTInsertionOffset& start,
+                                           FTInsertionOffset& end) {
+    if (count >= 1) {
+        end = end.add(count).value_or(end);
+        if (end.isBeginningOfParagraph() && getParagraph(end.paragraph)->getLength() > 0)
+            end = end.add(1).value_or(end);
+        else
+            end.bias = false;
+        return true;
+    }
+    if (length >= 1 && -static_cast<long long>(count) == length) {
+        anchor = AnchorTagNone;
+        insertionPoint->setInsertionPoint(&start, true);
+        return false;
+    }
+    const FTInsertionOffset moved = end.add(count).value_or(end);
+    if (moved.compare(start) < 0) {
+        end = start;
+        start = moved;
+        anchor = AnchorTagLeft;
+    } else {
+        end = moved;
+        if (end.isBeginningOfParagraph() && getParagraph(end.paragraph)->getLength() > 0)
+            end = end.add(-1).value_or(end);
+    }
+    return true;
+}
+
+bool FTDocument::addToSelectionAnchorNone(int count, int length, FTInsertionOffset& start,
+                                          FTInsertionOffset& end) {
+    if (length != 0)
+        return true;
+    const FTInsertionOffset c = getInsertionOffset();
+    if (!getParagraph(c.paragraph))
+        return false;
+    if (count < 0) {
+        if (c.isBeginning())
+            return false;
+        start = c.add(count).value_or(c);
+        end = c;
+        if (end.offset == 0 && getParagraph(end.paragraph)->getLength() == 0) {
+            end.paragraph = std::max(end.paragraph - 1, 0);
+            end.offset = getParagraph(end.paragraph)->getLength();
+            end.bias = false;
+        }
+        anchor = AnchorTagLeft;
+        insertionPoint->setInsertionPoint(&start, true);
+        return true;
+    }
+    if (count > 0) {
+        if (c.isEnd())
+            return false;
+        start = c;
+        end = c.add(count).value_or(c);
+        if (start.offset == 0 && getParagraph(start.paragraph)->getLength() == 0) {
+            start.bias = true;
+            if (count == 1)
+                end = FTInsertionOffset(this, start.paragraph, 0, false);
+        }
+        anchor = AnchorTagRight;
+        insertionPoint->setInsertionPoint(&end, true);
+        return true;
+    }
+    return true;
+}
+
+// ---- extending the selection by display lines ----
+
+void FTDocument::addToSelectionByLine(int count) {
+    if (count == 0)
+        return;
+    FTInsertionOffset start(this);
+    FTInsertionOffset end(this);
+    bool result = false;
+    if (isSelected()) {
+        getSelectionRange(start, end);
+        if (!getParagraph(start.paragraph) || !getParagraph(end.paragraph))
+            return;
+        if (anchor == AnchorTagLeft)
+            result = addToSelectionByLineAnchorLeft(count, start, end);
+        else if (anchor == AnchorTagRight)
+            result = addToSelectionByLineAnchorRight(count, start, end);
+    } else {
+        if (!getParagraph(getInsertionOffset().paragraph))
+            return;
+        result = addToSelectionByLineAnchorNone(count, start, end);
+    }
+    updateSelectionAndAnchor(result, start, end);
+}
+
+bool FTDocument::addToSelectionByLineRangeCheck(int& paragraph, int& line) const {
+    const FTParagraph* current = getParagraph(paragraph);
+    if (!current)
+        return false;
+    if (line > lastLineOf(*current)) {
+        if (paragraph < getParagraphCount() - 1) {
+            ++paragraph;
+            line = 0;
+            return true;
+        }
+        paragraph = getParagraphCount() - 1;
+        line = lastLineOf(*getParagraph(paragraph)) + 1;
+        return false;
+    }
+    if (line < 0) {
+        if (paragraph < 1) {
+            paragraph = 0;
+            line = -1;
+            return false;
+        }
+        --paragraph;
+        line = lastLineOf(*getParagraph(paragraph));
+        return true;
+    }
+    return false;
+}
+
+bool FTDocument::addToSelectionCheck(int startParagraph, int startOffset, int endParagraph, int endOffset,
+                                     double caretOffset) {
+    if (startParagraph != endParagraph || startOffset != endOffset)
+        return true;
+    // The caret stays inside the document: nothing follows the last paragraph's end.
+    if (startParagraph == getParagraphCount() - 1)
+        startOffset = std::min(startOffset, getParagraph(startParagraph)->getLength());
+    deselectAll();
+    setInsertionPoint(startParagraph, startOffset, false);
+    insertionPoint->setBias(caretOffset == 0);
+    anchor = AnchorTagNone;
+    return false;
+}
+
+bool FTDocument::addToSelectionByLineAnchorNone(int count, FTInsertionOffset& start, FTInsertionOffset& end) {
+    const double scale = parentControl->getDisplayScale();
+    int x = toInteger(insertionPoint->getCaretOffset(false));
+    const FTInsertionOffset o = getInsertionOffset();
+    int so = o.offset;
+    int eo = o.offset;
+    int sp = 0;
+    int sl = 0;
+    int ep = 0;
+    int el = 0;
+    findSelectionLines(sp, sl, ep, el);
+    if (count > 0) {
+        el += count;
+        addToSelectionByLineRangeCheck(ep, el);
+        const FTParagraph* p = getParagraph(ep);
+        if (el > lastLineOf(*p)) {
+            // The bottom of the document: its end, nothing beyond it.
+            eo = p->getLength();
+        } else {
+            eo = findLineOffset(p, x, el, scale);
+            eo = takeIndivisibleItem(*p, el, eo);
+        }
+        anchor = AnchorTagRight;
+    } else {
+        const FTParagraph* own = getParagraph(sp);
+        const int s0 = findLineOffset(own, x, sl, scale);
+        bool atLineStart = false;
+        if (s0 < o.offset) {
+            // The start stays on the caret's line.
+        } else if (sl == 0 && o.isBetweenLines(atLineStart) && !atLineStart) {
+            x = 0;
+        } else {
+            sl += count;
+        }
+        addToSelectionByLineRangeCheck(sp, sl);
+        so = findLineOffset(getParagraph(sp), x, sl, scale);
+        anchor = AnchorTagLeft;
+    }
+    if (sp == ep && so == eo) {
+        anchor = AnchorTagNone;
+        return false;
+    }
+    start.set(sp, std::max(so, 0));
+    end.set(ep, eo);
+    return true;
+}
+
+bool FTDocument::addToSelectionByLineAnchorLeft(int count, FTInsertionOffset& start, FTInsertionOffset& end) {
+    const double scale = parentControl->getDisplayScale();
+    int x = toInteger(insertionPoint->getCaretOffset(false));
+    anchor = AnchorTagLeft;
+    int so = start.offset;
+    int eo = end.offset;
+    int sp = 0;
+    int sl = 0;
+    int ep = 0;
+    int el = 0;
+    findSelectionLines(sp, sl, ep, el);
+    const FTLine* firstLine = getParagraph(sp)->getLine(sl);
+    const FTLine* lastLine = getParagraph(ep)->getLine(el);
+    const bool first = firstLine && firstLine->isFirstPositionSelected();
+    const bool last = lastLine && lastLine->isLastPositionSelected();
+    sl += count;
+    const bool crossed = addToSelectionByLineRangeCheck(sp, sl);
+    if (count < 0) {
+        if (x > 0 && first)
+            x = 0;
+        if (sl == -1) {
+            so = 0;
+        } else {
+            const FTParagraph* p = getParagraph(sp);
+            if (p->getLength() <= so && x >= lineWidthOf(*p, sl, scale) && p->getLineCount() > 1) {
+                sl -= 1;
+                addToSelectionByLineRangeCheck(sp, sl);
+            }
+            so = findLineOffset(getParagraph(sp), x, sl, scale);
+            if (ep < end.paragraph)
+                eo = getParagraph(ep)->getLength() + 1;
+        }
+    } else {
+        if (start.isBeginning() && x > 0) {
+            so = findLineOffset(getParagraph(sp), x, 0, scale);
+            if (sp > ep || (sp == ep && so > eo)) {
+                std::swap(sp, ep);
+                std::swap(so, eo);
+                anchor = AnchorTagRight;
+            }
+        } else {
+            if (first)
+                x = 0;
+            so = findLineOffset(getParagraph(sp), x, sl, scale);
+            if (crossed && ep < sp) {
+                ep = sp;
+                eo = so;
+            }
+            if (sp == ep) {
+                if (getParagraph(sp)->getLength() <= so) {
+                    ep = sp;
+                    eo = so;
+                } else if (el < sl || (sl == el && eo < so)) {
+                    std::swap(so, eo);
+                    anchor = AnchorTagRight;
+                } else if (first && last && sl == el) {
+                    so = findLineOffset(getParagraph(sp), 0, sl, scale);
+                }
+            }
+        }
+    }
+    start.set(sp, std::max(so, 0));
+    end.set(ep, eo);
+    return addToSelectionCheck(sp, so, ep, eo, insertionPoint->getCaretOffset(false));
+}
+
+bool FTDocument::addToSelectionByLineAnchorRight(int count, FTInsertionOffset& start,
+                                                 FTInsertionOffset& end) {
+    const double scale = parentControl->getDisplayScale();
+    int x = toInteger(insertionPoint->getCaretOffset(false));
+    anchor = AnchorTagRight;
+    int so = start.offset;
+    int eo = end.offset;
+    int sp = 0;
+    int sl = 0;
+    int ep = 0;
+    int el = 0;
+    findSelectionLines(sp, sl, ep, el);
+    const FTLine* lastLine = getParagraph(ep)->getLine(el);
+    const bool last = lastLine && lastLine->isLastPositionSelected();
+    el += count;
+    addToSelectionByLineRangeCheck(ep, el);
+    const FTParagraph* p = getParagraph(ep);
+    if (count > 0) {
+        bool toParagraphEnd = false;
+        if (x == 0) {
+            if (el >= lastLineOf(*p)) {
+                toParagraphEnd = true;
+            } else {
+                el += 1;
+                addToSelectionByLineRangeCheck(ep, el);
+            }
+        }
+        p = getParagraph(ep);
+        if (el > lastLineOf(*p)) {
+            eo = p->getLength();
+        } else {
+            eo = toParagraphEnd ? p->getLength() + 1 : findLineOffset(p, x, el, scale);
+            if (!toParagraphEnd)
+                eo = takeIndivisibleItem(*p, el, eo);
+            if (so == getParagraph(sp)->getLength() && sp < getParagraphCount() - 1) {
+                sp += 1;
+                so = 0;
+            }
+        }
+    } else {
+        if (x > 0 && end.isEnd()) {
+            // Back from the end of the document to the remembered column on its last line.
+            // On a last paragraph of several lines the end returns to the column on its last line,
+            // or goes to the line above when the column lies past that line; on a last paragraph of
+            // one line it goes to the last line of the paragraph before.
+            int lastParagraph = getParagraphCount() - 1;
+            const FTParagraph* bottom = getParagraph(lastParagraph);
+            if (bottom->getLineCount() > 1) {
+                el = lastLineOf(*bottom);
+                if (x >= lineWidthOf(*bottom, el, scale))
+                    el -= 1;
+            } else {
+                if (lastParagraph > 0)
+                    bottom = getParagraph(--lastParagraph);
+                el = lastLineOf(*bottom);
+            }
+            ep = lastParagraph;
+            eo = findLineOffset(bottom, x, el, scale);
+            if (ep < sp || (ep == sp && eo < so)) {
+                std::swap(sp, ep);
+                std::swap(so, eo);
+                anchor = AnchorTagLeft;
+            }
+        } else {
+            if (x == 0 && last)
+                x = INT_MAX;
+            eo = findLineOffset(p, x, el, scale);
+            if (ep < sp) {
+                if (p->getLength() <= eo && so == 0) {
+                    sp = ep;
+                    so = eo;
+                } else {
+                    std::swap(sp, ep);
+                    std::swap(so, eo);
+                    anchor = AnchorTagLeft;
+                }
+            } else if (sp == ep && (el < sl || (sl == el && eo < so))) {
+                std::swap(so, eo);
+                anchor = AnchorTagLeft;
+            }
+        }
+    }
+    start.set(sp, std::max(so, 0));
+    end.set(ep, eo);
+    return addToSelectionCheck(sp, so, ep, eo, insertionPoint->getCaretOffset(false));
+}

@@ -1,0 +1,79 @@
+#include "engine/document/FTDocument.h"
+
+#include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTSegment.h"
+#include "engine/foundation/FTUtilities.h"
+#include "rtf/RTFWriter.h"
+
+QString FTDocument::getText() const {
+    // Gathered and joined once: the whole text is read on every save, backup and live word count.
+    QStringList pieces;
+    pieces.reserve(static_cast<qsizetype>(paragraphs.size()));
+    for (const auto& paragraph : paragraphs)
+        pieces << paragraph->getText(false);
+    return pieces.join(QChar(13));
+}
+
+QString FTDocument::getText(const FTInsertionOffset& start, const FTInsertionOffset& end) const {
+    FTParagraph* first = getParagraph(start.paragraph);
+    FTParagraph* last = getParagraph(end.paragraph);
+    if (!first || !last)
+        return QString();
+    // The paragraph finds characters by its items' positions, which an edit may have left stale.
+    first->updatePositions(false);
+    last->updatePositions(false);
+    if (first->getId() == last->getId())
+        return first->getText(start.offset + 1, end.offset);
+    QStringList pieces;
+    pieces << first->getText(start.offset + 1, first->getLength());
+    for (int i = first->getAbsoluteIndex() + 1; i < getParagraphCount(); ++i) {
+        const FTParagraph* paragraph = paragraphs[static_cast<size_t>(i)].get();
+        if (paragraph->getId() == last->getId())
+            break;
+        pieces << paragraph->getText(false);
+    }
+    pieces << last->getText(1, end.offset);
+    return pieces.join(QChar(13));
+}
+
+void FTDocument::setText(const QString& text) {
+    const QString prepared = FTUtilities::prepareText(text);
+    clearParagraphs();
+    if (prepared.isEmpty()) {
+        addNewParagraph(nullptr);
+    } else {
+        for (const QString& line : prepared.split(QChar(13))) {
+            FTParagraph* paragraph = addNewParagraph(nullptr);
+            paragraph->addText(line, -1);
+        }
+    }
+    setInsertionPoint(0, 0, false);
+}
+
+QString FTDocument::getRTF() {
+    RTFWriter writer;
+    for (const auto& [id, style] : characterStyles)
+        style->getRTF(writer, nullptr);
+    for (const auto& [key, style] : paragraphStyles)
+        style->getRTF(writer);
+    writer.setPageSize(getPageWidth(), getPageHeight());
+    writer.setDocumentMargins(getLeftMargin(), getRightMargin(), getTopMargin(), getBottomMargin());
+    for (const auto& paragraph : paragraphs)
+        paragraph->getRTF(writer);
+    return writer.getRTF();
+}
+
+QString FTDocument::getRTF(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    RTFWriter writer;
+    for (const auto& [id, style] : characterStyles)
+        style->getRTF(writer, nullptr);
+    for (const auto& [key, style] : paragraphStyles)
+        style->getRTF(writer);
+    writer.setPageSize(getPageWidth(), getPageHeight());
+    writer.setDocumentMargins(getLeftMargin(), getRightMargin(), getTopMargin(), getBottomMargin());
+    const std::unique_ptr<FTSegment> segment = getSegment(start, end);
+    for (int i = 0; i < segment->getNumberOfParagraphs(); ++i)
+        segment->getParagraph(i)->asParagraph()->getRTF(writer);
+    return writer.getRTF();
+}

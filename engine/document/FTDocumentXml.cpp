@@ -1,0 +1,381 @@
+#include "engine/document/FTDocument.h"
+#include "engine/document/FTXmlReadError.h"
+
+#include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTSegment.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/foundation/FTXmlText.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool sameName(const pugi::xml_node& node, const char* name) {
+    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+pugi::xml_node firstElement(const pugi::xml_node& parent) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            return child;
+    }
+    return pugi::xml_node();
+}
+
+pugi::xml_node nextElement(const pugi::xml_node& node) {
+    for (pugi::xml_node sibling = node.next_sibling(); sibling; sibling = sibling.next_sibling()) {
+        if (sibling.type() == pugi::node_element)
+            return sibling;
+    }
+    return pugi::xml_node();
+}
+
+int elementCount(const pugi::xml_node& parent) {
+    int count = 0;
+    for (pugi::xml_node child = firstElement(parent); child; child = nextElement(child))
+        ++count;
+    return count;
+}
+
+// A page length read from outside: a missing or non-numeric value keeps what the document had.
+double readLength(const pugi::xml_node& element, const char* key, double current) {
+    if (!element.attribute(key))
+        return current;
+    const double value = FTUtilities::stringToDouble(FTXml::attributeText(element, key), NAN);
+    return std::isfinite(value) ? value : current;
+}
+
+// Parses a text as an engine XML document and checks what every reader relies on, so that a text
+// that cannot be read is refused before anything in the document changes.
+pugi::xml_node parseEngineXml(const QString& text, pugi::xml_document& document) {
+    const QByteArray bytes = text.toUtf8();
+    const pugi::xml_parse_result result = document.load_buffer(
+        bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        throw FTXmlReadError(std::string("not well-formed XML: ") + result.description() + " at offset " +
+                             std::to_string(result.offset));
+    const pugi::xml_node root = document.document_element();
+    if (!root || !sameName(root, "root"))
+        throw FTXmlReadError("not an engine XML document: the document element is not \"root\"");
+    return root;
+}
+
+} // namespace
+
+// ---- hooks: nothing of the engine's own handles them ----
+
+void FTDocument::SaveXML(pugi::xml_document& document, pugi::xml_node root) {}
+void FTDocument::LoadXMLItem(pugi::xml_node element) {}
+void FTDocument::EndXMLLoad() {}
+
+// ---- writer ----
+
+void FTDocument::createXmlDocument(pugi::xml_document& document, pugi::xml_node& root) {
+    document.reset();
+    root = document.append_child("root");
+    getXMLVersionAttributes(root.append_child("version"));
+    getXMLDocumentAttributes(root.append_child("FTDocument"));
+    getXMLParagraphStyleAttributes(document, root.append_child("ParagraphStyles"));
+    getXMLCharacterStyleAttributes(document, root.append_child("CharacterStyles"));
+}
+
+void FTDocument::getXMLVersionAttributes(pugi::xml_node element) const {
+    FTXml::setAttribute(element, "c", xmlCreator);
+    FTXml::setAttribute(element, "ft", xmlFileType);
+    FTXml::setAttribute(element, "fv", xmlFileVersion);
+    FTXml::setAttribute(element, "dt", xmlDocumentTag);
+}
+
+void FTDocument::getXMLDocumentAttributes(pugi::xml_node element) const {
+    FTXml::setAttribute(element, "bm", FTUtilities::doubleToString(margins.bottomMargin));
+    FTXml::setAttribute(element, "lm", FTUtilities::doubleToString(margins.leftMargin));
+    FTXml::setAttribute(element, "pbc", FTUtilities::colorToString(pageBackgroundColor));
+    FTXml::setAttribute(element, "ph", FTUtilities::doubleToString(docMargins.pageHeight));
+    FTXml::setAttribute(element, "pw", FTUtilities::doubleToString(docMargins.pageWidth));
+    FTXml::setAttribute(element, "rm", FTUtilities::doubleToString(margins.rightMargin));
+    FTXml::setAttribute(element, "tm", FTUtilities::doubleToString(margins.topMargin));
+}
+
+void FTDocument::getXMLParagraphStyleAttributes(pugi::xml_document& document, pugi::xml_node element) const {
+    if (!defaultParagraphStyle)
+        throw FTNilObjectError("FTDocument::getXMLParagraphStyleAttributes: no default paragraph style");
+    pugi::xml_node first = element.append_child("FTParagraphStyle");
+    defaultParagraphStyle->getXML(first);
+    defaultParagraphStyle->getXMLTagData(first);
+    for (const auto& [key, style] : paragraphStyles) {
+        pugi::xml_node child = element.append_child("FTParagraphStyle");
+        style->getXML(child);
+        style->getXMLTagData(child);
+    }
+}
+
+void FTDocument::getXMLCharacterStyleAttributes(pugi::xml_document& document, pugi::xml_node element) const {
+    for (const auto& [id, style] : characterStyles) {
+        pugi::xml_node child = element.append_child("FTCharacterStyle");
+        style->getXML(child);
+        style->getXMLTagData(child);
+    }
+}
+
+void FTDocument::writeParagraphs(pugi::xml_document& document, pugi::xml_node root,
+                                 const std::vector<FTParagraph*>& list) {
+    pugi::xml_node container = root.append_child("Paragraphs");
+    for (FTParagraph* paragraph : list) {
+        pugi::xml_node element = container.append_child("FTParagraph");
+        paragraph->getXML(document, element);
+    }
+    getXMLTagData(root);
+}
+
+QString FTDocument::xmlText(const pugi::xml_document& document) {
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    const std::string text = out.str();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FTDocument::getXML() {
+    pugi::xml_document document;
+    pugi::xml_node root;
+    createXmlDocument(document, root);
+    std::vector<FTParagraph*> list;
+    for (const auto& paragraph : paragraphs)
+        list.push_back(paragraph.get());
+    writeParagraphs(document, root, list);
+    SaveXML(document, root);
+    return xmlText(document);
+}
+
+QString FTDocument::getXML(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    pugi::xml_document document;
+    pugi::xml_node root;
+    createXmlDocument(document, root);
+    const std::unique_ptr<FTSegment> segment = getSegment(start, end);
+    std::vector<FTParagraph*> list;
+    for (int i = 0; i < segment->getNumberOfParagraphs(); ++i)
+        list.push_back(segment->getParagraph(i)->asParagraph());
+    writeParagraphs(document, root, list);
+    return xmlText(document);
+}
+
+QString FTDocument::getSelectedXML(FTInsertionOffset& start, FTInsertionOffset& end) {
+    if (isSelected()) {
+        getSelectionRange(start, end);
+        return getXML(start, end);
+    }
+    start = getInsertionOffset();
+    end = getInsertionOffset();
+    return QString();
+}
+
+// ---- reader ----
+
+void FTDocument::setXML(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        clearParagraphs();
+        addNewParagraph(nullptr);
+        return;
+    }
+    pugi::xml_document document;
+    const pugi::xml_node root = parseEngineXml(text, document);
+    for (pugi::xml_node child = firstElement(root); child; child = nextElement(child)) {
+        if (sameName(child, "ParagraphStyles") && !firstElement(child))
+            throw FTXmlReadError("a \"ParagraphStyles\" element without a default paragraph style");
+    }
+
+    clearParagraphs();
+    try {
+        parentControl->callXmlDecodeTag(FTXml::attributeText(root, "tg"), *this);
+        for (pugi::xml_node child = firstElement(root); child; child = nextElement(child)) {
+            if (sameName(child, "version"))
+                xmlHandleVersion(child);
+            else if (sameName(child, "FTDocument"))
+                xmlHandleDocument(child);
+            else if (sameName(child, "ParagraphStyles"))
+                xmlHandleParagraphStyle(child);
+            else if (sameName(child, "CharacterStyles"))
+                xmlHandleCharacterStyle(child);
+            else if (sameName(child, "Paragraphs"))
+                xmlHandleAddParagraphs(child);
+            else
+                LoadXMLItem(child);
+        }
+    } catch (...) {
+        // Whatever failed, the document keeps a paragraph to type into.
+        clearParagraphs();
+        addNewParagraph(nullptr);
+        throw;
+    }
+    // A document without paragraph elements still needs the one paragraph every document has.
+    if (paragraphs.empty())
+        addNewParagraph(nullptr);
+    EndXMLLoad();
+    insertionPoint->setInsertionPoint(0, 0, false, false);
+}
+
+void FTDocument::xmlHandleVersion(pugi::xml_node element) {
+    setXMLCreator(FTXml::attributeText(element, "c"));
+    setXMLFileType(FTXml::attributeText(element, "ft"));
+    setXMLFileVersion(FTXml::attributeText(element, "fv"));
+    setXMLDocumentTag(FTXml::attributeText(element, "dt"));
+}
+
+void FTDocument::xmlHandleDocument(pugi::xml_node element) {
+    margins.bottomMargin = readLength(element, "bm", margins.bottomMargin);
+    margins.leftMargin = readLength(element, "lm", margins.leftMargin);
+    pageBackgroundColor =
+        FTUtilities::stringToColor(FTXml::attributeText(element, "pbc"), QColor(255, 255, 255));
+    docMargins.pageHeight = readLength(element, "ph", docMargins.pageHeight);
+    docMargins.pageWidth = readLength(element, "pw", docMargins.pageWidth);
+    margins.rightMargin = readLength(element, "rm", margins.rightMargin);
+    margins.topMargin = readLength(element, "tm", margins.topMargin);
+}
+
+void FTDocument::xmlHandleParagraphStyle(pugi::xml_node element) {
+    const pugi::xml_node first = firstElement(element);
+    if (!first)
+        throw FTXmlReadError("a \"ParagraphStyles\" element without a default paragraph style");
+    paragraphStyles.clear();
+    auto style = std::make_shared<FTParagraphStyle>(parentControl, first);
+    // The default paragraph style is id 0 wherever it comes from: paragraphs made from nothing
+    // carry that id.
+    style->setId(0);
+    defaultParagraphStyle = style;
+    parentControl->callXmlDecodeTag(FTXml::attributeText(first, "tg"), *style);
+    for (pugi::xml_node child = nextElement(first); child; child = nextElement(child)) {
+        auto registered = std::make_shared<FTParagraphStyle>(parentControl, child);
+        addParagraphStyle(registered);
+        parentControl->callXmlDecodeTag(FTXml::attributeText(child, "tg"), *registered);
+    }
+}
+
+void FTDocument::xmlHandleCharacterStyle(pugi::xml_node element) {
+    characterStyles.clear();
+    for (pugi::xml_node child = firstElement(element); child; child = nextElement(child)) {
+        auto style = std::make_shared<FTCharacterStyle>(parentControl, child);
+        addCharacterStyle(style);
+        parentControl->callXmlDecodeTag(FTXml::attributeText(child, "tg"), *style);
+    }
+}
+
+void FTDocument::xmlHandleAddParagraphs(pugi::xml_node element) {
+    for (pugi::xml_node child = firstElement(element); child; child = nextElement(child)) {
+        FTParagraph* paragraph = addNewParagraph(nullptr);
+        paragraph->addXmlNode(child);
+    }
+}
+
+void FTDocument::insertXml(const QString& text, bool takeAttributesIfSingle, bool takeAttributesAlways) {
+    if (text.isEmpty())
+        return;
+    if (insertionPoint->getCurrentParagraph()) {
+        // Read the whole text first: a paste of something that is not engine XML must leave the
+        // selection it was meant to replace.
+        pugi::xml_document document;
+        const pugi::xml_node root = parseEngineXml(text, document);
+        if (isSelected())
+            deleteSelected();
+        parentControl->callXmlDecodeTag(FTXml::attributeText(root, "tg"), *this);
+        for (pugi::xml_node child = firstElement(root); child; child = nextElement(child)) {
+            if (sameName(child, "Paragraphs"))
+                xmlHandleInsertParagraphs(child, takeAttributesIfSingle, takeAttributesAlways);
+        }
+    }
+    markDirtyParagraphsForSpellCheck();
+}
+
+void FTDocument::xmlHandleInsertParagraphs(pugi::xml_node element, bool takeAttributesIfSingle,
+                                           bool takeAttributesAlways) {
+    pugi::xml_node child = firstElement(element);
+    if (!child)
+        return;
+    int offset = 0;
+    FTParagraph* paragraph = caretParagraph(offset);
+    if (!paragraph)
+        return;
+    bool takeAttributes = takeAttributesAlways;
+    if (!takeAttributes)
+        takeAttributes = elementCount(element) < 2 ? takeAttributesIfSingle : offset == 0;
+    int inserted = paragraph->insertXmlNode(child, offset, takeAttributes);
+    int caret = offset + inserted;
+    insertionPoint->setInsertionPoint(paragraph, caret, false, false);
+    for (child = nextElement(child); child; child = nextElement(child)) {
+        paragraph = insertNewParagraph(paragraph, caret);
+        inserted = paragraph->insertXmlNode(child, 0, true);
+        caret = inserted;
+        insertionPoint->setInsertionPoint(paragraph, caret, false, false);
+    }
+}
+
+void FTDocument::appendFTC(FTControlServices* control) {
+    if (!control || !control->getDoc())
+        throw FTNilObjectError("FTDocument::appendFTC: no document to append");
+    if (getParagraphCount() == 0)
+        return;
+    // The other document goes at the end, not in place of a selection.
+    if (isSelected()) {
+        setSelectionRange();
+        setResizePicture();
+    }
+    const int last = getParagraphCount() - 1;
+    setInsertionPoint(last, getParagraph(last)->getLength(), false);
+    insertXml(control->getDoc()->getXML(), true, true);
+}
+
+// ---- fragments ----
+
+std::unique_ptr<FTSegment> FTDocument::getSegment(const FTInsertionOffset& start,
+                                                  const FTInsertionOffset& end) const {
+    auto segment = std::make_unique<FTSegment>();
+    if (start.compare(end) >= 0)
+        return segment;
+    const FTParagraph* first = getParagraph(start.paragraph);
+    const FTParagraph* last = getParagraph(end.paragraph);
+    if (!first || !last)
+        return segment;
+    if (first->getId() == last->getId()) {
+        segment->addParagraph(first, start.offset + 1, end.offset);
+        return segment;
+    }
+    segment->addParagraph(first, start.offset + 1, first->getLength());
+    for (int i = first->getAbsoluteIndex() + 1; i < getParagraphCount(); ++i) {
+        const FTParagraph* paragraph = paragraphs[static_cast<size_t>(i)].get();
+        if (paragraph->getId() == last->getId())
+            break;
+        segment->addParagraph(paragraph);
+    }
+    segment->addParagraph(last, 1, end.offset);
+    return segment;
+}
+
+void FTDocument::insertSegment(FTSegment& segment) {
+    segment.setParent(parentControl);
+    // The fragment travels as the XML of its paragraphs, written with this document's head, the way
+    // a paste of it would arrive; no scratch document or window is needed for that.
+    pugi::xml_document document;
+    pugi::xml_node root;
+    createXmlDocument(document, root);
+    pugi::xml_node container = root.append_child("Paragraphs");
+    if (segment.getNumberOfParagraphs() == 0) {
+        FTParagraph empty(parentControl, -1, defaultParagraphStyle ? defaultParagraphStyle->getId() : 0);
+        pugi::xml_node element = container.append_child("FTParagraph");
+        empty.getXML(document, element);
+    }
+    for (int i = 0; i < segment.getNumberOfParagraphs(); ++i) {
+        // Writing normalises a paragraph; the fragment's own paragraphs stay as they are.
+        const FTParagraphPtr copy = segment.getParagraph(i)->asParagraph()->clone();
+        pugi::xml_node element = container.append_child("FTParagraph");
+        copy->getXML(document, element);
+    }
+    markDirtyParagraphsForSpellCheck();
+    insertXml(xmlText(document), false, false);
+}

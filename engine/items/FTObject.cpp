@@ -1,0 +1,705 @@
+#include "engine/items/FTObject.h"
+
+#include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTInsertionOffset.h"
+#include "engine/foundation/FTModelServices.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTItemDocumentServices.h"
+#include "engine/items/FTItemSupport.h"
+#include "rtf/RTFStyleAttributes.h"
+#include "rtf/RTFWriter.h"
+
+#include <pugixml.hpp>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
+using namespace FTItemSupport;
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kUnfocusedSelection(218, 218, 218);
+
+QColor darkened(const QColor& c) {
+    return QColor(std::max(0, c.red() - 50), std::max(0, c.green() - 50), std::max(0, c.blue() - 50));
+}
+
+} // namespace
+
+FTObject::FTObject(FTControlServices* control, bool newId) : FTBase(control) {
+    if (newId)
+        id = FTUtilities::getNewID();
+}
+
+FTObject::FTObject(FTControlServices* control, const pugi::xml_node& element, bool newId)
+    : FTObject(control, element, newId, true) {}
+
+FTObject::FTObject(FTControlServices* control, const pugi::xml_node& element, bool newId, bool withTag)
+    : FTObject(control, newId) {
+    if (!element)
+        throw FTNilObjectError("FTObject: no XML element");
+    backgroundColor = FTUtilities::stringToColor(attribute(element, "bc"), kWhite);
+    useBackgroundColorFlag = FTUtilities::stringToBoolean(attribute(element, "bcd"));
+    markColor = FTUtilities::stringToColor(attribute(element, "mc"), kWhite);
+    marked = FTUtilities::stringToBoolean(attribute(element, "m"));
+    strikeThrough = FTUtilities::stringToBoolean(attribute(element, "st"));
+    textColor = FTUtilities::stringToColor(attribute(element, "tc"), kBlack);
+    underline = FTUtilities::stringToBoolean(attribute(element, "u"));
+    if (withTag)
+        decodeXmlTag(element);
+    HyperLink = attribute(element, "cushl");
+    hyperLinkColor = FTUtilities::stringToColor(attribute(element, "cushlc"), kWhite);
+    hyperLinkColorRollover = FTUtilities::stringToColor(attribute(element, "cushlcr"), kWhite);
+    hyperLinkColorVisited = FTUtilities::stringToColor(attribute(element, "cushlcv"), kWhite);
+    hyperLinkColorDisabled = FTUtilities::stringToColor(attribute(element, "cushlcd"), kWhite);
+    hasShadow = FTUtilities::stringToBoolean(attribute(element, "cuhs"));
+    shadowColor = FTUtilities::stringToColor(attribute(element, "cusc"), kBlack);
+    shadowBlur = leadingNumber(attribute(element, "cusb"));
+    shadowOffset = leadingNumber(attribute(element, "cuso"));
+    shadowOpacity = leadingNumber(attribute(element, "cusop"));
+    shadowAngle = leadingNumber(attribute(element, "cusa"));
+    colorOpacity = leadingNumber(attribute(element, "cuto"));
+}
+
+FTObject::~FTObject() = default;
+
+void FTObject::decodeXmlTag(const pugi::xml_node& element) {
+    control().callXmlDecodeTag(attribute(element, "tg"), *this);
+}
+
+FTControlServices& FTObject::control() const {
+    if (!parentControl)
+        throw FTNilObjectError("item without an editing control");
+    return *parentControl;
+}
+
+const FTTextMeasurer& FTObject::measurer() const {
+    return control().getTextMeasurer();
+}
+
+FTParagraph* FTObject::getParagraph() const {
+    return paragraph ? paragraph->asParagraph() : nullptr;
+}
+
+std::shared_ptr<FTObject> FTObject::clone() const {
+    auto item = std::make_shared<FTObject>(parentControl, false);
+    copy(*item);
+    return item;
+}
+
+void FTObject::copy(FTBase& base) const {
+    FTBase::copy(base);
+    auto* item = dynamic_cast<FTObject*>(&base);
+    if (!item)
+        return;
+    FTObject& target = *item;
+    target.endPosition = endPosition;
+    target.startPosition = startPosition;
+    target.backgroundColor = backgroundColor;
+    target.useBackgroundColorFlag = useBackgroundColorFlag;
+    target.id = id;
+    target.trimSide = trimSide;
+    target.markColor = markColor;
+    target.marked = marked;
+    target.strikeThrough = strikeThrough;
+    target.textColor = textColor;
+    target.underline = underline;
+    target.selectX = selectX;
+    target.selectY = selectY;
+    target.selectWidth = selectWidth;
+    target.selectHeight = selectHeight;
+    target.HyperLink = HyperLink;
+    target.hyperLinkColor = hyperLinkColor;
+    target.hyperLinkColorDisabled = hyperLinkColorDisabled;
+    target.hyperLinkColorRollover = hyperLinkColorRollover;
+    target.hyperLinkColorVisited = hyperLinkColorVisited;
+    target.inNewWindow = inNewWindow;
+    target.useCustomHyperLinkColor = useCustomHyperLinkColor;
+    target.noHyperlinkUlNormal = noHyperlinkUlNormal;
+    target.noHyperlinkUlRollover = noHyperlinkUlRollover;
+    target.noHyperlinkUlVisited = noHyperlinkUlVisited;
+    target.noHyperlinkUlDisabled = noHyperlinkUlDisabled;
+    target.colorOpacity = colorOpacity;
+    target.hasShadow = hasShadow;
+    target.shadowColor = shadowColor;
+    target.shadowBlur = shadowBlur;
+    target.shadowOffset = shadowOffset;
+    target.shadowAngle = shadowAngle;
+    target.shadowOpacity = shadowOpacity;
+}
+
+// ---- place and geometry ----
+
+void FTObject::setPosition(int start) {
+    startPosition = start;
+    endPosition = start + getLength() - 1;
+}
+
+void FTObject::getLastDrawnCoordinates(int& page, int& x, int& y) const {
+    page = lastDrawnPage;
+    x = lastDrawnX;
+    y = lastDrawnY;
+}
+
+void FTObject::getSelectionDimensions(int& x, int& y, int& width, int& height) const {
+    x = selectX;
+    y = selectY;
+    width = selectWidth;
+    height = selectHeight;
+}
+
+void FTObject::saveSelectDimensions(int x, int y, int width, int height) {
+    selectX = x;
+    selectY = y;
+    selectWidth = width;
+    selectHeight = height;
+}
+
+void FTObject::setTrimSide(int value) {
+    trimSide = value;
+    reset();
+}
+
+// ---- attribute changes ----
+
+void FTObject::changeBackgroundColor() {
+    useBackgroundColorFlag = false;
+}
+
+void FTObject::changeBackgroundColor(const QColor& color) {
+    backgroundColor = color;
+    useBackgroundColorFlag = true;
+}
+
+void FTObject::changeColor(const QColor& color) {
+    textColor = color;
+}
+
+void FTObject::ChangeHyperLink(const QString& target, bool newWindow) {
+    HyperLink = target;
+    inNewWindow = newWindow;
+}
+
+void FTObject::ChangeHyperLinkColor(const QColor& normal, const QColor& rollover, const QColor& visited,
+                                    const QColor& disabled, bool ulNormal, bool ulRollover, bool ulVisited,
+                                    bool ulDisabled) {
+    // Applying the stored colours a second time returns the item to the control's defaults.
+    const bool same =
+        normal.rgb() == hyperLinkColor.rgb() && rollover.rgb() == hyperLinkColorRollover.rgb() &&
+        visited.rgb() == hyperLinkColorVisited.rgb() && disabled.rgb() == hyperLinkColorDisabled.rgb();
+    if (same) {
+        useCustomHyperLinkColor = false;
+    } else {
+        hyperLinkColor = normal;
+        hyperLinkColorRollover = rollover;
+        hyperLinkColorVisited = visited;
+        hyperLinkColorDisabled = disabled;
+        useCustomHyperLinkColor = true;
+    }
+    noHyperlinkUlNormal = !ulNormal;
+    noHyperlinkUlRollover = !ulRollover;
+    noHyperlinkUlVisited = !ulVisited;
+    noHyperlinkUlDisabled = !ulDisabled;
+}
+
+void FTObject::changeMark() {
+    marked = false;
+}
+
+void FTObject::changeMark(const QColor& color) {
+    marked = true;
+    markColor = color;
+}
+
+void FTObject::ChangeOpacity(double value) {
+    colorOpacity = value;
+}
+
+void FTObject::ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity,
+                            double angle) {
+    hasShadow = on;
+    shadowColor = color;
+    shadowOffset = offset;
+    shadowBlur = blur;
+    shadowOpacity = opacity;
+    shadowAngle = angle;
+}
+
+void FTObject::changeStyle(int code, bool on) {
+    switch (code) {
+    case StyleUnderline:
+        underline = on;
+        break;
+    case StyleStrikeThrough:
+        strikeThrough = on;
+        break;
+    case StylePlain:
+        underline = false;
+        strikeThrough = false;
+        textColor = kBlack;
+        break;
+    default:
+        break;
+    }
+}
+
+void FTObject::clearLines() {
+    underline = false;
+    strikeThrough = false;
+    marked = false;
+}
+
+void FTObject::removeHyperlinks() {
+    FTControlServices& c = control();
+    HyperLink.clear();
+    hyperLinkColor = c.defaultHyperLinkColor();
+    hyperLinkColorRollover = c.defaultHyperLinkColorRollover();
+    hyperLinkColorVisited = c.defaultHyperLinkColorVisited();
+    hyperLinkColorDisabled = c.defaultHyperLinkColorDisabled();
+    useCustomHyperLinkColor = false;
+    noHyperlinkUlNormal = false;
+    noHyperlinkUlRollover = false;
+    noHyperlinkUlVisited = false;
+    noHyperlinkUlDisabled = false;
+}
+
+void FTObject::updateWithStyle(const FTCharacterStyle* style) {
+    if (style && style->isBackgroundColorDefined())
+        changeBackgroundColor(style->getBackgroundColor());
+}
+
+// ---- attribute queries ----
+
+QColor FTObject::getHyperLinkColor(int state) const {
+    if (useCustomHyperLinkColor) {
+        switch (state) {
+        case HyperLinkStateNormal:
+            return hyperLinkColor;
+        case HyperLinkStateRollover:
+            return hyperLinkColorRollover;
+        case HyperLinkStateVisited:
+            return hyperLinkColorVisited;
+        case HyperLinkStateDisabled:
+            return hyperLinkColorDisabled;
+        default:
+            return kBlack;
+        }
+    }
+    if (state < HyperLinkStateNormal || state > HyperLinkStateDisabled)
+        return kBlack;
+    FTControlServices& c = control();
+    switch (state) {
+    case HyperLinkStateRollover:
+        return c.defaultHyperLinkColorRollover();
+    case HyperLinkStateVisited:
+        return c.defaultHyperLinkColorVisited();
+    case HyperLinkStateDisabled:
+        return c.defaultHyperLinkColorDisabled();
+    default:
+        return c.defaultHyperLinkColor();
+    }
+}
+
+void FTObject::getHyperLinkColorAndUnderline(QColor& normal, QColor& rollover, QColor& visited,
+                                             QColor& disabled, bool& ulNormal, bool& ulRollover,
+                                             bool& ulVisited, bool& ulDisabled) const {
+    normal = hyperLinkColor;
+    rollover = hyperLinkColorRollover;
+    visited = hyperLinkColorVisited;
+    disabled = hyperLinkColorDisabled;
+    ulNormal = !noHyperlinkUlNormal;
+    ulRollover = !noHyperlinkUlRollover;
+    ulVisited = !noHyperlinkUlVisited;
+    ulDisabled = !noHyperlinkUlDisabled;
+}
+
+// ---- measuring ----
+
+double FTObject::getAscent(double scale) {
+    return Ascent(scale);
+}
+double FTObject::getHeight(double scale) {
+    return Height(scale);
+}
+double FTObject::getDescent(double scale) {
+    return getHeight(scale) - getAscent(scale);
+}
+double FTObject::getWidth(double scale, double xOffset) {
+    return Width(scale, xOffset);
+}
+double FTObject::getWidth(int first, int last, double scale, double xOffset) {
+    return PartialWidth(first, last, scale, xOffset);
+}
+
+double FTObject::getObjectScale(bool printing, double scale) const {
+    return printing ? scale : control().getDisplayScale();
+}
+
+void FTObject::callScaleChanged() {
+    ScaleChanged();
+}
+
+bool FTObject::callConstructContextualMenu(QMenu* menu, int x, int y) {
+    return ConstructContextualMenu(menu, x, y);
+}
+
+bool FTObject::callContextualMenuAction(QAction* item) {
+    return ContextualMenuAction(item);
+}
+
+double FTObject::Ascent(double) {
+    return 0;
+}
+double FTObject::Height(double) {
+    return 0;
+}
+double FTObject::Width(double, double) {
+    return 0;
+}
+double FTObject::PartialWidth(int, int, double, double) {
+    return 0;
+}
+void FTObject::PaintBackground(QPainter&, int, int, int, int, double, double, bool, double) {}
+void FTObject::PaintForeground(QPainter&, int, int, int, int, double, double, bool, double) {}
+void FTObject::ScaleChanged() {}
+bool FTObject::ConstructContextualMenu(QMenu*, int, int) {
+    return false;
+}
+bool FTObject::ContextualMenuAction(QAction*) {
+    return false;
+}
+
+// ---- default editing operations ----
+
+int FTObject::getLength() const {
+    return 1;
+}
+QString FTObject::getText(bool withPictures) const {
+    return withPictures ? QString(QChar(0)) : QStringLiteral(" ");
+}
+QString FTObject::getText(int, int) const {
+    return QStringLiteral(" ");
+}
+QString FTObject::getCharacter(int) const {
+    return QStringLiteral("@");
+}
+void FTObject::insertText(int, const QString&) {}
+void FTObject::deleteText(int) {}
+void FTObject::deleteLeft(int) {}
+void FTObject::deleteRight(int) {}
+void FTObject::deleteMid(int, int) {}
+bool FTObject::isEmpty(bool) const {
+    return false;
+}
+bool FTObject::isMonolithic() const {
+    return true;
+}
+bool FTObject::isResizable() const {
+    return false;
+}
+bool FTObject::isSame(const FTObject&) const {
+    return true;
+}
+int FTObject::seekEndPosition(int, int) {
+    return 0;
+}
+void FTObject::reset() {}
+
+void FTObject::dump(QStringList& lines) const {
+    lines << QStringLiteral("Start Position: ") + QString::number(startPosition);
+    lines << QStringLiteral("End Position: ") + QString::number(endPosition);
+}
+
+// ---- XML and RTF ----
+
+void FTObject::getXML(pugi::xml_document&, pugi::xml_node&) {}
+
+void FTObject::getBaseXML(pugi::xml_document&, pugi::xml_node& element) {
+    if (useBackgroundColorFlag) {
+        setAttribute(element, "bc", FTUtilities::colorToString(backgroundColor));
+        setAttribute(element, "bcd", QStringLiteral("true"));
+    }
+    if (marked) {
+        setAttribute(element, "m", QStringLiteral("true"));
+        setAttribute(element, "mc", FTUtilities::colorToString(markColor));
+    }
+    if (strikeThrough)
+        setAttribute(element, "st", QStringLiteral("true"));
+    if (textColor.rgb() != kBlack.rgb())
+        setAttribute(element, "tc", FTUtilities::colorToString(textColor));
+    if (underline)
+        setAttribute(element, "u", QStringLiteral("true"));
+    if (!HyperLink.isEmpty()) {
+        setAttribute(element, "cushl", HyperLink);
+        setAttribute(element, "cushlc", FTUtilities::colorToString(hyperLinkColor));
+        setAttribute(element, "cushlcr", FTUtilities::colorToString(hyperLinkColorRollover));
+        setAttribute(element, "cushlcv", FTUtilities::colorToString(hyperLinkColorVisited));
+        setAttribute(element, "cushlcd", FTUtilities::colorToString(hyperLinkColorDisabled));
+        setAttribute(element, "cushlucc", FTUtilities::booleanToString(useCustomHyperLinkColor));
+        setAttribute(element, "cushuln", FTUtilities::booleanToString(noHyperlinkUlNormal));
+        setAttribute(element, "cushulr", FTUtilities::booleanToString(noHyperlinkUlRollover));
+        setAttribute(element, "cushulv", FTUtilities::booleanToString(noHyperlinkUlVisited));
+        setAttribute(element, "cushuld", FTUtilities::booleanToString(noHyperlinkUlDisabled));
+    }
+    setAttribute(element, "cuto", numberText(colorOpacity));
+    if (hasShadow) {
+        setAttribute(element, "cuhs", QStringLiteral("true"));
+        setAttribute(element, "cusc", FTUtilities::colorToString(shadowColor));
+        setAttribute(element, "cusb", numberText(shadowBlur));
+        setAttribute(element, "cuso", numberText(shadowOffset));
+        setAttribute(element, "cusop", numberText(shadowOpacity));
+        setAttribute(element, "cusa", numberText(shadowAngle));
+    }
+    getXMLTagData(element);
+}
+
+QString FTObject::getRTF(int, int) {
+    return {};
+}
+
+void FTObject::getRTF(RTFWriter& writer) {
+    if (useBackgroundColor())
+        writer.setBackgroundColor(backgroundColor);
+    if (strikeThrough)
+        writer.setStrikeThrough();
+    if (underline)
+        writer.setUnderline();
+    if (textColor.red() != 0 || textColor.green() != 0 || textColor.blue() != 0)
+        writer.setForegroundColor(textColor);
+}
+
+void FTObject::copyStyleData(const RTFStyleAttributes& state) {
+    strikeThrough = state.strikeThrough;
+    underline = state.underline;
+    if (state.useForegroundColor)
+        changeColor(state.textColor);
+    if (state.useBackgroundColor)
+        changeBackgroundColor(state.backgroundColor);
+    reset();
+}
+
+// ---- painting entries ----
+
+void FTObject::drawBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
+                              double lineHeight, bool printing, double scale) {
+    PaintBackground(g, x, y, lineLeft, lineRight, top, lineHeight, printing, scale);
+}
+
+void FTObject::drawForeground(QPainter& g, int page, int x, int baselineY, int lineLeft, int lineRight,
+                              double spaceBefore, double spaceAfter, bool printing, double scale) {
+    PaintForeground(g, x, baselineY, lineLeft, lineRight, spaceBefore, spaceAfter, printing, scale);
+    lastDrawnPage = page;
+    lastDrawnX = x;
+    lastDrawnY = baselineY;
+}
+
+// ---- selection ----
+
+namespace {
+
+// The selection's two ends and the item's paragraph index, as the selection tests read them.
+struct SelectionView {
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+    int p = 0;
+    int s = 0; // 1-based position of the first selected character in the start paragraph
+    int e = 0; // 1-based position of the last selected character in the end paragraph
+};
+
+} // namespace
+
+static SelectionView readSelection(const FTItemDocumentServices& document,
+                                   const FTParagraphServices* paragraph) {
+    if (!paragraph)
+        throw FTNilObjectError("item without a paragraph");
+    SelectionView v;
+    v.start.paragraph = -1;
+    v.end.paragraph = -1;
+    document.getSelectionRange(v.start, v.end);
+    v.p = paragraph->getAbsoluteIndex();
+    v.s = v.start.offset + 1;
+    v.e = v.end.offset;
+    return v;
+}
+
+bool FTObject::isSelected() {
+    const SelectionView v = readSelection(itemDocument(), paragraph);
+    const bool bothMissing = !v.start.isSet() && !v.end.isSet();
+    if (bothMissing || v.start == v.end)
+        return false;
+    if (v.p < v.start.paragraph || v.p > v.end.paragraph)
+        return false;
+    if (v.p > v.start.paragraph && v.p < v.end.paragraph)
+        return true;
+    if (v.start.paragraph == v.end.paragraph) {
+        return (v.s < startPosition && endPosition < v.e) || (startPosition <= v.s && v.s <= endPosition) ||
+               (startPosition <= v.e && v.e <= endPosition);
+    }
+    if (v.p == v.start.paragraph)
+        return getLength() == 0 || v.s <= endPosition;
+    return getLength() == 0 || startPosition <= v.e;
+}
+
+void FTObject::getSelection(int& first, int& last) {
+    first = -1;
+    last = -1;
+    emptySelect = false;
+    const SelectionView v = readSelection(itemDocument(), paragraph);
+    if (v.p < v.start.paragraph || v.p > v.end.paragraph)
+        return;
+    if (paragraph->getLength() == 0) {
+        emptySelect = true;
+        return;
+    }
+    if (v.p > v.start.paragraph && v.p < v.end.paragraph) {
+        first = 1;
+        last = getLength();
+    } else if (v.start.paragraph == v.end.paragraph) {
+        if ((v.s <= startPosition && endPosition <= v.e) || (startPosition <= v.s && v.s <= endPosition) ||
+            (startPosition <= v.e && v.e <= endPosition)) {
+            first = v.s - startPosition + 1;
+            last = v.e - startPosition + 1;
+        }
+    } else if (v.p == v.start.paragraph) {
+        first = v.s - startPosition + 1;
+        last = getLength();
+    } else {
+        first = 1;
+        last = v.e - startPosition + 1;
+    }
+}
+
+bool FTObject::isFirstPositionSelected() {
+    int first = 0, last = 0;
+    getSelection(first, last);
+    return first == 1;
+}
+
+bool FTObject::isLastPositionSelected() {
+    int first = 0, last = 0;
+    getSelection(first, last);
+    return last >= getLength();
+}
+
+QColor FTObject::getObjectColor() const {
+    QColor c = control().getFocusState()
+                   ? QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight)
+                   : kUnfocusedSelection;
+    c = QColor(c.red(), c.green(), c.blue());
+    return useBackgroundColor() ? darkened(c) : c;
+}
+
+void FTObject::drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height,
+                                      bool printing) {
+    if (printing || !isSelected())
+        return;
+    int first = 0, last = 0;
+    getSelection(first, last);
+    const double scale = control().getDisplayScale();
+    const int left = truncated(x + getWidth(1, first - 1, scale, 0));
+    int w;
+    if (emptySelect) {
+        w = 5;
+    } else {
+        if (first != 1 || last != getLength())
+            w = truncated(getWidth(first, last, scale, 0));
+        else
+            w = truncated(getWidth(scale, 0));
+        w += 1;
+        if (x + w > lineRight)
+            w = lineRight - x;
+    }
+    const QColor color = getObjectColor();
+    g.setPen(color);
+    if (!emptySelect) {
+        const int rest = truncated(getWidth(scale, 0) - (left - x));
+        w = std::min(rest, w);
+        if (w == rest - 1)
+            w = rest;
+    }
+    saveSelectDimensions(left, truncated(top), w, truncated(height));
+    if (selectWidth > 0 && selectHeight > 0)
+        g.fillRect(selectX, selectY, selectWidth, selectHeight, color);
+}
+
+void FTObject::drawObjectBackground(QPainter& g, int x, int lineRight, double top, double height,
+                                    bool printing, double scale) {
+    if (!useBackgroundColor())
+        return;
+    int w = truncated(getWidth(getObjectScale(printing, scale), 0));
+    if (x + w > lineRight)
+        w = lineRight - x;
+    if (w == 0)
+        w = 5;
+    const QColor color = getBackgroundColor();
+    g.setPen(color);
+    const int h = truncated(height);
+    if (w > 0 && h > 0)
+        g.fillRect(x, truncated(top), w, h, color);
+}
+
+void FTObject::drawLine(QPainter& g, const QColor& color, int x, int y, int width, int penWidth,
+                        int penHeight) {
+    // A line from x to x + width drawn with a rectangular pen: the pen's width extends its end.
+    const int w = width + std::max(penWidth, 1) - 1;
+    const int h = std::max(penHeight, 1);
+    if (w > 0)
+        g.fillRect(x, y, w, h, color);
+}
+
+void FTObject::drawUnderline(QPainter& g, int width, int x, int y, bool printing, double scale) {
+    if (getLength() == 0 || !underline || width <= 0)
+        return;
+    const QColor color = g.pen().color();
+    if (printing) {
+        const int pen = truncated(scale * 0.75);
+        drawLine(g, color, x, y + truncated(scale * 2), width, pen, pen);
+    } else {
+        drawLine(g, color, x, y + 1, width, 1, 1);
+    }
+}
+
+void FTObject::drawHyperLink(QPainter& g, int width, int x, int y, bool printing, double scale) {
+    if (getLength() == 0 || noHyperlinkUlNormal || HyperLink.isEmpty() || width <= 0)
+        return;
+    QColor color = getHyperLinkColor(HyperLinkStateNormal);
+    if (colorOpacity > 0)
+        color = withTransparency(color, truncated(colorOpacity / 100.0 * 255.0));
+    if (printing) {
+        const int pen = truncated(scale * 0.75);
+        drawLine(g, color, x, y + truncated(scale * 2), width, pen, pen);
+    } else {
+        drawLine(g, color, x, y + 1, width, 1, 1);
+    }
+}
+
+void FTObject::drawStrikethrough(QPainter& g, int width, int x, int y, bool printing, double scale) {
+    if (getLength() == 0 || !strikeThrough)
+        return;
+    const QColor color = g.pen().color();
+    const int yy = truncated(y - getAscent(scale) / 3.0);
+    if (printing) {
+        const int pen = truncated(scale);
+        drawLine(g, color, x, yy, width, pen, pen);
+    } else {
+        drawLine(g, color, x, yy, width, 1, 1);
+    }
+}
+
+void FTObject::drawMark(QPainter& g, int width, int x, int y, bool printing, double scale) {
+    if (getLength() == 0 || !marked)
+        return;
+    if (printing) {
+        const int pen = truncated(scale * 2);
+        drawLine(g, markColor, x, y + truncated(scale), width, pen, pen);
+    } else {
+        drawLine(g, markColor, x, y + 1, width, 1, 2);
+    }
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "engine/foundation/FTBase.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class FTCharacterStyle;
+class FTItemDocumentServices;
+class FTParagraph;
+class FTParagraphServices;
+class FTTextMeasurer;
+class QAction;
+class QMenu;
+class QPainter;
+class RTFStyleAttributes;
+class RTFWriter;
+
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+// Hyperlink state codes.
+enum FTHyperLinkState {
+    HyperLinkStateNormal = 0,
+    HyperLinkStateRollover = 1,
+    HyperLinkStateVisited = 2,
+    HyperLinkStateDisabled = 3,
+};
+
+// Style codes of the style-change operations.
+enum FTStyleCode {
+    StylePlain = 0,
+    StyleBold = 1,
+    StyleItalic = 2,
+    StyleUnderline = 3,
+    StyleStrikeThrough = 4,
+    StyleSuperscript = 5,
+    StyleSubscript = 6,
+};
+
+// Base of everything that stands in a paragraph's item list: its 1-based place in the paragraph,
+// the decorations every item may carry, the measuring and painting hooks its kind implements, the
+// selection tests and the shared drawing of decorations, the attributes shared by every item
+// element of the engine's XML, and copying into clones.
+class FTObject : public FTBase {
+public:
+    FTObject(FTControlServices* control, bool newId);
+    // Reads the attributes every item element carries and hands its tag to the control.
+    FTObject(FTControlServices* control, const pugi::xml_node& element, bool newId);
+    ~FTObject() override;
+
+    FTObject(const FTObject&) = delete;
+    FTObject& operator=(const FTObject&) = delete;
+
+    // A new, independent item of the same kind holding the same values (the id included).
+    virtual std::shared_ptr<FTObject> clone() const;
+
+    // Identity, place and remembered geometry.
+    int getId() const { return id; }
+    int getStartPosition() const { return startPosition; }
+    int getEndPosition() const { return endPosition; }
+    // The paragraph whose item list (or composed line) holds the item; none before it is placed.
+    FTParagraph* getParagraph() const;
+    FTParagraphServices* getParagraphServices() const { return paragraph; }
+    virtual void setParagraph(FTParagraphServices* p) { paragraph = p; }
+    virtual void setPosition(int start);
+    void getLastDrawnCoordinates(int& page, int& x, int& y) const;
+    void getSelectionDimensions(int& x, int& y, int& width, int& height) const;
+    void saveSelectDimensions(int x, int y, int width, int height);
+    int getTrimSide() const { return trimSide; }
+    virtual void setTrimSide(int value);
+
+    // Attribute changes; none marks anything dirty or redraws.
+    virtual void changeBackgroundColor();
+    virtual void changeBackgroundColor(const QColor& color);
+    virtual void changeColor(const QColor& color);
+    virtual void ChangeHyperLink(const QString& target, bool newWindow);
+    virtual void ChangeHyperLinkColor(const QColor& normal, const QColor& rollover, const QColor& visited,
+                                      const QColor& disabled, bool ulNormal, bool ulRollover, bool ulVisited,
+                                      bool ulDisabled);
+    virtual void changeMark();
+    virtual void changeMark(const QColor& color);
+    virtual void ChangeOpacity(double value);
+    virtual void ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity,
+                              double angle);
+    virtual void changeStyle(int code, bool on);
+    virtual void clearLines();
+    virtual void removeHyperlinks();
+    virtual void updateWithStyle(const FTCharacterStyle* style);
+    virtual void copyStyleData(const RTFStyleAttributes& state);
+
+    // Attribute queries.
+    QColor getBackgroundColor() const { return backgroundColor; }
+    bool useBackgroundColor() const { return useBackgroundColorFlag; }
+    bool hasLines() const { return underline || strikeThrough || marked; }
+    virtual QColor getHyperLinkColor(int state) const;
+    void getHyperLinkColorAndUnderline(QColor& normal, QColor& rollover, QColor& visited, QColor& disabled,
+                                       bool& ulNormal, bool& ulRollover, bool& ulVisited,
+                                       bool& ulDisabled) const;
+
+    // Measuring, through the kind's hooks.
+    double getAscent(double scale);
+    double getHeight(double scale);
+    double getDescent(double scale);
+    double getWidth(double scale, double xOffset);
+    double getWidth(int first, int last, double scale, double xOffset);
+    double getObjectScale(bool printing, double scale) const;
+    void callScaleChanged();
+    bool callConstructContextualMenu(QMenu* menu, int x, int y);
+    bool callContextualMenuAction(QAction* item);
+
+    // Default editing operations; text items replace them.
+    virtual int getLength() const;
+    virtual QString getText(bool withPictures) const;
+    virtual QString getText(int first, int last) const;
+    virtual QString getCharacter(int position) const;
+    virtual void insertText(int offset, const QString& text);
+    virtual void deleteText(int position);
+    virtual void deleteLeft(int position);
+    virtual void deleteRight(int position);
+    virtual void deleteMid(int first, int last);
+    virtual bool isEmpty(bool lengthOnly) const;
+    virtual bool isMonolithic() const;
+    virtual bool isResizable() const;
+    virtual bool isSame(const FTObject& other) const;
+    virtual int seekEndPosition(int first, int width);
+    virtual void reset();
+    virtual void dump(QStringList& lines) const;
+
+    // XML and RTF.
+    virtual void getXML(pugi::xml_document& document, pugi::xml_node& parent);
+    // Hands the element's "tg" attribute, with this item, to the control's XmlDecodeTag. The kinds'
+    // XML constructors call it last, so that the owner meets the item fully made.
+    void decodeXmlTag(const pugi::xml_node& element);
+    void getBaseXML(pugi::xml_document& document, pugi::xml_node& element);
+    virtual QString getRTF(int first, int last);
+    virtual void getRTF(RTFWriter& writer);
+
+    // Painting entries of composed lines.
+    void drawBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top, double lineHeight,
+                        bool printing, double scale);
+    void drawForeground(QPainter& g, int page, int x, int baselineY, int lineLeft, int lineRight,
+                        double spaceBefore, double spaceAfter, bool printing, double scale);
+
+    // Selection tests and decorations.
+    bool isSelected();
+    void getSelection(int& first, int& last);
+    bool isFirstPositionSelected();
+    bool isLastPositionSelected();
+    QColor getObjectColor() const;
+    void drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing);
+    void drawObjectBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing,
+                              double scale);
+    void drawUnderline(QPainter& g, int width, int x, int y, bool printing, double scale);
+    void drawStrikethrough(QPainter& g, int width, int x, int y, bool printing, double scale);
+    void drawMark(QPainter& g, int width, int x, int y, bool printing, double scale);
+    void drawHyperLink(QPainter& g, int width, int x, int y, bool printing, double scale);
+
+    // Fields every item carries.
+    QColor backgroundColor{255, 255, 255};
+    double colorOpacity = 0;
+    bool emptySelect = false;
+    int endPosition = 0;
+    bool hasShadow = false;
+    QString HyperLink;
+    QColor hyperLinkColor{0, 0, 255};
+    QColor hyperLinkColorDisabled{192, 192, 192};
+    QColor hyperLinkColorRollover{255, 0, 0};
+    QColor hyperLinkColorVisited{128, 0, 128};
+    int id = 0;
+    bool inNewWindow = false;
+    int lastDrawnPage = 0;
+    int lastDrawnX = -11;
+    int lastDrawnY = 0;
+    QColor markColor{0, 0, 0};
+    bool marked = false;
+    bool noHyperlinkUlDisabled = false;
+    bool noHyperlinkUlNormal = false;
+    bool noHyperlinkUlRollover = false;
+    bool noHyperlinkUlVisited = false;
+    FTParagraphServices* paragraph = nullptr;
+    int selectHeight = 0;
+    int selectWidth = 0;
+    int selectX = 0;
+    int selectY = 0;
+    double shadowAngle = 0;
+    double shadowBlur = 0;
+    QColor shadowColor{0, 0, 0};
+    double shadowOffset = 0;
+    double shadowOpacity = 0;
+    int startPosition = 0;
+    bool strikeThrough = false;
+    QColor textColor{0, 0, 0};
+    int trimSide = 0;
+    bool underline = false;
+    bool useBackgroundColorFlag = false;
+    bool useCustomHyperLinkColor = false;
+
+protected:
+    // The kinds' XML constructors: the shared attributes, without the tag (decodeXmlTag).
+    FTObject(FTControlServices* control, const pugi::xml_node& element, bool newId, bool withTag);
+
+    // Copies the tag and, into another item, this item's fields; the kinds' clones use it.
+    void copy(FTBase& target) const override;
+
+    // Hooks of the kinds. A hook a kind does not implement answers 0, false or nothing.
+    virtual double Ascent(double scale);
+    virtual double Height(double scale);
+    virtual double Width(double scale, double xOffset);
+    virtual double PartialWidth(int first, int last, double scale, double xOffset);
+    virtual void PaintBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
+                                 double lineHeight, bool printing, double scale);
+    virtual void PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight,
+                                 double spaceBefore, double spaceAfter, bool printing, double scale);
+    virtual void ScaleChanged();
+    virtual bool ConstructContextualMenu(QMenu* menu, int x, int y);
+    virtual bool ContextualMenuAction(QAction* item);
+
+    // The document's services that items use (selection, named styles, text area, resolution,
+    // data refresh): the control's current document, or none while the control holds none. The
+    // document is built on top of the items; FTItemNeighbours.cpp is where items reach it.
+    virtual FTItemDocumentServices* getItemDocument() const;
+    // The same, failing with FTNilObjectError when there is none.
+    FTItemDocumentServices& itemDocument() const;
+
+    // The control every item needs for scales, fonts and colours; fails with FTNilObjectError when
+    // the item has none.
+    FTControlServices& control() const;
+    const FTTextMeasurer& measurer() const;
+
+private:
+    void drawLine(QPainter& g, const QColor& color, int x, int y, int width, int penWidth, int penHeight);
+};
+
+using FTObjectPtr = std::shared_ptr<FTObject>;

@@ -1,0 +1,874 @@
+#include "engine/items/FTStyleRun.h"
+
+#include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTTextMeasurer.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTItemDocumentServices.h"
+#include "engine/items/FTItemSupport.h"
+#include "engine/items/FTTab.h"
+#include "engine/items/GraphicsStuff.h"
+#include "rtf/RTFStyleAttributes.h"
+#include "rtf/RTFWriter.h"
+
+#include <pugixml.hpp>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace FTItemSupport;
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+constexpr int kWidthCacheLimit = 20;
+
+QString titleCase(const QString& s) {
+    QString out = s;
+    bool inWord = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isLetterOrNumber() || c == QLatin1Char('\'')) {
+            if (!inWord && c.isLetter())
+                out.replace(i, 1, c.toUpper());
+            else if (inWord)
+                out.replace(i, 1, c.toLower());
+            inWord = true;
+        } else {
+            inWord = false;
+        }
+    }
+    return out;
+}
+
+// What a run may not hold: control characters. Tabs stay (the paragraph splits runs at them with
+// splitOnTabs); paragraph ends and every other control character go, as they do on insertion.
+QString sanitisedRunText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u >= 0x20)
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+FTStyleRun::FTStyleRun(FTControlServices* control, bool newId) : FTObject(control, newId) {
+    reset();
+}
+
+FTStyleRun::FTStyleRun(FTControlServices* control, const QString& newText, bool newId, int newLength)
+    : FTObject(control, newId) {
+    setText(newText, newLength);
+}
+
+FTStyleRun::FTStyleRun(FTControlServices* control, const pugi::xml_node& element, bool newId)
+    : FTObject(control, element, newId, false) {
+    FTControlServices& c = this->control();
+    bold = FTUtilities::stringToBoolean(attribute(element, "b"));
+    setFont(attribute(element, "f"));
+    italic = FTUtilities::stringToBoolean(attribute(element, "i"));
+    setFontSize(truncated(leadingNumber(attribute(element, "s"))));
+    originalFontSize = leadingNumber(attribute(element, "os"));
+    characterStyle = truncated(leadingNumber(attribute(element, "cs")));
+    HyperLink = attribute(element, "cushl");
+    hyperLinkColor = FTUtilities::stringToColor(attribute(element, "cushlc"), c.defaultHyperLinkColor());
+    hyperLinkColorRollover =
+        FTUtilities::stringToColor(attribute(element, "cushlcr"), c.defaultHyperLinkColorRollover());
+    hyperLinkColorVisited =
+        FTUtilities::stringToColor(attribute(element, "cushlcv"), c.defaultHyperLinkColorVisited());
+    hyperLinkColorDisabled =
+        FTUtilities::stringToColor(attribute(element, "cushlcd"), c.defaultHyperLinkColorDisabled());
+    useCustomHyperLinkColor = FTUtilities::stringToBoolean(attribute(element, "cushlucc"));
+    noHyperlinkUlNormal = FTUtilities::stringToBoolean(attribute(element, "cushuln"));
+    noHyperlinkUlRollover = FTUtilities::stringToBoolean(attribute(element, "cushulr"));
+    noHyperlinkUlVisited = FTUtilities::stringToBoolean(attribute(element, "cushulv"));
+    noHyperlinkUlDisabled = FTUtilities::stringToBoolean(attribute(element, "cushuld"));
+    colorOpacity = leadingNumber(attribute(element, "cuto"));
+    hasShadow = FTUtilities::stringToBoolean(attribute(element, "cuhs"));
+    shadowBlur = leadingNumber(attribute(element, "cusb"));
+    shadowOffset = leadingNumber(attribute(element, "cuso"));
+    shadowOpacity = leadingNumber(attribute(element, "cusop"));
+    shadowAngle = leadingNumber(attribute(element, "cusa"));
+    shadowColor = FTUtilities::stringToColor(attribute(element, "cusc"), kBlack);
+    if (FTUtilities::stringToBoolean(attribute(element, "sps")))
+        scriptLevel = 1;
+    else if (FTUtilities::stringToBoolean(attribute(element, "sbs")))
+        scriptLevel = -1;
+    QString t = attribute(element, "t");
+    if (FTUtilities::stringToBoolean(attribute(element, "te")))
+        t = QString::fromUtf8(QByteArray::fromBase64(t.toLatin1()));
+    // The element may come from the clipboard: keep out what a run may not hold.
+    setText(sanitisedRunText(t), -1);
+    decodeXmlTag(element);
+}
+
+FTStyleRun::~FTStyleRun() = default;
+
+// ---- what the foundation defines with the style run ----
+
+FTCharacterStyle::FTCharacterStyle(FTControlServices* control, const FTStyleRun& run)
+    : FTCharacterStyle(control) {
+    if (run.useBackgroundColor())
+        setBackgroundColor(run.getBackgroundColor());
+    setBold(run.bold);
+    setFontName(run.font());
+    setFontSize(run.fontSize());
+    setItalic(run.italic);
+    if (run.marked)
+        setMarkColor(run.markColor);
+    setScriptLevel(run.scriptLevel);
+    setStrikeThrough(run.strikeThrough);
+    setTextColor(run.textColor);
+    setUnderline(run.underline);
+}
+
+int FTUtilities::getStringAscent(const FTStyleRun& run, double scale) {
+    return getStringAscent(run.fontDescription(), scale,
+                           run.parentControl ? &run.parentControl->getTextMeasurer() : nullptr);
+}
+
+double FTUtilities::getStringHeight(const FTStyleRun& run, double scale) {
+    return getStringHeight(run.fontDescription(), scale,
+                           run.parentControl ? &run.parentControl->getTextMeasurer() : nullptr);
+}
+
+double FTUtilities::getStringWidth(const FTStyleRun& run, int first, int last, double scale) {
+    return getStringWidth(run.getText(first, last), run.fontDescription(), scale,
+                          run.parentControl ? &run.parentControl->getTextMeasurer() : nullptr);
+}
+
+// ---- clone ----
+
+std::shared_ptr<FTObject> FTStyleRun::clone() const {
+    return cloneRun();
+}
+
+std::shared_ptr<FTStyleRun> FTStyleRun::cloneRun() const {
+    auto run = std::make_shared<FTStyleRun>(parentControl, false);
+    copy(*run);
+    run->bold = bold;
+    run->setFont(font());
+    run->setFontSize(fontSize());
+    run->italic = italic;
+    run->originalFontSize = originalFontSize;
+    run->scriptLevel = scriptLevel;
+    run->misspelled = misspelled;
+    run->characterStyle = characterStyle;
+    run->setText(text, length);
+    run->textCacheScale = textCacheScale;
+    run->textHeight = textHeight;
+    run->textAscent = textAscent;
+    if (defaultCharacterStyle)
+        run->defaultCharacterStyle = defaultCharacterStyle->clone();
+    return run;
+}
+
+// ---- font and size ----
+
+QString FTStyleRun::font() const {
+    if (mfont.isEmpty())
+        mfont = control().checkFontName(QString());
+    return mfont;
+}
+
+void FTStyleRun::setFont(const QString& name) {
+    mfont = control().checkFontName(name);
+}
+
+int FTStyleRun::fontSize() const {
+    if (mfontSize <= 0)
+        mfontSize = control().DefaultFontSize();
+    return mfontSize;
+}
+
+void FTStyleRun::setFontSize(int size) {
+    if (size <= 0)
+        size = control().DefaultFontSize();
+    mfontSize = size;
+    reset();
+}
+
+// ---- text ----
+
+void FTStyleRun::setText(const QString& newText, int newLength) {
+    text = newText;
+    // A given length counts characters of the text; it never reaches past the text, so that no
+    // measurement or fitting reads beyond it.
+    const int size = static_cast<int>(newText.size());
+    length = newLength < 0 ? size : std::min(newLength, size);
+    reset();
+    textCacheOffset = -1;
+    saveRun = false;
+}
+
+QString FTStyleRun::getText(bool) const {
+    return text;
+}
+
+QString FTStyleRun::getText(int first, int last) const {
+    // Stretches that reach outside the run (the selection highlight asks for such) are clipped.
+    const int from = std::max(first, 1);
+    const int to = std::min(last, static_cast<int>(text.size()));
+    if (to < from)
+        return {};
+    return text.mid(from - 1, to - from + 1);
+}
+
+QString FTStyleRun::getCharacter(int position) const {
+    if (position < 1 || position > text.size())
+        return {};
+    return text.mid(position - 1, 1);
+}
+
+int FTStyleRun::getLength() const {
+    return length;
+}
+
+void FTStyleRun::appendText(const QString& more) {
+    setText(text + more, length + static_cast<int>(more.size()));
+}
+
+void FTStyleRun::setPosition(int start) {
+    // A run that moved in its paragraph can no longer reuse the tail cut at its old place.
+    if (start != startPosition)
+        textCacheOffset = -1;
+    FTObject::setPosition(start);
+}
+
+void FTStyleRun::insertText(int offset, const QString& inserted) {
+    const int before = std::clamp(offset - startPosition + 1, 0, static_cast<int>(text.size()));
+    const QString head = text.left(before);
+    QString tail;
+    if (offset == textCacheOffset && startPosition == textCacheStart &&
+        textCache.size() == text.size() - before) {
+        tail = textCache;
+    } else {
+        tail = text.mid(before);
+        textCache = tail;
+    }
+    textCacheOffset = offset + static_cast<int>(inserted.size());
+    textCacheStart = startPosition;
+    text = head + inserted + tail;
+    length = static_cast<int>(text.size());
+}
+
+void FTStyleRun::deleteLeft(int position) {
+    if (position > 0 && length > 0)
+        setText(text.mid(position - 1), -1);
+}
+
+void FTStyleRun::deleteRight(int count) {
+    if (length > 0 && getLength() >= count && count >= 0)
+        setText(text.left(count), count);
+}
+
+void FTStyleRun::deleteMid(int first, int last) {
+    const int from = std::max(first, 1);
+    const int to = std::min(last, static_cast<int>(text.size()));
+    if (to < from)
+        return;
+    QString t = text;
+    t.remove(from - 1, to - from + 1);
+    setText(t, -1);
+}
+
+void FTStyleRun::deleteText(int position) {
+    const int at = position - startPosition + 1;
+    if (at < 1 || at > text.size())
+        return;
+    QString t = text;
+    t.remove(at - 1, 1);
+    setText(t, -1);
+}
+
+void FTStyleRun::removeLineEndings() {
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    setText(t, -1);
+}
+
+bool FTStyleRun::isEmpty(bool strict) const {
+    if (length == 0)
+        return true;
+    return !strict && text.trimmed().isEmpty();
+}
+
+std::vector<std::shared_ptr<FTObject>> FTStyleRun::splitOnTabs() const {
+    std::vector<std::shared_ptr<FTObject>> items;
+    if (text.isEmpty()) {
+        items.push_back(cloneRun());
+        return items;
+    }
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        auto run = cloneRun();
+        run->setText(pieces.at(i), -1);
+        items.push_back(run);
+        if (i + 1 < pieces.size())
+            items.push_back(std::make_shared<FTTab>(parentControl, true));
+    }
+    return items;
+}
+
+// ---- case changes: the length follows the text when a mapping changes its size ----
+
+void FTStyleRun::changeToLowerCase() {
+    setText(text.toLower(), -1);
+}
+
+void FTStyleRun::changeToUpperCase() {
+    setText(text.toUpper(), -1);
+}
+
+void FTStyleRun::changeToTitleCase(const QString& preceding) {
+    const QString titled = titleCase(preceding + text);
+    const QString precedingTitled = titleCase(preceding);
+    // The run's part is what follows the preceding text's own mapping, whatever size that took.
+    setText(titled.mid(precedingTitled.size()), -1);
+}
+
+// ---- attributes ----
+
+void FTStyleRun::changeFont(const QString& name) {
+    setFont(name);
+    reset();
+}
+
+void FTStyleRun::changeSize(int size) {
+    setFontSize(size);
+}
+
+void FTStyleRun::makeFontBigger() {
+    setFontSize(std::min(1000, fontSize() + 1));
+}
+
+void FTStyleRun::makeFontSmaller() {
+    setFontSize(std::max(1, fontSize() - 1));
+}
+
+void FTStyleRun::changeStyle(int code, bool on) {
+    FTObject::changeStyle(code, on);
+    switch (code) {
+    case StylePlain:
+        bold = false;
+        italic = false;
+        scriptLevel = 0;
+        break;
+    case StyleBold:
+        bold = on;
+        break;
+    case StyleItalic:
+        italic = on;
+        break;
+    case StyleSuperscript:
+    case StyleSubscript:
+        if (scriptLevel == 0)
+            originalFontSize = mfontSize;
+        if (on) {
+            scriptLevel = code == StyleSuperscript ? 1 : -1;
+            mfontSize = truncated(originalFontSize * 0.66);
+        } else {
+            scriptLevel = 0;
+            mfontSize = truncated(originalFontSize);
+        }
+        break;
+    default:
+        break;
+    }
+    reset();
+}
+
+void FTStyleRun::reset() {
+    textHeight = -1;
+    textAscent = -1;
+    widthCache.clear();
+    if (length == 0)
+        misspelled = false;
+}
+
+// ---- named character styles ----
+
+void FTStyleRun::saveDefaultCharacterStyle() {
+    auto style = std::make_shared<FTCharacterStyle>(parentControl, QString());
+    copyStyleData(*style);
+    defaultCharacterStyle = style;
+}
+
+void FTStyleRun::changeCharacterStyle(int styleId) {
+    std::shared_ptr<FTCharacterStyle> style;
+    if (styleId != 0) {
+        // Only the look from before the first binding is saved: binding another style over a bound
+        // run must still let unbinding bring the run's own look back.
+        if (!defaultCharacterStyle)
+            saveDefaultCharacterStyle();
+        style = itemDocument().getCharacterStyle(styleId);
+    } else {
+        style = defaultCharacterStyle;
+        defaultCharacterStyle.reset();
+    }
+    characterStyle = styleId;
+    updateWithStyle(style.get());
+}
+
+void FTStyleRun::updateWithStyle(const FTCharacterStyle* style) {
+    if (!style)
+        return;
+    FTObject::updateWithStyle(style);
+    if (style->isBoldDefined())
+        bold = style->getBold();
+    if (style->isItalicDefined())
+        italic = style->getItalic();
+    if (style->isUnderlineDefined())
+        underline = style->getUnderline();
+    if (style->isStrikeThroughDefined())
+        strikeThrough = style->getStrikeThrough();
+    if (style->isScriptLevelDefined())
+        scriptLevel = style->getScriptLevel();
+    if (style->isFontNameDefined())
+        setFont(style->getFontName());
+    if (style->isFontSizeDefined())
+        setFontSize(style->getFontSize());
+    // A style that leaves the text colour open leaves the run's colour alone.
+    if (style->isTextColorDefined())
+        textColor = style->getTextColor();
+    bool markOn = false;
+    if (style->isMarkDefined(markOn)) {
+        marked = markOn;
+        markColor = style->getMarkColor();
+    }
+    reset();
+}
+
+void FTStyleRun::updateWithStyle(const FTParagraphStyle* style) {
+    updateWithStyle(static_cast<const FTCharacterStyle*>(style));
+}
+
+// ---- style data ----
+
+void FTStyleRun::copyStyleData(FTCharacterStyle& target) const {
+    target.setBold(bold);
+    target.setFontName(font());
+    target.setFontSize(fontSize());
+    target.setItalic(italic);
+    target.setTextColor(textColor);
+    target.setUnderline(underline);
+    target.setStrikeThrough(strikeThrough);
+    target.setScriptLevel(scriptLevel);
+}
+
+void FTStyleRun::copyStyleData(FTStyleRun& target) const {
+    target.bold = bold;
+    target.setFont(font());
+    target.setFontSize(fontSize());
+    target.originalFontSize = originalFontSize;
+    target.italic = italic;
+    target.textColor = textColor;
+    target.underline = underline;
+    target.strikeThrough = strikeThrough;
+    target.scriptLevel = scriptLevel;
+    target.misspelled = misspelled;
+    target.HyperLink = HyperLink;
+    target.hyperLinkColor = hyperLinkColor;
+    target.hyperLinkColorDisabled = hyperLinkColorDisabled;
+    target.hyperLinkColorRollover = hyperLinkColorRollover;
+    target.hyperLinkColorVisited = hyperLinkColorVisited;
+    target.useCustomHyperLinkColor = useCustomHyperLinkColor;
+    target.noHyperlinkUlNormal = noHyperlinkUlNormal;
+    target.noHyperlinkUlRollover = noHyperlinkUlRollover;
+    target.noHyperlinkUlVisited = noHyperlinkUlVisited;
+    target.noHyperlinkUlDisabled = noHyperlinkUlDisabled;
+    target.hasShadow = hasShadow;
+    target.shadowColor = shadowColor;
+    target.shadowBlur = shadowBlur;
+    target.shadowOffset = shadowOffset;
+    target.shadowOpacity = shadowOpacity;
+    target.shadowAngle = shadowAngle;
+    target.colorOpacity = colorOpacity;
+    target.reset();
+}
+
+// ---- comparison and listings ----
+
+bool FTStyleRun::isSameStyle(const FTStyleRun& other) const {
+    if (marked != other.marked)
+        return false;
+    if (marked && other.marked && markColor.rgb() != other.markColor.rgb())
+        return false;
+    return bold == other.bold && font().compare(other.font(), Qt::CaseInsensitive) == 0 &&
+           italic == other.italic && fontSize() == other.fontSize() &&
+           textColor.rgb() == other.textColor.rgb() && underline == other.underline &&
+           scriptLevel == other.scriptLevel && misspelled == other.misspelled &&
+           strikeThrough == other.strikeThrough &&
+           getBackgroundColor().rgb() == other.getBackgroundColor().rgb() &&
+           HyperLink.compare(other.HyperLink, Qt::CaseInsensitive) == 0 && hasShadow == other.hasShadow &&
+           shadowBlur == other.shadowBlur && shadowColor.rgb() == other.shadowColor.rgb() &&
+           shadowOffset == other.shadowOffset && shadowOpacity == other.shadowOpacity &&
+           shadowAngle == other.shadowAngle && colorOpacity == other.colorOpacity;
+}
+
+bool FTStyleRun::isSame(const FTObject& other) const {
+    auto* run = dynamic_cast<const FTStyleRun*>(&other);
+    if (!run)
+        return false;
+    return isSameStyle(*run) && text.compare(run->text, Qt::CaseInsensitive) == 0;
+}
+
+bool FTStyleRun::isSameCharacterStyle(const FTCharacterStyle& style) const {
+    if (style.isBackgroundColorDefined() && getBackgroundColor().rgb() != style.getBackgroundColor().rgb())
+        return false;
+    if (style.isBoldDefined() && bold != style.getBold())
+        return false;
+    if (style.isFontNameDefined() && font().compare(style.getFontName(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (style.isFontSizeDefined() && fontSize() != style.getFontSize())
+        return false;
+    if (style.isItalicDefined() && italic != style.getItalic())
+        return false;
+    bool markOn = false;
+    if (style.isMarkDefined(markOn) && markColor.rgb() != style.getMarkColor().rgb())
+        return false;
+    if (style.isScriptLevelDefined() && scriptLevel != style.getScriptLevel())
+        return false;
+    if (style.isStrikeThroughDefined() && strikeThrough != style.getStrikeThrough())
+        return false;
+    if (style.isTextColorDefined() && textColor.rgb() != style.getTextColor().rgb())
+        return false;
+    if (style.isUnderlineDefined() && underline != style.getUnderline())
+        return false;
+    return true;
+}
+
+namespace {
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString colorText(const QColor& c) {
+    return FTUtilities::colorToString(c);
+}
+} // namespace
+
+QString FTStyleRun::findDifference(const FTStyleRun& other) const {
+    QStringList lines;
+    lines << QStringLiteral("bold: ") + boolText(bold) + QLatin1Char(' ') + boolText(other.bold);
+    lines << QStringLiteral("font: ") + font() + QLatin1Char(' ') + other.font();
+    lines << QStringLiteral("italic: ") + boolText(italic) + QLatin1Char(' ') + boolText(other.italic);
+    lines << QStringLiteral("fontSize: ") + QString::number(fontSize()) + QLatin1Char(' ') +
+                 QString::number(other.fontSize());
+    lines << QStringLiteral("textColor: ") + colorText(textColor) + QLatin1Char(' ') +
+                 colorText(other.textColor);
+    lines << QStringLiteral("underline: ") + boolText(underline) + QLatin1Char(' ') +
+                 boolText(other.underline);
+    lines << QStringLiteral("scriptLevel: ") + QString::number(scriptLevel) + QLatin1Char(' ') +
+                 QString::number(other.scriptLevel);
+    lines << QStringLiteral("misspelled: ") + boolText(misspelled) + QLatin1Char(' ') +
+                 boolText(other.misspelled);
+    lines << QStringLiteral("strikeThrough: ") + boolText(strikeThrough) + QLatin1Char(' ') +
+                 boolText(other.strikeThrough);
+    lines << QStringLiteral("backgroundColor: ") + colorText(getBackgroundColor()) + QLatin1Char(' ') +
+                 colorText(other.getBackgroundColor());
+    lines << QStringLiteral("hyperlink: ") + HyperLink + QLatin1Char(' ') + other.HyperLink;
+    lines << QStringLiteral("hyperlinkcolor: ") + colorText(hyperLinkColor) + QLatin1Char(' ') +
+                 colorText(other.hyperLinkColor);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void FTStyleRun::dump(QStringList& lines) const {
+    lines << QStringLiteral("Style Run") << QString();
+    FTObject::dump(lines);
+    lines << QStringLiteral("text: \"") + text + QLatin1Char('"');
+    lines << QStringLiteral("text length: ") + QString::number(text.size());
+    lines << QStringLiteral("bold: ") + boolText(bold);
+    lines << QStringLiteral("font: ") + font();
+    lines << QStringLiteral("italic: ") + boolText(italic);
+    lines << QStringLiteral("fontSize: ") + QString::number(fontSize());
+    lines << QStringLiteral("textColor: ") + colorText(textColor);
+    lines << QStringLiteral("underline: ") + boolText(underline);
+    lines << QStringLiteral("scriptLevel: ") + QString::number(scriptLevel);
+    lines << QStringLiteral("misspelled: ") + boolText(misspelled);
+    lines << QStringLiteral("strikeThrough: ") + boolText(strikeThrough);
+    lines << QStringLiteral("backgroundColor: ") + colorText(getBackgroundColor());
+    lines << QString();
+}
+
+// ---- RTF ----
+
+void FTStyleRun::copyStyleData(const RTFStyleAttributes& state) {
+    bold = state.bold;
+    characterStyle = state.characterStyle;
+    if (!state.font)
+        throw FTNilObjectError("RTF character state without a font record");
+    setFont(state.font->font);
+    italic = state.italic;
+    setFontSize(state.fontSize);
+    originalFontSize = state.fontSize;
+    scriptLevel = state.scriptLevel;
+    HyperLink = state.hyperlink;
+    if (scriptLevel != 0)
+        setFontSize(truncated(originalFontSize * 0.66));
+    FTObject::copyStyleData(state);
+}
+
+void FTStyleRun::getRTF(RTFWriter& writer) {
+    writer.startGroup();
+    if (characterStyle != 0) {
+        if (auto style = itemDocument().getCharacterStyle(characterStyle))
+            writer.setCharacterStyle(style->getStyleName());
+    }
+    writer.setFont(font());
+    writer.setFontSize(fontSize());
+    if (bold)
+        writer.setBold();
+    if (italic)
+        writer.setItalic();
+    if (scriptLevel > 0)
+        writer.setSuperscript(truncated(originalFontSize));
+    else if (scriptLevel < 0)
+        writer.setSubscript(truncated(originalFontSize));
+    if (!HyperLink.isEmpty())
+        writer.setHyperLink(HyperLink);
+    FTObject::getRTF(writer);
+    writer.setText(text);
+    writer.endGroup();
+}
+
+// ---- XML ----
+
+void FTStyleRun::getXML(pugi::xml_document& document, pugi::xml_node& parent) {
+    pugi::xml_node element = parent.append_child("FTStyleRun");
+    getBaseXML(document, element);
+    if (characterStyle != 0)
+        setAttribute(element, "cs", QString::number(characterStyle));
+    if (bold)
+        setAttribute(element, "b", QStringLiteral("true"));
+    if (italic)
+        setAttribute(element, "i", QStringLiteral("true"));
+    if (scriptLevel > 0)
+        setAttribute(element, "sps", QStringLiteral("true"));
+    if (scriptLevel < 0)
+        setAttribute(element, "sbs", QStringLiteral("true"));
+    setAttribute(element, "f", font());
+    setAttribute(element, "s", QString::number(fontSize()));
+    setAttribute(element, "os", numberText(originalFontSize));
+    setAttribute(element, "te", QStringLiteral("true"));
+    setAttribute(element, "t", QString::fromLatin1(text.toUtf8().toBase64()));
+}
+
+// ---- measuring ----
+
+void FTStyleRun::checkScale(double scale) {
+    if (scale != textCacheScale) {
+        reset();
+        textCacheScale = scale;
+    }
+}
+
+FTFontDescription FTStyleRun::fontDescription() const {
+    FTFontDescription d;
+    d.name = font();
+    d.size = fontSize();
+    d.bold = bold;
+    d.italic = italic;
+    return d;
+}
+
+double FTStyleRun::Ascent(double scale) {
+    checkScale(scale);
+    if (textAscent > -1)
+        return textAscent;
+    textAscent = FTUtilities::getStringAscent(fontDescription(), scale, &measurer());
+    return textAscent;
+}
+
+double FTStyleRun::Height(double scale) {
+    checkScale(scale);
+    if (textHeight > -1)
+        return textHeight;
+    textHeight = FTUtilities::getStringHeight(fontDescription(), scale, &measurer());
+    return textHeight;
+}
+
+double FTStyleRun::Width(double scale, double) {
+    checkScale(scale);
+    return lookupWidth(1, length, scale);
+}
+
+double FTStyleRun::PartialWidth(int first, int last, double scale, double) {
+    checkScale(scale);
+    return lookupWidth(first, last, scale);
+}
+
+double FTStyleRun::lookupWidth(int first, int last, double scale) {
+    const qint64 key = (static_cast<qint64>(first) << 32) + last;
+    const auto found = widthCache.constFind(key);
+    if (found != widthCache.constEnd())
+        return found.value();
+    const QString piece = getText(first, last);
+    const double w =
+        piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
+    if (widthCache.size() <= kWidthCacheLimit)
+        widthCache.insert(key, w);
+    return w;
+}
+
+void FTStyleRun::ScaleChanged() {
+    reset();
+}
+
+double FTStyleRun::getOriginalAscent(double scale) {
+    const int kept = mfontSize;
+    setFontSize(truncated(originalFontSize));
+    const double a = FTUtilities::getStringAscent(fontDescription(), scale, &measurer());
+    setFontSize(kept);
+    return a;
+}
+
+double FTStyleRun::getOriginalDescent(double scale) {
+    const int kept = mfontSize;
+    setFontSize(truncated(originalFontSize));
+    const FTFontDescription d = fontDescription();
+    const double descent = truncated(FTUtilities::getStringHeight(d, scale, &measurer()) -
+                                     FTUtilities::getStringAscent(d, scale, &measurer()));
+    setFontSize(kept);
+    return descent;
+}
+
+// ---- line breaking ----
+
+int FTStyleRun::seekEndPosition(int first, int width) {
+    if (width <= 0)
+        return first;
+    auto w = [&](int p) { return getWidth(first, p, 1.0, 0); };
+    int fit;
+    const double whole = w(length);
+    if (first > length) {
+        fit = length;
+    } else if (whole <= width) {
+        // Everything left fits (also when it has no width at all): no estimate needed.
+        fit = length;
+    } else {
+        int e = first + static_cast<int>(std::lround(width / whole * (length - first)));
+        e = std::clamp(e, first, length);
+        const double we = w(e);
+        if (we == width) {
+            fit = e;
+        } else if (we < width) {
+            fit = length;
+            for (int p = e + 1; p <= length; ++p) {
+                if (w(p) > width) {
+                    fit = p - 1;
+                    break;
+                }
+            }
+        } else {
+            fit = first - 1;
+            for (int p = e - 1; p >= first; --p) {
+                if (w(p) <= width) {
+                    fit = p;
+                    break;
+                }
+            }
+        }
+    }
+    // Blanks after the fitting text stay on the line.
+    while (fit >= 0 && fit < length && fit < text.size() && text.at(fit) == QLatin1Char(' '))
+        ++fit;
+    return std::max(fit, first);
+}
+
+// ---- painting ----
+
+void FTStyleRun::PaintBackground(QPainter& g, int x, int, int, int lineRight, double top, double lineHeight,
+                                 bool printing, double scale) {
+    drawObjectBackground(g, x, lineRight, top, lineHeight, printing, scale);
+    drawSelectedBackground(g, x, lineRight, top, lineHeight, printing);
+}
+
+QFont FTStyleRun::paintFont(double scale) const {
+    QFont f(font());
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(scale * fontSize()))));
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, double, double, bool printing,
+                                 double scale) {
+    const double s = printing ? scale : control().getDisplayScale();
+    int y = baselineY;
+    if (scriptLevel > 0)
+        y = truncated(y - 0.3 * getOriginalAscent(s));
+    else if (scriptLevel < 0)
+        y = truncated(y + 0.7 * getOriginalDescent(s));
+
+    double d = 0;
+    if (underline || marked || strikeThrough || !HyperLink.isEmpty() || hasShadow)
+        d = getWidth(s, 0);
+
+    drawMark(g, truncated(d), x, y, printing, s);
+    drawMispelledIndicator(g, x, y, printing, s);
+
+    g.setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont f = paintFont(s);
+    g.setFont(f);
+
+    QColor color = HyperLink.isEmpty() ? textColor : getHyperLinkColor(HyperLinkStateNormal);
+    if (colorOpacity > 0)
+        color = withTransparency(color, static_cast<int>(std::lround(colorOpacity / 100.0 * 255.0)));
+    else
+        color = QColor(color.red(), color.green(), color.blue());
+    g.setPen(color);
+
+    if (hasShadow && d > 0 && length > 0) {
+        const int pw = truncated(d);
+        const int ph = truncated(getHeight(s));
+        if (pw > 0 && ph > 0) {
+            QImage pic(pw, ph, QImage::Format_ARGB32_Premultiplied);
+            pic.fill(Qt::transparent);
+            const double a = QFontMetricsF(f).ascent();
+            {
+                QPainter p(&pic);
+                p.setRenderHint(QPainter::TextAntialiasing, true);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setFont(f);
+                p.setPen(QColor(textColor.red(), textColor.green(), textColor.blue()));
+                p.drawText(QPointF(0, a), text);
+            }
+            const QImage shadow = GraphicsStuff::GetPictureShadow(
+                pic, shadowColor, shadowBlur,
+                static_cast<float>(shadowOpacity * (1.0 - colorOpacity / 100.0)));
+            const double r = shadowAngle * 0.01745329252;
+            g.drawImage(QPoint(truncated(x + shadowOffset * std::cos(r)),
+                               truncated((y - a) - shadowOffset * std::sin(r))),
+                        shadow);
+        }
+    }
+
+    if (length > 0)
+        g.drawText(QPoint(x, y), text);
+
+    drawUnderline(g, truncated(d), x, y, printing, s);
+    drawStrikethrough(g, truncated(d), x, y, printing, s);
+    drawHyperLink(g, truncated(d), x, y, printing, s);
+}
+
+void FTStyleRun::drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double) {
+    if (!misspelled || printing || length <= 0)
+        return;
+    const QColor kept = g.pen().color();
+    const int w = truncated(std::round(getWidth(control().getDisplayScale(), 0)));
+    control().drawMisspelledIndicator(g, x, y + 1, x + w, y + 1);
+    g.setPen(kept);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "engine/items/FTObject.h"
+
+#include <QHash>
+
+#include <vector>
+
+class FTParagraphStyle;
+class QFont;
+struct FTFontDescription;
+
+// A stretch of text with one set of character attributes, optionally bound to a named character
+// style of the document. It measures and paints itself, tells the line breaker how much of it fits
+// a width, and travels as one "FTStyleRun" element of the engine's XML.
+class FTStyleRun : public FTObject {
+public:
+    FTStyleRun(FTControlServices* control, bool newId);
+    FTStyleRun(FTControlServices* control, const QString& text, bool newId, int length = -1);
+    FTStyleRun(FTControlServices* control, const pugi::xml_node& element, bool newId);
+    ~FTStyleRun() override;
+
+    std::shared_ptr<FTObject> clone() const override;
+    // The same clone, typed.
+    std::shared_ptr<FTStyleRun> cloneRun() const;
+
+    // Font and size. Reading fixes the control's fallback font and default size in the run.
+    QString font() const;
+    void setFont(const QString& name);
+    int fontSize() const;
+    void setFontSize(int size);
+    int getFontSize() const { return fontSize(); }
+    // Font name, size, bold and italic, as the measurer takes them.
+    FTFontDescription fontDescription() const;
+
+    // Text.
+    void setText(const QString& newText, int newLength = -1);
+    QString getText(bool withPictures) const override;
+    QString getText(int first, int last) const override;
+    QString getCharacter(int position) const override;
+    int getLength() const override;
+    void appendText(const QString& more);
+    void insertText(int offset, const QString& inserted) override;
+    void deleteLeft(int position) override;
+    void deleteRight(int count) override;
+    void deleteMid(int first, int last) override;
+    void deleteText(int position) override;
+    void removeLineEndings();
+    bool isEmpty(bool strict) const override;
+    std::vector<std::shared_ptr<FTObject>> splitOnTabs() const;
+    void setPosition(int start) override;
+
+    // Case changes.
+    void changeToLowerCase();
+    void changeToUpperCase();
+    void changeToTitleCase(const QString& preceding);
+
+    // Attributes.
+    void changeFont(const QString& name);
+    void changeSize(int size);
+    void makeFontBigger();
+    void makeFontSmaller();
+    void changeStyle(int code, bool on) override;
+    void changeMisspelledWord(bool flag) { misspelled = flag; }
+    bool isHyperlink() const { return !HyperLink.isEmpty(); }
+    bool isMonolithic() const override { return false; }
+    void reset() override;
+
+    // Named character styles.
+    void changeCharacterStyle(int styleId);
+    int getCharacterStyle() const { return characterStyle; }
+    void saveDefaultCharacterStyle();
+    const FTCharacterStyle* getDefaultCharacterStyle() const { return defaultCharacterStyle.get(); }
+    void setSaveState(bool flag) { saveRun = flag; }
+    bool isSaved() const { return saveRun; }
+    void updateWithStyle(const FTCharacterStyle* style) override;
+    void updateWithStyle(const FTParagraphStyle* style);
+
+    // Style data.
+    void copyStyleData(FTCharacterStyle& target) const;
+    void copyStyleData(FTStyleRun& target) const;
+    void copyStyleData(const RTFStyleAttributes& state) override;
+
+    // Comparison and listings.
+    bool isSame(const FTObject& other) const override;
+    bool isSameStyle(const FTStyleRun& other) const;
+    bool isSameCharacterStyle(const FTCharacterStyle& style) const;
+    QString findDifference(const FTStyleRun& other) const;
+    void dump(QStringList& lines) const override;
+
+    // XML and RTF.
+    void getXML(pugi::xml_document& document, pugi::xml_node& parent) override;
+    void getRTF(RTFWriter& writer) override;
+
+    // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
+    int seekEndPosition(int first, int width) override;
+
+    // A subclass may draw the misspelling mark otherwise.
+    virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
+
+    bool bold = false;
+    bool italic = false;
+    bool misspelled = false;
+    int scriptLevel = 0;
+    double textCacheScale = 0.0;
+
+    // Measurement cache state, for inspection by callers that tune composition.
+    int widthCacheSize() const { return static_cast<int>(widthCache.size()); }
+    double getOriginalFontSize() const { return originalFontSize; }
+
+protected:
+    double Ascent(double scale) override;
+    double Height(double scale) override;
+    double Width(double scale, double xOffset) override;
+    double PartialWidth(int first, int last, double scale, double xOffset) override;
+    void ScaleChanged() override;
+    void PaintBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
+                         double lineHeight, bool printing, double scale) override;
+    void PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight, double spaceBefore,
+                         double spaceAfter, bool printing, double scale) override;
+
+private:
+    void checkScale(double scale);
+    double lookupWidth(int first, int last, double scale);
+    double getOriginalAscent(double scale);
+    double getOriginalDescent(double scale);
+    QFont paintFont(double scale) const;
+
+    int characterStyle = 0;
+    std::shared_ptr<FTCharacterStyle> defaultCharacterStyle;
+    int length = 0;
+    // Fixed on first reading: an unset name or size takes the control's fallback then.
+    mutable QString mfont;
+    mutable int mfontSize = 0;
+    double originalFontSize = 0.0;
+    bool saveRun = false;
+    QString text;
+    double textAscent = -1.0;
+    QString textCache;
+    int textCacheOffset = -1;
+    // The start position the run had when textCacheOffset was set: a cached tail is valid only while
+    // the run has not moved in its paragraph.
+    int textCacheStart = 0;
+    double textHeight = -1.0;
+    QHash<qint64, double> widthCache;
+};
+
+using FTStyleRunPtr = std::shared_ptr<FTStyleRun>;

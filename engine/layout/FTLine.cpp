@@ -1,0 +1,511 @@
+#include "engine/layout/FTLine.h"
+
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTPicture.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace FTItemKinds;
+
+namespace {
+
+// Only the blank counts where underline, strike-through and mark are split off.
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ');
+}
+
+// A whole number nearest v, a half going up.
+int roundHalfUp(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+} // namespace
+
+FTLine::FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing)
+    : FTBase(control), id(FTUtilities::getNewID()), paragraph(paragraph), paragraphOffset(paragraphOffset) {
+    lineType = LineTypeMiddle;
+    addObject(std::make_shared<FTStyleRun>(control, true));
+    setLineSpacing(lineSpacing);
+}
+
+FTLine::~FTLine() = default;
+
+// ---- construction ----
+
+void FTLine::addObject(const ItemPtr& item) {
+    if (!item)
+        throw FTNilObjectError("FTLine::addObject: no item");
+    if (items.size() == 1 && items.front()->isEmpty(true)) {
+        items.clear();
+        length = 0;
+    }
+    item->setParagraph(paragraph);
+    item->setPosition(paragraphOffset + length);
+    items.push_back(item);
+    length += item->getLength();
+}
+
+void FTLine::setLineType(int type, double before, double after) {
+    lineType = type;
+    beforeSpace = before;
+    afterSpace = after;
+}
+
+void FTLine::setLineSpacing(double spacing) {
+    lineSpacing = spacing;
+}
+
+void FTLine::trim(int alignmentCode) {
+    alignment = alignmentCode;
+    const int lastBefore = getItemCount() - 1;
+    for (int i = 0; i <= lastBefore && i < getItemCount(); ++i) {
+        if (handleLeadingSpaces(i))
+            break;
+    }
+    for (int i = getItemCount() - 1; i >= 0; --i) {
+        if (handleTrailingSpaces(i))
+            break;
+    }
+    updateLinePositions();
+}
+
+// The leading pass ends at the first visible content of the line: a blank that follows text or a
+// picture stands inside the line and keeps its underline.
+bool FTLine::handleLeadingSpaces(int index) {
+    FTObject& item = *items[index];
+    if (isTab(item)) {
+        item.clearLines();
+        return false;
+    }
+    if (isPicture(item))
+        return true;
+    FTStyleRun* run = asRun(&item);
+    if (!run)
+        return false; // a marker holds no character
+    const QString t = run->getText(false);
+    if (t.isEmpty())
+        return false;
+    if (!run->hasLines())
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return !isBlank(c); });
+    if (!isBlank(t.at(0)))
+        return true;
+    qsizetype k = 1;
+    while (k < t.size() && isBlank(t.at(k)))
+        ++k;
+    if (k == t.size()) {
+        run->clearLines();
+        return false;
+    }
+    // Characters 1 .. k are blanks: they go into a copy without lines in front of the run.
+    auto blanks = run->cloneRun();
+    blanks->deleteRight(static_cast<int>(k));
+    blanks->clearLines();
+    blanks->setParagraph(paragraph);
+    run->deleteLeft(static_cast<int>(k) + 1);
+    items.insert(items.begin() + index, blanks);
+    return true;
+}
+
+bool FTLine::handleTrailingSpaces(int index) {
+    FTObject& item = *items[index];
+    if (isPicture(item))
+        return true;
+    FTStyleRun* run = asRun(&item);
+    if (!run) {
+        item.clearLines(); // a tab or a marker at the end of the line
+        return false;
+    }
+    const QString t = run->getText(false);
+    if (t.isEmpty())
+        return false;
+    if (!run->hasLines())
+        return true;
+    if (!isBlank(t.at(t.size() - 1)))
+        return true;
+    qsizetype k = t.size() - 1; // number of characters up to the last non-blank
+    while (k > 0 && isBlank(t.at(k - 1)))
+        --k;
+    if (k == 0) {
+        run->clearLines();
+        return false;
+    }
+    auto blanks = run->cloneRun();
+    blanks->deleteLeft(static_cast<int>(k) + 1);
+    blanks->clearLines();
+    blanks->setParagraph(paragraph);
+    run->deleteRight(static_cast<int>(k));
+    items.insert(items.begin() + index + 1, blanks);
+    return true;
+}
+
+void FTLine::updateLinePositions() {
+    int p = paragraphOffset;
+    for (const auto& item : items) {
+        item->setPosition(p);
+        p += item->getLength();
+    }
+}
+
+void FTLine::computeDecent() {
+    const double scale = parentControl->getDisplayScale();
+    double textDescent = 0.0;
+    int pictureHeight = 0;
+    for (const auto& item : items) {
+        if (isRun(*item))
+            textDescent = std::max(textDescent, item->getDescent(scale));
+        else if (auto* picture = dynamic_cast<FTPicture*>(item.get()))
+            pictureHeight = std::max(pictureHeight, picture->getPictureHeight());
+    }
+    const double descent = textDescent == 0.0 ? pictureHeight * 0.05 : textDescent;
+    for (const auto& item : items) {
+        if (auto* picture = dynamic_cast<FTPicture*>(item.get()))
+            picture->setDescent(descent);
+    }
+}
+
+// ---- metrics ----
+
+double FTLine::getAscent(double scale) {
+    if (ascent < 0 || scale != ascentScale) {
+        ascentScale = scale;
+        ascent = 0.0;
+        for (const auto& item : items)
+            ascent = std::max(ascent, item->getAscent(scale));
+    }
+    return ascent;
+}
+
+double FTLine::getHeight(double scale) {
+    if (height < 0 || scale != heightScale) {
+        heightScale = scale;
+        height = 0.0;
+        for (const auto& item : items)
+            height = std::max(height, item->getHeight(scale));
+    }
+    return height * lineSpacing;
+}
+
+double FTLine::getDescent(double scale) {
+    return std::max(getHeight(scale) - getAscent(scale), 0.0);
+}
+
+double FTLine::getWidth(double scale) {
+    if (scale == 1.0 && width >= 0)
+        return width;
+    double sum = 0.0;
+    for (const auto& item : items)
+        sum += item->getWidth(scale, sum);
+    if (scale == 1.0)
+        width = sum;
+    return sum;
+}
+
+double FTLine::getLineHeight(bool withBeforeSpace, double scale) {
+    double h = getHeight(scale) + FTUtilities::getScaledLength(afterSpace, scale, 72.0);
+    if (withBeforeSpace)
+        h += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
+    return h;
+}
+
+double FTLine::getOffsetWidth(int offset, double scale) {
+    if (offset <= 0)
+        return 0.0;
+    offset = std::min(offset, length);
+    int before = 0;
+    double sum = 0.0;
+    for (const auto& item : items) {
+        const int n = item->getLength();
+        if (before + n >= offset) {
+            sum += item->getWidth(1, offset - before, scale, sum);
+            break;
+        }
+        sum += item->getWidth(scale, sum);
+        before += n;
+    }
+    return sum;
+}
+
+double FTLine::getOffsetAscent(int offset, double scale) {
+    if (offset > 0 && offset <= length) {
+        int total = 0;
+        for (const auto& item : items) {
+            total += item->getLength();
+            if (total >= offset)
+                return item->getAscent(scale);
+        }
+    }
+    return items.front()->getAscent(scale);
+}
+
+double FTLine::getOffsetDecent(int offset, double scale) {
+    if (offset > 0 && offset <= length) {
+        int total = 0;
+        for (const auto& item : items) {
+            total += item->getLength();
+            if (total >= offset)
+                return item->getDescent(scale);
+        }
+    }
+    return items.front()->getDescent(scale);
+}
+
+// ---- queries ----
+
+FTLine::ItemPtr FTLine::getItem(int index) const {
+    if (index < 0 || index >= getItemCount())
+        throw FTOutOfRangeError("FTLine::getItem: no item " + std::to_string(index));
+    return items[static_cast<size_t>(index)];
+}
+
+FTLine::ItemPtr FTLine::getItemFromOffset(int position) const {
+    for (const auto& item : items) {
+        if (item->getStartPosition() <= position && position <= item->getEndPosition())
+            return item;
+    }
+    return nullptr;
+}
+
+QString FTLine::getText() {
+    text.clear();
+    for (const auto& item : items) {
+        if (isRun(*item))
+            text += item->getText(false);
+        else if (isTab(*item))
+            text += QLatin1Char('\t');
+        else
+            text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+bool FTLine::hasTabs() const {
+    return std::any_of(items.begin(), items.end(), [](const ItemPtr& item) { return isTab(*item); });
+}
+
+bool FTLine::isEmpty(bool strict) const {
+    if (length == 0)
+        return true;
+    return std::all_of(items.begin(), items.end(),
+                       [strict](const ItemPtr& item) { return item->isEmpty(strict); });
+}
+
+bool FTLine::containsPicture(const FTPicture& picture) const {
+    return std::any_of(items.begin(), items.end(),
+                       [&picture](const ItemPtr& item) { return item->getId() == picture.getId(); });
+}
+
+bool FTLine::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
+    for (const auto& item : items) {
+        if (item->getId() == picture.getId()) {
+            int page = 0;
+            item->getLastDrawnCoordinates(page, x, y);
+            return true;
+        }
+    }
+    x = 0;
+    y = 0;
+    return false;
+}
+
+QString FTLine::dump() const {
+    QString out;
+    for (const auto& item : items) {
+        if (isTab(*item)) {
+            const int w = static_cast<int>(item->getWidth(parentControl->getDisplayScale(), 0.0));
+            out += QStringLiteral("<tab-") + QString::number(w) + QLatin1Char('>');
+        } else if (isPicture(*item)) {
+            out += QStringLiteral("<picture>");
+        } else {
+            out += item->getText(false);
+        }
+    }
+    return out;
+}
+
+void FTLine::dumpRuns(QStringList& lines) const {
+    lines << QStringLiteral("Paragraph offset: ") + QString::number(paragraphOffset);
+    lines << QString();
+    for (const auto& item : items)
+        item->dump(lines);
+}
+
+// ---- hit testing and selection geometry ----
+
+int FTLine::findOffset(double x, double scale) {
+    auto w = [&](int k) { return getOffsetWidth(k, scale); };
+    int hi = length;
+    int lo = 0;
+    int mid = roundHalfUp(hi / 2.0);
+    while (hi >= lo) {
+        const double floored = std::floor(w(mid));
+        if (x < floored)
+            hi = mid - 1;
+        else if (x == floored)
+            break;
+        else
+            lo = mid + 1;
+        mid = roundHalfUp((hi + lo) / 2.0);
+    }
+    int f = hi < mid ? hi : mid;
+    if (x - w(f) >= (w(f + 1) - w(f)) / 2.0)
+        ++f;
+    if (f > length)
+        f = (lineType == LineTypeLast || lineType == LineTypeOnly) ? length + 1 : length;
+    return f;
+}
+
+bool FTLine::isPointInLine(int x, int y, bool yOnly) {
+    if (yOnly)
+        return top <= y && y <= bottom;
+    // The line was drawn, and its xPos recorded, at the display scale: its extent is measured there.
+    const double drawnWidth = getWidth(parentControl->getDisplayScale());
+    return xPos <= x && x <= xPos + drawnWidth && top <= y && y <= bottom;
+}
+
+void FTLine::getDrawnPosition(int& x, int& y) const {
+    x = xPos;
+    y = yPos;
+}
+
+bool FTLine::getSelectionDimensions(int& left, int& topOut, int& widthOut, int& heightOut) const {
+    left = INT_MAX;
+    topOut = INT_MAX;
+    widthOut = 0;
+    heightOut = 0;
+    bool any = false;
+    for (const auto& item : items) {
+        if (!item->isSelected())
+            continue;
+        any = true;
+        int x = 0, y = 0, w = 0, h = 0;
+        item->getSelectionDimensions(x, y, w, h);
+        left = std::min(left, x);
+        topOut = std::min(topOut, y);
+        widthOut += w;
+        heightOut = std::max(heightOut, h);
+    }
+    return any;
+}
+
+bool FTLine::isLineSelected() const {
+    if (lineType == LineTypeLast && selectPilcrow)
+        return true;
+    return std::any_of(items.begin(), items.end(), [](const ItemPtr& item) { return item->isSelected(); });
+}
+
+bool FTLine::isFirstPositionSelected() const {
+    return items.front()->isFirstPositionSelected();
+}
+
+bool FTLine::isLastPositionSelected() const {
+    return items.back()->isLastPositionSelected();
+}
+
+void FTLine::setDrawnGeometry(int x, int baseline, int bandTop, int bandBottom) {
+    xPos = x;
+    yPos = baseline;
+    top = bandTop;
+    bottom = bandBottom;
+}
+
+// ---- drawing ----
+
+double FTLine::drawingScale(bool printing, double printScale) const {
+    return printing ? printScale : parentControl->getDisplayScale();
+}
+
+int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
+                 double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
+                 double printScale, bool lastParagraphOfDocument, bool pilcrowSelected) {
+    parentControl->callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit,
+                                rightLimit, alignmentCode, printing, printScale);
+    if (items.empty())
+        return static_cast<int>(getLineHeight(withBeforeSpace, 1.0));
+    drawBeforeSpace = withBeforeSpace;
+    selectPilcrow = pilcrowSelected;
+    endOfDoc = lastParagraphOfDocument;
+    if ((lineType == LineTypeFirst || lineType == LineTypeOnly) && alignmentCode == AlignmentLeft)
+        x += firstIndent;
+    const double scale = drawingScale(printing, printScale);
+    double baselineOffset = getAscent(scale);
+    if (withBeforeSpace)
+        baselineOffset += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
+    const int bandHeight =
+        drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
+    const double baseline = y + baselineOffset;
+    drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
+    xPos = static_cast<int>(x);
+    yPos = static_cast<int>(baseline);
+    top = static_cast<int>(y);
+    // Outside page view y is a display coordinate: the scroll position turns it into a position on
+    // the continuous page, where hit tests look for it.
+    if (!parentControl->isPageViewMode())
+        top += std::abs(parentControl->getYDisplayPosition());
+    bottom = top + bandHeight;
+    return bandHeight;
+}
+
+int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit,
+                            bool withBeforeSpace, bool printing, double printScale) {
+    const double scale = drawingScale(printing, printScale);
+    const double band = getLineHeight(withBeforeSpace, scale);
+    double cursor = x;
+    for (const auto& item : items) {
+        item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit, rightLimit, y, band,
+                             printing, printScale);
+        cursor += item->getWidth(scale, cursor - x);
+    }
+    if (!endOfDoc && !printing)
+        handlePilcrow(g, static_cast<int>(cursor), static_cast<int>(y), static_cast<int>(band), scale);
+    return static_cast<int>(band);
+}
+
+void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit, int rightLimit,
+                             bool printing, double printScale) {
+    const double scale = drawingScale(printing, printScale);
+    double cursor = x;
+    for (const auto& item : items) {
+        item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline), leftLimit,
+                             rightLimit, beforeSpace, afterSpace, printing, printScale);
+        cursor += item->getWidth(scale, cursor - x);
+    }
+}
+
+void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale) {
+    if (lineType != LineTypeLast && lineType != LineTypeOnly)
+        return;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(10.0 * scale))));
+    font.setBold(false);
+    font.setItalic(false);
+    const QString mark(QChar(0x00B6));
+    if (selectPilcrow) {
+        const int w = static_cast<int>(QFontMetricsF(font).horizontalAdvance(mark) + 1);
+        const QColor fill = parentControl->getFocusState()
+                                ? QGuiApplication::palette().color(QPalette::Highlight)
+                                : QColor(0xDA, 0xDA, 0xDA);
+        g.fillRect(x, y, w, bandHeight, fill);
+    }
+    if (parentControl->ShowPilcrows() && (parentControl->ShowInvisibles() || selectPilcrow)) {
+        int markY = y;
+        if (lineType == LineTypeOnly && drawBeforeSpace)
+            markY += static_cast<int>(FTUtilities::getScaledLength(beforeSpace, scale, 72.0));
+        g.setFont(font);
+        g.setPen(parentControl->InvisiblesColor());
+        g.drawText(QPointF(x, markY + static_cast<int>(getAscent(scale))), mark);
+    }
+}

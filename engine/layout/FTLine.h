@@ -1,0 +1,174 @@
+#pragma once
+
+#include "engine/foundation/FTBase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class FTObject;
+class FTParagraph;
+class FTParagraphProxy;
+class FTPicture;
+class QPainter;
+
+// Line types: which spaces of its paragraph a line carries.
+enum FTLineType {
+    LineTypeFirst = 1,  // first line of a paragraph of several: carries the space before
+    LineTypeMiddle = 2, // a new line's type: no spaces
+    LineTypeLast = 3,   // last line of several: carries the space after and the paragraph's end mark
+    LineTypeOnly = 4,   // the only line: carries both spaces and the end mark
+};
+
+// One composed line of a paragraph: copies of the paragraph's style runs cut to the line and of its
+// markers, and the paragraph's own tabs and pictures (shared, so that what the line sets on them,
+// such as their positions, is set on the paragraph's items). Metrics are pixels at a given scale;
+// the ascent and height are cached per scale, the width at scale 1.
+//
+// Offsets: `paragraphOffset` is the 1-based position in the paragraph of the line's first character
+// (0 for the placeholder line of an empty paragraph); an offset within a line counts characters from
+// the line's start.
+class FTLine : public FTBase {
+public:
+    using ItemPtr = std::shared_ptr<FTObject>;
+
+    // A new line holds one empty style run as a placeholder until its first item arrives. The
+    // paragraph link is non-owning: the paragraph owns its lines.
+    FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing);
+    ~FTLine() override;
+
+    FTLine(const FTLine&) = delete;
+    FTLine& operator=(const FTLine&) = delete;
+
+    // ---- construction ----
+
+    // Appends the item (dropping a lone empty placeholder run first) and numbers it from the line's
+    // offset.
+    virtual void addObject(const ItemPtr& item);
+    virtual void setLineType(int type, double beforeSpace, double afterSpace);
+    virtual void setLineSpacing(double spacing);
+    // Splits the blanks at the ends of the line off the runs that carry underline, strike-through
+    // or mark, so that those are not drawn under them; then renumbers the items.
+    virtual void trim(int alignment);
+    virtual void updateLinePositions();
+    // Gives the line's pictures a descent taken from its text (5% of the tallest picture without text).
+    virtual void computeDecent();
+
+    // ---- metrics ----
+
+    virtual double getAscent(double scale);
+    // The tallest item at the scale times the line spacing.
+    virtual double getHeight(double scale);
+    virtual double getDescent(double scale);
+    virtual double getWidth(double scale);
+    // getHeight plus the line's own space after and, when asked, its own space before.
+    virtual double getLineHeight(bool withBeforeSpace, double scale);
+    // Width of the line's first `offset` characters.
+    virtual double getOffsetWidth(int offset, double scale);
+    virtual double getOffsetAscent(int offset, double scale);
+    virtual double getOffsetDecent(int offset, double scale);
+
+    // ---- queries ----
+
+    // Raises FTOutOfRangeError outside 0 .. getItemCount() - 1.
+    virtual ItemPtr getItem(int index) const;
+    virtual int getItemCount() const { return static_cast<int>(items.size()); }
+    // The item whose 1-based paragraph positions hold the position; none for zero-length items.
+    virtual ItemPtr getItemFromOffset(int position) const;
+    virtual int getLength() const { return length; }
+    virtual int getId() const { return id; }
+    virtual int getLineType() const { return lineType; }
+    virtual int getParagraphOffset() const { return paragraphOffset; }
+    virtual int getYPos() const { return yPos; }
+    FTParagraph* getParagraph() const { return paragraph; }
+    double getBeforeSpace() const { return beforeSpace; }
+    double getAfterSpace() const { return afterSpace; }
+    double getLineSpacing() const { return lineSpacing; }
+    int getAlignment() const { return alignment; }
+    virtual QString getText();
+    virtual bool hasTabs() const;
+    virtual bool isEmpty(bool strict) const;
+    virtual bool containsPicture(const FTPicture& picture) const;
+    virtual bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
+    virtual QString dump() const;
+    virtual void dumpRuns(QStringList& lines) const;
+
+    // ---- hit testing and selection geometry ----
+
+    // The number of characters before the boundary nearest x (pixels from the line's first item at
+    // the scale): -1 left of the line, the length past its end, the length + 1 past the end of the
+    // line that ends its paragraph.
+    virtual int findOffset(double x, double scale);
+    // Whether the point lies in the line's band as last drawn; with yOnly only y counts.
+    virtual bool isPointInLine(int x, int y, bool yOnly);
+    virtual void getDrawnPosition(int& x, int& y) const;
+    virtual bool getSelectionDimensions(int& left, int& top, int& width, int& height) const;
+    virtual bool isLineSelected() const;
+    virtual bool isFirstPositionSelected() const;
+    virtual bool isLastPositionSelected() const;
+
+    // ---- drawing ----
+
+    // Raises the control's DrawLine event, paints the items' backgrounds, the paragraph-end mark and
+    // the items' foregrounds, and records where the line was drawn. x is the line's left as the slice
+    // placed it, y the top of its band, both at the drawing scale (the print scale when printing,
+    // else the display scale). Answers the band's height in whole pixels.
+    virtual int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
+                     double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
+                     double printScale, bool lastParagraphOfDocument, bool pilcrowSelected);
+    virtual int drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit,
+                                bool withBeforeSpace, bool printing, double printScale);
+    virtual void drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit,
+                                 int rightLimit, bool printing, double printScale);
+
+    // ---- what the last drawing recorded ----
+
+    // Line drawing records where it drew the line: x of its first item, y of its baseline and the
+    // top and bottom of its band, in the drawing's coordinates at the display scale.
+    void setDrawnGeometry(int x, int baseline, int bandTop, int bandBottom);
+    void setDrawBeforeSpace(bool value) { drawBeforeSpace = value; }
+    bool getDrawBeforeSpace() const { return drawBeforeSpace; }
+    void setSelectPilcrow(bool value) { selectPilcrow = value; }
+    bool getSelectPilcrow() const { return selectPilcrow; }
+    void setEndOfDoc(bool value) { endOfDoc = value; }
+    bool getEndOfDoc() const { return endOfDoc; }
+    int getTop() const { return top; }
+    int getBottom() const { return bottom; }
+    int getXPos() const { return xPos; }
+
+private:
+    // The leading and trailing steps of trim; each answers whether its pass is done.
+    bool handleLeadingSpaces(int index);
+    bool handleTrailingSpaces(int index);
+    // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
+    void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
+    double drawingScale(bool printing, double printScale) const;
+
+    double afterSpace = 0.0;
+    int alignment = 0;
+    double ascent = -1.0;
+    double ascentScale = 0.0;
+    double beforeSpace = 0.0;
+    int bottom = 0;
+    bool drawBeforeSpace = false;
+    bool endOfDoc = false;
+    double height = -1.0;
+    double heightScale = 0.0;
+    int id = 0;
+    std::vector<ItemPtr> items;
+    int length = 0;
+    double lineSpacing = 1.0;
+    int lineType = LineTypeMiddle;
+    FTParagraph* paragraph = nullptr;
+    int paragraphOffset = 0;
+    bool selectPilcrow = false;
+    QString text;
+    int top = 0;
+    double width = -1.0;
+    int xPos = 0;
+    int yPos = 0;
+};
+
+using FTLinePtr = std::shared_ptr<FTLine>;

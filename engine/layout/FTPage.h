@@ -1,0 +1,162 @@
+#pragma once
+
+#include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTInsertionOffset.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class FTDocument;
+class FTInsertionPoint;
+class FTParagraph;
+class FTParagraphProxy;
+class FTPicture;
+class QImage;
+class QPainter;
+
+// One composed page: the paragraph slices placed on it, top to bottom, and its index in the
+// document's page list. In page view the document holds one page per printed page; in the other
+// views one page holds a slice of every paragraph, the whole document as one continuous page. For
+// that page a table of block heights (one entry per 25 slices) lets drawing and hit testing find
+// the slice at a y without adding up every slice above it, and the page remembers which slices its
+// last drawing showed.
+//
+// Lengths are pixels at the control's display scale, y measured from the top of the first slice.
+// The first slice on a page is measured without its paragraph's space before, every other with it.
+class FTPage : public FTBase {
+public:
+    // Slices belong to their paragraphs; a page lists them, and a slice takes itself off its page
+    // when it is cleared, before its paragraph lets it go.
+    using ProxyPtr = FTParagraphProxy*;
+
+    explicit FTPage(FTControlServices* control);
+    ~FTPage() override;
+
+    FTPage(const FTPage&) = delete;
+    FTPage& operator=(const FTPage&) = delete;
+
+    void audit() override;
+
+    // ---- filling ----
+
+    // Appends the slice and tells it that it lies on this page.
+    void addParagraph(ProxyPtr slice);
+    // Empties the slice list without telling the slices.
+    void clear();
+    // Takes the first slice with the id out of the list without telling it; nothing when none has it.
+    void removeProxy(int id);
+    // Takes the slice at the index out and clears it; nothing for an index outside the list.
+    void removeParagraph(int index);
+    void setAbsolutePage(int index) { absolutePage = index; }
+    int getAbsolutePage() const { return absolutePage; }
+
+    // ---- queries ----
+
+    int getParagraphCount() const { return static_cast<int>(paragraphs.size()); }
+    // None outside the list. Outside page view the slice's y position is brought up to date first.
+    FTParagraphProxy* getParagraph(int index);
+    int getPageLineCount() const;
+    // The id of the first composed line on the page; -1 on an empty page or without such a line.
+    int getFirstLineId() const;
+    bool containsPicture(const FTPicture& picture) const;
+    // The first slice holding the picture sets x and y; 0 and 0 and false when none does.
+    bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
+
+    // ---- the continuous page's positions ----
+
+    // Places every slice one below the other from the top margin, fills the block table and answers
+    // the summed height.
+    double computePositions();
+    // The block holding y and, in base, the block's top.
+    int findPositionSlot(int y, double& base) const;
+    // The slice k with top(k) < y <= top(k) + height(k); 0 above the first, the last below the last.
+    int findParagraphIndex(int y) const;
+    // The top of the slice at the index.
+    int findParagraphPosition(int index) const;
+    const std::vector<int>& getPositions() const { return positions; }
+
+    // ---- hit testing ----
+
+    // The slice holding the point: in page view any slice, in the other views first the slices the
+    // last drawing showed, then outwards from them.
+    FTParagraphProxy* findParagraph(int x, int y, double scale, bool verticalOnly);
+    bool isPointBeforeParagraphs(int y);
+    bool isPointAfterParagraphs(int y);
+    // Where the page's text begins and ends. An empty page stands where the text before it ends
+    // (the document's start when no page before it holds text).
+    FTInsertionOffset getBeginOffset() const;
+    FTInsertionOffset getEndOffset() const;
+    // True moves the caret to the page's beginning, false to its end.
+    void setInsertionPointToEnd(bool atBeginning);
+
+    // ---- dirty marking ----
+
+    void markAllParagraphsDirty();
+    void markVisibleNormalModeParagraphsDirty();
+    int getStartParagraphNormalMode() const { return startParagraphNormalMode; }
+    int getEndParagraphNormalMode() const { return endParagraphNormalMode; }
+    void setNormalModeRange(int first, int last);
+
+    // ---- drawing ----
+
+    // The page in page view (into the document's page picture, then copied into g at x, y) or,
+    // printing, straight onto the printer's page at the print scale.
+    void drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
+                          bool printing, double printScale);
+    // The continuous page: only the slices that reach into the picture, plus two.
+    void drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret);
+    // Copies the page picture into g, shrunk when the scale is below 1.
+    void drawPage(QPainter& g, const QImage& picture, int x, int y, double scale);
+
+    // ---- what the document's composition of the continuous page uses to stay proportional to
+    // the change ----
+
+    // The slice in the slot as it stands, none for an empty slot or an index outside the list.
+    FTParagraphProxy* getSlot(int index) const {
+        return index >= 0 && index < getParagraphCount() ? paragraphs[static_cast<size_t>(index)] : nullptr;
+    }
+
+    // Takes the slice with the id out of the slot at the index, leaving the slot empty for the
+    // paragraph's next slice; false when the slot holds another slice.
+    bool vacateSlot(int index, int id);
+    // Puts the slice into an empty slot and tells it its page; false when the slot is not empty.
+    bool fillSlot(int index, ProxyPtr slice);
+    int getVacantSlotCount() const { return vacantSlots; }
+    // Whether the positions were computed for the present top margin and display scale and still
+    // cover every slot.
+    bool positionsCurrent() const;
+    // Measures the slots first to last again after their slices were replaced, adjusts the block
+    // table and the total and answers the total. Slices below a slot whose height changed get their
+    // y positions when they are next asked for.
+    double updatePositions(int first, int last);
+    double getTotalHeight() const { return totalHeight; }
+
+private:
+    // The height of the slice at the index as the positions measure it: without the space before
+    // for the first slice, with it for every other.
+    double measureSlot(int index) const;
+    // Gives the slices whose y positions lag behind a height change their positions.
+    void refreshPositions();
+    // Where the text ends on the nearest page before this one that holds any; none when none does.
+    FTInsertionOffset endOfTextBefore() const;
+
+    int absolutePage = 0;
+    int endParagraphNormalMode = 0;
+    // The slices, in order from the top; an empty slot only while the continuous page is recomposed.
+    // A double-ended list: clearing a document takes its slices off the page from one end.
+    std::deque<ProxyPtr> paragraphs;
+    std::vector<int> positions;
+    int startParagraphNormalMode = 0;
+
+    // The heights the positions were computed from, the top and scale they were computed at, and
+    // the first slot whose slice's y position may lag behind.
+    std::vector<double> heights;
+    double positionsTop = -1.0;
+    double positionsScale = 0.0;
+    size_t staleFrom = 0;
+    double totalHeight = 0.0;
+    int vacantSlots = 0;
+};
+
+using FTPagePtr = std::shared_ptr<FTPage>;

@@ -1,0 +1,246 @@
+#include "engine/layout/FTParagraphProxy.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTPicture.h"
+#include "engine/layout/FTLine.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "engine/paragraph/FTParagraphDocumentServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pixel values become whole numbers downward, so that a point less than a pixel left of (or above)
+// a line counts as outside it.
+int toInt(double v) {
+    return static_cast<int>(std::floor(v));
+}
+
+int roundHalfUp(double v) {
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+} // namespace
+
+FTParagraphProxy::FTParagraphProxy(FTControlServices* control, FTParagraph* paragraph, int pageIndex,
+                                   int firstLine, int lastLine, double position)
+    : FTBase(control), composePosition(position), id(FTUtilities::getNewID()), lineEnd(lastLine),
+      lineStart(firstLine), page(pageIndex >= 0 ? pageIndex : 0), parent(paragraph) {}
+
+FTParagraphProxy::~FTParagraphProxy() = default;
+
+void FTParagraphProxy::clear() {
+    // The paragraph's list may hold the last reference to this slice: nothing of it is touched
+    // after the paragraph has let it go.
+    FTParagraph* owner = parent;
+    parent = nullptr;
+    const int myId = id;
+    if (doc)
+        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(page, myId);
+    if (owner)
+        owner->removeProxy(myId);
+}
+
+// ---- geometry ----
+
+double FTParagraphProxy::getHeight(bool withBeforeSpace, double scale) {
+    if (!parent)
+        return 0.0;
+    if (scale != 1.0)
+        return std::floor(parent->getHeight(withBeforeSpace, lineStart, lineEnd, scale));
+    // One cache per choice of the space before: a slice is measured both ways (the first slice on a
+    // page without it, pagination's fit test with it).
+    FTUtilities::DoubleCache& cache = withBeforeSpace ? heightCache : heightCacheWithoutBefore;
+    if (cache.scale == 0.0f) {
+        cache.scale = 1.0f;
+        cache.value = parent->getHeight(withBeforeSpace, lineStart, lineEnd, 1.0);
+    }
+    return std::floor(cache.value);
+}
+
+double FTParagraphProxy::findLineHeightToOffset(int offset, bool toTop, double scale) const {
+    if (!parent)
+        return 0.0;
+    int start = parent->getLineLength(0, lineStart - 1);
+    double above = 0.0;
+    double total = 0.0;
+    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    for (int i = lineStart; i <= last; ++i) {
+        FTLine* line = parent->getLine(i);
+        const int end = start + line->getLength();
+        above = total;
+        total += scale * line->getHeight(1.0);
+        if (start <= offset && offset < end)
+            break;
+        start = end;
+    }
+    return toTop ? above : total;
+}
+
+bool FTParagraphProxy::containsPicture(const FTPicture& picture) const {
+    if (!parent)
+        return false;
+    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    for (int i = lineStart; i <= last; ++i) {
+        if (parent->getLine(i)->containsPicture(picture))
+            return true;
+    }
+    return false;
+}
+
+bool FTParagraphProxy::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
+    if (parent) {
+        const int last = std::min(lineEnd, parent->getLineCount() - 1);
+        for (int i = lineStart; i <= last; ++i) {
+            FTLine* line = parent->getLine(i);
+            if (line->containsPicture(picture))
+                return line->findPictureCoordinates(picture, x, y);
+        }
+    }
+    x = 0;
+    y = 0;
+    return false;
+}
+
+bool FTParagraphProxy::isFirstParagraphOnPage() const {
+    if (!doc)
+        return false;
+    return static_cast<FTParagraphDocumentServices*>(doc)->getFirstProxyOnPage(page) == this;
+}
+
+// ---- plain access ----
+
+void FTParagraphProxy::getStartAndEndLines(int& start, int& end) const {
+    start = lineStart;
+    end = lineEnd;
+}
+
+int FTParagraphProxy::getParentId() const {
+    return parent ? parent->getId() : -1;
+}
+
+int FTParagraphProxy::getParagraphStart() const {
+    return toInt(yPos);
+}
+
+// ---- hit testing ----
+
+bool FTParagraphProxy::isPointBeforeParagraph(int y) const {
+    return y < yPos;
+}
+
+bool FTParagraphProxy::isPointAfterParagraph(bool withBeforeSpace, int y) const {
+    if (!parent)
+        return false;
+    const int h =
+        toInt(parent->getHeight(withBeforeSpace, lineStart, lineEnd, parentControl->getDisplayScale()));
+    return yPos + h < y;
+}
+
+bool FTParagraphProxy::isPointInParagraph(bool withBeforeSpace, int x, int y, bool yOnly,
+                                          double scale) const {
+    if (!parent)
+        return false;
+    const int h = roundHalfUp(parent->getHeight(withBeforeSpace, lineStart, lineEnd, scale));
+    const bool inY = yPos <= y && y <= yPos + h;
+    if (yOnly)
+        return inY;
+    return inY && xPos <= x && x <= xPos + scale * parent->getWrapWidth();
+}
+
+int FTParagraphProxy::lineRelativeX(int index, int rx, double scale) const {
+    FTLine* line = parent->getLine(index);
+    const double wrap = parent->getWrapWidth();
+    switch (parent->getAlignment()) {
+    case AlignmentCenter:
+        if (index == 0)
+            return toInt(rx - roundHalfUp((parent->getFirstLineWidth(scale) - line->getWidth(scale)) / 2.0) -
+                         parent->getFirstIndentWidth(scale));
+        return toInt(rx - scale * roundHalfUp((wrap - line->getWidth(1.0)) / 2.0));
+    case AlignmentRight:
+        return toInt(rx - scale * (wrap - line->getWidth(1.0)));
+    default:
+        if (index == 0)
+            return toInt(rx - parent->getFirstIndentWidth(scale));
+        return rx;
+    }
+}
+
+int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const {
+    lineStartFlag = false;
+    if (!parent || parent->getLineCount() == 0)
+        return 0;
+    const int lastParagraphLine = parent->getLineCount() - 1;
+    if (isPointAfterParagraph(drawBeforeSpace, y)) {
+        // Below the slice: the end of the slice's own last line. On a slice that ends the paragraph
+        // that is one past the paragraph's last character; on the first slice of a split paragraph
+        // it is the end of the slice's last line, on this page.
+        const int endLine = std::clamp(lineEnd, 0, lastParagraphLine);
+        FTLine* line = parent->getLine(endLine);
+        if (endLine == lastParagraphLine)
+            return line->getParagraphOffset() + line->getLength();
+        return std::max(line->getParagraphOffset() - 1 + line->getLength(), 0);
+    }
+    const double scale = parentControl->getDisplayScale();
+    int rx;
+    if (parentControl->isPageViewMode())
+        rx = toInt(x - xPos);
+    else
+        rx = toInt((x + parentControl->getXDisplayPosition()) - xPos);
+    const int ry = toInt(y - yPos);
+    if (firstLine == 0 && ry < 0) {
+        lineStartFlag = true;
+        return 0;
+    }
+    if (lastLine == -1)
+        lastLine = lastParagraphLine;
+    lastLine = std::min(lastLine, lastParagraphLine);
+    int result = 0;
+    for (int i = std::max(firstLine, 0); i <= lastLine; ++i) {
+        FTLine* line = parent->getLine(i);
+        const int lx = lineRelativeX(i, rx, scale);
+        if (line->isPointInLine(rx, toInt(ry + yPos), true)) {
+            if (lx < 0) {
+                result = line->getParagraphOffset() - 1;
+                lineStartFlag = true;
+            } else {
+                result = line->getParagraphOffset() - 1 + line->findOffset(lx, scale);
+            }
+            break;
+        }
+    }
+    return std::max(result, 0);
+}
+
+FTPicture* FTParagraphProxy::isPointInPicture(int x, int y, double scale) const {
+    if (!parent)
+        return nullptr;
+    const int n = parent->getLineCount();
+    for (int i = lineStart; i <= lineEnd && i <= n - 1; ++i) {
+        FTLine* line = parent->getLine(i);
+        for (int k = 0; k < line->getItemCount(); ++k) {
+            auto* picture = dynamic_cast<FTPicture*>(line->getItem(k).get());
+            if (!picture)
+                continue;
+            int drawnPage = 0, drawnX = 0, drawnY = 0;
+            picture->getLastDrawnCoordinates(drawnPage, drawnX, drawnY);
+            const double top = drawnY - picture->getHeight(scale);
+            bool hit;
+            if (scale < 1.0) {
+                hit = picture->isPointWithin(x - drawnX, toInt(y - top));
+            } else {
+                const int px = parentControl->isPageViewMode()
+                                   ? x - drawnX
+                                   : (x + parentControl->getXDisplayPosition()) - drawnX;
+                const int py = toInt(y - top);
+                hit = picture->isPointWithin(toInt(px / scale), toInt(py / scale));
+            }
+            if (hit)
+                return picture;
+        }
+    }
+    return nullptr;
+}

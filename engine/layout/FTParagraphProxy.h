@@ -1,0 +1,106 @@
+#pragma once
+
+#include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTModelServices.h"
+#include "engine/foundation/FTValueStructures.h"
+#include "engine/paragraph/FTParagraph.h"
+
+class FTInsertionPoint;
+class FTPage;
+class FTPicture;
+class QPainter;
+
+// The slice of a paragraph placed on one page: the paragraph's lines lineStart to lineEnd, the
+// page's index, the compose position at scale 1, where the slice was last drawn (at the display
+// scale) and its height at scale 1, cached. It owns no text and no lines.
+//
+// The parent link is non-owning: the paragraph owns its slices and clears them (which drops the
+// link) before it lets them go; the page is referred to by index only.
+class FTParagraphProxy : public FTBase, public FTParagraphProxyServices {
+public:
+    // A negative page leaves the page at 0. No argument is checked against the paragraph's lines.
+    FTParagraphProxy(FTControlServices* control, FTParagraph* paragraph, int page, int lineStart, int lineEnd,
+                     double composePosition);
+    ~FTParagraphProxy() override;
+
+    FTParagraphProxy(const FTParagraphProxy&) = delete;
+    FTParagraphProxy& operator=(const FTParagraphProxy&) = delete;
+
+    FTParagraphProxy* asProxy() override { return this; }
+
+    // Takes the slice out of its paragraph's list and off its page, and drops the parent.
+    virtual void clear();
+
+    // ---- geometry ----
+
+    // The height of the slice's lines at the scale, rounded down; at scale 1 cached for good.
+    virtual double getHeight(bool withBeforeSpace, double scale);
+    // From the top of the slice's first line to the top (toTop) or bottom of the slice's line that
+    // holds the 0-based paragraph offset; the last line's when none does.
+    double findLineHeightToOffset(int offset, bool toTop, double scale) const override;
+    virtual bool containsPicture(const FTPicture& picture) const;
+    virtual bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
+    // Whether this very slice is the first slice of its page.
+    virtual bool isFirstParagraphOnPage() const;
+
+    // ---- plain access ----
+
+    virtual int getAbsolutePage() const { return page; }
+    virtual int getPage() const { return page; }
+    virtual void setPage(int pageIndex) { page = pageIndex; }
+    virtual double getComposePosition() const { return composePosition; }
+    int getLineStart() const override { return lineStart; }
+    virtual int getLineEnd() const { return lineEnd; }
+    void getStartAndEndLines(int& start, int& end) const override;
+    virtual int getLineCount() const { return lineEnd - lineStart + 1; }
+    FTParagraph* getParent() const override { return parent; }
+    virtual int getParentId() const;
+    int getProxyId() const override { return id; }
+    virtual double getYPosition() const { return yPos; }
+    virtual int getParagraphStart() const;
+    virtual void setXPosition(double x) { xPos = x; }
+    virtual void setYPosition(double y) { yPos = y; }
+    // Written by the slice's drawing: whether the paragraph's space before was drawn with it.
+    void setDrawBeforeSpace(bool value) { drawBeforeSpace = value; }
+
+    // ---- drawing ----
+
+    // Paints the paragraph's background behind the slice's lines, has each line draw itself placed
+    // for the paragraph's alignment from the top y down, then the caret when it stands in this slice.
+    // Answers the height drawn. Page view and printing use drawPageView, the continuous page
+    // drawNormalView; the caret may be none (printing).
+    virtual int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret);
+    virtual int drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret, bool printing,
+                             double printScale);
+    int drawLines(QPainter& g, double y, bool printing, double printScale, FTInsertionPoint* caret);
+    void drawBackground(QPainter& g, int x, int y, bool printing, double printScale);
+    void drawInsertionPoint(QPainter& g, double x, double y, double rightLimit, FTInsertionPoint* caret);
+    double getXPosition() const { return xPos; }
+
+    // ---- hit testing against what the last drawing recorded ----
+
+    virtual bool isPointBeforeParagraph(int y) const;
+    virtual bool isPointAfterParagraph(bool withBeforeSpace, int y) const;
+    virtual bool isPointInParagraph(bool withBeforeSpace, int x, int y, bool yOnly, double scale) const;
+    // The 0-based paragraph offset under the point; lineStartFlag is set when the offset belongs to
+    // the start of a line (the caret's bias). lastLine -1 means the paragraph's last line.
+    virtual int findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const;
+    virtual FTPicture* isPointInPicture(int x, int y, double scale) const;
+
+private:
+    // The x of the point within line `index`'s text, given x relative to the slice's column.
+    int lineRelativeX(int index, int rx, double scale) const;
+
+    double composePosition = 0.0;
+    bool drawBeforeSpace = false;
+    // The height at scale 1 with the paragraph's space before, and without it.
+    FTUtilities::DoubleCache heightCache;
+    FTUtilities::DoubleCache heightCacheWithoutBefore;
+    int id = 0;
+    int lineEnd = 0;
+    int lineStart = 0;
+    int page = 0;
+    FTParagraph* parent = nullptr;
+    double xPos = 0.0;
+    double yPos = 0.0;
+};

@@ -1,0 +1,168 @@
+// Drawing a slice: the paragraph's background, its lines placed by alignment, and the caret.
+
+#include "engine/layout/FTParagraphProxy.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/layout/FTLine.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int toInt(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+// Whether the selection reaches past the end of the paragraph at the index, taking its end mark.
+bool isEndMarkSelected(const FTDocument& document, const FTParagraph& paragraph) {
+    if (!document.isSelected() || document.isInResizeMode())
+        return false;
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+    document.getSelectionRange(start, end);
+    const int index = paragraph.getAbsoluteIndex();
+    if (!start.isSet() || !end.isSet() || end.paragraph <= index)
+        return false;
+    return start.paragraph < index || (start.paragraph == index && start.offset <= paragraph.getLength());
+}
+
+} // namespace
+
+int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret) {
+    drawBeforeSpace = withBeforeSpace;
+    return drawLines(g, y, false, 1.0, caret);
+}
+
+int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
+                                   bool printing, double printScale) {
+    drawBeforeSpace = withBeforeSpace;
+    return drawLines(g, y, printing, printScale, caret);
+}
+
+int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double printScale,
+                                FTInsertionPoint* caret) {
+    if (!parent || !doc || parent->getLineCount() == 0)
+        return 0;
+    FTDocument& document = *doc;
+    const bool lastParagraph = parent->getAbsoluteIndex() == document.getParagraphCount() - 1;
+    const double scale = printing ? printScale : parentControl->getDisplayScale();
+
+    double x = scale * (document.getLeftMarginWidth() + parent->getLeftMarginWidth());
+    if (parentControl->isNormalViewMode() || parentControl->isSingleViewMode())
+        x += parentControl->getXDisplayPosition();
+    const double indent = parent->getFirstIndentWidth(scale);
+    // The page's right margin at the drawing scale, with the page width in the same 72 pixels to the
+    // inch as the margin (the control's resolution would double it on a high-resolution display).
+    const double rightLimit = scale * (document.getPageWidth() * 72.0 - document.getRightMarginWidth());
+    const double wrap = parent->getWrapWidth() * scale;
+
+    setXPosition(x);
+    if (parentControl->isPageViewMode())
+        setYPosition(y);
+    if (lineStart <= lineEnd)
+        drawBackground(g, toInt(xPos), toInt(y), printing, printScale);
+
+    FTLine* firstLine = parent->getLine(lineStart);
+    const double caretX = x + 1;
+    const double caretY = y + (firstLine ? firstLine->getAscent(scale) : 0.0);
+
+    const int alignment = parent->getAlignment();
+    const bool pilcrowSelected = isEndMarkSelected(document, *parent);
+    int total = 0;
+    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    if (alignment == AlignmentLeft || alignment == AlignmentCenter || alignment == AlignmentRight) {
+        for (int i = std::max(lineStart, 0); i <= last; ++i) {
+            FTLine* line = parent->getLine(i);
+            double lx = x;
+            if (alignment == AlignmentCenter) {
+                const double w = line->getWidth(scale);
+                lx = i == 0 ? x + indent + ((wrap - indent) - w) / 2.0 : x + (wrap - w) / 2.0;
+            } else if (alignment == AlignmentRight) {
+                lx = x + (wrap - line->getWidth(scale));
+            }
+            // A line wider than its column starts at the column's left edge whatever its alignment.
+            lx = std::max(lx, x);
+            const int h =
+                line->draw(this, g, drawBeforeSpace, toInt(indent), page, lx, y, toInt(x), toInt(rightLimit),
+                           alignment, printing, printScale, lastParagraph, pilcrowSelected);
+            total += h;
+            y += h;
+        }
+    }
+    drawInsertionPoint(g, caretX, caretY, rightLimit, caret);
+    return total;
+}
+
+void FTParagraphProxy::drawBackground(QPainter& g, int x, int y, bool printing, double printScale) {
+    const QColor color = parent ? parent->getBackgroundColor() : QColor(255, 255, 255);
+    if (!parent || (color.red() == 255 && color.green() == 255 && color.blue() == 255))
+        return;
+    const double scale = printing ? printScale : parentControl->getDisplayScale();
+    int width = 0;
+    if (parentControl->isSingleViewMode()) {
+        x = toInt(doc->getLeftMarginWidth());
+        width = toInt(parentControl->getDisplayWidth() * scale);
+    } else {
+        width = toInt(toInt(parent->getWrapWidth()) * scale);
+    }
+    const int height = toInt(getHeight(drawBeforeSpace, scale));
+    if (width > 0 && height > 0)
+        g.fillRect(x, y, width, height, QColor(color.red(), color.green(), color.blue()));
+}
+
+void FTParagraphProxy::drawInsertionPoint(QPainter& g, double x, double y, double rightLimit,
+                                          FTInsertionPoint* caret) {
+    if (parentControl->ReadOnly() || !caret || !doc || doc->isInResizeMode() ||
+        !parentControl->getFocusState())
+        return;
+    // The caret's slice is compared by id: looking the slice up could recompose the document in the
+    // middle of drawing it.
+    if (caret->getCurrentProxyId() != id || doc->isSelected() || !parent)
+        return;
+    double dx = 0.0;
+    double dy = 0.0;
+    double ascent = 0.0;
+    double descent = 0.0;
+    parent->getInsertionPoint(lineStart, *caret, dx, dy, ascent, descent);
+    double cx = x + dx - 1;
+    const double cy = y + dy;
+    if (cx > rightLimit - 1)
+        cx = rightLimit - 1;
+    const bool hiDPT = parentControl->IsHiDPT();
+    if (caret->getCaretState()) {
+        const int pen = hiDPT ? 2 : 1;
+        const int top = toInt(cy - ascent);
+        const int bottom = toInt(cy + descent);
+        g.fillRect(toInt(cx), top, pen, std::max(bottom - top + 1, 1), parentControl->CaretColor());
+    }
+    const FTInsertionOffset position = caret->getOffset();
+    int lineIndex = 0;
+    int offsetInLine = 0;
+    parent->findLine(lineStart, position.offset, position.bias, lineIndex, offsetInLine);
+    if (lineIndex < 0 || lineIndex >= parent->getLineCount())
+        return;
+    FTLine* line = parent->getLine(lineIndex);
+    const int inLine = position.offset - line->getParagraphOffset() + 1;
+    if (parentControl->AutoComplete() && inLine >= line->getLength()) {
+        QString prefix;
+        QStringList options;
+        parentControl->getAutoCompleteOptions(prefix, options);
+        if (!options.isEmpty()) {
+            g.setPen(QColor(0x66, 0x66, 0x66));
+            g.drawText(QPoint(toInt(cx), toInt(cy)), QStringLiteral("..."));
+        }
+    }
+    if (hiDPT)
+        parentControl->PositionAutoCompleteWindow(toInt(cx / 2), toInt((cy - ascent) / 2));
+    else
+        parentControl->PositionAutoCompleteWindow(toInt(cx), toInt(cy - ascent));
+}

@@ -1,0 +1,439 @@
+#include "engine/paragraph/FTParagraph.h"
+
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTObject.h"
+#include "engine/items/FTPicture.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
+#include "engine/layout/FTLine.h"
+#include "engine/layout/FTParagraphProxy.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraphDocumentServices.h"
+#include "engine/paragraph/FTTabStop.h"
+
+#include <QStringList>
+
+using namespace FTItemKinds;
+
+FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph)
+    : FTBase(control) {
+    initialize(control, absoluteIndex);
+    setParagraphStyle(templateParagraph.getParagraphStyle(), true);
+    copyParagraphStyle(templateParagraph, true);
+    makeDirty();
+}
+
+FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, int paragraphStyleId)
+    : FTBase(control) {
+    initialize(control, absoluteIndex);
+    setParagraphStyle(paragraphStyleId, true);
+    makeDirty();
+}
+
+FTParagraph::~FTParagraph() {
+    // Slices still on pages must not point at a paragraph that is gone.
+    clearProxies(-1);
+}
+
+void FTParagraph::initialize(FTControlServices* control, int index) {
+    pa.alignment = AlignmentLeft;
+    pa.lineSpacing = 1.0;
+    pa.backgroundColor = QColor(255, 255, 255);
+    setAbsoluteIndex(index);
+    id = FTUtilities::getNewID();
+    addObjectFast(std::make_shared<FTStyleRun>(control, true));
+}
+
+std::shared_ptr<FTParagraph> FTParagraph::clone() const {
+    auto copy = std::make_shared<FTParagraph>(parentControl, -1, *this);
+    copy->clearItems(-1);
+    FTBase::copy(*copy);
+    // Every item is copied, tabs and plain items too: a copy that shared items with its source would
+    // have its positions overwritten by the source's edits and the other way round.
+    for (const auto& item : items)
+        copy->addObjectFast(item->clone());
+    copy->length = -1;
+    copy->positionsChanged = true;
+    return copy;
+}
+
+std::shared_ptr<FTParagraph> FTParagraph::clone(int start, int end) const {
+    auto copy = clone();
+    const int total = getLength();
+    if (end < total)
+        copy->deleteSegment(end + 1, total);
+    if (start > 1)
+        copy->deleteSegment(0, start - 1);
+    return copy;
+}
+
+std::shared_ptr<FTParagraphServices> FTParagraph::cloneParagraph() const {
+    return clone();
+}
+
+std::shared_ptr<FTParagraphServices> FTParagraph::cloneParagraph(int first, int last) const {
+    return clone(first, last);
+}
+
+void FTParagraph::clear() {
+    clearItems(-1);
+    // Each slice also leaves its page, so that no page keeps a slice of a cleared paragraph.
+    clearProxies(-1);
+    lines.clear();
+    // No content is left, so no cached length, text, count or width may survive either.
+    reset();
+}
+
+void FTParagraph::reset() {
+    for (const auto& item : items)
+        item->reset();
+    wrapWidthCache = -1.0;
+    beforeParagraphSpaceCache = -1.0;
+    afterParagraphSpaceCache = -1.0;
+    singleLineWidth = -1.0;
+    wordCountCache = -1;
+    length = -1;
+    currentText.clear();
+    currentTextWithPictures.clear();
+}
+
+void FTParagraph::makeDirty() {
+    if (FTParagraphDocumentServices* document = paragraphDocument())
+        document->setDirtyParagraph(absoluteIndex);
+    reset();
+    dirty = true;
+    positionsChanged = true;
+}
+
+void FTParagraph::setParent(FTControlServices* control) {
+    FTBase::setParent(control);
+    for (const auto& item : items)
+        item->setParent(control);
+}
+
+void FTParagraph::changeParent(FTControlServices* control) {
+    if (!control)
+        throw FTNilObjectError("FTParagraph::changeParent: no control");
+    parentControl = control;
+    doc = control->getDoc();
+    for (const auto& item : items) {
+        item->parentControl = parentControl;
+        item->doc = doc;
+    }
+}
+
+QString FTParagraph::dump() const {
+    const QString rule(39, QLatin1Char('-'));
+    QStringList lines{rule, QStringLiteral("Paragraph index: %1").arg(absoluteIndex), rule, QString()};
+    for (const auto& item : items)
+        item->dump(lines);
+    lines << QString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void FTParagraph::addTestItems(bool asPlainText, const QString& prefix, int count) {
+    const QString s1 = QStringLiteral("This is some test text for testing purposes. ");
+    const QString s2 = QStringLiteral("This is some test text for testing purposes.");
+    if (asPlainText) {
+        if (count < 1)
+            count = 6;
+        QString text = prefix;
+        for (int i = 0; i < count; ++i)
+            text += s1;
+        text += s2;
+        addText(text, static_cast<int>(text.size()));
+        return;
+    }
+    struct Sample {
+        QString text;
+        int size;
+        bool bold, italic, underline;
+    };
+    const Sample samples[] = {
+        {prefix + s1, 12, false, false, false},
+        {s1, 20, true, false, false},
+        {s1, 12, false, true, false},
+        {s2, 12, false, false, true},
+        {QStringLiteral(" "), 12, false, false, false},
+        {s2, 12, true, true, false},
+        {QStringLiteral(" "), 12, false, false, false},
+        {s2, 12, false, true, true},
+        {QStringLiteral(" ") + s2, 12, false, false, false},
+    };
+    for (const Sample& sample : samples) {
+        auto run = std::make_shared<FTStyleRun>(parentControl, sample.text, true);
+        run->setFont(QStringLiteral("arial"));
+        run->setFontSize(sample.size);
+        run->bold = sample.bold;
+        run->italic = sample.italic;
+        run->underline = sample.underline;
+        addObject(run);
+    }
+}
+
+// ---- positions and text ----
+
+void FTParagraph::updatePositions(bool force) {
+    if (!force && !positionsChanged)
+        return;
+    int position = 1;
+    for (const auto& item : items) {
+        item->setPosition(position);
+        position = item->getEndPosition() + 1;
+    }
+    positionsChanged = false;
+}
+
+int FTParagraph::findItem(int offset, bool emptyItemsFirst) const {
+    if (items.empty())
+        return -1;
+    if (offset > items.back()->getEndPosition())
+        return getItemCount();
+    for (int n = getItemCount() - 1; n >= 0; --n) {
+        const FTObject& item = *items[n];
+        if (emptyItemsFirst && item.getLength() == 0 && item.getEndPosition() == offset)
+            return n;
+        if (item.getStartPosition() <= offset && offset <= item.getEndPosition())
+            return n;
+    }
+    return 0;
+}
+
+int FTParagraph::findItemReverse(int offset, bool emptyItemsFirst) const {
+    if (items.empty())
+        return -1;
+    if (offset < items.front()->getStartPosition())
+        return 0;
+    for (int n = getItemCount() - 1; n >= 0; --n) {
+        const FTObject& item = *items[n];
+        if (emptyItemsFirst && item.getLength() == 0 && item.getEndPosition() == offset)
+            return n;
+        if (item.getStartPosition() <= offset && offset <= item.getEndPosition())
+            return n;
+    }
+    return 0;
+}
+
+void FTParagraph::findRunItem(int position, int& itemIndex, int& offsetInItem) const {
+    if (position <= 0) {
+        itemIndex = 0;
+        offsetInItem = 0;
+        return;
+    }
+    itemIndex = -1;
+    offsetInItem = -1;
+    if (items.size() == 1 && items.front()->getLength() == 0)
+        return;
+    for (int i = 0; i < getItemCount(); ++i) {
+        const FTObject& item = *items[i];
+        if (item.getStartPosition() <= position && position <= item.getEndPosition()) {
+            itemIndex = i;
+            offsetInItem = position - item.getStartPosition() + 1;
+            return;
+        }
+    }
+}
+
+void FTParagraph::getIndexOffsetFromPosition(int position, int& itemIndex, int& offsetInItem) const {
+    const int i = findItem(position, false);
+    if (i < 0 || i > getItemCount() - 1) {
+        itemIndex = -1;
+        offsetInItem = -1;
+        return;
+    }
+    itemIndex = i;
+    offsetInItem = position - items[i]->getStartPosition() + 1;
+}
+
+int FTParagraph::getPosition(int itemIndex, int offsetInItem) const {
+    if (itemIndex < 0 || itemIndex >= getItemCount())
+        throw FTOutOfRangeError("FTParagraph::getPosition: no item " + std::to_string(itemIndex));
+    return items[itemIndex]->getStartPosition() + offsetInItem - 1;
+}
+
+FTParagraph::ItemPtr FTParagraph::getItem(int index) const {
+    if (index < 0 || index >= getItemCount())
+        return nullptr;
+    return items[index];
+}
+
+int FTParagraph::getLength() const {
+    if (length == -1) {
+        int sum = 0;
+        for (const auto& item : items)
+            sum += item->getLength();
+        length = sum;
+    }
+    return length;
+}
+
+QString FTParagraph::getText(bool withPictureCodes) const {
+    QString& cache = withPictureCodes ? currentTextWithPictures : currentText;
+    if (cache.isEmpty()) {
+        // An item stands for as many characters as it is long: a marker, or a picture that shows
+        // nothing, holds no character, so the text keeps to the paragraph's positions.
+        for (const auto& item : items) {
+            if (item->getLength() > 0)
+                cache += item->getText(withPictureCodes);
+        }
+    }
+    return cache;
+}
+
+namespace {
+
+// The characters first to last (1-based within the item) of an item.
+QString itemPart(const FTObject& item, int first, int last) {
+    if (isRun(item))
+        return item.getText(first, last);
+    if (isTab(item))
+        return QStringLiteral("\t");
+    return item.getText(first, last);
+}
+
+} // namespace
+
+QString FTParagraph::getText(int start, int end) const {
+    if (end < start)
+        return QString();
+    start = std::max(start, 1);
+    int i1, k1, i2, k2;
+    findRunItem(start, i1, k1);
+    findRunItem(end, i2, k2);
+    if (i2 < 0 && !items.empty()) {
+        i2 = getItemCount() - 1;
+        k2 = items[i2]->getLength();
+    }
+    if (i1 < 0)
+        return QString();
+    if (i1 == i2)
+        return itemPart(*items[i1], k1, k2);
+    QString text = itemPart(*items[i1], k1, items[i1]->getLength());
+    for (int i = i1 + 1; i < i2; ++i) {
+        if (items[i]->getLength() > 0)
+            text += items[i]->getText(false);
+    }
+    text += itemPart(*items[i2], 1, k2);
+    return text;
+}
+
+bool FTParagraph::HasContent() const {
+    if (items.empty())
+        return false;
+    if (items.size() >= 2)
+        return true;
+    const FTObject& only = *items.front();
+    if (isRun(only))
+        return !only.getText(false).isEmpty();
+    return isTab(only) || isPicture(only);
+}
+
+bool FTParagraph::hasTabs() const {
+    for (const auto& item : items) {
+        if (isTab(*item))
+            return true;
+    }
+    return false;
+}
+
+bool FTParagraph::isOffsetPicture(int offset) const {
+    const int i = findItem(offset, false);
+    if (i < 0 || i > getItemCount() - 1)
+        return false;
+    return isPicture(*items[i]);
+}
+
+int FTParagraph::operator_compare(const FTParagraph& other) const {
+    // Both sides are compared in normal form, on copies: comparing must not change either paragraph.
+    const auto mine = clone();
+    const auto theirs = other.clone();
+    mine->optimizeParagraph();
+    theirs->optimizeParagraph();
+    if (mine->getLength() != theirs->getLength())
+        return -1;
+    // Letter case is part of the user's text: "Abc" and "abc" are different paragraphs.
+    if (mine->getText(true) != theirs->getText(true))
+        return -1;
+    if (mine->getItemCount() != theirs->getItemCount())
+        return -1;
+    for (int i = 0; i < mine->getItemCount(); ++i) {
+        if (!mine->items[i]->isSame(*theirs->items[i]))
+            return -1;
+    }
+    return 0;
+}
+
+// ---- tab stops ----
+
+void FTParagraph::addTabStop(int type, double position) {
+    for (int i = static_cast<int>(tabStops.size()) - 1; i >= 0; --i) {
+        if (tabStops[i]->isDefault)
+            tabStops.erase(tabStops.begin() + i);
+    }
+    addDefaultTabStops = true;
+    auto stop = std::make_shared<FTTabStop>(parentControl, type, position, false);
+    if (tabStops.empty() || position < tabStops.front()->getTabStop()) {
+        tabStops.insert(tabStops.begin(), stop);
+        return;
+    }
+    for (size_t i = 0; i + 1 < tabStops.size(); ++i) {
+        if (tabStops[i]->getTabStop() <= position && position <= tabStops[i + 1]->getTabStop()) {
+            tabStops.insert(tabStops.begin() + static_cast<std::ptrdiff_t>(i) + 1, stop);
+            return;
+        }
+    }
+    tabStops.push_back(stop);
+}
+
+void FTParagraph::clearTabStops() {
+    if (tabStops.empty())
+        return;
+    tabStops.clear();
+    addDefaultTabStops = true;
+    makeDirty();
+}
+
+const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
+    if (addDefaultTabStops) {
+        for (int i = static_cast<int>(tabStops.size()) - 1; i >= 0; --i) {
+            if (tabStops[i]->isDefault)
+                tabStops.erase(tabStops.begin() + i);
+        }
+        const double limit = tabStops.empty() ? 0.0 : tabStops.back()->getTabStop();
+        if (FTParagraphDocumentServices* document = paragraphDocument()) {
+            for (const auto& stop : document->getDefaultTabStops()) {
+                if (stop->getTabStop() > limit)
+                    tabStops.push_back(stop);
+            }
+        }
+        addDefaultTabStops = false;
+    }
+    return tabStops;
+}
+
+// ---- shared helpers ----
+
+std::shared_ptr<FTParagraphStyle> FTParagraph::documentParagraphStyle(int styleId) const {
+    FTParagraphDocumentServices* document = paragraphDocument();
+    return document ? document->getParagraphStyle(styleId) : nullptr;
+}
+
+std::shared_ptr<FTStyleRun> FTParagraph::newPlainRun() const {
+    auto run = std::make_shared<FTStyleRun>(parentControl, true);
+    run->setParagraph(const_cast<FTParagraph*>(this));
+    return run;
+}
+
+std::shared_ptr<FTStyleRun> FTParagraph::newParagraphStyleRun() const {
+    auto run = newPlainRun();
+    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+        run->updateWithStyle(style.get());
+    return run;
+}
+
+bool FTParagraph::picturesAllowed() const {
+    return parentControl && parentControl->AllowPictures();
+}

@@ -1,0 +1,403 @@
+#pragma once
+
+#include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTModelServices.h"
+#include "engine/foundation/FTValueStructures.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FTCharacterStyle;
+class FTLine;
+class FTObject;
+class FTParagraphDocumentServices;
+class FTParagraphProxy;
+class FTParagraphStyle;
+class FTPicture;
+class FTStyleRun;
+class FTTabStop;
+class QImage;
+class RTFWriter;
+
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+// One paragraph of a document: an ordered list of items (style runs, tabs, markers, pictures and
+// custom objects) with one set of paragraph attributes and its explicit tab stops, and what
+// composition makes of it (its composed lines and its page slices).
+//
+// Places in a paragraph: a character position is 1-based (1 to the length); a caret offset is
+// 0-based (0 to the length); each item carries the 1-based positions of its first and last
+// character, and an item of length 0 has end = start - 1. Single-paragraph ranges are the positions
+// of their first and last character, both included.
+//
+// Edits leave the item list raw (runs of one style side by side, empty runs); optimizeParagraph
+// brings it into its normal form without changing a character.
+class FTParagraph : public FTBase, public FTParagraphServices {
+public:
+    using ItemPtr = std::shared_ptr<FTObject>;
+    using ItemList = std::vector<ItemPtr>;
+
+    // A paragraph that takes the template's paragraph style, attributes and copies of its tab stops.
+    FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph);
+    // A paragraph in the given paragraph style (when the document has it).
+    FTParagraph(FTControlServices* control, int absoluteIndex, int paragraphStyleId);
+    ~FTParagraph() override;
+
+    FTParagraph(const FTParagraph&) = delete;
+    FTParagraph& operator=(const FTParagraph&) = delete;
+
+    // ---- record ----
+
+    // A copy: new id, index -1, the same tag, attributes, copies of the tab stops and of every item.
+    virtual std::shared_ptr<FTParagraph> clone() const;
+    // A copy that keeps only the characters at positions start to end.
+    virtual std::shared_ptr<FTParagraph> clone(int start, int end) const;
+    // Drops every item, line and page slice, and every cache but the composed height.
+    virtual void clear();
+    // Empties every cache but the composed height; the items forget their measurements.
+    virtual void reset();
+    // The paragraph changed: enters its index in the document's dirty set, empties the caches and
+    // flags the item positions stale.
+    virtual void makeDirty();
+    bool isDirty() const { return dirty; }
+    int getId() const { return id; }
+    int getAbsoluteIndex() const override { return absoluteIndex; }
+    void setAbsoluteIndex(int index) { absoluteIndex = index; }
+    // Binds the paragraph and, through their own setParent, its items to the control.
+    void setParent(FTControlServices* control) override;
+    // Binds the paragraph and its items to the control by writing their links directly.
+    virtual void changeParent(FTControlServices* control);
+    virtual QString dump() const;
+    // Sample content for trying out layout and drawing.
+    virtual void addTestItems(bool asPlainText, const QString& prefix, int count);
+
+    // ---- positions and text ----
+
+    void updatePositions(bool force);
+    // The item at a caret offset or character position; with emptyItemsFirst a zero-length item
+    // ending at the offset wins. -1 for no items, the item count past the end.
+    int findItem(int offset, bool emptyItemsFirst) const;
+    int findItemReverse(int offset, bool emptyItemsFirst) const;
+    void getIndexOffsetFromPosition(int position, int& itemIndex, int& offsetInItem) const;
+    int getPosition(int itemIndex, int offsetInItem) const;
+    ItemPtr getItem(int index) const;
+    int getItemCount() const { return static_cast<int>(items.size()); }
+    int getLength() const override;
+    // Pictures, custom objects and markers stand as NUL with placeholders, else as one blank.
+    QString getText(bool withPictureCodes) const;
+    QString getText(int start, int end) const;
+    bool HasContent() const;
+    bool hasTabs() const;
+    bool isOffsetPicture(int offset) const;
+    // 0 when both paragraphs hold the same normalised content, -1 otherwise. Neither is changed.
+    int operator_compare(const FTParagraph& other) const;
+
+    // ---- inserting ----
+
+    void insertString(int offset, const QString& text);
+    void insertTabCharacter(int offset);
+    void insertObjects(int offset, const ItemList& objects);
+    void insertObject(int itemIndex, const ItemPtr& object, bool refreshPositions);
+    void insertPicture(int offset, const std::shared_ptr<FTPicture>& picture);
+    void insertPicture(int offset, const QImage& picture);
+    // Cuts the style run at index so that its characters from `cut` (1-based) on form a new run.
+    void splitItem(int itemIndex, int cut);
+    int findAndSplitSegment(int position);
+
+    // ---- appending, deleting, cutting ----
+
+    void addObject(const ItemPtr& object);
+    void addObjectFast(const ItemPtr& object);
+    void addObjects(const ItemList& objects);
+    void addParagraph(const FTParagraph& other);
+    void addText(const QString& text, int length = -1);
+    void deleteCharacter(int position);
+    void deleteSegment(int first, int last);
+    // Cuts the paragraph before the character at position; returns the items of the new paragraph.
+    ItemList getLeftOvers(int position);
+    // Keeps items 0 to lastKept; -1 empties the list.
+    void clearItems(int lastKept);
+
+    // ---- normal form ----
+
+    void optimizeParagraph();
+    void removeEmptyStyleRuns();
+    void removeMarkers();
+
+    // ---- paragraph attributes and styles ----
+
+    int getAlignment() const { return pa.alignment; }
+    double getLineSpacing() const { return pa.lineSpacing; }
+    int getParagraphStyle() const { return pa.paragraphStyle; }
+    double getAfterParagraphSpace() const { return pa.afterParagraphSpace; }
+    double getBeforeParagraphSpace() const { return pa.beforeParagraphSpace; }
+    double getFirstIndent() const { return pa.firstIndent; }
+    double getLeftMargin() const { return pa.leftMargin; }
+    double getRightMargin() const { return pa.rightMargin; }
+    QColor getBackgroundColor() const { return pa.backgroundColor; }
+    bool getPageBreak() const { return pa.pageBreak; }
+    FTUtilities::ParagraphAttributes getParagraphAttributes() const override { return pa; }
+
+    void setAlignment(int alignment);
+    void setLineSpacing(double spacing);
+    void setBeforeSpace(double inches);
+    void setAfterSpace(double inches);
+    void setFirstIndent(double inches);
+    void setLeftMargin(double inches);
+    void setRightMargin(double inches);
+    void setBackgroundColor();
+    void setBackgroundColor(const QColor& color);
+    void setPageBreak(bool on);
+    void setParagraphAttributes(const FTUtilities::ParagraphAttributes& attributes);
+    void setParagraphStyle(int styleId, bool restyleItems);
+    void copyParagraphStyle(const FTParagraph& source, bool applyStyleFirst);
+    void updateSettings(const FTParagraphStyle& style);
+    // Keeps the two margins inside the document's text column.
+    void verifyAttibutes();
+
+    // ---- tab stops ----
+
+    void addTabStop(int type, double position);
+    void clearTabStops();
+    // The explicit stops followed by the document's default stops beyond the last explicit one.
+    const std::vector<std::shared_ptr<FTTabStop>>& getTabStops();
+
+    // ---- character formatting: whole paragraph, and over the positions start to end ----
+
+    void changeBackgroundColor();
+    void changeBackgroundColor(int start, int end);
+    void changeBackgroundColor(const QColor& color);
+    void changeBackgroundColor(int start, int end, const QColor& color);
+    void changeCharacterStyle(int styleId);
+    void changeCharacterStyle(int start, int end, int styleId);
+    void changeColor(const QColor& color);
+    void changeColor(int start, int end, const QColor& color);
+    void changeFont(const QString& name);
+    void changeFont(int start, int end, const QString& name);
+    void ChangeHyperLink(const QString& target, bool newWindow);
+    void ChangeHyperLink(int start, int end, const QString& target, bool newWindow);
+    void ChangeHyperLinkColor(const QColor& normal, const QColor& rollover, const QColor& visited,
+                              const QColor& disabled, bool ulNormal, bool ulRollover, bool ulVisited,
+                              bool ulDisabled);
+    void ChangeHyperLinkColor(int start, int end, const QColor& normal, const QColor& rollover,
+                              const QColor& visited, const QColor& disabled, bool ulNormal, bool ulRollover,
+                              bool ulVisited, bool ulDisabled);
+    void changeMark();
+    void changeMark(int start, int end);
+    void changeMark(const QColor& color);
+    void changeMark(int start, int end, const QColor& color);
+    void ChangeOpacity(double opacity);
+    void ChangeOpacity(int start, int end, double opacity);
+    void ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity, double angle);
+    void ChangeShadow(int start, int end, bool on, const QColor& color, double offset, double blur,
+                      double opacity, double angle);
+    void changeSize(int size);
+    void changeSize(int start, int end, int size);
+    void changeStyle(int styleCode, bool on);
+    void changeStyle(int start, int end, int styleCode, bool on);
+    void changeToLowerCase();
+    void changeToLowerCase(int start, int end);
+    void changeToTitleCase();
+    void changeToTitleCase(int start, int end);
+    void changeToUpperCase();
+    void changeToUpperCase(int start, int end);
+    void makeFontBigger();
+    void makeFontBigger(int start, int end);
+    void makeFontSmaller();
+    void makeFontSmaller(int start, int end);
+    void removeHyperlinks();
+    void removeHyperlinks(int start, int end);
+    void updateWithStyle(const FTCharacterStyle* style);
+    void updateWithStyle(int start, int end, const FTCharacterStyle* style);
+    // Copies the attributes of the style run holding the character at offset into target.
+    void copyStyleAtOffset(int offset, FTStyleRun& target);
+
+    // ---- spelling marks and word count ----
+
+    void spellCheckParagraph(bool update);
+    void changeMisspelledWord(int first, int last, bool misspelled);
+    void clearMisspelledIndicators();
+    void makeSpellingDirty();
+    bool isSpellingDirty() const { return spellingDirty; }
+    int getWordCount() const;
+
+    // ---- XML and RTF ----
+
+    // Fills the paragraph's "FTParagraph" element, which the caller made.
+    void getXML(pugi::xml_document& document, pugi::xml_node& element);
+    // Reads a whole "FTParagraph" element into this new paragraph.
+    void addXmlNode(const pugi::xml_node& element);
+    // Inserts the element's items at the offset; answers the number of characters inserted.
+    int insertXmlNode(const pugi::xml_node& element, int offset, bool takeAttributes);
+    void getRTF(RTFWriter& writer);
+
+    // ---- services for positions, the caret and fragments ----
+
+    FTParagraph* asParagraph() override { return this; }
+    void findLine(int startLine, int offset, bool bias, int& lineIndex, int& offsetInLine) const override;
+    int getLineLength(int firstLine, int lastLine) const override;
+    void getInsertionPoint(int startLine, FTInsertionPoint& caret, double& x, double& y, double& ascent,
+                           double& descent) override;
+    int getProxyItemCount() const override { return static_cast<int>(proxies.size()); }
+    FTParagraphProxyServices* getProxyItem(int index) override;
+    FTParagraphProxyServices* getProxyById(int id) override;
+    std::shared_ptr<FTParagraphServices> cloneParagraph() const override;
+    std::shared_ptr<FTParagraphServices> cloneParagraph(int first, int last) const override;
+
+    // ---- line composition ----
+
+    // Breaks the paragraph into lines when it is dirty: from the line before the compose hint on,
+    // else from the first line. Every paragraph comes out with at least one line, and every
+    // character stands on exactly one line.
+    virtual void composeLines();
+    // The height at scale 1: the lines' heights with the spaces before and after.
+    virtual void computeHeight();
+    // The caret offset of the last insertion; -1 composes every line again.
+    virtual void setComposeLinesHint(int offset);
+    int getComposeLinesHint() const { return characterInsertionPoint; }
+    // Pixel widths and lengths of the paragraph: scale 1 unless a scale is given.
+    virtual double getWrapWidth();
+    virtual double getFirstLineWidth(double scale) const;
+    virtual double getFirstIndentWidth(double scale) const;
+    virtual double getLeftMarginWidth() const;
+    virtual double getRightMarginWidth() const;
+    virtual double getBeforeParagraphSpaceLength();
+    virtual double getAfterParagraphSpaceLength();
+    // The width of the whole paragraph laid out on one line.
+    virtual double getSingleLineWidth();
+    // The position (inches) of the first stop beyond x (pixels at scale 1 from the line's start),
+    // else the text column's width.
+    virtual double findTabStop(double x);
+
+    // ---- composed lines and caret geometry ----
+
+    virtual int getInsertionLine(int offset, bool bias, int& offsetInLine) const;
+    virtual int findOffsetInLine(int line, int x, double scale) const;
+    virtual int getCaretOffset(int offset, bool bias) const;
+    // From the baseline of line fromLine - 1 to that of toLine, at the display scale.
+    virtual double getBaseLineOffset(int fromLine, int toLine) const;
+    // The stored composed height, without the space before when asked.
+    virtual double getHeight(bool withBeforeSpace);
+    virtual double getHeight(bool withBeforeSpace, int firstLine, int lastLine, double scale) const;
+    // None outside the list.
+    virtual FTLine* getLine(int index) const;
+    virtual int getLineCount() const { return static_cast<int>(lines.size()); }
+    virtual void notifyChangeScale();
+    virtual QString dumpLines() const;
+
+    // ---- page slices ----
+
+    virtual void addFullProxy(int page, double composePosition);
+    virtual void addPartialProxy(int page, int firstLine, int lastLine, double composePosition);
+    // Clears every slice on fromPage or later; -1 clears all.
+    virtual void clearProxies(int fromPage);
+    // The next run of lines after those already sliced whose heights stay below height.
+    virtual bool getProxyLines(int height, int& firstLine, int& lastLine, bool restart);
+    // A new slice, not added to the list, for the lines from startLine that fit the height.
+    virtual std::shared_ptr<FTParagraphProxy> getProxy(int startLine, int height, bool withBeforeSpace,
+                                                       double composePosition) const;
+    // Raise FTOutOfRangeError on a paragraph without slices.
+    virtual int getFirstProxyPage() const;
+    virtual int getLastProxyPage() const;
+    virtual bool hasPageProxy(int page) const;
+    virtual void removeProxy(int id);
+    virtual bool hasLineId(int lineId) const;
+
+    // ---- selection and pictures ----
+
+    virtual bool hasSelection() const;
+    virtual bool isAllSelected() const;
+    virtual bool isFirstPositionSelected() const;
+    virtual bool isLastPositionSelected() const;
+    virtual int getSelectionStartOffset() const;
+    virtual int getSelectionEndOffset() const;
+    virtual std::shared_ptr<FTPicture> hasResizeModePicture() const;
+    virtual void deselectResizePictures();
+    // Fits the pictures larger than the page's text area into it, proportions kept.
+    virtual void checkPictureSizes();
+    virtual bool containsPicture(const FTPicture& picture) const;
+    virtual int findOffsetOfPicture(const FTPicture& picture) const;
+    virtual int findPictureItem(int position) const;
+    virtual std::shared_ptr<FTPicture> findPictureItem(int x, int y) const;
+    virtual void updateData();
+
+protected:
+    // The one place where a paragraph reaches its document (FTParagraphNeighbours.cpp); none when
+    // the paragraph's control holds no document.
+    virtual FTParagraphDocumentServices* paragraphDocument() const;
+
+private:
+    void initialize(FTControlServices* control, int index);
+    std::shared_ptr<FTParagraphStyle> documentParagraphStyle(int styleId) const;
+    // A new empty run that takes the character attributes of the paragraph's style.
+    std::shared_ptr<FTStyleRun> newParagraphStyleRun() const;
+    std::shared_ptr<FTStyleRun> newPlainRun() const;
+    bool picturesAllowed() const;
+    void findRunItem(int position, int& itemIndex, int& offsetInItem) const;
+    bool setupChange(int start, int end, int& first, int& last);
+    // Runs the change on every item (or every style run) of the paragraph, then marks it dirty.
+    void changeAll(bool runsOnly, const std::function<void(FTObject&)>& change);
+    // Runs the change on the items of the range after cutting runs at its ends.
+    void changeRange(int start, int end, bool runsOnly, const std::function<void(FTObject&)>& change);
+    void addXMLParagraphAttributes(const pugi::xml_node& element);
+    void addXMLTabstops(const pugi::xml_node& element);
+    // The item an element of the engine's XML stands for, or none.
+    ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
+
+    // Line breaking (FTParagraphLines.cpp).
+    std::shared_ptr<FTLine> parseLine(int& offset, double width, bool first);
+    void findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset, double width);
+    void trimEndPosition(int startItem, int startOffset, int& endItem, int& endOffset) const;
+    // Moves a line's end over the blanks that follow it, so that the next line starts at content.
+    void hangFollowingBlanks(int& endItem, int& endOffset) const;
+    std::shared_ptr<FTLine> getSubRun(int paragraphOffset, int startItem, int startOffset, int endItem,
+                                      int endOffset);
+    ItemPtr cloneItem(const ItemPtr& item) const;
+    static bool isSpace(const QString& s);
+    void trimLines();
+    void clearLines(int lastKept);
+    int isPreviousItemTab(int index) const;
+    void populateTabs(int startItem, int startOffset);
+
+    int absoluteIndex = -1;
+    bool addDefaultTabStops = true;
+    double afterParagraphSpaceCache = -1.0;
+    double beforeParagraphSpaceCache = -1.0;
+    int characterInsertionPoint = 0;
+    mutable QString currentText;
+    mutable QString currentTextWithPictures;
+    bool dirty = false;
+    double height = -1.0;
+    int id = 0;
+    ItemList items;
+    mutable int length = -1;
+    std::vector<std::shared_ptr<FTLine>> lines;
+    FTUtilities::ParagraphAttributes pa;
+    bool positionsChanged = false;
+    std::vector<std::shared_ptr<FTParagraphProxy>> proxies;
+    bool selected = false;
+    bool selectPilcrow = false;
+    double singleLineWidth = -1.0;
+    bool spellingDirty = false;
+    std::vector<std::shared_ptr<FTTabStop>> tabStops;
+    mutable int wordCountCache = -1;
+    double wrapWidthCache = -1.0;
+    // What the current lines were broken for; a compose hint keeps lines only when these still hold.
+    struct LineLayout {
+        double firstLineWidth = -1.0;
+        double wrapWidth = -1.0;
+        int alignment = 0;
+        bool singleView = false;
+        bool operator==(const LineLayout&) const = default;
+    };
+    LineLayout composedLayout;
+};
+
+using FTParagraphPtr = std::shared_ptr<FTParagraph>;

@@ -1,0 +1,143 @@
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "engine/paragraph/FTParagraphDocumentServices.h"
+#include "engine/paragraph/FTTabStop.h"
+
+#include <algorithm>
+
+using namespace FTItemKinds;
+
+void FTParagraph::setAlignment(int alignment) {
+    pa.alignment = (alignment < AlignmentLeft || alignment > AlignmentRight) ? AlignmentLeft : alignment;
+    makeDirty();
+}
+
+void FTParagraph::setLineSpacing(double spacing) {
+    pa.lineSpacing = spacing > 0 ? spacing : 1.0;
+    makeDirty();
+}
+
+void FTParagraph::setBeforeSpace(double inches) {
+    pa.beforeParagraphSpace = inches;
+    makeDirty();
+}
+
+void FTParagraph::setAfterSpace(double inches) {
+    afterParagraphSpaceCache = -1.0;
+    pa.afterParagraphSpace = inches;
+    makeDirty();
+}
+
+void FTParagraph::setFirstIndent(double inches) {
+    wrapWidthCache = -1.0;
+    pa.firstIndent = inches;
+    makeDirty();
+}
+
+void FTParagraph::setLeftMargin(double inches) {
+    wrapWidthCache = -1.0;
+    pa.leftMargin = std::max(inches, 0.0);
+    // A single-line view does not wrap, so the margin changes no line.
+    if (!(parentControl && parentControl->isSingleViewMode()))
+        makeDirty();
+}
+
+void FTParagraph::setRightMargin(double inches) {
+    wrapWidthCache = -1.0;
+    pa.rightMargin = std::max(inches, 0.0);
+    if (!(parentControl && parentControl->isSingleViewMode()))
+        makeDirty();
+}
+
+void FTParagraph::setBackgroundColor() {
+    pa.backgroundColor = QColor(255, 255, 255);
+}
+
+void FTParagraph::setBackgroundColor(const QColor& color) {
+    pa.backgroundColor = color;
+}
+
+void FTParagraph::setPageBreak(bool on) {
+    pa.pageBreak = on;
+}
+
+void FTParagraph::setParagraphAttributes(const FTUtilities::ParagraphAttributes& attributes) {
+    pa = attributes;
+}
+
+void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
+    const auto style = documentParagraphStyle(styleId);
+    pa.paragraphStyle = styleId;
+    if (!style)
+        return;
+    if (restyleItems) {
+        for (const auto& item : items) {
+            if (FTStyleRun* run = asRun(item))
+                run->updateWithStyle(style.get());
+            else
+                item->updateWithStyle(static_cast<const FTCharacterStyle*>(style.get()));
+        }
+    }
+    setFirstIndent(style->isFirstIndentDefined() ? style->getFirstIndent() : 0.0);
+    setLeftMargin(style->isLeftMarginDefined() ? style->getLeftMargin() : 0.0);
+    setRightMargin(style->isRightMarginDefined() ? style->getRightMargin() : 0.0);
+    // A style hands its alignment over as it is, without the setter's range rule.
+    pa.alignment = style->isAlignmentDefined() ? style->getAlignment() : AlignmentLeft;
+    setBeforeSpace(style->getBeforeSpace());
+    setAfterSpace(style->getAfterSpace());
+    setLineSpacing(style->getLineSpacing());
+    makeDirty();
+}
+
+void FTParagraph::copyParagraphStyle(const FTParagraph& source, bool applyStyleFirst) {
+    if (applyStyleFirst)
+        setParagraphStyle(source.getParagraphStyle(), false);
+    pa = source.pa;
+    std::vector<std::shared_ptr<FTTabStop>> copies;
+    copies.reserve(source.tabStops.size());
+    for (const auto& stop : source.tabStops)
+        copies.push_back(stop->clone());
+    tabStops = std::move(copies);
+}
+
+void FTParagraph::updateSettings(const FTParagraphStyle& style) {
+    setAfterSpace(style.getAfterSpace());
+    setFirstIndent(style.getFirstIndent());
+    setAlignment(style.getAlignment());
+    setBeforeSpace(style.getBeforeSpace());
+    setLeftMargin(style.getLeftMargin());
+    setLineSpacing(style.getLineSpacing());
+    setRightMargin(style.getRightMargin());
+    if (style.isBackgroundColorDefined())
+        setBackgroundColor(style.getBackgroundColor());
+}
+
+void FTParagraph::verifyAttibutes() {
+    FTParagraphDocumentServices* document = paragraphDocument();
+    if (!document)
+        return;
+    if (pa.leftMargin + pa.rightMargin < document->getMarginWidth())
+        return;
+    switch (pa.alignment) {
+    case AlignmentLeft:
+        pa.rightMargin = 0;
+        break;
+    case AlignmentCenter:
+        pa.leftMargin = 0;
+        pa.rightMargin = 0;
+        break;
+    case AlignmentRight:
+        pa.leftMargin = 0;
+        break;
+    default:
+        break;
+    }
+    if (pa.leftMargin + pa.rightMargin >= document->getMarginWidth()) {
+        pa.leftMargin = 0;
+        pa.rightMargin = 0;
+    }
+    reset();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/foundation/FTInsertionOffset.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class FTParagraph;
+class FTParagraphProxy;
+class FTParagraphStyle;
+class FTTabStop;
+
+// What a paragraph asks of the document that holds it: the dirty-paragraph set, the paragraph
+// styles, the width of the page's text column and the default tab stops. The document sits above
+// its paragraphs, so they reach it through this interface, which FTDocument implements.
+class FTParagraphDocumentServices {
+public:
+    virtual ~FTParagraphDocumentServices();
+
+    // Enters the index in the dirty-paragraph set; an index outside the paragraph list is ignored.
+    virtual void setDirtyParagraph(int index) = 0;
+    // The registered paragraph style with that id (or that name), else the document's default
+    // paragraph style; none only when the document has no default paragraph style.
+    virtual std::shared_ptr<FTParagraphStyle> getParagraphStyle(int id) const = 0;
+    virtual std::shared_ptr<FTParagraphStyle> getParagraphStyleByName(const QString& name) const = 0;
+    // The page width less the document's left and right margins, inches.
+    virtual double getMarginWidth() const = 0;
+    // The document's own default tab stops, in ascending position.
+    virtual const std::vector<std::shared_ptr<FTTabStop>>& getDefaultTabStops() const = 0;
+
+    // What line composition, page slices and the paragraph's picture and selection queries ask.
+    // Each has an answer for a document that does not (yet) offer it.
+
+    // The page height less the top and bottom margins, inches; 0 when unknown, which fits no picture.
+    virtual double getMarginHeight() const { return 0.0; }
+    // The document's paragraph at the index; none outside the list.
+    virtual FTParagraph* getParagraph(int index) const { return nullptr; }
+    // The selection's bounds; both unset when nothing is selected.
+    virtual void getSelectionRange(FTInsertionOffset& start, FTInsertionOffset& end) const {
+        start.clear();
+        end.clear();
+    }
+    // The page layout's: takes the slice with the id off the page at the index (nothing when there
+    // is no such page), and the first slice on a page (none without pages).
+    virtual void removeProxyFromPage(int page, int proxyId) {}
+    virtual FTParagraphProxy* getFirstProxyOnPage(int page) const { return nullptr; }
+};

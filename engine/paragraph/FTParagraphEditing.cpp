@@ -1,0 +1,501 @@
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/items/FTPicture.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <algorithm>
+
+using namespace FTItemKinds;
+
+namespace {
+
+QString withoutLineEndings(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+// ---- inserting ----
+
+void FTParagraph::insertString(int offset, const QString& text) {
+    length = -1;
+    updatePositions(false);
+    offset = std::clamp(offset, 0, getLength());
+    length = -1;
+    if (items.empty())
+        addObjectFast(newPlainRun());
+
+    int i = findItem(offset, true);
+    if (i >= getItemCount())
+        i = getItemCount() - 1;
+
+    int t = i;
+    if (items[i]->isMonolithic()) {
+        if (i == getItemCount() - 1) {
+            auto run = newPlainRun();
+            run->setPosition(items[i]->getEndPosition() + 1);
+            items.push_back(run);
+        }
+        t = i + 1;
+    }
+    FTStyleRun* run = asRun(items[t]);
+
+    auto insertRunAt = [&](int index, const std::shared_ptr<FTStyleRun>& newRun) {
+        newRun->setParagraph(this);
+        items.insert(items.begin() + index, newRun);
+    };
+
+    if (!run) {
+        // Tabs, pictures and markers never take text: it goes into a new run in front of them.
+        insertRunAt(t, std::make_shared<FTStyleRun>(parentControl, text, true));
+    } else if (run->isHyperlink() && offset == run->getEndPosition()) {
+        // Typing at the end of a link never extends the link.
+        std::shared_ptr<FTStyleRun> templ;
+        if (t + 1 < getItemCount() && isRun(*items[t + 1]))
+            templ = std::static_pointer_cast<FTStyleRun>(items[t + 1]);
+        else {
+            templ = run->cloneRun();
+            templ->HyperLink.clear();
+        }
+        if (!templ->isHyperlink()) {
+            auto copy = templ->cloneRun();
+            copy->setText(text);
+            insertRunAt(t + 1, copy);
+        } else {
+            run->insertText(offset, text);
+        }
+    } else if (run->isHyperlink() && offset < run->getStartPosition()) {
+        // In front of a link's first character: the text does not join the link but stands in a
+        // new run before it, looking like the run after the link or like the link without target.
+        std::shared_ptr<FTStyleRun> templ;
+        if (t + 1 < getItemCount() && isRun(*items[t + 1]) && !asRun(items[t + 1])->isHyperlink())
+            templ = std::static_pointer_cast<FTStyleRun>(items[t + 1])->cloneRun();
+        else {
+            templ = run->cloneRun();
+            templ->HyperLink.clear();
+        }
+        templ->setText(text);
+        insertRunAt(t, templ);
+    } else {
+        run->insertText(offset, text);
+    }
+    makeDirty();
+}
+
+void FTParagraph::insertTabCharacter(int offset) {
+    length = -1;
+    updatePositions(false);
+    offset = std::clamp(offset, 0, getLength());
+    length = -1;
+
+    int n = 0;
+    if (!items.empty()) {
+        const int i = std::min(findItem(offset, false), getItemCount() - 1);
+        n = items[i]->isMonolithic() ? i + 1 : i;
+    }
+    if (n < getItemCount()) {
+        FTObject& target = *items[n];
+        if (isPicture(target)) {
+            auto run = newParagraphStyleRun();
+            items.insert(items.begin() + n, run);
+        } else if (isRun(target)) {
+            splitItem(n, offset - target.getStartPosition() + 2);
+            ++n;
+        }
+    }
+    auto tab = std::make_shared<FTTab>(parentControl, true);
+    tab->setParagraph(this);
+    items.insert(items.begin() + std::min(n, getItemCount()), tab);
+    n = std::min(n, getItemCount() - 1);
+
+    auto follower = newParagraphStyleRun();
+    for (int j = n; j >= 0; --j) {
+        if (FTStyleRun* before = asRun(items[j])) {
+            before->copyStyleData(*follower);
+            break;
+        }
+    }
+    items.insert(items.begin() + std::min(n + 1, getItemCount()), follower);
+    makeDirty();
+    makeSpellingDirty();
+}
+
+void FTParagraph::insertObjects(int offset, const ItemList& objects) {
+    length = -1;
+    updatePositions(false);
+    offset = std::clamp(offset, 0, getLength());
+    length = -1;
+
+    int n = 0;
+    FTObject* target = nullptr;
+    const int i = findItem(offset, true);
+    if (i >= 0) {
+        n = (i < getItemCount() && items[i]->isMonolithic()) ? i + 1 : i;
+        if (n >= getItemCount()) {
+            n = getItemCount();
+            target = items.back().get();
+        } else {
+            target = items[n].get();
+        }
+    }
+    if (target) {
+        if (isPicture(*target) || isTab(*target)) {
+            items.insert(items.begin() + n, newParagraphStyleRun());
+        } else if (n < getItemCount()) {
+            // A style run is cut at the offset; a marker (or any other item) is passed over.
+            if (isRun(*target))
+                splitItem(n, offset - target->getStartPosition() + 2);
+            ++n;
+        }
+    }
+    const bool allowPictures = picturesAllowed();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        const ItemPtr& object = *it;
+        if (!object || (isPicture(*object) && !allowPictures))
+            continue;
+        object->setParagraph(this);
+        items.insert(items.begin() + std::min(n, getItemCount()), object);
+    }
+    if (items.empty())
+        addObjectFast(newPlainRun());
+    makeDirty();
+}
+
+void FTParagraph::insertObject(int itemIndex, const ItemPtr& object, bool refreshPositions) {
+    if (!object || (isPicture(*object) && !picturesAllowed()))
+        return;
+    object->setParagraph(this);
+    items.insert(items.begin() + std::clamp(itemIndex, 0, getItemCount()), object);
+    positionsChanged = true;
+    if (refreshPositions)
+        updatePositions(false);
+    makeDirty();
+    makeSpellingDirty();
+}
+
+void FTParagraph::insertPicture(int offset, const std::shared_ptr<FTPicture>& picture) {
+    if (!picture || !picturesAllowed())
+        return;
+    length = -1;
+    updatePositions(false);
+    const int total = getLength();
+
+    int n = 0;
+    FTObject* target = nullptr;
+    if (items.empty()) {
+        n = 0;
+    } else if (offset < 1) {
+        n = 0;
+        target = items.front().get();
+    } else if (offset > total) {
+        n = getItemCount();
+        target = items.back().get();
+    } else {
+        const int i = std::min(findItem(offset, false), getItemCount() - 1);
+        n = items[i]->isMonolithic() ? i + 1 : i;
+        if (n < getItemCount())
+            target = items[n].get();
+        else
+            n = getItemCount();
+    }
+    if (target) {
+        if (isPicture(*target) || isTab(*target)) {
+            items.insert(items.begin() + n, newParagraphStyleRun());
+        } else {
+            if (n < getItemCount() && isRun(*target))
+                splitItem(n, offset - target->getStartPosition() + 2);
+            ++n;
+        }
+    }
+    picture->setParagraph(this);
+    items.insert(items.begin() + std::min(n, getItemCount()), picture);
+    positionsChanged = true;
+    updatePositions(false);
+    makeDirty();
+}
+
+void FTParagraph::insertPicture(int offset, const QImage& picture) {
+    if (!picturesAllowed())
+        return;
+    insertPicture(offset, std::make_shared<FTPicture>(parentControl, picture, true, false));
+}
+
+void FTParagraph::splitItem(int itemIndex, int cut) {
+    if (itemIndex < 0 || itemIndex >= getItemCount())
+        return;
+    if (FTStyleRun* run = asRun(items[itemIndex])) {
+        cut = std::max(cut, 1);
+        auto copy = run->cloneRun();
+        copy->deleteLeft(cut);
+        if (copy->getLength() > 0 && cut <= run->getLength()) {
+            run->deleteRight(cut - 1);
+            copy->setParagraph(this);
+            items.insert(items.begin() + itemIndex + 1, copy);
+            // The two parts must carry their own positions before anyone looks them up again.
+            positionsChanged = true;
+        }
+    }
+    updatePositions(false);
+}
+
+int FTParagraph::findAndSplitSegment(int position) {
+    updatePositions(false);
+    int i, k;
+    findRunItem(position, i, k);
+    if (i < 0)
+        return getItemCount();
+    splitItem(i, k);
+    return i + 1;
+}
+
+// ---- appending ----
+
+void FTParagraph::addObject(const ItemPtr& object) {
+    if (!object)
+        return;
+    if (items.size() >= 2 && object->getLength() <= 0 && !isMarker(*object))
+        return;
+    if (isPicture(*object) && !picturesAllowed())
+        return;
+    length = -1;
+    FTStyleRun* run = asRun(object);
+    if (run)
+        run->removeLineEndings();
+    if (run && !items.empty()) {
+        if (FTStyleRun* last = asRun(items.back()); last && run->isSameStyle(*last)) {
+            last->appendText(run->getText(false));
+            // The paragraph's text changed as much as by an append.
+            makeDirty();
+            makeSpellingDirty();
+            return;
+        }
+    }
+    addObjectFast(object);
+    makeDirty();
+    makeSpellingDirty();
+}
+
+void FTParagraph::addObjectFast(const ItemPtr& object) {
+    object->setParagraph(this);
+    items.push_back(object);
+}
+
+void FTParagraph::addObjects(const ItemList& objects) {
+    length = -1;
+    for (const auto& object : objects)
+        addObject(object);
+    makeDirty();
+    updatePositions(false);
+}
+
+void FTParagraph::addParagraph(const FTParagraph& other) {
+    // A snapshot: the other paragraph may be this one.
+    const ItemList theirs = other.items;
+    for (const auto& item : theirs)
+        addObject(item);
+    updatePositions(false);
+    makeDirty();
+}
+
+void FTParagraph::addText(const QString& text, int /*length*/) {
+    // The run's length is always its text's own: a length given apart from the text could only
+    // disagree with it once the line endings are gone.
+    auto run = std::make_shared<FTStyleRun>(parentControl, withoutLineEndings(text), true);
+    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+        run->updateWithStyle(style.get());
+    for (const auto& piece : run->splitOnTabs())
+        addObject(piece);
+}
+
+// ---- deleting and cutting ----
+
+void FTParagraph::deleteCharacter(int position) {
+    updatePositions(false);
+    const int total = getLength();
+    position = std::min(position, total);
+    if (position < 1 || items.empty())
+        return;
+    length = -1;
+    int i = findItem(position, false);
+    if (i >= getItemCount())
+        i = getItemCount() - 1;
+    FTObject& item = *items[i];
+    if (isRun(item)) {
+        if (item.getStartPosition() <= position && position <= item.getEndPosition())
+            item.deleteText(position);
+    } else {
+        items.erase(items.begin() + i);
+    }
+    makeDirty();
+    makeSpellingDirty();
+}
+
+void FTParagraph::deleteSegment(int first, int last) {
+    updatePositions(false);
+    first = std::max(first, 0);
+    last = std::min(last, getLength());
+    if (last < std::max(first, 1))
+        return;
+    int i1, k1, i2, k2;
+    findRunItem(first, i1, k1);
+    findRunItem(last, i2, k2);
+    if (i1 < 0 || i2 < 0 || items.empty())
+        return;
+
+    if (i1 == i2) {
+        if (FTStyleRun* run = asRun(items[i1]))
+            run->deleteMid(std::max(k1, 1), k2);
+        else
+            items.erase(items.begin() + i1);
+    } else {
+        if (FTStyleRun* run = asRun(items[i1]))
+            run->deleteRight(std::max(k1 - 1, 0));
+        else
+            items[i1] = newPlainRun();
+        if (FTStyleRun* run = asRun(items[i2]))
+            run->deleteLeft(k2 + 1);
+        else
+            items[i2] = newPlainRun();
+        items.erase(items.begin() + i1 + 1, items.begin() + i2);
+    }
+    reset();
+    // Items went or changed length: the positions must be worked out again before the next lookup.
+    positionsChanged = true;
+    if (getLength() > 0)
+        makeSpellingDirty();
+    else
+        spellingDirty = false;
+}
+
+FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
+    updatePositions(false);
+    ItemList result;
+    int i, k;
+    findRunItem(position, i, k);
+    if (i < 0 || i >= getItemCount()) {
+        if (!items.empty() && isRun(*items.back())) {
+            auto copy = asRun(items.back())->cloneRun();
+            copy->setText(QString(), 0);
+            result.push_back(copy);
+        } else {
+            result.push_back(newPlainRun());
+        }
+        return result;
+    }
+    if (FTStyleRun* run = asRun(items[i])) {
+        if (i > 0 && k == 1 && isRun(*items[i - 1])) {
+            auto before = asRun(items[i - 1])->cloneRun();
+            before->setText(QString(), 0);
+            result.push_back(before);
+        }
+        auto copy = run->cloneRun();
+        copy->deleteLeft(k);
+        result.push_back(copy);
+        run->deleteRight(std::max(k - 1, 0));
+        result.insert(result.end(), items.begin() + i + 1, items.end());
+        clearItems(i);
+    } else {
+        result.insert(result.end(), items.begin() + i, items.end());
+        clearItems(i - 1);
+    }
+    makeDirty();
+    return result;
+}
+
+void FTParagraph::clearItems(int lastKept) {
+    currentText.clear();
+    currentTextWithPictures.clear();
+    if (lastKept < getItemCount() - 1) {
+        items.resize(static_cast<size_t>(std::max(lastKept + 1, 0)));
+        // A length kept from before would count items that are gone.
+        length = -1;
+        positionsChanged = true;
+    }
+}
+
+// ---- normal form ----
+
+void FTParagraph::optimizeParagraph() {
+    std::shared_ptr<FTStyleRun> fallback;
+    for (const auto& item : items) {
+        if (isRun(*item)) {
+            fallback = std::static_pointer_cast<FTStyleRun>(item);
+            break;
+        }
+    }
+    if (!fallback && items.empty())
+        fallback = newParagraphStyleRun();
+
+    // Empty runs that stand beside text or pictures carry nothing.
+    const int lastAtStart = getItemCount() - 1;
+    for (int idx = lastAtStart; idx >= 0; --idx) {
+        if (idx >= getItemCount() || !isDroppableEmptyRun(*items[idx]))
+            continue;
+        FTStyleRun& x = *asRun(items[idx]);
+        FTObject* prev = idx > 0 ? items[idx - 1].get() : nullptr;
+        FTObject* next = idx + 1 < getItemCount() ? items[idx + 1].get() : nullptr;
+        FTStyleRun* prevRun = prev ? asRun(prev) : nullptr;
+        FTStyleRun* nextRun = next ? asRun(next) : nullptr;
+        const bool prevPicture = prev && isPicture(*prev);
+        const bool nextPicture = next && isPicture(*next);
+        const bool drop = (prevRun && nextRun) || (prevRun && prevRun->isSameStyle(x)) ||
+                          (nextRun && nextRun->isSameStyle(x)) || (prevPicture && nextRun) ||
+                          (prevRun && nextPicture) || (idx == 0 && nextRun) ||
+                          (idx == lastAtStart && prevRun);
+        if (drop)
+            items.erase(items.begin() + idx);
+    }
+
+    // Neighbouring runs of one style become one.
+    for (int idx = getItemCount() - 1; idx >= 1; --idx) {
+        FTStyleRun* later = asRun(items[idx]);
+        FTStyleRun* earlier = asRun(items[idx - 1]);
+        if (later && earlier && later->isSameStyle(*earlier)) {
+            earlier->appendText(later->getText(false));
+            items.erase(items.begin() + idx);
+        }
+    }
+
+    if (items.empty()) {
+        fallback->setText(QString(), 0);
+        addObjectFast(fallback);
+    } else {
+        if (isPicture(*items.front())) {
+            auto run = newParagraphStyleRun();
+            items.insert(items.begin(), run);
+        }
+        if (isPicture(*items.back()))
+            addObjectFast(newParagraphStyleRun());
+    }
+    if (items.size() >= 2 && isDroppableEmptyRun(*items.back()) && isRun(*items[items.size() - 2]))
+        items.pop_back();
+    if (items.size() >= 2 && isDroppableEmptyRun(*items.front()) && isRun(*items[1]))
+        items.erase(items.begin());
+
+    updatePositions(true);
+    length = -1;
+    getLength();
+}
+
+void FTParagraph::removeEmptyStyleRuns() {
+    for (int idx = getItemCount() - 1; idx >= 0; --idx) {
+        if (isDroppableEmptyRun(*items[idx]))
+            items.erase(items.begin() + idx);
+    }
+    positionsChanged = true;
+    optimizeParagraph();
+}
+
+void FTParagraph::removeMarkers() {
+    for (int idx = getItemCount() - 1; idx >= 0; --idx) {
+        if (isMarker(*items[idx]))
+            items.erase(items.begin() + idx);
+    }
+    positionsChanged = true;
+    optimizeParagraph();
+}

@@ -1,0 +1,406 @@
+// Line breaking, tab placement and the paragraph's pixel widths.
+
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTItemSupport.h"
+#include "engine/items/FTPicture.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
+#include "engine/layout/FTLine.h"
+#include "engine/layout/FTParagraphProxy.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "engine/paragraph/FTParagraphDocumentServices.h"
+#include "engine/paragraph/FTTabStop.h"
+
+#include <algorithm>
+
+using namespace FTItemKinds;
+
+namespace {
+
+// A column narrower than a pixel (margins that reach across the text column) still takes the
+// paragraph, one piece per line, so that no character is left off every line.
+constexpr double kMinimumLineWidth = 1.0;
+
+// Characters that may stand at the start of a line only when nothing else follows them: blanks and
+// control characters, but not tabs and pictures, which are content of the line.
+bool isLeadingBlank(QChar c) {
+    return c.unicode() <= 32 && c.unicode() != 9 && c.unicode() != 0;
+}
+
+bool isBlankCode(QChar c) {
+    return c.unicode() <= 32;
+}
+
+bool isVisible(QChar c) {
+    return c.unicode() > 32;
+}
+
+} // namespace
+
+// ---- composition ----
+
+void FTParagraph::composeLines() {
+    if (!dirty)
+        return;
+    optimizeParagraph();
+    dirty = false;
+    if (spellingDirty)
+        spellCheckParagraph(false);
+    clearProxies(-1);
+
+    const bool singleView = parentControl && parentControl->isSingleViewMode();
+    const LineLayout layout{getFirstLineWidth(1.0), getWrapWidth(), getAlignment(), singleView};
+    int restartLine = 0;
+    int running = 1;
+    // Lines broken for another width, alignment or view are never kept.
+    if (characterInsertionPoint >= 0 && !lines.empty() && layout == composedLayout) {
+        int hinted = 0;
+        int offsetInLine = 0;
+        findLine(0, characterInsertionPoint, true, hinted, offsetInLine);
+        // An insertion can pull words back onto the line before the hinted one.
+        restartLine = std::max(hinted - 1, 0);
+        running = getLineLength(0, restartLine - 1) + 1;
+        // The kept lines must still lie within the paragraph; otherwise every line is broken again.
+        if (running - 1 > getLength()) {
+            restartLine = 0;
+            running = 1;
+        }
+    }
+    clearLines(restartLine - 1);
+    updatePositions(false);
+
+    composedLayout = layout;
+    if (singleView) {
+        lines.clear();
+        int offset = 1;
+        if (auto line = parseLine(offset, 0.0, true))
+            lines.push_back(line);
+    } else {
+        if (restartLine == 0) {
+            if (auto line = parseLine(running, std::max(getFirstLineWidth(1.0), kMinimumLineWidth), true))
+                lines.push_back(line);
+        }
+        if (!lines.empty()) {
+            const double width = std::max(getWrapWidth(), kMinimumLineWidth);
+            while (auto line = parseLine(running, width, false))
+                lines.push_back(line);
+        }
+    }
+
+    if (lines.empty()) {
+        // The placeholder line of a paragraph without characters.
+        auto line = std::make_shared<FTLine>(parentControl, this, 0, getLineSpacing());
+        if (!items.empty())
+            line->addObject(items.front()->clone());
+        line->computeDecent();
+        lines.push_back(line);
+    }
+
+    if (lines.size() == 1) {
+        lines.front()->setLineType(LineTypeOnly, getBeforeParagraphSpace(), getAfterParagraphSpace());
+    } else {
+        lines.front()->setLineType(LineTypeFirst, getBeforeParagraphSpace(), 0.0);
+        lines.back()->setLineType(LineTypeLast, 0.0, getAfterParagraphSpace());
+    }
+    trimLines();
+    computeHeight();
+    characterInsertionPoint = -1;
+}
+
+void FTParagraph::computeHeight() {
+    double sum = 0.0;
+    for (const auto& line : lines)
+        sum += line->getHeight(1.0);
+    height = sum + getBeforeParagraphSpaceLength() + getAfterParagraphSpaceLength();
+}
+
+void FTParagraph::setComposeLinesHint(int offset) {
+    characterInsertionPoint = offset;
+}
+
+std::shared_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /*first*/) {
+    if (parentControl && parentControl->isSingleViewMode()) {
+        if (items.empty() || getLength() == 0)
+            return nullptr;
+        const int last = getItemCount() - 1;
+        return getSubRun(1, 0, 1, last, items[last]->getLength());
+    }
+    if (width <= 0)
+        return nullptr;
+    int startItem = -1;
+    int startOffset = -1;
+    findRunItem(offset, startItem, startOffset);
+    if (startItem < 0)
+        return nullptr;
+    populateTabs(startItem, startOffset);
+    int endItem = startItem;
+    int endOffset = startOffset;
+    findEndPosition(startItem, startOffset, endItem, endOffset, width);
+    trimEndPosition(startItem, startOffset, endItem, endOffset);
+    // Instead of starting the next line past leading blanks (which would leave them on no line, or
+    // show them twice), they hang at the end of this one; right-aligned lines keep them in front.
+    if (getAlignment() != AlignmentRight)
+        hangFollowingBlanks(endItem, endOffset);
+    if (endItem < startItem || (endItem == startItem && endOffset < startOffset)) {
+        endItem = startItem;
+        endOffset = startOffset;
+    }
+    auto line = getSubRun(offset, startItem, startOffset, endItem, endOffset);
+    if (line->getLength() <= 0)
+        return nullptr;
+    offset += line->getLength();
+    return line;
+}
+
+void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset,
+                                  double width) {
+    FTObject& start = *items[startItem];
+    const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
+    if (w >= width) {
+        endItem = startItem;
+        if (isPicture(start))
+            endOffset = 1;
+        else
+            endOffset = start.seekEndPosition(startOffset, FTItemSupport::truncated(width));
+        return;
+    }
+    double x = w;
+    for (int i = startItem + 1; i < getItemCount(); ++i) {
+        FTObject& item = *items[i];
+        const double before = x;
+        x += item.getWidth(1.0, x);
+        if (x >= width) {
+            endItem = i;
+            if (x == width) {
+                endOffset = item.getLength();
+            } else {
+                const double room = width - before;
+                endOffset = item.seekEndPosition(1, FTItemSupport::truncated(room));
+                // A run holds at least one character only where it starts the line; here a first
+                // character that does not fit (and is no blank, which may hang) goes to the next line.
+                if (endOffset >= 1 && isRun(item) && item.getText(1, 1) != QStringLiteral(" ") &&
+                    item.getWidth(1, 1, 1.0, before) > room)
+                    endOffset = 0;
+                if (endOffset == 0) {
+                    endItem = i - 1;
+                    endOffset = items[i - 1]->getLength();
+                }
+            }
+            return;
+        }
+    }
+    endItem = getItemCount() - 1;
+    endOffset = items[endItem]->getLength();
+}
+
+void FTParagraph::hangFollowingBlanks(int& endItem, int& endOffset) const {
+    const QString text = getText(true);
+    const int n = static_cast<int>(text.size());
+    const int t = getPosition(endItem, endOffset);
+    int p = t; // characters 1 .. p end the line
+    while (p < n && isLeadingBlank(text.at(p)))
+        ++p;
+    if (p == t || p >= n)
+        return; // nothing to hang, or only blanks follow: they form the next line
+    getIndexOffsetFromPosition(p, endItem, endOffset);
+}
+
+void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, int& endOffset) const {
+    const QString text = getText(true);
+    const int n = static_cast<int>(text.size());
+    const int t = getPosition(endItem, endOffset);
+    if (t >= n || t < 1)
+        return;
+    if (text.at(t).unicode() == 0)
+        return; // a picture follows: the line breaks in front of it
+    const int alignment = getAlignment();
+    const int lineStart = getPosition(startItem, startOffset);
+    int end = t;
+    if (alignment == AlignmentLeft && isBlankCode(text.at(t - 1))) {
+        if (text.at(t - 1) == QLatin1Char('\t'))
+            return;
+        // The blanks after the end hang at the end of the line, up to the next visible character;
+        // a picture is content and stays for the next line.
+        int p = t;
+        while (p < n && isBlankCode(text.at(p)) && text.at(p).unicode() != 0)
+            ++p;
+        if (p >= n || !isVisible(text.at(p)))
+            return;
+        end = p;
+    } else {
+        int b = -1;
+        for (int p = t; p >= lineStart; --p) {
+            if (isBlankCode(text.at(p - 1))) {
+                b = p;
+                break;
+            }
+        }
+        if (b < 0)
+            return; // one word fills the line: it breaks inside the word
+        if (alignment == AlignmentRight) {
+            end = b;
+            for (int p = b - 1; p >= lineStart; --p) {
+                if (isVisible(text.at(p - 1))) {
+                    end = p;
+                    break;
+                }
+            }
+        } else {
+            end = b;
+        }
+    }
+    if (end == t)
+        return;
+    getIndexOffsetFromPosition(end, endItem, endOffset);
+}
+
+std::shared_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startItem, int startOffset,
+                                               int endItem, int endOffset) {
+    auto line = std::make_shared<FTLine>(parentControl, this, paragraphOffset, getLineSpacing());
+    if (startItem == endItem) {
+        ItemPtr copy = cloneItem(items[startItem]);
+        copy->deleteRight(endOffset);
+        copy->deleteLeft(startOffset);
+        line->addObject(copy);
+        return line;
+    }
+    ItemPtr head = cloneItem(items[startItem]);
+    head->deleteLeft(startOffset);
+    line->addObject(head);
+    for (int i = startItem + 1; i < endItem; ++i)
+        line->addObject(cloneItem(items[i]));
+    if (endOffset >= 1) {
+        ItemPtr tail = cloneItem(items[endItem]);
+        tail->deleteRight(endOffset);
+        line->addObject(tail);
+    }
+    return line;
+}
+
+FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
+    // Lines share the paragraph's own tabs and pictures: the positions and drawn places the lines
+    // give them are the paragraph's.
+    if (isPicture(*item) || isTab(*item))
+        return item;
+    return item->clone();
+}
+
+bool FTParagraph::isSpace(const QString& s) {
+    return s.isEmpty() || s.at(0).unicode() <= 32;
+}
+
+void FTParagraph::trimLines() {
+    for (const auto& line : lines)
+        line->trim(getAlignment());
+}
+
+void FTParagraph::clearLines(int lastKept) {
+    const int keep = std::max(lastKept + 1, 0);
+    if (keep < getLineCount())
+        lines.resize(static_cast<size_t>(keep));
+}
+
+int FTParagraph::isPreviousItemTab(int index) const {
+    if (index <= 0)
+        return 0;
+    for (int i = std::min(index, getItemCount()) - 1; i >= 0; --i) {
+        FTObject& item = *items[i];
+        if (isRun(item)) {
+            if (item.getLength() > 0)
+                return 0;
+        } else if (isTab(item)) {
+            const double scale = parentControl ? parentControl->getDisplayScale() : 1.0;
+            return FTItemSupport::truncated(item.getWidth(scale, 0.0));
+        }
+    }
+    return 0;
+}
+
+// ---- widths and lengths ----
+
+namespace {
+
+double marginWidthOf(FTParagraphDocumentServices* document) {
+    return document ? document->getMarginWidth() : 0.0;
+}
+
+} // namespace
+
+double FTParagraph::getWrapWidth() {
+    if (wrapWidthCache == -1.0)
+        wrapWidthCache = (marginWidthOf(paragraphDocument()) - getLeftMargin() - getRightMargin()) * 72.0;
+    return wrapWidthCache;
+}
+
+double FTParagraph::getFirstLineWidth(double scale) const {
+    return (marginWidthOf(paragraphDocument()) - getLeftMargin() - getRightMargin() - getFirstIndent()) *
+           72.0 * scale;
+}
+
+double FTParagraph::getFirstIndentWidth(double scale) const {
+    return FTUtilities::getScaledLength(getFirstIndent(), scale, 72.0);
+}
+
+double FTParagraph::getLeftMarginWidth() const {
+    return getLeftMargin() * 72.0;
+}
+
+double FTParagraph::getRightMarginWidth() const {
+    return getRightMargin() * 72.0;
+}
+
+double FTParagraph::getBeforeParagraphSpaceLength() {
+    if (beforeParagraphSpaceCache == -1.0)
+        beforeParagraphSpaceCache = getBeforeParagraphSpace() * 72.0;
+    return beforeParagraphSpaceCache;
+}
+
+double FTParagraph::getAfterParagraphSpaceLength() {
+    if (afterParagraphSpaceCache == -1.0)
+        afterParagraphSpaceCache = getAfterParagraphSpace() * 72.0;
+    return afterParagraphSpaceCache;
+}
+
+double FTParagraph::getSingleLineWidth() {
+    if (singleLineWidth < 0) {
+        double sum = 0.0;
+        for (const auto& item : items)
+            sum += item->getWidth(1.0, 0.0);
+        singleLineWidth = sum;
+    }
+    return singleLineWidth;
+}
+
+// ---- tab stops ----
+
+double FTParagraph::findTabStop(double x) {
+    for (const auto& stop : getTabStops()) {
+        if (stop->getTabStop() * 72.0 > x)
+            return stop->getTabStop();
+    }
+    return marginWidthOf(paragraphDocument());
+}
+
+void FTParagraph::populateTabs(int startItem, int startOffset) {
+    double x = 0.0;
+    FTObject& start = *items[startItem];
+    if (auto* tab = dynamic_cast<FTTab*>(&start)) {
+        const double position = findTabStop(0.0);
+        tab->setTabPosition(position);
+        x = position * 72.0;
+    } else {
+        x = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
+    }
+    for (int i = startItem + 1; i < getItemCount(); ++i) {
+        FTObject& item = *items[i];
+        if (auto* tab = dynamic_cast<FTTab*>(&item)) {
+            const double position = findTabStop(x);
+            tab->setTabPosition(position);
+            x = position * 72.0;
+        } else {
+            x += item.getWidth(1.0, 0.0);
+        }
+    }
+}

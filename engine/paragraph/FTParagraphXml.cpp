@@ -1,0 +1,250 @@
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTItemSupport.h"
+#include "engine/items/FTPicture.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "engine/paragraph/FTParagraphDocumentServices.h"
+#include "engine/paragraph/FTTabStop.h"
+#include "rtf/RTFUtilities.h"
+#include "rtf/RTFWriter.h"
+
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+
+using namespace FTItemKinds;
+using FTItemSupport::attribute;
+using FTItemSupport::numberText;
+using FTItemSupport::setAttribute;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+
+// A length read from outside: anything that is not a finite number counts as 0.
+double readLength(const pugi::xml_node& element, const char* key) {
+    const double value = FTItemSupport::leadingNumber(attribute(element, key));
+    return std::isfinite(value) ? value : 0.0;
+}
+
+bool sameName(const pugi::xml_node& node, const char* name) {
+    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// One "type:position" entry of a tab-stop list. False for an entry that names no stop.
+bool parseTabStop(const QString& entry, int& type, double& position) {
+    const int colon = static_cast<int>(entry.indexOf(QLatin1Char(':')));
+    if (colon < 0)
+        return false;
+    const QString typeText = entry.left(colon).trimmed();
+    int next = static_cast<int>(entry.indexOf(QLatin1Char(':'), colon + 1));
+    const QString positionText =
+        (next < 0 ? entry.mid(colon + 1) : entry.mid(colon + 1, next - colon - 1)).trimmed();
+    bool typeOk = false;
+    bool positionOk = false;
+    const double typeValue = typeText.toDouble(&typeOk);
+    position = positionText.toDouble(&positionOk);
+    if (!typeOk || !positionOk || !std::isfinite(typeValue) || !std::isfinite(position))
+        return false;
+    type = FTItemSupport::truncated(typeValue);
+    return true;
+}
+
+} // namespace
+
+void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) {
+    optimizeParagraph();
+    if (pa.afterParagraphSpace != 0)
+        setAttribute(element, "as", numberText(pa.afterParagraphSpace));
+    if (pa.beforeParagraphSpace != 0)
+        setAttribute(element, "bs", numberText(pa.beforeParagraphSpace));
+    setAttribute(element, "ls", numberText(pa.lineSpacing));
+    setAttribute(element, "a", QString::number(pa.alignment));
+    if (pa.leftMargin != 0)
+        setAttribute(element, "lm", numberText(pa.leftMargin));
+    if (pa.rightMargin != 0)
+        setAttribute(element, "rm", numberText(pa.rightMargin));
+    if (pa.backgroundColor.rgb() != kWhite.rgb())
+        setAttribute(element, "bc", FTUtilities::colorToString(pa.backgroundColor));
+    if (pa.firstIndent != 0)
+        setAttribute(element, "fi", numberText(pa.firstIndent));
+    if (pa.pageBreak)
+        setAttribute(element, "pb", FTUtilities::booleanToString(true));
+    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+        setAttribute(element, "ps", style->getStyleName());
+    if (!tabStops.empty()) {
+        QStringList entries;
+        for (const auto& stop : tabStops)
+            entries << QString::number(stop->getTabType()) + QLatin1Char(':') +
+                           numberText(stop->getTabStop());
+        setAttribute(element, "ts", entries.join(QLatin1Char(' ')));
+    }
+    for (const auto& item : items)
+        item->getXML(document, element);
+    getXMLTagData(element);
+}
+
+void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {
+    // Values from outside are held to what the setters allow: a paragraph read from a file must be
+    // one the program itself could have made. A missing line spacing means single spacing.
+    pa.afterParagraphSpace = readLength(element, "as");
+    pa.beforeParagraphSpace = readLength(element, "bs");
+    const double spacing = element.attribute("ls") ? readLength(element, "ls") : 1.0;
+    pa.lineSpacing = spacing > 0 ? spacing : 1.0;
+    setAlignment(FTItemSupport::truncated(readLength(element, "a")));
+    pa.leftMargin = std::max(readLength(element, "lm"), 0.0);
+    pa.rightMargin = std::max(readLength(element, "rm"), 0.0);
+    pa.firstIndent = readLength(element, "fi");
+    if (FTParagraphDocumentServices* document = paragraphDocument()) {
+        if (const auto style = document->getParagraphStyleByName(attribute(element, "ps")))
+            pa.paragraphStyle = style->getId();
+    }
+    pa.backgroundColor = FTUtilities::stringToColor(attribute(element, "bc"), kWhite);
+    pa.pageBreak = FTUtilities::stringToBoolean(attribute(element, "pb"));
+    reset();
+}
+
+void FTParagraph::addXMLTabstops(const pugi::xml_node& element) {
+    tabStops.clear();
+    addDefaultTabStops = true;
+    const QString value = attribute(element, "ts").trimmed();
+    if (value.isEmpty())
+        return;
+    // Entries that name no stop (empty, without a colon, not numbers) are left out.
+    for (const QString& entry : value.split(QLatin1Char(' '))) {
+        int type = 0;
+        double position = 0.0;
+        if (parseTabStop(entry, type, position))
+            addTabStop(type, position);
+    }
+}
+
+FTParagraph::ItemPtr FTParagraph::makeItemFromXml(const pugi::xml_node& child) const {
+    if (sameName(child, "FTStyleRun"))
+        return std::make_shared<FTStyleRun>(parentControl, child, true);
+    if (sameName(child, "FTPicture")) {
+        try {
+            return std::make_shared<FTPicture>(parentControl, child, true);
+        } catch (const FTPictureDataError&) {
+            return nullptr;
+        }
+    }
+    if (sameName(child, "FTTab"))
+        return std::make_shared<FTTab>(parentControl, child, true);
+    return parentControl ? parentControl->callXmlObjectCreate(child) : nullptr;
+}
+
+void FTParagraph::addXmlNode(const pugi::xml_node& element) {
+    addXMLParagraphAttributes(element);
+    if (parentControl)
+        parentControl->callXmlDecodeTag(attribute(element, "tg"), *this);
+    addXMLTabstops(element);
+    ItemList made;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (ItemPtr item = makeItemFromXml(child))
+            made.push_back(item);
+        else if (parentControl)
+            parentControl->callUnrecognizedXmlObject(child);
+    }
+    // A paragraph without characters holds only its placeholder run; the element's own items take
+    // its place, so that an empty paragraph keeps the attributes its run was written with.
+    if (!made.empty() && getLength() == 0)
+        clearItems(-1);
+    for (const auto& item : made)
+        addObject(item);
+    if (items.empty())
+        addObjectFast(newParagraphStyleRun());
+    makeDirty();
+    updatePositions(false);
+}
+
+int FTParagraph::insertXmlNode(const pugi::xml_node& element, int offset, bool takeAttributes) {
+    if (takeAttributes)
+        addXMLParagraphAttributes(element);
+    if (getLength() == 0)
+        clearItems(-1);
+    if (parentControl)
+        parentControl->callXmlDecodeTag(attribute(element, "tg"), *this);
+    // The tab stops are paragraph attributes: they change only when the attributes are taken.
+    if (takeAttributes)
+        addXMLTabstops(element);
+    ItemList made;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (ItemPtr item = makeItemFromXml(child))
+            made.push_back(item);
+        else if (parentControl)
+            parentControl->callUnrecognizedXmlObject(child);
+    }
+    // Only what enters the paragraph counts: the caller moves the caret by this many characters.
+    const bool allowPictures = picturesAllowed();
+    int inserted = 0;
+    for (const auto& item : made) {
+        if (!isPicture(*item) || allowPictures)
+            inserted += item->getLength();
+    }
+    insertObjects(offset, made);
+    return inserted;
+}
+
+void FTParagraph::getRTF(RTFWriter& writer) {
+    writer.newParagraph();
+    if (pa.pageBreak)
+        writer.setPageBreak();
+    if (pa.paragraphStyle > 0) {
+        if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+            writer.setParagraphStyle(style->getStyleName());
+    }
+    switch (pa.alignment) {
+    case AlignmentLeft:
+        writer.setAlignment(RTFUtilities::RTFAlignLeft);
+        break;
+    case AlignmentCenter:
+        writer.setAlignment(RTFUtilities::RTFAlignCenter);
+        break;
+    case AlignmentRight:
+        writer.setAlignment(RTFUtilities::RTFAlignRight);
+        break;
+    default:
+        break;
+    }
+    writer.setBeforeSpace(pa.beforeParagraphSpace);
+    writer.setAfterSpace(pa.afterParagraphSpace);
+    writer.setLineSpacing(pa.lineSpacing);
+    writer.setLeftMargin(pa.leftMargin);
+    writer.setRightMargin(pa.rightMargin);
+    writer.setFirstIndent(pa.firstIndent);
+    writer.setParagraphBackgroundColor(pa.backgroundColor);
+    for (const auto& stop : tabStops)
+        writer.addTabStop(stop->getTabStop());
+    if (getLength() == 0 && !items.empty()) {
+        if (FTStyleRun* run = asRun(items.front())) {
+            const int size = run->fontSize();
+            writer.setFont(run->font());
+            writer.setFontSize(size);
+            if (run->bold)
+                writer.setBold();
+            if (run->italic)
+                writer.setItalic();
+            if (run->strikeThrough)
+                writer.setStrikeThrough();
+            if (run->underline)
+                writer.setUnderline();
+            if (run->scriptLevel < 0)
+                writer.setSubscript(size);
+            else if (run->scriptLevel > 0)
+                writer.setSuperscript(size);
+        }
+    }
+    for (const auto& item : items)
+        item->getRTF(writer);
+}

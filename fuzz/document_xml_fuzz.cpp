@@ -1,0 +1,128 @@
+// Feeds arbitrary text to the document's two XML readers, as a damaged clipboard, drop or file would.
+// Whatever the text, the reader must not crash, must leave a document with a paragraph whose indexes
+// are in step, and must either read the text or refuse it with the document unchanged. A document
+// read from a text must write XML that reads back to the same text.
+#include "engine/document/FTDocument.h"
+#include "engine/document/FTXmlReadError.h"
+#include "engine/foundation/FTControlServices.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class FuzzControl : public FTControlServices {
+public:
+    FTDocument* getDoc() const override { return document; }
+    double getScale() const override { return 1.0; }
+    double getDisplayScale() const override { return 1.0; }
+    void setScale(double, bool) override {}
+    double GetResolution() const override { return 72.0; }
+    int getMode() const override { return 2; }
+    void update() override {}
+    void update(bool, bool) override {}
+    bool setInhibitUpdates(bool inhibit) override { return false; }
+    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
+    int DefaultFontSize() const override { return 12; }
+
+    FTDocument* document = nullptr;
+};
+
+[[noreturn]] void fail(const char* what, const QString& input) {
+    std::fprintf(stderr, "%s\n--- input\n%s\n", what, input.toUtf8().constData());
+    std::abort();
+}
+
+void checkShape(const FTDocument& doc, const QString& input) {
+    if (doc.getParagraphCount() < 1)
+        fail("the document was left without a paragraph", input);
+    for (int i = 0; i < doc.getParagraphCount(); ++i) {
+        if (doc.getParagraph(i)->getAbsoluteIndex() != i)
+            fail("a paragraph's index is out of step with its place", input);
+    }
+}
+
+struct Fixture {
+    FuzzControl control;
+    std::unique_ptr<FTDocument> doc;
+
+    Fixture() {
+        doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
+        control.document = doc.get();
+        doc->deleteAll();
+        doc->setText(QStringLiteral("first line\rsecond\tline\rthird"));
+        doc->setSelectionRange(FTInsertionOffset(doc.get(), 0, 3, false),
+                               FTInsertionOffset(doc.get(), 1, 2, false));
+        doc->setInsertionPoint(1, 2, false);
+    }
+    ~Fixture() { control.document = nullptr; }
+};
+
+void fuzzSetXml(const QString& input) {
+    Fixture f;
+    const QString before = f.doc->getXML();
+    try {
+        f.doc->setXML(input);
+    } catch (const FTXmlReadError&) {
+        if (f.doc->getXML() != before)
+            fail("a refused document changed the document", input);
+        return;
+    }
+    checkShape(*f.doc, input);
+    const QString text = f.doc->getText();
+    const QString written = f.doc->getXML();
+    Fixture again;
+    try {
+        again.doc->setXML(written);
+    } catch (const FTXmlReadError&) {
+        fail("the XML written for a read document is refused", written);
+    }
+    checkShape(*again.doc, written);
+    if (again.doc->getText() != text)
+        fail("the XML written for a read document reads back to another text", written);
+}
+
+void fuzzInsertXml(const QString& input, bool ifSingle, bool always) {
+    Fixture f;
+    const QString before = f.doc->getXML();
+    try {
+        f.doc->insertXml(input, ifSingle, always);
+    } catch (const FTXmlReadError&) {
+        if (f.doc->getXML() != before || !f.doc->isSelected())
+            fail("a refused fragment changed the document", input);
+        return;
+    }
+    checkShape(*f.doc, input);
+    // The text on both sides of the replaced selection survives.
+    const QString text = f.doc->getText();
+    if (!text.startsWith(QStringLiteral("fir")) || !text.endsWith(QStringLiteral("cond\tline\rthird")))
+        fail("inserting a fragment lost text around the selection", input);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "document_xml_fuzz";
+    static char* appArgv[] = {appName, nullptr};
+    static QGuiApplication app(appArgc, appArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const std::uint8_t mode = data[0];
+    const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (mode & 1)
+        fuzzSetXml(input);
+    else
+        fuzzInsertXml(input, mode & 2, mode & 4);
+    return 0;
+}

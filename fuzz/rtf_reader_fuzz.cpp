@@ -1,0 +1,129 @@
+// Feeds arbitrary bytes to the RTF reader, as a damaged clipboard, drop or file would: first to the
+// generic reader (with and without named styles applied), then to a document's setRTF and
+// insertRtfString. Nothing may crash, hang or exhaust memory; every text the reader hands on must be
+// well-formed UTF-16; a document must keep at least one paragraph with its indexes in step.
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTUtilities.h"
+#include "rtf/RTFReader.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+class CheckingReader : public RTFReader {
+public:
+    using RTFReader::RTFReader;
+
+protected:
+    static void check(const QString& text) {
+        if (!QStringView(text).isValidUtf16())
+            fail("the reader raised text that is not valid UTF-16");
+    }
+    void TextSegment(const QString& text) override { check(text); }
+    void EscapedCharacter(const QString& text) override { check(text); }
+    void AddPicture(const QImage& picture) override {
+        if (picture.isNull())
+            fail("the reader raised a null picture");
+    }
+    void NewParagraph() override {
+        // What a document reads at every paragraph end.
+        (void)getCurrentParagraphAttributes().tabStops.size();
+        if (!getCurrentStyle().font)
+            fail("the character state lost its font");
+    }
+    void EndOfParsing(const RTFDocumentAttributes&) override {
+        for (const RTFParagraphStyle& style : getParagraphStyles())
+            check(style.getStyleName());
+        for (const RTFCharacterStyle& style : getCharacterStyles())
+            check(style.getStyleName());
+        (void)dump();
+    }
+};
+
+class FuzzControl : public FTControlServices {
+public:
+    FTDocument* getDoc() const override { return document; }
+    double getScale() const override { return 1.0; }
+    double getDisplayScale() const override { return 1.0; }
+    void setScale(double, bool) override {}
+    double GetResolution() const override { return 72.0; }
+    int getMode() const override { return 2; }
+    void update() override {}
+    void update(bool, bool) override {}
+    bool setInhibitUpdates(bool) override { return false; }
+    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
+    int DefaultFontSize() const override { return 12; }
+
+    FTDocument* document = nullptr;
+};
+
+void checkShape(const FTDocument& doc) {
+    if (doc.getParagraphCount() < 1)
+        fail("the document was left without a paragraph");
+    for (int i = 0; i < doc.getParagraphCount(); ++i) {
+        if (doc.getParagraph(i)->getAbsoluteIndex() != i)
+            fail("a paragraph's index is out of step with its place");
+    }
+    if (!QStringView(doc.getText()).isValidUtf16())
+        fail("the document holds text that is not valid UTF-16");
+}
+
+void fuzzDocument(const QString& rtf, bool whole) {
+    FuzzControl control;
+    auto doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
+    control.document = doc.get();
+    doc->deleteAll();
+    if (whole) {
+        doc->setRTF(rtf);
+    } else {
+        doc->setText(QStringLiteral("first line\rsecond\tline\rthird"));
+        doc->setSelectionRange(FTInsertionOffset(doc.get(), 0, 3, false),
+                               FTInsertionOffset(doc.get(), 1, 2, false));
+        doc->setInsertionPoint(1, 2, false);
+        doc->insertRtfString(rtf);
+    }
+    checkShape(*doc);
+    control.document = nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "rtf_reader_fuzz";
+    static char* appArgv[] = {appName, nullptr};
+    static QGuiApplication app(appArgc, appArgv);
+    FTUtilities::initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    CheckingReader plain(false);
+    plain.parse(input);
+    CheckingReader styled(true);
+    styled.parse(input);
+
+    // The control hands the document the RTF as single-byte text without zero bytes.
+    QByteArray bytes = input;
+    bytes.replace('\0', QByteArrayView());
+    const QString text = QString::fromLatin1(bytes);
+    fuzzDocument(text, true);
+    fuzzDocument(text, false);
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include "rtf/FtcRtfReader.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTInsertionOffset.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/items/FTPicture.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "rtf/RTFCharacterStyle.h"
+#include "rtf/RTFParagraphStyle.h"
+#include "rtf/RTFUtilities.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Twips held as a Double (the paragraph words keep their parameter unconverted) as a whole number.
+qint32 wholeTwips(double value) {
+    const double truncated = std::trunc(value);
+    if (std::isnan(truncated))
+        return 0;
+    if (truncated >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (truncated <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return qint32(truncated);
+}
+
+double inches(double twips) {
+    return RTFUtilities::TWIPSToInches(wholeTwips(twips));
+}
+
+} // namespace
+
+FtcRtfReader::FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles)
+    : RTFReader(applyStyles), doc(document), useDocumentAttributes(useDocumentAttributes) {
+    if (FTParagraphServices* paragraph = doc->getInsertionPoint()->getCurrentParagraph())
+        currentParagraph = paragraph->asParagraph();
+}
+
+FtcRtfReader::~FtcRtfReader() = default;
+
+void FtcRtfReader::TextSegment(const QString& text) {
+    // Picture data never reaches here: the reader keeps it out of the text.
+    if (!getPictureFlag())
+        addString(text);
+}
+
+void FtcRtfReader::EscapedCharacter(const QString& text) {
+    addString(text);
+}
+
+void FtcRtfReader::NonbreakingSpace() {
+    addString(QStringLiteral(" "));
+}
+
+void FtcRtfReader::NonbreakingHyphen() {
+    addString(QStringLiteral("-"));
+}
+
+void FtcRtfReader::AddPicture(const QImage& picture) {
+    auto item = std::make_shared<FTPicture>(doc->parentControl, picture, true, false);
+    item->copyStyleData(getCurrentStyle());
+    items.push_back(item);
+}
+
+void FtcRtfReader::NewParagraph() {
+    createNewParagraph(false);
+}
+
+void FtcRtfReader::addString(const QString& text) {
+    if (text.isEmpty())
+        return;
+    FTStyleRun run(doc->parentControl, text, true, -1);
+    run.copyStyleData(getCurrentStyle());
+    for (std::shared_ptr<FTObject>& item : run.splitOnTabs())
+        items.push_back(std::move(item));
+}
+
+void FtcRtfReader::createNewParagraph(bool lastParagraph) {
+    if (!currentParagraph)
+        return;
+    FTInsertionPoint* caret = doc->getInsertionPoint();
+    const FTInsertionOffset position = caret->getOffset();
+    const int lengthBefore = currentParagraph->getLength();
+    const int offset = qBound(0, position.offset, lengthBefore);
+
+    currentParagraph->insertObjects(offset, items);
+    items.clear();
+    // The caret moves past what actually went in: pictures that the control does not allow are left
+    // out by the paragraph and take no place.
+    const int inserted = currentParagraph->getLength() - lengthBefore;
+    FTInsertionOffset after = position;
+    after.offset = offset;
+    if (const std::optional<FTInsertionOffset> moved = after + inserted)
+        caret->setInsertionPoint(*moved, false);
+
+    if (firstParagraph) {
+        if (lengthBefore == 0 || offset == 0)
+            updateParagraphAttributes();
+        firstParagraph = false;
+    } else {
+        updateParagraphAttributes();
+    }
+
+    if (!lastParagraph) {
+        const int splitAt = qBound(0, caret->getOffset().offset, currentParagraph->getLength());
+        if (FTParagraph* next = doc->insertNewParagraph(currentParagraph, splitAt))
+            currentParagraph = next;
+    }
+}
+
+void FtcRtfReader::updateParagraphAttributes() {
+    const RTFParagraphAttributes& a = getCurrentParagraphAttributes();
+    FTParagraph& p = *currentParagraph;
+    p.setBeforeSpace(inches(a.beforeSpace));
+    p.setAfterSpace(inches(a.afterspace));
+    p.setLineSpacing(a.lineSpacing / 240.0);
+    p.setFirstIndent(inches(a.firstIndent));
+    p.setLeftMargin(inches(a.leftMargin));
+    p.setRightMargin(inches(a.rightMargin));
+    p.setBackgroundColor(a.backgroundColor);
+    switch (a.alignment) {
+    case RTFUtilities::RTFAlignCenter:
+        p.setAlignment(2);
+        break;
+    case RTFUtilities::RTFAlignRight:
+        p.setAlignment(3);
+        break;
+    default:
+        p.setAlignment(1);
+        break;
+    }
+    p.setPageBreak(a.pageBreak);
+    p.clearTabStops();
+    for (const qint32 stop : a.tabStops)
+        p.addTabStop(1, RTFUtilities::TWIPSToInches(stop));
+    p.verifyAttibutes();
+    p.reset();
+    updateStyleAttributes();
+}
+
+void FtcRtfReader::updateStyleAttributes() {
+    // An empty paragraph keeps the character formatting in force at its end.
+    if (currentParagraph->getLength() != 0)
+        return;
+    const RTFCharacterStyle record(getCurrentStyle());
+    const FTCharacterStyle style(doc->parentControl, record);
+    currentParagraph->updateWithStyle(&style);
+}
+
+void FtcRtfReader::EndOfParsing(const RTFDocumentAttributes& attributes) {
+    if (!items.empty())
+        createNewParagraph(true);
+    items.clear();
+
+    if (useDocumentAttributes) {
+        doc->setLeftMargin(RTFUtilities::TWIPSToInches(attributes.leftMargin));
+        doc->setRightMargin(RTFUtilities::TWIPSToInches(attributes.rightMargin));
+        doc->setTopMargin(RTFUtilities::TWIPSToInches(attributes.topMargin));
+        doc->setBottomMargin(RTFUtilities::TWIPSToInches(attributes.bottomMargin));
+        doc->setPageSize(RTFUtilities::TWIPSToInches(attributes.pageWidth),
+                         RTFUtilities::TWIPSToInches(attributes.pageHeight));
+    }
+    for (const RTFParagraphStyle& record : getParagraphStyles())
+        doc->addParagraphStyle(std::make_shared<FTParagraphStyle>(doc->parentControl, record));
+    for (const RTFCharacterStyle& record : getCharacterStyles())
+        doc->addCharacterStyle(std::make_shared<FTCharacterStyle>(doc->parentControl, record));
+    if (doc->parentControl)
+        doc->parentControl->update(true, true);
+}
+
+// ---- the document's RTF entry points ----
+
+void FTDocument::setRTF(const QString& rtf) {
+    // The caller has emptied the document; a failed read puts back exactly that (registries, page size and
+    // margins included) rather than leaving whatever the reader had set before it failed.
+    const QString before = getXML();
+    try {
+        FtcRtfReader reader(this, true, false);
+        reader.parseText(rtf);
+    } catch (...) {
+        setXML(before);
+        if (getParagraphCount() == 0)
+            addNewParagraph(nullptr);
+        setInsertionPoint(0, 0, false);
+        throw;
+    }
+    setInsertionPoint(0, 0, false);
+}
+
+bool FTDocument::insertRtfString(const QString& rtf) {
+    if (rtf.isEmpty())
+        return false;
+    if (getInsertionPoint()->getCurrentParagraph()) {
+        // A failed read puts the document back as it was, the selection included.
+        const QString before = getXML();
+        try {
+            if (isSelected())
+                deleteSelected();
+            FtcRtfReader reader(this, false, false);
+            reader.parseText(rtf);
+        } catch (...) {
+            setXML(before);
+            throw;
+        }
+    }
+    markDirtyParagraphsForSpellCheck();
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "rtf/RTFReader.h"
+
+#include <memory>
+#include <vector>
+
+class FTDocument;
+class FTObject;
+class FTParagraph;
+
+// The engine's RTF import: turns the reader's events into style runs, tabs, pictures and paragraphs
+// inserted into a document at the caret. Each paragraph end inserts the pending items into the caret's
+// paragraph in one step and splits it after them; the paragraph formatting of the RTF goes to every
+// paragraph it starts (and to the first one only when the import starts at that paragraph's beginning or
+// in an empty one). At the end the stylesheet's styles enter the document's registries and, for a whole
+// document, the RTF's page size and margins replace the document's.
+//
+// The document's entry points (`FTDocument::setRTF`, `FTDocument::insertRtfString`) make one reader for
+// one text.
+class FtcRtfReader : public RTFReader {
+public:
+    FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles);
+    ~FtcRtfReader() override;
+
+protected:
+    void AddPicture(const QImage& picture) override;
+    void EndOfParsing(const RTFDocumentAttributes& attributes) override;
+    void EscapedCharacter(const QString& text) override;
+    void NewParagraph() override;
+    void NonbreakingHyphen() override;
+    void NonbreakingSpace() override;
+    void TextSegment(const QString& text) override;
+
+private:
+    void addString(const QString& text);
+    void createNewParagraph(bool lastParagraph);
+    void updateParagraphAttributes();
+    void updateStyleAttributes();
+
+    FTParagraph* currentParagraph = nullptr;
+    FTDocument* doc;
+    bool firstParagraph = true;
+    std::vector<std::shared_ptr<FTObject>> items;
+    bool useDocumentAttributes;
+};

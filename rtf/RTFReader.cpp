@@ -1,0 +1,904 @@
+// The RTF reader's driver, body walk and control words.
+#include "rtf/RTFReader.h"
+
+#include "rtf/RTFCharacterSets.h"
+#include "rtf/RTFCharacterStyle.h"
+#include "rtf/RTFParagraphStyle.h"
+#include "rtf/RTFReaderTokens.h"
+#include "rtf/RTFUtilities.h"
+
+#include <QHash>
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+using namespace RTFReaderTokens;
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+QByteArray lowerWord(QByteArrayView word) {
+    QByteArray out(word.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char c = word.at(i);
+        out[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+} // namespace
+
+RTFReader::RTFReader(bool applyStyles)
+    : applyStyles(applyStyles), currentStyleAttributes(std::make_shared<RTFStyleAttributes>()) {
+    styleAttributes.push_back(currentStyleAttributes);
+    for (const char* word : {"\\header", "\\footer", "\\headerl", "\\headerr", "\\headerf", "\\footerl",
+                             "\\footerr", "\\footerf"})
+        addSkipGroup(QByteArray(word));
+    // Writers put a plain copy of each picture for older readers beside the picture itself; it would
+    // come in twice.
+    addSkipGroup(QByteArrayLiteral("\\nonshppict"));
+    updateDocumentCharset();
+}
+
+RTFReader::~RTFReader() = default;
+
+void RTFReader::addSkipGroup(const QByteArray& word) {
+    skipGroups.insert(lowerWord(word));
+}
+
+RTFParagraphAttributes& RTFReader::getCurrentParagraphAttributes() {
+    return currentParagraphAttributes;
+}
+
+RTFStyleAttributes& RTFReader::getCurrentStyle() {
+    return *currentStyleAttributes;
+}
+
+QByteArray RTFReader::getLastText() const {
+    return lastText;
+}
+
+bool RTFReader::getPictureFlag() const {
+    return pictureFlag;
+}
+
+qint32 RTFReader::getStackLevel() const {
+    return stackLevel;
+}
+
+QColor RTFReader::lookUpColor(qint32 index) const {
+    if (index >= 0 && index < colors.size())
+        return colors.at(index);
+    return QColor(0, 0, 0);
+}
+
+std::shared_ptr<RTFFont> RTFReader::lookUpFont(qint32 number) const {
+    const auto found = fonts.find(number);
+    if (found != fonts.end())
+        return found->second;
+    return std::make_shared<RTFFont>();
+}
+
+QByteArray RTFReader::lookUpStyle(const QByteArray& key) const {
+    const QString name = QString::fromLatin1(key);
+    if (!styles.contains(name))
+        return {};
+    return styles.value(name).toLatin1();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Driver
+
+void RTFReader::reset() {
+    header.clear();
+    document.clear();
+    colors.clear();
+    headerGroups.clear();
+    fonts.clear();
+    styles.clear();
+}
+
+void RTFReader::parseText(const QString& rtf) {
+    QByteArray bytes;
+    bytes.reserve(rtf.size());
+    const qsizetype n = rtf.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = rtf.at(i);
+        if (c.unicode() <= 0xFF) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        // Not a byte: keep the character itself, in a group of its own so the skip count stays as it was.
+        char32_t code = c.unicode();
+        QByteArray words = "{\\uc0\\u" + QByteArray::number(int(code)) + ' ';
+        if (c.isHighSurrogate() && i + 1 < n && rtf.at(i + 1).isLowSurrogate()) {
+            words += "\\u" + QByteArray::number(int(rtf.at(i + 1).unicode())) + ' ';
+            ++i;
+        }
+        words += '}';
+        bytes += words;
+    }
+    parse(bytes);
+}
+
+void RTFReader::parse(const QByteArray& rtf) {
+    reset();
+    QByteArray text = convertBinaryCommands(rtf);
+    // Zero bytes are never RTF text (clipboard data often ends with one); they go before the trim so that
+    // the outer braces are found behind them. Binary data has become hexadecimal text by now.
+    text.replace('\0', QByteArrayView());
+    text = text.trimmed();
+    text = makeSubsitutions(text);
+    text = removeReturns(text);
+    StartOfParsing();
+
+    // The outer group's braces go; a text that does not begin or end with one keeps that byte.
+    if (text.endsWith('}') && !isEscaped(text, text.size() - 1))
+        text.chop(1);
+    if (text.startsWith('{'))
+        text.remove(0, 1);
+
+    text = stripCommentGroups(text);
+    parseHeaderAndDocument(text);
+    parseHeader();
+    parseDocument();
+    EndOfParsing(documentAttributes);
+}
+
+void RTFReader::parseHeaderAndDocument(const QByteArray& text) {
+    const qsizetype end = findheaderEnd(text);
+    header = text.left(end);
+    document = text.mid(end);
+}
+
+void RTFReader::parseDocument() {
+    if (header.isEmpty()) {
+        // No header tables: the character-set words stand at the start of the body.
+        qsizetype end = 0;
+        while (end < document.size() && document.at(end) != '{' && document.at(end) != '}')
+            ++end;
+        parsePreamble(document.left(end));
+    }
+    QList<QByteArray> groups = findGroups(document);
+    processGroups(groups);
+    qsizetype total = 0;
+    for (const QByteArray& piece : std::as_const(groups))
+        total += piece.size();
+    QByteArray body;
+    body.reserve(total);
+    for (const QByteArray& piece : std::as_const(groups))
+        body += piece;
+    groups.clear();
+    processText(body);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Character sets
+
+void RTFReader::updateDocumentCharset() {
+    documentCharset = codePage > 0 ? RTFCharset::forCodePage(codePage) : nullptr;
+    if (!documentCharset) {
+        switch (encoding) {
+        case 0:
+            documentCharset = RTFCharset::forName("windows-1252");
+            break;
+        case 2:
+            documentCharset = RTFCharset::forName("IBM437");
+            break;
+        default:
+            documentCharset = RTFCharset::forName("macintosh");
+            break;
+        }
+    }
+    charsetCache.clear();
+}
+
+const std::shared_ptr<const RTFCharset>& RTFReader::charsetOf(qint32 characterSet) {
+    auto found = charsetCache.find(characterSet);
+    if (found == charsetCache.end())
+        found = charsetCache.emplace(characterSet, RTFCharset::forCharacterSet(characterSet, documentCharset))
+                    .first;
+    return found->second;
+}
+
+const std::shared_ptr<const RTFCharset>& RTFReader::currentCharset() {
+    const std::shared_ptr<RTFFont>& font = currentStyleAttributes->font;
+    if (font && font->hasCharSet())
+        return charsetOf(font->characterSet);
+    return documentCharset;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Body walk
+
+void RTFReader::processText(const QByteArray& body) {
+    const qsizetype n = body.size();
+    qsizetype consumed = 0;
+    Token token;
+    while (nextToken(body, consumed, token)) {
+        if (token.start > consumed)
+            processTextRun(body.mid(consumed, token.start - consumed));
+        consumed = token.end;
+        if (token.kind == Token::FieldStart) {
+            flushPending();
+            fieldFlag = true;
+            processGroupStart();
+            fieldStackLevel = stackLevel;
+            continue;
+        }
+        if (skipping)
+            skipGroup += QByteArrayView(body).sliced(token.start, token.end - token.start);
+        const qint32 fallback = processToken(token.word, token.parameter);
+        if (fallback > 0)
+            consumed = skipFallback(body, token.end, fallback);
+    }
+    if (consumed < n)
+        processTextRun(body.mid(consumed));
+    flushPending();
+}
+
+void RTFReader::processTextRun(const QByteArray& run) {
+    lastText = run;
+    addToSkipText(run);
+    if (skipping || run.isEmpty())
+        return;
+    if (pictureFlag) {
+        // Picture data: every run at the picture group's own level, whatever lines or groups split it.
+        if (stackLevel == pictureStackLevel)
+            pictureData += run;
+        return;
+    }
+    if (pendingHighSurrogate) {
+        pendingHighSurrogate = 0;
+        EmitTextSegment(QString(QChar(kReplacement)));
+    }
+
+    QString text;
+    qsizetype from = 0;
+    if (pendingLead >= 0) {
+        // The run's first byte completes a double-byte character begun by an escape.
+        text += pendingLeadCharset->decodePair(uchar(pendingLead), uchar(run.at(0)));
+        pendingLead = -1;
+        pendingLeadCharset.reset();
+        from = 1;
+    }
+    bool ascii = true;
+    for (qsizetype i = from; i < run.size(); ++i) {
+        if (uchar(run.at(i)) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        text += QLatin1StringView(QByteArrayView(run).sliced(from));
+    } else {
+        // Bytes above ASCII are text in the current character set, like escaped bytes.
+        const std::shared_ptr<const RTFCharset> setPointer = currentCharset();
+        const RTFCharset& set = *setPointer;
+        for (qsizetype i = from; i < run.size(); ++i) {
+            const uchar byte = uchar(run.at(i));
+            if (byte < 0x80) {
+                text += QLatin1Char(char(byte));
+            } else if (set.isLeadByte(byte)) {
+                if (i + 1 < run.size()) {
+                    text += set.decodePair(byte, uchar(run.at(i + 1)));
+                    ++i;
+                } else {
+                    pendingLead = byte;
+                    pendingLeadCharset = setPointer;
+                }
+            } else {
+                text += set.byteCharacter(byte);
+            }
+        }
+    }
+    if (!text.isEmpty())
+        EmitTextSegment(text);
+}
+
+void RTFReader::EmitTextSegment(const QString& text) {
+    if (skipping || pictureFlag)
+        return;
+    if (fldinstFlag) {
+        fldinstText += text;
+    } else {
+        paragraphHasContent = true;
+        TextSegment(text);
+    }
+}
+
+void RTFReader::emitEscaped(const QString& text) {
+    if (skipping || pictureFlag)
+        return;
+    // Escapes inside a field instruction belong to the instruction (a link target), not to the text.
+    if (fldinstFlag) {
+        fldinstText += text;
+    } else {
+        paragraphHasContent = true;
+        EscapedCharacter(text);
+    }
+}
+
+void RTFReader::flushPending() {
+    if (pendingLead >= 0) {
+        pendingLead = -1;
+        pendingLeadCharset.reset();
+        emitEscaped(QString(QChar(kReplacement)));
+    }
+    if (pendingHighSurrogate) {
+        pendingHighSurrogate = 0;
+        EmitTextSegment(QString(QChar(kReplacement)));
+    }
+}
+
+qint32 RTFReader::processToken(const QByteArray& word, const QByteArray& parameter) {
+    const QByteArray key = lowerWord(word);
+    // A line end of the source only separates tokens (the text passes made it this word): it is no word
+    // of the document, so it neither reports anything nor stands between a brace and the word after it.
+    if (key == "\\null")
+        return 0;
+    const bool isUnicode = key == "\\u";
+    const bool isEscape = word.size() == 4 && word.at(1) == '\'';
+    // A character waiting for its second half is finished (or given up) by whatever comes next, except
+    // its second half and the skip count that writers put between the two halves.
+    if (!isUnicode && key != "\\uc" && !(isEscape && pendingLead >= 0))
+        flushPending();
+
+    qint32 result = 0;
+    if (skipping && stackLevel >= skipLevel && key != "{" && key != "}") {
+        // Inside a skipped group only the braces count, so that its end is found; nothing else of it
+        // reaches the text or the state.
+    } else if (const auto found = commandDictionary().constFind(key); found != commandDictionary().cend()) {
+        (this->*found.value())(parameter);
+    } else if (isUnicode) {
+        processUnicode(wholeNumber(parameter));
+        result = qMax(0, currentStyleAttributes->unicodeSkipCount);
+    } else if (isEscape) {
+        processEscapedCharacter(hexValue(QByteArrayView(word).sliced(2)));
+    } else if (isSkipGroup(lastToken, key)) {
+        skipping = true;
+        skipGroup = word + parameter;
+        skipLevel = stackLevel;
+    } else {
+        CommandSegment(QString::fromLatin1(word), QString::fromLatin1(parameter));
+    }
+    lastToken = key;
+    return result;
+}
+
+bool RTFReader::processCommand(const QByteArray& word, const QByteArray& parameter) {
+    const auto found = commandDictionary().constFind(lowerWord(word));
+    if (found == commandDictionary().cend())
+        return false;
+    (this->*found.value())(parameter);
+    return true;
+}
+
+void RTFReader::processUnicode(qint64 code) {
+    // "\u" takes a signed 16-bit number; a negative one stands for the code less 65536.
+    if (code < 0)
+        code += 65536;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (pendingHighSurrogate)
+            EmitTextSegment(QString(QChar(kReplacement)));
+        pendingHighSurrogate = char16_t(code);
+        return;
+    }
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        if (pendingHighSurrogate) {
+            const QChar pair[2] = {QChar(pendingHighSurrogate), QChar(char16_t(code))};
+            pendingHighSurrogate = 0;
+            EmitTextSegment(QString(pair, 2));
+        } else {
+            EmitTextSegment(QString(QChar(kReplacement)));
+        }
+        return;
+    }
+    if (pendingHighSurrogate) {
+        pendingHighSurrogate = 0;
+        EmitTextSegment(QString(QChar(kReplacement)));
+    }
+    if (code < 0 || code > 0x10FFFF) {
+        EmitTextSegment(QString(QChar(kReplacement)));
+        return;
+    }
+    const char32_t character = char32_t(code);
+    EmitTextSegment(QString::fromUcs4(&character, 1));
+}
+
+void RTFReader::processEscapedCharacter(int value) {
+    const uchar byte = uchar(value);
+    if (pendingLead >= 0) {
+        const std::shared_ptr<const RTFCharset> set = std::move(pendingLeadCharset);
+        const uchar lead = uchar(pendingLead);
+        pendingLead = -1;
+        emitEscaped(set->decodePair(lead, byte));
+        return;
+    }
+    std::shared_ptr<const RTFCharset> set = currentCharset();
+    if (set->isLeadByte(byte)) {
+        pendingLead = byte;
+        pendingLeadCharset = std::move(set);
+        return;
+    }
+    emitEscaped(QString(set->byteCharacter(byte)));
+}
+
+bool RTFReader::isSkipGroup(const QByteArray& previousToken, const QByteArray& word) const {
+    return previousToken == "{" && (word.startsWith("\\*") || skipGroups.contains(word));
+}
+
+void RTFReader::addToSkipText(const QByteArray& text) {
+    if (skipping)
+        skipGroup += text;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Groups
+
+void RTFReader::processGroupStart() {
+    pushStyle();
+    GroupStart();
+    if (stackLevel < std::numeric_limits<qint32>::max())
+        ++stackLevel;
+}
+
+void RTFReader::processGroupEnd() {
+    if (skipping && stackLevel <= skipLevel) {
+        SkippedGroup(QString::fromLatin1(skipGroup));
+        skipGroup.clear();
+        skipping = false;
+        skipLevel = 10000000;
+    }
+    if (pictureFlag && getStackLevel() == pictureStackLevel)
+        completePicture();
+    if (fieldFlag && stackLevel == fieldStackLevel) {
+        fieldFlag = false;
+        fieldStackLevel = 0;
+    }
+    GroupEnd();
+    lastText.clear();
+    popStyle();
+    if (fldinstFlag && stackLevel == fldinstStackLevel)
+        finishFieldInstruction();
+    if (stackLevel > std::numeric_limits<qint32>::min())
+        --stackLevel;
+}
+
+void RTFReader::pushStyle() {
+    if (styleAttributes.size() >= std::size_t(kMaxGroupDepth)) {
+        ++unsavedGroups;
+        return;
+    }
+    styleAttributes.push_back(currentStyleAttributes);
+    currentStyleAttributes = std::make_shared<RTFStyleAttributes>(currentStyleAttributes.get());
+}
+
+void RTFReader::popStyle() {
+    if (unsavedGroups > 0) {
+        --unsavedGroups;
+        return;
+    }
+    if (styleAttributes.empty())
+        return;
+    currentStyleAttributes = styleAttributes.back();
+    styleAttributes.pop_back();
+}
+
+void RTFReader::finishFieldInstruction() {
+    fldinstFlag = false;
+    fldinstStackLevel = -1;
+    const QString instruction = fldinstText.trimmed();
+    fldinstText.clear();
+    if (!instruction.startsWith(u"HYPERLINK"))
+        return;
+    currentStyleAttributes->hyperlink = hyperlinkTarget(instruction.mid(9));
+}
+
+void RTFReader::processStyle(const QByteArray& parameter) {
+    const QByteArray key = "s" + parameter.trimmed();
+    // A style that is already being applied, directly or through others, is not applied again.
+    if (activeStyles.size() >= kMaxStyleDepth || activeStyles.contains(key))
+        return;
+    auto cached = styleWords.find(key);
+    if (cached == styleWords.end()) {
+        std::vector<std::pair<QByteArray, QByteArray>> words;
+        const QByteArray definition = lookUpStyle(key);
+        qsizetype at = 0;
+        Token token;
+        while (nextToken(definition, at, token)) {
+            at = token.end;
+            if (token.kind == Token::ControlWord && !token.word.startsWith("\\*"))
+                words.emplace_back(token.word, token.parameter);
+        }
+        cached = styleWords.emplace(key, std::move(words)).first;
+    }
+    // The words that styles may carry out in one text are bounded, so that a long style applied by
+    // every word of a long body cannot take without end.
+    // Map entries stay where they are while nested styles add theirs.
+    const std::vector<std::pair<QByteArray, QByteArray>>& words = cached->second;
+    if (styleWorkLeft < qint64(words.size()))
+        return;
+    styleWorkLeft -= qint64(words.size());
+    activeStyles.append(key);
+    for (const auto& [word, wordParameter] : words)
+        processCommand(word, wordParameter);
+    activeStyles.removeLast();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Control words
+
+const QHash<QByteArray, RTFReader::HandleCommand>& RTFReader::commandDictionary() {
+    static const QHash<QByteArray, HandleCommand> dictionary = {
+        {"\\uc", &RTFReader::command_uc},
+        {"{", &RTFReader::command_open_brace},
+        {"}", &RTFReader::command_close_brace},
+        {"\\~", &RTFReader::command_esc_tidle},
+        {"\\_", &RTFReader::command_esc_underscore},
+        {"\\-", &RTFReader::command_esc_dash},
+        {"\\\\", &RTFReader::command_esc_backslash},
+        {"\\{", &RTFReader::command_esc_open_brace},
+        {"\\}", &RTFReader::command_esc_close_brace},
+        {"\\f", &RTFReader::command_f},
+        {"\\fs", &RTFReader::command_fs},
+        {"\\b", &RTFReader::command_b},
+        {"\\i", &RTFReader::command_i},
+        {"\\ul", &RTFReader::command_ul},
+        {"\\ulnone", &RTFReader::command_ulnone},
+        {"\\strike", &RTFReader::command_strike},
+        {"\\super", &RTFReader::command_super},
+        {"\\sub", &RTFReader::command_sub},
+        {"\\nosupersub", &RTFReader::command_nosupersub},
+        {"\\cs", &RTFReader::command_cs},
+        {"\\cf", &RTFReader::command_cf},
+        {"\\cb", &RTFReader::command_cb},
+        {"\\plain", &RTFReader::command_plain},
+        {"\\cbpat", &RTFReader::command_cbpat},
+        {"\\fi", &RTFReader::command_fi},
+        {"\\li", &RTFReader::command_li},
+        {"\\ql", &RTFReader::command_ql},
+        {"\\qc", &RTFReader::command_qc},
+        {"\\qr", &RTFReader::command_qr},
+        {"\\qf", &RTFReader::command_qf},
+        {"\\ri", &RTFReader::command_ri},
+        {"\\sa", &RTFReader::command_sa},
+        {"\\sb", &RTFReader::command_sb},
+        {"\\sl", &RTFReader::command_sl},
+        {"\\pagebb", &RTFReader::command_pagebb},
+        {"\\page", &RTFReader::command_page},
+        {"\\tx", &RTFReader::command_tx},
+        {"\\par", &RTFReader::command_par},
+        {"\\pard", &RTFReader::command_pard},
+        {"\\s", &RTFReader::command_s},
+        {"\\field", &RTFReader::command_field},
+        {"\\*\\fldinst", &RTFReader::command_fldinst},
+        {"\\tab", &RTFReader::command_tab},
+        {"\\lquote", &RTFReader::command_lquote},
+        {"\\rquote", &RTFReader::command_rquote},
+        {"\\ldblquote", &RTFReader::command_ldblquote},
+        {"\\rdblquote", &RTFReader::command_rdblquote},
+        {"\\bullet", &RTFReader::command_bullet},
+        {"\\endash", &RTFReader::command_endash},
+        {"\\emdash", &RTFReader::command_emdash},
+        {"\\emspace", &RTFReader::command_emspace},
+        {"\\enspace", &RTFReader::command_enspace},
+        {"\\qmspace", &RTFReader::command_qmspace},
+        {"\\margl", &RTFReader::command_margl},
+        {"\\margr", &RTFReader::command_margr},
+        {"\\margt", &RTFReader::command_margt},
+        {"\\margb", &RTFReader::command_margb},
+        {"\\paperw", &RTFReader::command_paperw},
+        {"\\paperh", &RTFReader::command_paperh},
+        {"\\pict", &RTFReader::command_pict},
+        {"\\picw", &RTFReader::command_picw},
+        {"\\pich", &RTFReader::command_pich},
+        {"\\pngblip", &RTFReader::command_pngblip},
+        {"\\jpegblip", &RTFReader::command_jpegblip},
+        {"\\macpict", &RTFReader::command_macpict},
+        {"\\emfblip", &RTFReader::command_otherblip},
+        {"\\pmmetafile", &RTFReader::command_otherblip},
+        {"\\wmetafile", &RTFReader::command_otherblip},
+        {"\\dibitmap", &RTFReader::command_otherblip},
+        {"\\wbitmap", &RTFReader::command_otherblip},
+        // The group that holds a picture in its modern form: read like any group.
+        {"\\*\\shppict", &RTFReader::command_shppict},
+    };
+    return dictionary;
+}
+
+void RTFReader::command_uc(const QByteArray& p) {
+    currentStyleAttributes->unicodeSkipCount = wholeNumber(p);
+}
+
+void RTFReader::command_open_brace(const QByteArray&) {
+    processGroupStart();
+}
+
+void RTFReader::command_close_brace(const QByteArray&) {
+    processGroupEnd();
+}
+
+void RTFReader::command_esc_tidle(const QByteArray&) {
+    if (pictureFlag)
+        return;
+    paragraphHasContent = true;
+    NonbreakingSpace();
+}
+
+void RTFReader::command_esc_underscore(const QByteArray&) {
+    if (pictureFlag)
+        return;
+    paragraphHasContent = true;
+    NonbreakingHyphen();
+}
+
+void RTFReader::command_esc_dash(const QByteArray&) {
+    if (!pictureFlag)
+        HyphenationPoint();
+}
+
+void RTFReader::command_esc_backslash(const QByteArray&) {
+    emitEscaped(QStringLiteral("\\"));
+}
+
+void RTFReader::command_esc_open_brace(const QByteArray&) {
+    emitEscaped(QStringLiteral("{"));
+}
+
+void RTFReader::command_esc_close_brace(const QByteArray&) {
+    emitEscaped(QStringLiteral("}"));
+}
+
+void RTFReader::command_f(const QByteArray& p) {
+    currentStyleAttributes->font = lookUpFont(wholeNumber(p));
+}
+
+void RTFReader::command_fs(const QByteArray& p) {
+    currentStyleAttributes->fontSize = halfPoints(p);
+}
+
+void RTFReader::command_b(const QByteArray& p) {
+    currentStyleAttributes->bold = booleanValue(p);
+}
+
+void RTFReader::command_i(const QByteArray& p) {
+    currentStyleAttributes->italic = booleanValue(p);
+}
+
+void RTFReader::command_ul(const QByteArray& p) {
+    currentStyleAttributes->underline = booleanValue(p);
+}
+
+void RTFReader::command_ulnone(const QByteArray&) {
+    currentStyleAttributes->underline = false;
+}
+
+void RTFReader::command_strike(const QByteArray& p) {
+    currentStyleAttributes->strikeThrough = booleanValue(p);
+}
+
+void RTFReader::command_super(const QByteArray& p) {
+    currentStyleAttributes->scriptLevel = scriptValue(1, p);
+}
+
+void RTFReader::command_sub(const QByteArray& p) {
+    currentStyleAttributes->scriptLevel = scriptValue(-1, p);
+}
+
+void RTFReader::command_nosupersub(const QByteArray&) {
+    currentStyleAttributes->scriptLevel = 0;
+}
+
+void RTFReader::command_cs(const QByteArray& p) {
+    currentStyleAttributes->characterStyle = wholeNumber(p);
+}
+
+void RTFReader::command_cf(const QByteArray& p) {
+    currentStyleAttributes->textColor = lookUpColor(wholeNumber(p));
+    currentStyleAttributes->useForegroundColor = true;
+}
+
+void RTFReader::command_cb(const QByteArray& p) {
+    currentStyleAttributes->backgroundColor = lookUpColor(wholeNumber(p));
+    currentStyleAttributes->useBackgroundColor = true;
+}
+
+void RTFReader::command_plain(const QByteArray&) {
+    currentStyleAttributes->reset();
+}
+
+void RTFReader::command_cbpat(const QByteArray& p) {
+    currentParagraphAttributes.backgroundColor = lookUpColor(wholeNumber(p));
+}
+
+void RTFReader::command_fi(const QByteArray& p) {
+    currentParagraphAttributes.firstIndent = numberValue(p);
+}
+
+void RTFReader::command_li(const QByteArray& p) {
+    currentParagraphAttributes.leftMargin = numberValue(p);
+}
+
+void RTFReader::command_ql(const QByteArray&) {
+    currentParagraphAttributes.alignment = RTFUtilities::RTFAlignLeft;
+}
+
+void RTFReader::command_qc(const QByteArray&) {
+    currentParagraphAttributes.alignment = RTFUtilities::RTFAlignCenter;
+}
+
+void RTFReader::command_qr(const QByteArray&) {
+    currentParagraphAttributes.alignment = RTFUtilities::RTFAlignRight;
+}
+
+void RTFReader::command_qf(const QByteArray&) {
+    currentParagraphAttributes.alignment = RTFUtilities::RTFAlignFull;
+}
+
+void RTFReader::command_ri(const QByteArray& p) {
+    currentParagraphAttributes.rightMargin = numberValue(p);
+}
+
+void RTFReader::command_sa(const QByteArray& p) {
+    currentParagraphAttributes.afterspace = numberValue(p);
+}
+
+void RTFReader::command_sb(const QByteArray& p) {
+    currentParagraphAttributes.beforeSpace = numberValue(p);
+}
+
+void RTFReader::command_sl(const QByteArray& p) {
+    currentParagraphAttributes.lineSpacing = numberValue(p);
+}
+
+void RTFReader::command_pagebb(const QByteArray&) {
+    currentParagraphAttributes.pageBreak = true;
+}
+
+void RTFReader::command_page(const QByteArray&) {
+    // A page break stands between two paragraphs: the text after it starts the new page. It ends the
+    // paragraph it stands in when that one has content, like a paragraph mark, and marks the next one.
+    if (pictureFlag || skipping)
+        return;
+    if (paragraphHasContent)
+        command_par(QByteArray());
+    currentParagraphAttributes.pageBreak = true;
+    pageBreakPending = true;
+}
+
+void RTFReader::command_tx(const QByteArray& p) {
+    currentParagraphAttributes.tabStops.append(wholeNumber(p));
+}
+
+void RTFReader::command_par(const QByteArray&) {
+    if (!pictureFlag)
+        NewParagraph();
+    currentParagraphAttributes.pageBreak = false;
+    pageBreakPending = false;
+    paragraphHasContent = false;
+}
+
+void RTFReader::command_pard(const QByteArray&) {
+    currentParagraphAttributes.reset();
+    // A page break read before the paragraph's own words still belongs to it.
+    currentParagraphAttributes.pageBreak = pageBreakPending;
+}
+
+void RTFReader::command_s(const QByteArray& p) {
+    if (applyStyles)
+        processStyle(p);
+}
+
+void RTFReader::command_field(const QByteArray&) {}
+
+void RTFReader::command_fldinst(const QByteArray&) {
+    fldinstFlag = true;
+    fldinstStackLevel = stackLevel;
+    fldinstText.clear();
+}
+
+void RTFReader::command_tab(const QByteArray&) {
+    EmitTextSegment(QStringLiteral("\t"));
+}
+
+void RTFReader::command_lquote(const QByteArray&) {
+    EmitTextSegment(QStringLiteral("'"));
+}
+
+void RTFReader::command_rquote(const QByteArray&) {
+    EmitTextSegment(QStringLiteral("'"));
+}
+
+void RTFReader::command_ldblquote(const QByteArray&) {
+    EmitTextSegment(QStringLiteral("\""));
+}
+
+void RTFReader::command_rdblquote(const QByteArray&) {
+    EmitTextSegment(QStringLiteral("\""));
+}
+
+void RTFReader::command_bullet(const QByteArray&) {
+    EmitTextSegment(QString(QChar(0x2022)));
+}
+
+void RTFReader::command_endash(const QByteArray&) {
+    EmitTextSegment(QString(QChar(0x2013)));
+}
+
+void RTFReader::command_emdash(const QByteArray&) {
+    EmitTextSegment(QString(QChar(0x2014)));
+}
+
+void RTFReader::command_emspace(const QByteArray&) {
+    EmitTextSegment(QString(QChar(0x2003)));
+}
+
+void RTFReader::command_enspace(const QByteArray&) {
+    EmitTextSegment(QString(QChar(0x2002)));
+}
+
+void RTFReader::command_qmspace(const QByteArray&) {
+    // RTF's quarter-em space, U+2005 (FOUR-PER-EM SPACE).
+    EmitTextSegment(QString(QChar(0x2005)));
+}
+
+void RTFReader::command_margl(const QByteArray& p) {
+    documentAttributes.leftMargin = wholeNumber(p);
+}
+
+void RTFReader::command_margr(const QByteArray& p) {
+    documentAttributes.rightMargin = wholeNumber(p);
+}
+
+void RTFReader::command_margt(const QByteArray& p) {
+    documentAttributes.topMargin = wholeNumber(p);
+}
+
+void RTFReader::command_margb(const QByteArray& p) {
+    documentAttributes.bottomMargin = wholeNumber(p);
+}
+
+void RTFReader::command_paperw(const QByteArray& p) {
+    documentAttributes.pageWidth = wholeNumber(p);
+}
+
+void RTFReader::command_paperh(const QByteArray& p) {
+    documentAttributes.pageHeight = wholeNumber(p);
+}
+
+void RTFReader::command_pict(const QByteArray&) {
+    pictureFlag = true;
+    pictureStackLevel = getStackLevel();
+    picw = 0;
+    pich = 0;
+    pictureData.clear();
+}
+
+void RTFReader::command_picw(const QByteArray& p) {
+    picw = wholeNumber(p);
+}
+
+void RTFReader::command_pich(const QByteArray& p) {
+    pich = wholeNumber(p);
+}
+
+void RTFReader::command_pngblip(const QByteArray&) {
+    pictureType = 1;
+}
+
+void RTFReader::command_jpegblip(const QByteArray&) {
+    pictureType = 2;
+}
+
+void RTFReader::command_macpict(const QByteArray&) {
+    pictureType = 3;
+}
+
+void RTFReader::command_otherblip(const QByteArray&) {
+    pictureType = -1;
+}
+
+void RTFReader::command_shppict(const QByteArray&) {}

@@ -1,0 +1,232 @@
+#include "ItemTestSupport.h"
+
+#include "engine/items/FTStyleRun.h"
+
+#include <QPainter>
+
+namespace {
+
+// Fixed-width metrics that count the measurements asked of them.
+class CountingMeasurer : public FixedWidthMeasurer {
+public:
+    double ascent(const FTFontDescription& font, double scale) const override {
+        ++ascents;
+        return FixedWidthMeasurer::ascent(font, scale);
+    }
+    double height(const FTFontDescription& font, double scale) const override {
+        ++heights;
+        return FixedWidthMeasurer::height(font, scale);
+    }
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        ++widths;
+        return zeroWidth ? 0.0 : FixedWidthMeasurer::width(text, font, scale);
+    }
+    mutable int ascents = 0;
+    mutable int heights = 0;
+    mutable int widths = 0;
+    bool zeroWidth = false;
+};
+
+class FTStyleRunMeasureTest : public ItemTest {
+protected:
+    FTStyleRunMeasureTest() { ctl.measurer = &counting; }
+
+    std::shared_ptr<Wired<FTStyleRun>> run(const QString& text) {
+        auto r = std::make_shared<Wired<FTStyleRun>>(&doc, &ctl, text, true);
+        r->setPosition(1);
+        r->changeSize(12);
+        return r;
+    }
+
+    CountingMeasurer counting;
+};
+
+TEST_F(FTStyleRunMeasureTest, CachesHoldOneScaleAtATime) {
+    auto r = run(QStringLiteral("abcd"));
+    EXPECT_EQ(r->getAscent(1), 9);
+    EXPECT_EQ(r->getAscent(2), 18);
+    EXPECT_EQ(counting.ascents, 2);
+    EXPECT_EQ(r->getAscent(2), 18);
+    EXPECT_EQ(counting.ascents, 2);
+    EXPECT_EQ(r->getHeight(2), 24);
+
+    EXPECT_EQ(r->getWidth(1, 0), 40);
+    EXPECT_EQ(r->widthCacheSize(), 1);
+    EXPECT_EQ(r->getWidth(2, 0), 80) << "a width at another scale is measured again";
+    EXPECT_EQ(r->widthCacheSize(), 1);
+    const int before = counting.widths;
+    EXPECT_EQ(r->getWidth(2, 3, 2, 0), 40);
+    EXPECT_EQ(r->getWidth(2, 3, 2, 0), 40);
+    EXPECT_EQ(counting.widths, before + 1);
+}
+
+TEST_F(FTStyleRunMeasureTest, WidthCacheStopsGrowingAtTwentyOneEntries) {
+    auto r = run(QString(30, QLatin1Char('x')));
+    for (int last = 1; last <= 21; ++last)
+        r->getWidth(1, last, 1, 0);
+    EXPECT_EQ(r->widthCacheSize(), 21);
+    const int before = counting.widths;
+    r->getWidth(1, 22, 1, 0);
+    r->getWidth(1, 22, 1, 0);
+    EXPECT_EQ(counting.widths, before + 2) << "the 22nd stretch is measured on every request";
+    r->getWidth(1, 5, 1, 0);
+    EXPECT_EQ(counting.widths, before + 2) << "stored stretches still come from the cache";
+    EXPECT_EQ(r->widthCacheSize(), 21);
+}
+
+TEST_F(FTStyleRunMeasureTest, EditsEmptyTheCaches) {
+    auto r = run(QStringLiteral("abcd"));
+    EXPECT_EQ(r->getWidth(1, 0), 40);
+    r->appendText(QStringLiteral("ef"));
+    EXPECT_EQ(r->getWidth(1, 0), 60);
+    r->callScaleChanged();
+    EXPECT_EQ(r->widthCacheSize(), 0);
+}
+
+TEST_F(FTStyleRunMeasureTest, StretchesOutsideTheRunAreClipped) {
+    auto r = run(QStringLiteral("abcd"));
+    EXPECT_EQ(r->getWidth(1, 0, 1, 0), 0);
+    EXPECT_EQ(r->getWidth(-2, 2, 1, 0), 20);
+    EXPECT_EQ(r->getWidth(3, 9, 1, 0), 20);
+}
+
+TEST_F(FTStyleRunMeasureTest, SeekEndPosition) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int first;
+        int width;
+        int expected;
+    } cases[] = {
+        {"three letters fit exactly, the blank joins", "abc def", 1, 30, 4},
+        {"no width left", "abc def", 1, 0, 1},
+        {"first letter does not fit", "abc def", 1, 5, 1},
+        {"first character a blank", "ab   cd", 3, 5, 5},
+        {"from the middle", "abc def", 5, 25, 6},
+        {"everything fits", "abc def", 1, 1000, 7},
+        {"just short of the end", "abcdefgh", 1, 79, 7},
+        {"blank at the very end", "abc ", 1, 30, 4},
+    };
+    for (const Case& c : cases) {
+        auto r = run(QString::fromLatin1(c.text));
+        EXPECT_EQ(r->seekEndPosition(c.first, c.width), c.expected) << c.name;
+    }
+}
+
+TEST_F(FTStyleRunMeasureTest, SeekEndPositionOnTextWithoutWidth) {
+    counting.zeroWidth = true;
+    auto r = run(QStringLiteral("abc"));
+    EXPECT_EQ(r->seekEndPosition(1, 30), 3);
+}
+
+// ---- painting ----
+
+class FTStyleRunPaintTest : public FTStyleRunMeasureTest {
+protected:
+    // Paints the run's foreground at x 10 on baseline 30 of a white canvas.
+    QImage paint(FTStyleRun& r, bool printing = false, double scale = 1.0) {
+        QImage img = canvas();
+        QPainter g(&img);
+        r.drawForeground(g, 0, 10, 30, 0, 200, 0, 0, printing, scale);
+        g.end();
+        return img;
+    }
+    static int firstDarkRow(const QImage& img, int x, int fromY) {
+        for (int y = fromY; y < img.height(); ++y)
+            if (img.pixelColor(x, y).lightness() < 200)
+                return y;
+        return -1;
+    }
+};
+
+TEST_F(FTStyleRunPaintTest, SelectedRunPaintsItsHighlight) {
+    FakeParagraph p(0, 4);
+    auto r = run(QStringLiteral("abcd"));
+    r->setParagraph(&p);
+    r->changeBackgroundColor(QColor(0, 0, 200));
+    doc.select(0, 2, 0, 4); // the last two characters
+    QImage img = canvas();
+    QPainter g(&img);
+    r->drawBackground(g, 10, 0, 0, 200, 0.0, 20.0, false, 1.0);
+    g.end();
+    EXPECT_EQ(img.pixelColor(15, 10), QColor(0, 0, 200)) << "own background";
+    EXPECT_EQ(img.pixelColor(35, 10), QColor(168, 168, 168)) << "highlight over a background";
+    EXPECT_EQ(img.pixelColor(52, 10), QColor(Qt::white));
+}
+
+TEST_F(FTStyleRunPaintTest, UnderlineFollowsTheBaselineAndTheTextColour) {
+    auto r = run(QStringLiteral("xxxx"));
+    r->underline = true;
+    r->changeColor(QColor(200, 0, 0));
+    QImage img = paint(*r);
+    EXPECT_EQ(img.pixelColor(30, 31), QColor(200, 0, 0));
+    EXPECT_EQ(img.pixelColor(60, 31), QColor(Qt::white)) << "the underline is as wide as the run";
+
+    auto sup = run(QStringLiteral("xxxx"));
+    sup->underline = true;
+    sup->changeStyle(StyleSuperscript, true);
+    QImage raised = paint(*sup);
+    // Raised by 0.3 x the ascent of the original 12 points (9): baseline 27, underline at 28.
+    EXPECT_EQ(raised.pixelColor(15, 28), QColor(Qt::black));
+    EXPECT_EQ(raised.pixelColor(15, 31), QColor(Qt::white));
+}
+
+TEST_F(FTStyleRunPaintTest, OpacityAndHyperlinkChooseTheTextColour) {
+    auto faded = run(QStringLiteral("xxxx"));
+    faded->underline = true;
+    faded->ChangeOpacity(50);
+    QImage img = paint(*faded);
+    EXPECT_NEAR(img.pixelColor(15, 31).red(), 128, 2) << "black at a transparency of 128 over white";
+
+    auto link = run(QStringLiteral("xxxx"));
+    link->underline = true;
+    link->noHyperlinkUlNormal = true;
+    link->changeColor(QColor(0, 200, 0));
+    link->ChangeHyperLink(QStringLiteral("http://q"), false);
+    QImage linked = paint(*link);
+    EXPECT_EQ(linked.pixelColor(15, 31), ctl.defaultHyperLinkColor());
+}
+
+TEST_F(FTStyleRunPaintTest, MisspellingIndicatorOnScreenOnly) {
+    auto r = run(QStringLiteral("xxxx"));
+    r->changeMisspelledWord(true);
+    QImage img = paint(*r);
+    EXPECT_EQ(img.pixelColor(30, 31), QColor(255, 127, 127));
+    QImage printed = paint(*r, true, 1.0);
+    EXPECT_EQ(printed.pixelColor(30, 31), QColor(Qt::white));
+
+    auto empty = run(QString());
+    empty->changeMisspelledWord(true);
+    QImage none = paint(*empty);
+    EXPECT_EQ(none.pixelColor(12, 31), QColor(Qt::white));
+}
+
+TEST_F(FTStyleRunPaintTest, PlainRunDoesNotMeasureItsWidthToPaint) {
+    auto r = run(QStringLiteral("plain"));
+    const int before = counting.widths;
+    paint(*r);
+    EXPECT_EQ(counting.widths, before);
+}
+
+TEST_F(FTStyleRunPaintTest, ShadowIsDrawnOnlyUnderText) {
+    auto empty = run(QString());
+    empty->ChangeShadow(true, QColor(255, 0, 0), 5, 0, 100, 0);
+    QImage blank = paint(*empty);
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ASSERT_EQ(blank.pixelColor(x, y), QColor(Qt::white));
+
+    auto r = run(QStringLiteral("MMMM"));
+    r->ChangeShadow(true, QColor(255, 0, 0), 5, 0, 100, 0);
+    QImage img = paint(*r);
+    int reddish = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++reddish;
+        }
+    EXPECT_GT(reddish, 0) << "the red shadow shows beside the black text";
+}
+
+} // namespace

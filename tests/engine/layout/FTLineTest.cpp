@@ -1,0 +1,286 @@
+#include "LayoutTestSupport.h"
+
+#include <climits>
+
+namespace {
+
+class LineTest : public LayoutTest {
+protected:
+    std::shared_ptr<FTLine> line(int offset = 1, double spacing = 1.0) {
+        return std::make_shared<FTLine>(&control, p, offset, spacing);
+    }
+    std::shared_ptr<FTStyleRun> sized(const QString& text, int size) {
+        auto r = run(text);
+        r->setFontSize(size);
+        return r;
+    }
+    // The line's items in short: a run as its text with "_" for underlined, T a tab, P a picture.
+    static QString describe(const FTLine& l) {
+        QStringList parts;
+        for (int i = 0; i < l.getItemCount(); ++i) {
+            const auto item = l.getItem(i);
+            if (dynamic_cast<FTTab*>(item.get()))
+                parts << QStringLiteral("T") + (item->underline ? QStringLiteral("_") : QString());
+            else if (dynamic_cast<FTPicture*>(item.get()))
+                parts << QStringLiteral("P");
+            else
+                parts << QStringLiteral("[") + item->getText(false) + QStringLiteral("]") +
+                             (item->underline ? QStringLiteral("_") : QString());
+        }
+        return parts.join(QLatin1Char(','));
+    }
+};
+
+TEST_F(LineTest, NewLineHoldsAPlaceholderThatTheFirstItemReplaces) {
+    auto l = line(5);
+    EXPECT_EQ(l->getItemCount(), 1);
+    EXPECT_EQ(l->getLength(), 0);
+    EXPECT_EQ(l->getLineType(), LineTypeMiddle);
+    auto t = tab();
+    l->addObject(t);
+    ASSERT_EQ(l->getItemCount(), 1);
+    EXPECT_EQ(l->getItem(0).get(), t.get());
+    EXPECT_EQ(l->getLength(), 1);
+    EXPECT_EQ(t->getStartPosition(), 5);
+
+    auto other = line();
+    other->addObject(run(QStringLiteral("ab")));
+    other->addObject(run(QStringLiteral("c")));
+    EXPECT_EQ(other->getItemCount(), 2);
+    EXPECT_EQ(other->getItem(1)->getStartPosition(), 3);
+    EXPECT_THROW(other->getItem(2), FTOutOfRangeError);
+}
+
+TEST_F(LineTest, MetricsWithLineSpacing) {
+    auto l = line(1, 1.5);
+    l->addObject(sized(QStringLiteral("ab"), 10));
+    l->addObject(sized(QStringLiteral("cd"), 14));
+    // Heights 10 and 14, ascents 7 and 10 (three quarters, whole pixels).
+    EXPECT_DOUBLE_EQ(l->getHeight(1.0), 21.0);
+    EXPECT_DOUBLE_EQ(l->getAscent(1.0), 10.0);
+    EXPECT_DOUBLE_EQ(l->getDescent(1.0), 11.0);
+    l->setLineSpacing(2.0);
+    EXPECT_DOUBLE_EQ(l->getHeight(1.0), 28.0);
+}
+
+TEST_F(LineTest, LineHeightAddsTheSpacesItCarries) {
+    auto l = line();
+    l->addObject(sized(QStringLiteral("ab"), 10));
+    l->setLineType(LineTypeOnly, 0.25, 0.5);
+    EXPECT_DOUBLE_EQ(l->getHeight(2.0), 20.0);
+    EXPECT_DOUBLE_EQ(l->getLineHeight(true, 2.0), 20.0 + 36.0 + 72.0);
+    EXPECT_DOUBLE_EQ(l->getLineHeight(false, 2.0), 20.0 + 72.0);
+}
+
+TEST_F(LineTest, OffsetWidthAndAscent) {
+    auto l = line();
+    l->addObject(sized(QStringLiteral("abc"), 20));
+    l->addObject(sized(QStringLiteral("defg"), 8));
+    EXPECT_DOUBLE_EQ(l->getOffsetWidth(0, 1.0), 0.0);
+    EXPECT_DOUBLE_EQ(l->getOffsetWidth(5, 1.0), 50.0);
+    EXPECT_DOUBLE_EQ(l->getOffsetWidth(12, 2.0), 140.0);
+    EXPECT_DOUBLE_EQ(l->getOffsetAscent(5, 1.0), 6.0);
+    // Past the end, and at 0, the first item answers.
+    EXPECT_DOUBLE_EQ(l->getOffsetAscent(99, 1.0), 15.0);
+    EXPECT_DOUBLE_EQ(l->getOffsetAscent(0, 1.0), 15.0);
+    EXPECT_DOUBLE_EQ(l->getWidth(1.0), 70.0);
+}
+
+TEST_F(LineTest, ComputeDecentTakesTheTextDescentOrAShareOfThePicture) {
+    setColumn(500.0);
+    auto l = line();
+    auto pic = picture(40, 100);
+    l->addObject(pic);
+    l->computeDecent();
+    EXPECT_DOUBLE_EQ(pic->getHeight(1.0), 100.0 + 2 * 5.0);
+
+    auto withText = line();
+    auto pic2 = picture(40, 100);
+    withText->addObject(sized(QStringLiteral("ab"), 16));
+    withText->addObject(pic2);
+    withText->computeDecent();
+    EXPECT_DOUBLE_EQ(pic2->getHeight(1.0), 100.0 + 2 * 4.0);
+}
+
+// ---- trim ----
+
+TEST_F(LineTest, TrimSplitsLeadingAndTrailingBlanksOffUnderlinedRuns) {
+    auto l = line(3);
+    l->addObject(underlined(QStringLiteral(" abc  ")));
+    l->trim(AlignmentLeft);
+    EXPECT_EQ(describe(*l), QStringLiteral("[ ],[abc]_,[  ]"));
+    EXPECT_EQ(l->getLength(), 6);
+    EXPECT_EQ(l->getItem(1)->getStartPosition(), 4);
+    EXPECT_EQ(l->getItem(2)->getStartPosition(), 7);
+    l->trim(AlignmentLeft);
+    EXPECT_EQ(describe(*l), QStringLiteral("[ ],[abc]_,[  ]"));
+
+    auto blanks = line();
+    blanks->addObject(underlined(QStringLiteral("   ")));
+    blanks->trim(AlignmentLeft);
+    EXPECT_EQ(describe(*blanks), QStringLiteral("[   ]"));
+}
+
+// A blank after text stands inside the line, so it keeps its underline.
+TEST_F(LineTest, TrimLeavesBlanksInsideTheLineAlone) {
+    auto l = line();
+    l->addObject(run(QStringLiteral("abc")));
+    l->addObject(underlined(QStringLiteral(" def")));
+    l->trim(AlignmentLeft);
+    EXPECT_EQ(describe(*l), QStringLiteral("[abc],[ def]_"));
+
+    auto afterPicture = line();
+    afterPicture->addObject(underlined(QStringLiteral("ab  ")));
+    afterPicture->addObject(picture(20, 10));
+    afterPicture->trim(AlignmentLeft);
+    EXPECT_EQ(describe(*afterPicture), QStringLiteral("[ab  ]_,P"));
+}
+
+TEST_F(LineTest, TrimClearsTheLinesOfTabsAtTheEnds) {
+    auto leading = tab();
+    leading->underline = true;
+    auto l = line();
+    l->addObject(leading);
+    l->addObject(underlined(QStringLiteral(" x")));
+    l->trim(AlignmentLeft);
+    EXPECT_FALSE(leading->underline);
+    EXPECT_EQ(describe(*l), QStringLiteral("T,[ ],[x]_"));
+
+    auto trailing = tab();
+    trailing->underline = true;
+    auto m = line();
+    m->addObject(underlined(QStringLiteral("abc  ")));
+    m->addObject(trailing);
+    m->trim(AlignmentLeft);
+    EXPECT_FALSE(trailing->underline);
+    EXPECT_EQ(describe(*m), QStringLiteral("[abc]_,[  ],T"));
+}
+
+// Composition trims every line; the paragraph's own runs keep their underline.
+TEST_F(LineTest, ComposedLinesAreTrimmed) {
+    auto u = underlined(QStringLiteral("aaaa bbbb cccc"));
+    compose({u});
+    EXPECT_EQ(describe(*p->getLine(0)), QStringLiteral("[aaaa bbbb]_,[ ]"));
+    EXPECT_TRUE(u->underline);
+    EXPECT_EQ(u->getText(false), QStringLiteral("aaaa bbbb cccc"));
+}
+
+TEST_F(LineTest, TextEmptinessAndPictureQueries) {
+    auto pic = picture(10, 10);
+    auto l = line();
+    l->addObject(run(QStringLiteral("ab")));
+    l->addObject(tab());
+    l->addObject(pic);
+    l->addObject(marker());
+    EXPECT_EQ(l->getText(), QStringLiteral("ab\t  "));
+    EXPECT_TRUE(l->hasTabs());
+    EXPECT_TRUE(l->containsPicture(*pic));
+    pic->lastDrawnX = 17;
+    pic->lastDrawnY = 23;
+    int x = -1, y = -1;
+    EXPECT_TRUE(l->findPictureCoordinates(*pic, x, y));
+    EXPECT_EQ(x, 17);
+    EXPECT_EQ(y, 23);
+    EXPECT_FALSE(l->findPictureCoordinates(*picture(5, 5), x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(l->getItemFromOffset(4), pic);
+    EXPECT_EQ(l->getItemFromOffset(5), nullptr); // the marker has no position of its own
+    EXPECT_EQ(l->getItemFromOffset(9), nullptr);
+
+    auto blank = line();
+    blank->addObject(run(QStringLiteral("   ")));
+    EXPECT_TRUE(blank->isEmpty(false));
+    EXPECT_FALSE(blank->isEmpty(true));
+}
+
+// ---- hit testing ----
+
+struct OffsetCase {
+    double x;
+    int middle;
+    int last;
+};
+
+TEST_F(LineTest, FindOffsetGoesToTheNearestBoundary) {
+    const OffsetCase cases[] = {{0, 0, 0},    {4, 0, 0},  {5, 1, 1},   {14, 1, 1},   {25, 3, 3},
+                                {29.9, 3, 3}, {30, 3, 4}, {100, 3, 4}, {-1, -1, -1}, {15, 2, 2}};
+    auto middle = line();
+    middle->addObject(run(QStringLiteral("abc")));
+    auto last = line();
+    last->addObject(run(QStringLiteral("abc")));
+    last->setLineType(LineTypeLast, 0, 0);
+    for (const auto& c : cases) {
+        EXPECT_EQ(middle->findOffset(c.x, 1.0), c.middle) << "x " << c.x;
+        EXPECT_EQ(last->findOffset(c.x, 1.0), c.last) << "x " << c.x;
+    }
+    EXPECT_EQ(middle->findOffset(45, 2.0), 2); // 20 px per character at scale 2
+
+    auto empty = line();
+    empty->setLineType(LineTypeOnly, 0, 0);
+    EXPECT_EQ(empty->findOffset(0, 1.0), 1);
+    EXPECT_EQ(empty->findOffset(50, 1.0), 1);
+    EXPECT_EQ(empty->findOffset(-0.5, 1.0), -1);
+}
+
+TEST_F(LineTest, PointInLineUsesTheBandAndTheDrawnWidth) {
+    auto l = line();
+    l->addObject(run(QStringLiteral("abc")));
+    l->setDrawnGeometry(100, 40, 30, 45);
+    EXPECT_TRUE(l->isPointInLine(0, 30, true));
+    EXPECT_TRUE(l->isPointInLine(0, 45, true));
+    EXPECT_FALSE(l->isPointInLine(0, 46, true));
+    EXPECT_TRUE(l->isPointInLine(130, 40, false));
+    EXPECT_FALSE(l->isPointInLine(131, 40, false));
+    // Drawn at display scale 2, the line reaches 60 pixels right of its start.
+    control.displayScale = 2.0;
+    EXPECT_TRUE(l->isPointInLine(155, 40, false));
+    EXPECT_FALSE(l->isPointInLine(161, 40, false));
+    int x = 0, y = 0;
+    l->getDrawnPosition(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 40);
+}
+
+TEST_F(LineTest, SelectionGeometryCombinesTheSelectedItems) {
+    auto bold = run(QStringLiteral("cd"));
+    bold->bold = true;
+    compose({run(QStringLiteral("ab")), bold});
+    FTLine& l = *p->getLine(0);
+    ASSERT_EQ(l.getItemCount(), 2);
+    int left = 0, top = 0, width = 0, height = 0;
+    EXPECT_FALSE(l.getSelectionDimensions(left, top, width, height));
+    EXPECT_EQ(left, INT_MAX);
+    EXPECT_EQ(top, INT_MAX);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_FALSE(l.isLineSelected());
+
+    doc->setSelectionRange(0, 0, 0, 4);
+    l.getItem(0)->saveSelectDimensions(100, 40, 30, 18);
+    l.getItem(1)->saveSelectDimensions(130, 38, 20, 22);
+    EXPECT_TRUE(l.getSelectionDimensions(left, top, width, height));
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(top, 38);
+    EXPECT_EQ(width, 50); // the sum of the widths
+    EXPECT_EQ(height, 22);
+    EXPECT_TRUE(l.isLineSelected());
+    EXPECT_TRUE(l.isFirstPositionSelected());
+    EXPECT_TRUE(l.isLastPositionSelected());
+
+    doc->setSelectionRange(0, 1, 0, 3);
+    EXPECT_FALSE(l.isFirstPositionSelected());
+    EXPECT_FALSE(l.isLastPositionSelected());
+}
+
+TEST_F(LineTest, EndMarkSelectionCountsOnALastLineOnly) {
+    auto last = line();
+    last->addObject(run(QStringLiteral("ab")));
+    last->setLineType(LineTypeLast, 0, 0);
+    last->setSelectPilcrow(true);
+    EXPECT_TRUE(last->isLineSelected());
+    last->setLineType(LineTypeOnly, 0, 0);
+    EXPECT_FALSE(last->isLineSelected());
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// Drawing into a picture: the continuous page with its caret and selection, page view with its
+// borders and gaps, the placement of aligned lines and what drawing records for hit testing.
+
+#include "PagesTestSupport.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+
+QRgb rgbAt(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+QRgb rgb(int r, int g, int b) {
+    return qRgb(r, g, b) & 0xFFFFFF;
+}
+
+class DrawingTest : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        control.makeDisplay(300, 200);
+        doc->adjustClippingPage();
+    }
+    const QImage& drawn(int y = 0) {
+        doc->draw(0, y, control.getDisplayHeight());
+        return control.finishedDisplay();
+    }
+};
+
+TEST(BorderShades, EighthsOfTheBaseColour) {
+    HeadlessControl control;
+    FixedWidthMeasurer measurer;
+    control.measurer = &measurer;
+    FTDocument doc(&control, QColor(0x80, 0x80, 0x80));
+    const std::vector<int> expected{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(doc.getPageBorderColor(i), QColor(expected[i], expected[i], expected[i])) << "shade " << i;
+}
+
+// Text starts at the left margin (72); the caret after three characters of 10 pixels stands in
+// column 72 + 30, one pixel wide, over the line's band.
+TEST_F(DrawingTest, TheCaretStandsInItsColumn) {
+    setParagraphs({QStringLiteral("hello"), QStringLiteral("world")});
+    control.focused = true;
+    doc->setInsertionPoint(0, 3, true);
+    doc->getInsertionPoint()->setCaretState(true);
+    const QImage& image = drawn();
+    const QRgb red = rgb(255, 0, 0);
+    EXPECT_EQ(rgbAt(image, 102, 75), red);
+    EXPECT_EQ(rgbAt(image, 102, 80), red);
+    EXPECT_NE(rgbAt(image, 101, 75), red);
+    EXPECT_NE(rgbAt(image, 103, 75), red);
+    EXPECT_NE(rgbAt(image, 102, 95), red) << "no caret on the next line";
+}
+
+TEST_F(DrawingTest, NoCaretWithoutFocusOrInItsOffPhase) {
+    setParagraphs({QStringLiteral("hello")});
+    doc->setInsertionPoint(0, 3, true);
+    doc->getInsertionPoint()->setCaretState(true);
+    control.focused = false;
+    const QImage& image = drawn();
+    for (int x = 95; x < 110; ++x)
+        EXPECT_NE(rgbAt(image, x, 75), rgb(255, 0, 0)) << "column " << x;
+    EXPECT_TRUE(control.popupPositions.empty());
+}
+
+TEST_F(DrawingTest, TheSelectionBandCoversTheSelectedLineOnly) {
+    setParagraphs({QStringLiteral("hello"), QStringLiteral("world"), QStringLiteral("again")});
+    control.focused = true;
+    doc->setSelectionRange(1, 0, 1, 5);
+    const QImage& image = drawn();
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const QRgb band = rgb(highlight.red(), highlight.green(), highlight.blue());
+    // Line 1's band is 82 .. 91; below its baseline (89) no glyph covers the highlight.
+    EXPECT_EQ(rgbAt(image, 75, 91), band);
+    EXPECT_EQ(rgbAt(image, 115, 91), band);
+    EXPECT_EQ(rgbAt(image, 75, 81), rgb(255, 255, 255)) << "line 0 is not selected";
+    EXPECT_EQ(rgbAt(image, 75, 101), rgb(255, 255, 255)) << "line 2 is not selected";
+    EXPECT_EQ(rgbAt(image, 130, 91), rgb(255, 255, 255)) << "the band ends with the text";
+}
+
+TEST_F(DrawingTest, PagesStandAPitchApartWithAShadowAndAGap) {
+    usePageView(100.0, 50.0);
+    control.makeDisplay(200, 200);
+    doc->adjustClippingPage();
+    setLines(10);
+    ASSERT_EQ(doc->getNumberOfPages(), 2);
+    const QImage& image = drawn();
+    const QRgb white = rgb(255, 255, 255);
+    const QRgb grey = rgb(128, 128, 128);
+    EXPECT_EQ(rgbAt(image, 80, 25), white) << "page 0";
+    EXPECT_EQ(rgbAt(image, 80, 65), white) << "page 1 starts at the pitch of 60";
+    EXPECT_EQ(rgbAt(image, 50, 50), rgb(0x30, 0x30, 0x30)) << "shadow under page 0";
+    EXPECT_EQ(rgbAt(image, 50, 52), rgb(0x50, 0x50, 0x50));
+    EXPECT_EQ(rgbAt(image, 50, 57), grey) << "the gap between the pages";
+    EXPECT_EQ(rgbAt(image, 102, 25), rgb(0x50, 0x50, 0x50)) << "shadow right of page 0";
+    EXPECT_EQ(rgbAt(image, 150, 25), grey);
+    EXPECT_EQ(control.prePageDraws.size(), 2u);
+    EXPECT_EQ(control.prePageDraws[0].scale, 1.0);
+    EXPECT_FALSE(control.prePageDraws[0].printing);
+}
+
+TEST_F(DrawingTest, AZoomBelowOneDrawsThePageAndShrinksItsPicture) {
+    usePageView(100.0, 50.0);
+    control.makeDisplay(200, 200);
+    control.scale = 0.5;
+    doc->adjustClippingPage();
+    setLines(3);
+    EXPECT_EQ(doc->getClippingPage().size(), QSize(100, 50));
+    const QImage& image = drawn();
+    EXPECT_EQ(rgbAt(image, 40, 20), rgb(255, 255, 255));
+    EXPECT_EQ(rgbAt(image, 80, 20), rgb(128, 128, 128)) << "the page is half as wide";
+    EXPECT_EQ(rgbAt(image, 40, 40), rgb(128, 128, 128)) << "and half as high";
+}
+
+TEST_F(DrawingTest, MarginGuidesRunTwoPixelsOutsideTheTextArea) {
+    usePageView(100.0, 50.0);
+    control.makeDisplay(200, 200);
+    doc->setPageSize(120.0 / 72.0, 70.0 / 72.0);
+    doc->setMargins(10.0 / 72.0, 10.0 / 72.0, 10.0 / 72.0, 10.0 / 72.0);
+    doc->adjustClippingPage();
+    control.marginGuides = true;
+    setLines(2);
+    const QImage& image = drawn();
+    const QRgb green = rgb(0, 200, 0);
+    EXPECT_EQ(rgbAt(image, 8, 30), green) << "left edge";
+    EXPECT_EQ(rgbAt(image, 111, 30), green) << "right edge";
+    EXPECT_EQ(rgbAt(image, 60, 8), green) << "top edge";
+    EXPECT_EQ(rgbAt(image, 60, 61), green) << "bottom edge";
+    EXPECT_NE(rgbAt(image, 9, 30), green);
+}
+
+// A line wider than its column starts at the column's left edge, also when it is right-aligned.
+TEST_F(DrawingTest, AlignedLinesStayInsideTheirColumn) {
+    setParagraphs({QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("def")});
+    paragraph(1).clearItems(-1);
+    paragraph(1).addObject(picture(600, 20));
+    struct Case {
+        int paragraph;
+        int alignment;
+        int x;
+    };
+    // The column is 612 - 144 = 468 pixels wide from x 72.
+    const std::vector<Case> cases{
+        {0, AlignmentRight, 72 + 468 - 30},
+        {0, AlignmentCenter, 72 + (468 - 30) / 2},
+        {1, AlignmentRight, 72},
+        {1, AlignmentCenter, 72},
+        {2, AlignmentLeft, 72},
+    };
+    for (const auto& c : cases) {
+        paragraph(c.paragraph).setAlignment(c.alignment);
+        paragraph(c.paragraph).makeDirty();
+        doc->compose();
+        control.makeDisplay(300, 200);
+        drawn();
+        EXPECT_EQ(paragraph(c.paragraph).getLine(0)->getXPos(), c.x)
+            << "paragraph " << c.paragraph << " alignment " << c.alignment;
+    }
+}
+
+TEST_F(DrawingTest, TheContinuousPageDrawsTheVisibleSlicesAndRecordsWhereLinesStand) {
+    setLines(60);
+    control.yDisplayPosition = -300;
+    drawn(-300);
+    // The text begins at 72 - 300 on the display: slice 22 is at the top edge, 42 at the bottom.
+    EXPECT_EQ(page(0).getStartParagraphNormalMode(), 22);
+    EXPECT_EQ(page(0).getEndParagraphNormalMode(), 44);
+    EXPECT_EQ(control.drawnLines.size(), 23u);
+    // Lines record their place on the continuous page, whatever the scroll.
+    EXPECT_EQ(paragraph(30).getLine(0)->getTop(), 72 + 300);
+    EXPECT_EQ(paragraph(30).getLine(0)->getBottom(), 72 + 310);
+    // A click on the display finds the slice through what the drawing recorded.
+    FTParagraphProxy* hit = page(0).findParagraph(80, 72 + 305, 1.0, true);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->getParent(), &paragraph(30));
+}
+
+TEST_F(DrawingTest, ASlicePaintsItsParagraphsBackgroundAcrossTheColumn) {
+    setParagraphs({QStringLiteral("a"), QStringLiteral("b")});
+    paragraph(1).setBackgroundColor(QColor(0, 0, 255));
+    paragraph(1).makeDirty();
+    doc->compose();
+    const QImage& image = drawn();
+    EXPECT_EQ(rgbAt(image, 200, 85), rgb(0, 0, 255));
+    EXPECT_EQ(rgbAt(image, 200, 78), rgb(255, 255, 255));
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The page: its slices, the continuous page's block table and positions, hit testing and the page's
+// begin and end positions.
+
+#include "PagesTestSupport.h"
+
+namespace {
+
+TEST_F(PagesTest, BlockTableOfTwentySixSlices) {
+    setLines(26);
+    FTPage& pg = page(0);
+    ASSERT_EQ(pg.getParagraphCount(), 26);
+    EXPECT_EQ(pg.computePositions(), 260.0);
+    EXPECT_EQ(pg.getPositions(), (std::vector<int>{0, 250}));
+    // The top margin of one inch comes first.
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(pg.getParagraph(i)->getYPosition(), 72.0 + 10 * i) << "slice " << i;
+
+    double base = -1.0;
+    EXPECT_EQ(pg.findPositionSlot(255, base), 1);
+    EXPECT_EQ(base, 250.0);
+    EXPECT_EQ(pg.findPositionSlot(100, base), 0);
+    EXPECT_EQ(base, 0.0);
+
+    const std::vector<std::pair<int, int>> indexes{{255, 25}, {250, 24},   {0, 0},
+                                                   {-40, 0},  {10000, 25}, {11, 1}};
+    for (const auto& [y, expected] : indexes)
+        EXPECT_EQ(pg.findParagraphIndex(y), expected) << "y " << y;
+    const std::vector<std::pair<int, int>> tops{{25, 250}, {3, 30}, {0, 0}, {24, 240}};
+    for (const auto& [index, expected] : tops)
+        EXPECT_EQ(pg.findParagraphPosition(index), expected) << "index " << index;
+}
+
+TEST_F(PagesTest, TwentyFiveSlicesMakeOneEntryAndAnEmptyPageAnswersZero) {
+    setLines(25);
+    EXPECT_EQ(page(0).getPositions(), (std::vector<int>{0}));
+    FTPage empty(&control);
+    EXPECT_EQ(empty.computePositions(), 0.0);
+    EXPECT_EQ(empty.findParagraphIndex(100), 0);
+    EXPECT_EQ(empty.findParagraphPosition(3), 0);
+    EXPECT_EQ(empty.getParagraph(0), nullptr);
+    EXPECT_EQ(empty.getFirstLineId(), -1);
+    EXPECT_FALSE(empty.isPointBeforeParagraphs(0));
+    EXPECT_FALSE(empty.isPointAfterParagraphs(0));
+    EXPECT_EQ(empty.findParagraph(0, 0, 1.0, true), nullptr);
+}
+
+// The lookup of the slice under a y measures the first slice as the positions place it (without its
+// space before), so that at a display scale above 1 a point in the second slice finds the second.
+TEST_F(PagesTest, FindParagraphIndexAgreesWithThePositionsAtEveryScale) {
+    setLines(3);
+    for (int i = 0; i < 3; ++i) {
+        paragraph(i).changeSize(20);
+        paragraph(i).setBeforeSpace(1.0 / 6.0); // 12 pixels at scale 1
+        paragraph(i).makeDirty();
+    }
+    doc->compose();
+    control.displayScale = 2.0;
+    FTPage& pg = page(0);
+    pg.computePositions();
+    EXPECT_EQ(pg.getParagraph(1)->getYPosition(), 144.0 + 40.0);
+    EXPECT_EQ(pg.findParagraphIndex(40), 0);
+    EXPECT_EQ(pg.findParagraphIndex(50), 1);
+    EXPECT_EQ(pg.findParagraphIndex(104), 1);
+    EXPECT_EQ(pg.findParagraphIndex(105), 2);
+
+    control.displayScale = 1.0;
+    pg.computePositions();
+    EXPECT_EQ(pg.findParagraphIndex(25), 1);
+    EXPECT_EQ(pg.findParagraphPosition(2), 20 + 32);
+}
+
+TEST_F(PagesTest, FindParagraphWalksOutFromTheRememberedRange) {
+    setLines(40);
+    FTPage& pg = page(0);
+    pg.setNormalModeRange(10, 20);
+    // Slice 5 stands at 72 + 50 .. 72 + 60.
+    EXPECT_EQ(pg.findParagraph(0, 72 + 55, 1.0, true), pg.getParagraph(5));
+    EXPECT_EQ(pg.findParagraph(0, 72 + 305, 1.0, true), pg.getParagraph(30));
+    EXPECT_EQ(pg.findParagraph(0, 72 + 155, 1.0, true), pg.getParagraph(15));
+    EXPECT_EQ(pg.findParagraph(0, 72 + 5000, 1.0, true), nullptr);
+    // A range remembered from a longer page is cut at the last slice.
+    pg.setNormalModeRange(30, 90);
+    EXPECT_EQ(pg.findParagraph(0, 72 + 395, 1.0, true), pg.getParagraph(39));
+}
+
+TEST_F(PagesTest, SlicesLeaveTheirPageByIdOrByIndex) {
+    setLines(3);
+    FTPage& pg = page(0);
+    FTParagraphProxy* second = pg.getParagraph(1);
+    pg.removeParagraph(1);
+    EXPECT_EQ(pg.getParagraphCount(), 2);
+    EXPECT_EQ(paragraph(1).getProxyItemCount(), 0) << "the slice was cleared";
+    for (int k = 0; k < pg.getParagraphCount(); ++k)
+        EXPECT_NE(pg.getParagraph(k), second);
+    pg.removeProxy(-5);
+    EXPECT_EQ(pg.getParagraphCount(), 2);
+    pg.removeParagraph(7);
+    EXPECT_EQ(pg.getParagraphCount(), 2);
+    EXPECT_EQ(pg.getPageLineCount(), 2);
+    EXPECT_EQ(pg.getFirstLineId(), paragraph(0).getLine(0)->getId());
+}
+
+TEST_F(PagesTest, ClearingAParagraphTakesItsSliceOffThePage) {
+    setLines(4);
+    paragraph(2).clearProxies(-1);
+    EXPECT_EQ(page(0).getParagraphCount(), 3);
+    EXPECT_TRUE(pagesMatchSlices());
+}
+
+TEST_F(PagesTest, BeginAndEndOffsetsOfPagesThatSplitParagraphs) {
+    // Ten characters to the line, five lines to the page.
+    usePageView(100.0, 50.0);
+    setParagraphs({QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2"),
+                   QStringLiteral("abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi")});
+    ASSERT_EQ(paragraph(3).getLineCount(), 6);
+    ASSERT_EQ(slices(3), (std::vector<SliceSpan>{{0, 0, 0, 30.0}, {1, 1, 4, 0.0}, {2, 5, 5, 0.0}}));
+
+    // Page 0 ends inside paragraph 3's first line, before its last character; page 1 begins at its
+    // second line; page 2 ends at the paragraph's end.
+    const FTInsertionOffset end0 = page(0).getEndOffset();
+    EXPECT_EQ(end0.paragraph, 3);
+    EXPECT_EQ(end0.offset, 9);
+    const FTInsertionOffset begin1 = page(1).getBeginOffset();
+    EXPECT_EQ(begin1.paragraph, 3);
+    EXPECT_EQ(begin1.offset, 10);
+    EXPECT_FALSE(begin1.bias);
+    EXPECT_EQ(page(1).getEndOffset().offset, 49);
+    EXPECT_EQ(page(2).getEndOffset().offset, paragraph(3).getLength());
+
+    page(1).setInsertionPointToEnd(true);
+    EXPECT_EQ(doc->getInsertionOffset().paragraph, 3);
+    EXPECT_EQ(doc->getInsertionOffset().offset, 10);
+}
+
+// A page without slices stands where the text before it ends, and at the document's start when no
+// page before it holds text.
+TEST_F(PagesTest, AnEmptyPageHasTheEndOfTheTextBeforeIt) {
+    usePageView(100.0, 50.0);
+    setLines(7);
+    ASSERT_EQ(doc->getNumberOfPages(), 2);
+    auto extra = doc->addNewPage(2, false);
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(extra->getParagraphCount(), 0);
+    const FTInsertionOffset begin = extra->getBeginOffset();
+    const FTInsertionOffset end = extra->getEndOffset();
+    EXPECT_EQ(begin.paragraph, 6);
+    EXPECT_EQ(begin.offset, 2);
+    EXPECT_EQ(end.paragraph, 6);
+    EXPECT_EQ(end.offset, 2);
+
+    FTPage lone(&control);
+    EXPECT_EQ(lone.getBeginOffset().paragraph, 0);
+    EXPECT_EQ(lone.getBeginOffset().offset, 0);
+    EXPECT_EQ(lone.getEndOffset().paragraph, 0);
+}
+
+TEST_F(PagesTest, MarkingTheShownSlicesDirtyStopsAtTheLastSlice) {
+    setLines(6);
+    FTPage& pg = page(0);
+    pg.setNormalModeRange(3, 40);
+    pg.markVisibleNormalModeParagraphsDirty();
+    EXPECT_EQ(doc->getDirtyIndexes(), (QList<int>{3, 4, 5}));
+    doc->compose();
+    pg.markAllParagraphsDirty();
+    EXPECT_EQ(doc->getDirtyIndexes().size(), 6);
+}
+
+} // namespace

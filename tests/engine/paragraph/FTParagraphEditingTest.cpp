@@ -1,0 +1,409 @@
+#include "ParagraphTestSupport.h"
+
+// ---- inserting at an offset ----
+
+using FTParagraphInsertTest = ParagraphTest;
+
+TEST_F(FTParagraphInsertTest, TypedTextGoesIntoTheRightRun) {
+    auto p = paragraph();
+    p->insertString(0, QStringLiteral("abc"));
+    EXPECT_EQ(describe(*p), "abc");
+
+    // At the boundary between two runs the earlier run takes the text...
+    setItems(*p, {run("ab"), boldRun("cd")});
+    p->insertString(2, QStringLiteral("X"));
+    EXPECT_EQ(describe(*p), "abX,cd");
+
+    // ...unless a saved empty run waits there with the typing style.
+    setItems(*p, {run("ab"), savedEmptyRun(), boldRun("cd")});
+    p->insertString(2, QStringLiteral("X"));
+    EXPECT_EQ(describe(*p), "ab,X,cd");
+
+    // After a tab that ends the paragraph a new run takes the text.
+    setItems(*p, {run("ab"), tab()});
+    p->insertString(3, QStringLiteral("X"));
+    EXPECT_EQ(describe(*p), "ab,T,X");
+
+    // Between two pictures a new run stands between them.
+    setItems(*p, {run(""), picture(), picture(), run("")});
+    p->insertString(1, QStringLiteral("X"));
+    EXPECT_EQ(describe(*p), "_,P,X,P,_");
+    EXPECT_EQ(p->getText(false), " X ");
+}
+
+TEST_F(FTParagraphInsertTest, TypingNeverExtendsALinkFromItsEnds) {
+    auto link = run("link");
+    link->ChangeHyperLink(QStringLiteral("http://example.org"), false);
+    auto p = paragraph();
+    setItems(*p, {link, run(" after")});
+    p->insertString(2, QStringLiteral("XY"));
+    EXPECT_EQ(describe(*p), "liXYnk, after") << "inside the link the link grows";
+
+    p->updatePositions(false);
+    p->insertString(6, QStringLiteral("Z"));
+    EXPECT_EQ(describe(*p), "liXYnk,Z, after");
+    EXPECT_FALSE(runAt(*p, 1)->isHyperlink());
+
+    // At the paragraph's end: the link's attributes without its target.
+    auto endLink = run("end");
+    endLink->ChangeHyperLink(QStringLiteral("http://example.org"), false);
+    endLink->bold = true;
+    setItems(*p, {endLink});
+    p->insertString(3, QStringLiteral("!"));
+    EXPECT_EQ(describe(*p), "end,!");
+    EXPECT_FALSE(runAt(*p, 1)->isHyperlink());
+    EXPECT_TRUE(runAt(*p, 1)->bold);
+
+    // A typing style taken over from a link does not make the typed text a link.
+    auto linkStyle = savedEmptyRun();
+    linkStyle->ChangeHyperLink(QStringLiteral("http://example.org"), false);
+    setItems(*p, {run("ab"), linkStyle});
+    p->insertString(2, QStringLiteral("cd"));
+    EXPECT_EQ(describe(*p), "ab,_,cd");
+    EXPECT_FALSE(runAt(*p, 2)->isHyperlink());
+
+    // In front of a link's first character the text does not join the link either.
+    auto front = run("front");
+    front->ChangeHyperLink(QStringLiteral("http://example.org"), false);
+    setItems(*p, {front});
+    p->insertString(0, QStringLiteral(">"));
+    EXPECT_EQ(p->getText(false), ">front");
+    EXPECT_FALSE(runAt(*p, 0)->isHyperlink());
+    EXPECT_TRUE(runAt(*p, 1)->isHyperlink());
+}
+
+TEST_F(FTParagraphInsertTest, TabTypedInsideARunCutsItAndLeavesAFollowerWithItsAttributes) {
+    struct Case {
+        int offset;
+        const char* expected;
+    };
+    for (const Case c : {Case{2, "ab,T,_,cd"}, Case{4, "abcd,T,_"}, Case{0, "_,T,_,abcd"}}) {
+        auto p = paragraph();
+        setItems(*p, {boldRun("abcd")});
+        p->insertTabCharacter(c.offset);
+        EXPECT_EQ(describe(*p), c.expected) << "offset " << c.offset;
+        p->updatePositions(false);
+        EXPECT_TRUE(positionsTile(*p));
+        const int follower = p->findItem(c.offset + 1, true);
+        ASSERT_NE(runAt(*p, follower), nullptr);
+        EXPECT_EQ(runAt(*p, follower)->getLength(), 0);
+        EXPECT_TRUE(runAt(*p, follower)->bold) << "offset " << c.offset;
+    }
+    // The next typed text continues in the attributes of the text before the tab.
+    auto p = paragraph();
+    setItems(*p, {boldRun("abcd")});
+    p->insertTabCharacter(2);
+    p->insertString(3, QStringLiteral("X"));
+    EXPECT_EQ(describe(*p), "ab,T,X,cd");
+}
+
+TEST_F(FTParagraphInsertTest, TabBetweenPicturesAndAtTheEnd) {
+    auto p = paragraph();
+    setItems(*p, {picture(), picture()});
+    p->insertTabCharacter(1);
+    EXPECT_EQ(describe(*p), "P,T,_,_,P");
+
+    setItems(*p, {run("ab"), tab()});
+    p->insertTabCharacter(3);
+    EXPECT_EQ(describe(*p), "ab,T,T,_");
+}
+
+TEST_F(FTParagraphInsertTest, ObjectsGoBetweenTheTwoPartsOfARun) {
+    auto p = paragraph();
+    setItems(*p, {run("abcd")});
+    p->insertObjects(2, {boldRun("XY"), tab()});
+    EXPECT_EQ(describe(*p), "ab,XY,T,cd");
+
+    setItems(*p, {picture(), picture()});
+    p->insertObjects(1, {boldRun("X")});
+    EXPECT_EQ(describe(*p), "P,X,_,P");
+
+    p->clearItems(-1);
+    control.allowPictures = false;
+    p->insertObjects(0, {picture()});
+    EXPECT_EQ(describe(*p), "_") << "a refused picture leaves one empty run";
+}
+
+TEST_F(FTParagraphInsertTest, PicturesAndTheirSwitch) {
+    auto p = paragraph();
+    setItems(*p, {run("abc")});
+    p->insertPicture(0, picture());
+    EXPECT_EQ(describe(*p), "_,P,abc");
+    EXPECT_TRUE(positionsTile(*p));
+
+    setItems(*p, {run("abc")});
+    p->insertPicture(2, picture());
+    EXPECT_EQ(describe(*p), "ab,P,c");
+
+    control.allowPictures = false;
+    setItems(*p, {run("abc")});
+    p->updatePositions(false);
+    p->insertPicture(1, picture());
+    p->insertObject(0, picture(), true);
+    EXPECT_EQ(describe(*p), "abc");
+    EXPECT_EQ(p->getLength(), 3);
+}
+
+TEST_F(FTParagraphInsertTest, SplitItem) {
+    auto p = paragraph();
+    setItems(*p, {run("abcdef")});
+    p->splitItem(0, 1);
+    EXPECT_EQ(describe(*p), "_,abcdef");
+    EXPECT_TRUE(positionsTile(*p));
+
+    setItems(*p, {run("abcdef")});
+    p->splitItem(0, 7);
+    p->splitItem(5, 1);
+    EXPECT_EQ(describe(*p), "abcdef");
+
+    setItems(*p, {run("abc"), tab(), run("def")});
+    EXPECT_EQ(p->findAndSplitSegment(6), 3);
+    EXPECT_EQ(describe(*p), "abc,T,d,ef");
+    EXPECT_TRUE(positionsTile(*p)) << "the two parts must carry their own positions";
+    EXPECT_EQ(p->findAndSplitSegment(4), 2);
+    EXPECT_EQ(p->findAndSplitSegment(40), p->getItemCount());
+}
+
+// ---- appending, deleting, cutting ----
+
+using FTParagraphAppendDeleteTest = ParagraphTest;
+
+TEST_F(FTParagraphAppendDeleteTest, AddObjectMergesLikeRunsAndDropsEmptyOnes) {
+    auto p = paragraph();
+    p->addObject(run("ab\r\ncd"));
+    EXPECT_EQ(describe(*p), "abcd");
+    p->addObject(tab());
+    p->addObject(run(""));
+    EXPECT_EQ(describe(*p), "abcd,T") << "an empty run is dropped once two items stand";
+    p->addObject(marker());
+    EXPECT_EQ(describe(*p), "abcd,T,M");
+}
+
+TEST_F(FTParagraphAppendDeleteTest, MergingIntoTheLastRunMarksTheParagraphDirty) {
+    auto p = docParagraph(2);
+    setItems(*p, {run("abc")});
+    EXPECT_EQ(p->getLength(), 3);
+    EXPECT_EQ(p->getText(false), "abc");
+    document.dirty.clear();
+    p->addObject(run("def"));
+    EXPECT_EQ(describe(*p), "abcdef");
+    EXPECT_EQ(p->getLength(), 6) << "the length cache must not survive the merge";
+    EXPECT_EQ(p->getText(false), "abcdef");
+    EXPECT_EQ(document.dirty, std::set<int>{2});
+}
+
+TEST_F(FTParagraphAppendDeleteTest, AddTextSplitsAtTabsAndDropsLineEndings) {
+    auto p = paragraph();
+    p->addText(QStringLiteral("a\nb\t\tc"));
+    EXPECT_EQ(describe(*p), "ab,T,T,c");
+    EXPECT_EQ(p->getText(false), "ab\t\tc");
+}
+
+TEST_F(FTParagraphAppendDeleteTest, AddParagraphJoinsTheFirstRun) {
+    auto p = paragraph();
+    auto other = paragraph();
+    setItems(*p, {run("ab")});
+    setItems(*other, {run("cd"), tab(), boldRun("ef")});
+    p->addParagraph(*other);
+    EXPECT_EQ(describe(*p), "abcd,T,ef");
+    EXPECT_TRUE(positionsTile(*p));
+
+    p->addParagraph(*p); // joining a paragraph to itself doubles it and nothing else
+    EXPECT_EQ(p->getText(false), "abcd\tefabcd\tef");
+}
+
+TEST_F(FTParagraphAppendDeleteTest, DeleteCharacter) {
+    auto p = paragraph();
+    setItems(*p, {run("ab"), tab(), run("cd")});
+    p->deleteCharacter(3);
+    EXPECT_EQ(describe(*p), "ab,cd");
+    p->deleteCharacter(1);
+    EXPECT_EQ(p->getText(false), "bcd");
+    p->deleteCharacter(99);
+    EXPECT_EQ(p->getText(false), "bc");
+    p->deleteCharacter(0);
+    EXPECT_EQ(p->getText(false), "bc");
+}
+
+TEST_F(FTParagraphAppendDeleteTest, DeleteSegment) {
+    struct Case {
+        int first, last;
+        const char* expected;
+    };
+    // abc, tab, de: positions 1-3, 4, 5-6.
+    for (const Case c : {Case{2, 5, "a,e"}, Case{1, 6, "_,_"}, Case{0, 2, "c,T,de"}, Case{4, 4, "abc,de"},
+                         Case{5, 3, "abc,T,de"}, Case{3, 99, "ab,_"}}) {
+        auto p = paragraph();
+        setItems(*p, {run("abc"), tab(), run("de")});
+        p->deleteSegment(c.first, c.last);
+        EXPECT_EQ(describe(*p), c.expected) << c.first << ".." << c.last;
+        p->updatePositions(false);
+        EXPECT_TRUE(positionsTile(*p)) << c.first << ".." << c.last;
+    }
+    auto p = paragraph();
+    setItems(*p, {picture(), run("abc")});
+    p->deleteSegment(1, 2);
+    EXPECT_EQ(describe(*p), "_,bc") << "an empty run stands where the picture was";
+}
+
+TEST_F(FTParagraphAppendDeleteTest, DeletingEverythingClearsTheSpellingMark) {
+    control.spellCheckWhileTyping = true;
+    auto p = paragraph();
+    setItems(*p, {run("abc")});
+    p->makeSpellingDirty();
+    ASSERT_TRUE(p->isSpellingDirty());
+    p->deleteSegment(1, 3);
+    EXPECT_EQ(describe(*p), "_");
+    EXPECT_FALSE(p->isSpellingDirty());
+}
+
+TEST_F(FTParagraphAppendDeleteTest, GetLeftOvers) {
+    struct Case {
+        int position;
+        const char* kept;
+        const char* moved;
+    };
+    for (const Case c : {Case{7, "abc,T,de", "_"}, Case{1, "_", "abc,T,de"}, Case{2, "a", "bc,T,de"},
+                         Case{4, "abc", "T,de"}, Case{5, "abc,T,_", "de"}}) {
+        auto p = paragraph();
+        setItems(*p, {run("abc"), tab(), run("de")});
+        const auto moved = p->getLeftOvers(c.position);
+        auto next = paragraph();
+        next->clearItems(-1);
+        next->addObjects(moved);
+        EXPECT_EQ(describe(*p), c.kept) << "position " << c.position;
+        EXPECT_EQ(describe(*next), c.moved) << "position " << c.position;
+        EXPECT_EQ(p->getText(false) + next->getText(false), "abc\tde");
+    }
+    // At the first character of a run that follows a run, the new paragraph starts in the first
+    // run's attributes.
+    auto p = paragraph();
+    setItems(*p, {boldRun("ab"), run("cd")});
+    const auto moved = p->getLeftOvers(3);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_TRUE(dynamic_cast<FTStyleRun&>(*moved[0]).bold);
+    EXPECT_EQ(moved[0]->getLength(), 0);
+    EXPECT_EQ(moved[1]->getText(false), "cd");
+}
+
+TEST_F(FTParagraphAppendDeleteTest, ClearItems) {
+    auto p = paragraph();
+    setItems(*p, {run("ab"), tab(), run("cd")});
+    EXPECT_EQ(p->getText(false), "ab\tcd");
+    p->clearItems(2);
+    EXPECT_EQ(describe(*p), "ab,T,cd");
+    p->clearItems(0);
+    EXPECT_EQ(describe(*p), "ab");
+    EXPECT_EQ(p->getText(false), "ab");
+    EXPECT_EQ(p->getLength(), 2);
+    p->clearItems(-1);
+    EXPECT_EQ(p->getItemCount(), 0);
+}
+
+// ---- normal form ----
+
+using FTParagraphNormalFormTest = ParagraphTest;
+
+TEST_F(FTParagraphNormalFormTest, Rules) {
+    struct Case {
+        const char* name;
+        std::function<FTParagraph::ItemList(ParagraphTest&)> items;
+        const char* expected;
+    };
+    auto& self = *this;
+    const std::vector<Case> cases = {
+        {"no items", [](ParagraphTest&) { return FTParagraph::ItemList{}; }, "_"},
+        {"single empty run", [&](ParagraphTest&) { return FTParagraph::ItemList{run("")}; }, "_"},
+        {"single picture", [&](ParagraphTest&) { return FTParagraph::ItemList{picture()}; }, "_,P,_"},
+        {"empty run of another style between like runs",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run("a"), boldRun(""), run("b")};
+         },
+         "ab"},
+        {"three like runs",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run("a"), run("b"), run("c")};
+         },
+         "abc"},
+        {"saved empty run between other styles",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{boldRun("a"), savedEmptyRun(), boldRun("b")};
+         },
+         "a,_,b"},
+        {"unsaved empty run between other styles",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{boldRun("a"), run(""), boldRun("b")};
+         },
+         "ab"},
+        {"empty run at the end after a run",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run("a"), boldRun("")};
+         },
+         "a"},
+        {"empty run at the end after a tab",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run("a"), tab(), run("")};
+         },
+         "a,T,_"},
+        {"empty run at the start before a run",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{boldRun(""), run("a")};
+         },
+         "a"},
+        {"empty run at the start before a tab",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run(""), tab()};
+         },
+         "_,T"},
+        {"empty run of the next run's style after a tab",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{tab(), boldRun(""), boldRun("a")};
+         },
+         "T,a"},
+        {"empty run of another style after a tab",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{tab(), run(""), boldRun("a")};
+         },
+         "T,_,a"},
+        {"empty run between a run and a picture",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run("a"), boldRun(""), picture(), run("b")};
+         },
+         "a,P,b"},
+        {"empty run between two pictures",
+         [&](ParagraphTest&) {
+             return FTParagraph::ItemList{run("a"), picture(), run(""), picture(), run("b")};
+         },
+         "a,P,_,P,b"},
+    };
+    for (const Case& c : cases) {
+        auto p = paragraph();
+        setItems(*p, c.items(self));
+        const QString before = p->getText(true);
+        p->optimizeParagraph();
+        EXPECT_EQ(describe(*p), c.expected) << c.name;
+        EXPECT_EQ(p->getText(true), before) << c.name;
+        EXPECT_TRUE(inNormalForm(*p)) << c.name;
+    }
+}
+
+TEST_F(FTParagraphNormalFormTest, MergedRunsCollapseIntoTheFirstObject) {
+    auto first = run("a");
+    auto p = paragraph();
+    setItems(*p, {first, run("b"), run("c")});
+    p->optimizeParagraph();
+    EXPECT_EQ(p->getItem(0).get(), first.get());
+    EXPECT_EQ(first->getText(false), "abc");
+}
+
+TEST_F(FTParagraphNormalFormTest, RemoveMarkersAndEmptyRuns) {
+    auto p = paragraph();
+    setItems(*p, {run("ab"), marker(), run("cd")});
+    p->removeMarkers();
+    EXPECT_EQ(describe(*p), "abcd");
+
+    setItems(*p, {run("")});
+    p->removeEmptyStyleRuns();
+    EXPECT_EQ(describe(*p), "_");
+    EXPECT_TRUE(inNormalForm(*p));
+}

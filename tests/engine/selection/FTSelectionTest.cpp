@@ -1,0 +1,182 @@
+#include "SelectionTestSupport.h"
+
+// The selection, its anchor and the caret.
+
+TEST_F(SelectionTest, NewDocumentHasNoSelection) {
+    EXPECT_FALSE(doc->isSelected());
+    EXPECT_EQ(doc->getSelectionLength(), 0);
+    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    ASSERT_EQ(doc->getSelectedParagraphs().size(), 1u);
+    EXPECT_EQ(doc->getSelectedParagraphs()[0], doc->getParagraph(0));
+    const auto [start, end] = range();
+    EXPECT_TRUE(start.isSet());
+    EXPECT_EQ(po(start), std::make_pair(0, 0));
+    EXPECT_EQ(po(end), std::make_pair(0, 0));
+}
+
+struct LengthCase {
+    int sp, so, ep, eo;
+    int length;
+};
+
+// Paragraph 0 "abc", 1 "def", 2 empty, 3 "gh".
+TEST_F(SelectionTest, SelectionLengthsCountAnEmptyParagraphAsOneCharacter) {
+    setParagraphs({"abc", "def", "", "gh"});
+    const std::vector<LengthCase> cases = {
+        {0, 0, 1, 3, 6},                  // start of "abc" to the end of "def"
+        {1, 0, 2, 0, 4},                  // start of "def" to the empty paragraph
+        {0, 1, 0, 2, 1}, {0, 3, 1, 0, 0}, // across a paragraph end only
+        {2, 0, 2, 0, 1},                  // the empty paragraph on its own
+        {0, 0, 3, 2, 9},                  // everything
+        {1, 2, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        doc->selectSegment(at(c.sp, c.so), at(c.ep, c.eo));
+        EXPECT_EQ(doc->getSelectionLength(), c.length)
+            << "(" << c.sp << "," << c.so << ")-(" << c.ep << "," << c.eo << ")";
+    }
+}
+
+TEST_F(SelectionTest, SelectSegmentOrdersItsEndsWhileTheStoringFormClearsAReversedPair) {
+    setParagraphs({"abc", "def"});
+    doc->selectSegment(at(1, 2), at(0, 1));
+    auto [start, end] = range();
+    EXPECT_EQ(po(start), std::make_pair(0, 1));
+    EXPECT_EQ(po(end), std::make_pair(1, 2));
+    doc->setSelectionRange(at(1, 2), at(0, 1));
+    EXPECT_FALSE(doc->isSelected());
+}
+
+TEST_F(SelectionTest, SelectionChangedIsRaisedOnceOrTwice) {
+    setParagraphs({"abc", "def"});
+    control.selectionChangedEvents = 0;
+    doc->selectSegment(at(0, 1), at(0, 2));
+    EXPECT_EQ(control.selectionChangedEvents, 1);
+    doc->selectSegment(at(0, 0), at(1, 2));
+    EXPECT_EQ(control.selectionChangedEvents, 3);
+    doc->deselectAll();
+    EXPECT_EQ(control.selectionChangedEvents, 4);
+    doc->deselectAll();
+    EXPECT_EQ(control.selectionChangedEvents, 4);
+    doc->setSelectionRange();
+    EXPECT_EQ(control.selectionChangedEvents, 5);
+}
+
+TEST_F(SelectionTest, SelectingNeverMovesTheCaretAndSwitchesItsBlinkOff) {
+    setParagraphs({"abc", "def"});
+    putCaret(1, 1);
+    doc->blinkCaret(true);
+    doc->selectSegment(at(0, 0), at(0, 3));
+    EXPECT_EQ(po(caret()), std::make_pair(1, 1));
+    EXPECT_FALSE(doc->getInsertionPoint()->getCaretState());
+    doc->deselectAll();
+    EXPECT_EQ(po(caret()), std::make_pair(1, 1));
+}
+
+TEST_F(SelectionTest, UnsetPositionsLeaveTheSelectionAlone) {
+    setParagraphs({"abc"});
+    doc->selectSegment(at(0, 1), at(0, 2));
+    control.selectionChangedEvents = 0;
+    FTInsertionOffset unset(doc.get());
+    unset.clear();
+    doc->selectSegment(unset, at(0, 3));
+    EXPECT_EQ(control.selectionChangedEvents, 0);
+    EXPECT_EQ(po(range().second), std::make_pair(0, 2));
+}
+
+TEST_F(SelectionTest, EqualPositionsGiveAnEmptySelectionThatExists) {
+    setParagraphs({"abc", "", "x"});
+    doc->selectSegment(at(0, 2), at(0, 2));
+    EXPECT_TRUE(doc->isSelected());
+    EXPECT_EQ(doc->getSelectionLength(), 0);
+    doc->selectSegment(at(1, 0, true), at(1, 0, false));
+    EXPECT_EQ(doc->getSelectionLength(), 1);
+}
+
+TEST_F(SelectionTest, SelectAllOfOneEmptyParagraphSelectsItWhole) {
+    putCaret(0, 0);
+    doc->selectAll();
+    const auto [start, end] = range();
+    EXPECT_EQ(po(start), std::make_pair(0, 0));
+    EXPECT_EQ(po(end), std::make_pair(0, 0));
+    EXPECT_EQ(doc->getSelectionLength(), 1);
+}
+
+TEST_F(SelectionTest, SelectAllCoversTheDocument) {
+    setParagraphs({"abc", "de"});
+    putCaret(0, 1);
+    doc->selectAll();
+    EXPECT_EQ(po(range().second), std::make_pair(1, 2));
+    EXPECT_EQ(doc->getSelectionLength(), 5);
+    EXPECT_EQ(po(caret()), std::make_pair(0, 1));
+}
+
+TEST_F(SelectionTest, SelectionEndsAreHeldInsideTheDocument) {
+    setParagraphs({"abc", "de"});
+    doc->selectSegment(at(0, 1), at(1, 9));
+    EXPECT_EQ(po(range().second), std::make_pair(1, 2));
+    doc->selectSegment(at(0, 1), at(7, 0));
+    EXPECT_EQ(po(range().second), std::make_pair(1, 2));
+}
+
+TEST_F(SelectionTest, SetAnchorComparesTheCaretWithTheSelectionStart) {
+    setParagraphs({"abcdef"});
+    doc->setAnchor();
+    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    doc->selectSegment(at(0, 2), at(0, 4));
+    putCaret(0, 2);
+    doc->setAnchor();
+    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagLeft);
+    putCaret(0, 4);
+    doc->setAnchor();
+    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagRight);
+}
+
+TEST_F(SelectionTest, IsPositionSelectedIncludesBothEnds) {
+    setParagraphs({"abcdef"});
+    doc->selectSegment(at(0, 2), at(0, 4));
+    EXPECT_FALSE(doc->isPositionSelected(at(0, 1)));
+    EXPECT_TRUE(doc->isPositionSelected(at(0, 2)));
+    EXPECT_TRUE(doc->isPositionSelected(at(0, 4)));
+    EXPECT_FALSE(doc->isPositionSelected(at(0, 5)));
+}
+
+TEST_F(SelectionTest, SelectedParagraphsRunFromStartToEnd) {
+    setParagraphs({"a", "b", "c", "d", "e", "f"});
+    doc->selectSegment(at(2, 0), at(4, 1));
+    const auto list = doc->getSelectedParagraphs();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], doc->getParagraph(2));
+    EXPECT_EQ(list[2], doc->getParagraph(4));
+    doc->deselectAll();
+    putCaret(5, 0);
+    ASSERT_EQ(doc->getSelectedParagraphs().size(), 1u);
+    EXPECT_EQ(doc->getSelectedParagraphs()[0], doc->getParagraph(5));
+    int first = -1;
+    int last = -1;
+    doc->getSelectedParagraphIndexes(first, last);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 5);
+}
+
+TEST_F(SelectionTest, ResetCaretOnADocumentWithoutParagraphsLeavesItUnset) {
+    doc->clearParagraphs();
+    doc->resetInsertionCaret();
+    EXPECT_FALSE(doc->getInsertionPoint()->position().isSet());
+}
+
+TEST_F(SelectionTest, UpdateSelectionAndAnchorPutsTheCaretAtTheAnchoredEnd) {
+    setParagraphs({"abcdef"});
+    doc->updateSelectionAndAnchor(true, at(0, 1), at(0, 3));
+    EXPECT_EQ(po(caret()), std::make_pair(0, 1));
+    // The anchor is the caller's to set.
+    doc->setSelectionRange();
+    doc->selectSegment(at(0, 1), at(0, 2));
+    doc->getInsertionPoint()->setInsertionPoint(0, 2, false, false);
+    doc->setAnchor();
+    doc->updateSelectionAndAnchor(true, at(0, 1), at(0, 4));
+    EXPECT_EQ(po(caret()), std::make_pair(0, 4));
+    doc->updateSelectionAndAnchor(false, at(0, 1), at(0, 4));
+    EXPECT_FALSE(doc->isSelected());
+    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+}

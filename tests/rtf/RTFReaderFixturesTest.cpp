@@ -1,0 +1,111 @@
+// RTF written the way other word processors write it, read by the generic reader.
+#include "RTFReaderRecorder.h"
+
+#include "rtf/RTFParagraphStyle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char* name) {
+    const QString path =
+        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/")) + QLatin1StringView(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return file.readAll();
+}
+
+QStringList paragraphTexts(const RTFReaderRecorder& reader) {
+    QStringList texts;
+    for (const auto& paragraph : reader.paragraphs)
+        texts << paragraph.text();
+    return texts;
+}
+
+} // namespace
+
+TEST(RTFReaderFixtures, CyrillicCodePage) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("cyrillic_ansicpg1251.rtf"));
+    EXPECT_EQ(paragraphTexts(reader), (QStringList{QStringLiteral("Привет, мир!"),
+                                                   QStringLiteral("Жирный текст and Latin"), QString()}));
+    EXPECT_TRUE(reader.runWith(QStringLiteral("Жирный"))->style.bold);
+    EXPECT_FALSE(reader.runWith(QStringLiteral("текст"))->style.bold);
+    EXPECT_EQ(reader.runWith(QStringLiteral("Привет"))->style.fontSize, 11);
+    EXPECT_EQ(reader.paragraphs[0].attributes.afterspace, 200.0);
+}
+
+TEST(RTFReaderFixtures, JapaneseDoubleByteText) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("japanese_fcharset128.rtf"));
+    EXPECT_EQ(paragraphTexts(reader),
+              (QStringList{QStringLiteral("日本語のテキスト"), QStringLiteral("日本"), QString()}));
+    EXPECT_EQ(reader.lookUpFont(1)->font, QStringLiteral("ＭＳ 明朝"));
+    EXPECT_EQ(reader.lookUpFont(0)->font, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(reader.runWith(QStringLiteral("日本語"))->style.font->font, QStringLiteral("ＭＳ 明朝"));
+}
+
+TEST(RTFReaderFixtures, FieldsAndNestedGroups) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("fields_nested.rtf"));
+    EXPECT_EQ(paragraphTexts(reader),
+              (QStringList{QStringLiteral("See the example site for more nested detail here."),
+                           QStringLiteral("Greek: α and bullet •."), QStringLiteral("Done"), QString()}));
+    const auto* link = reader.runWith(QStringLiteral("the example site"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->style.hyperlink, QStringLiteral("http://www.example.com/page?a=1&b=2"));
+    EXPECT_TRUE(link->style.underline);
+    EXPECT_EQ(link->style.textColor, QColor(0, 0, 255));
+    EXPECT_TRUE(reader.runWith(QStringLiteral(" for "))->style.hyperlink.isEmpty());
+    EXPECT_TRUE(reader.runWith(QStringLiteral("detail"))->style.underline);
+    EXPECT_TRUE(reader.runWith(QStringLiteral("detail"))->style.italic);
+    EXPECT_TRUE(reader.runWith(QStringLiteral("detail"))->style.bold);
+    EXPECT_FALSE(reader.runWith(QStringLiteral(" here"))->style.italic);
+}
+
+TEST(RTFReaderFixtures, StylesheetBeforeColourTable) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("stylesheet_before_colortbl.rtf"));
+    EXPECT_EQ(paragraphTexts(reader), (QStringList{QStringLiteral("A Title"), QStringLiteral("Quoted text"),
+                                                   QStringLiteral("code")}));
+    EXPECT_EQ(reader.runWith(QStringLiteral("A Title"))->style.textColor, QColor(255, 0, 0));
+    EXPECT_EQ(reader.runWith(QStringLiteral("Quoted"))->style.textColor, QColor(0, 128, 0));
+    EXPECT_EQ(reader.runWith(QStringLiteral("code"))->style.font->font, QStringLiteral("Courier New"));
+    EXPECT_EQ(reader.paragraphs[0].attributes.alignment, RTFUtilities::RTFAlignCenter);
+    EXPECT_EQ(reader.paragraphs[1].attributes.leftMargin, 720.0);
+    EXPECT_EQ(reader.endAttributes.pageWidth, 11906);
+    EXPECT_EQ(reader.endAttributes.topMargin, 1417);
+    const std::vector<RTFParagraphStyle> styles = reader.getParagraphStyles();
+    ASSERT_EQ(styles.size(), 3u);
+    QStringList names;
+    for (const RTFParagraphStyle& style : styles)
+        names << style.getStyleName();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Normal"), QStringLiteral("Title"), QStringLiteral("Quote")}));
+}
+
+TEST(RTFReaderFixtures, WrappedPictureData) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("picture_wrapped_hex.rtf"));
+    ASSERT_EQ(reader.pictures.size(), 1u);
+    EXPECT_EQ(reader.pictures[0].size(), QSize(4, 3));
+    EXPECT_EQ(reader.pictures[0].pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(reader.pictures[0].pixelColor(3, 2), QColor(200, 30, 40));
+    EXPECT_EQ(paragraphTexts(reader),
+              (QStringList{QStringLiteral("Before the picture \uFFFC after it."), QString()}));
+}
+
+TEST(RTFReaderFixtures, TextEditDocument) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("textedit_cocoa.rtf"));
+    EXPECT_EQ(paragraphTexts(reader),
+              (QStringList{QStringLiteral("Café — naïve"), QString(), QStringLiteral("code\tline")}));
+    EXPECT_EQ(reader.runWith(QStringLiteral("code"))->style.textColor, QColor(196, 26, 22));
+    EXPECT_EQ(reader.runWith(QStringLiteral("code"))->style.font->font, QStringLiteral("Menlo-Regular"));
+    EXPECT_EQ(reader.paragraphs[0].attributes.tabStops, (QList<qint32>{566, 1133, 1700}));
+    EXPECT_EQ(reader.endAttributes.pageWidth, 11900);
+}
