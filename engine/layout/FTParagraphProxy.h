@@ -70,8 +70,8 @@ public:
     // Answers the height drawn. Page view and printing use drawPageView, the continuous page
     // drawNormalView; the caret may be none (printing).
     virtual int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret);
-    virtual int drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret, bool printing,
-                             double printScale);
+    virtual int drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
+                             bool printing, double printScale);
     int drawLines(QPainter& g, double y, bool printing, double printScale, FTInsertionPoint* caret);
     void drawBackground(QPainter& g, int x, int y, bool printing, double printScale);
     void drawInsertionPoint(QPainter& g, double x, double y, double rightLimit, FTInsertionPoint* caret);

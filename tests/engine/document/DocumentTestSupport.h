@@ -24,6 +24,10 @@
 // A control that also answers the owner events the document raises and counts the rest.
 class DocumentTestControl : public HeadlessControl {
 public:
+    // Documents compose as they change, which measures text; every test that makes one needs a measurer,
+    // whichever test happens to run first.
+    DocumentTestControl() { FixedWidthMeasurer::installForProgram(); }
+
     bool AllowPictures() const override { return allowPictures; }
     bool SpellCheckWhileTyping() const override { return spellCheckWhileTyping; }
     std::shared_ptr<FTParagraphStyle> callDefaultParagraphStyle() override {
