@@ -1,4 +1,5 @@
 #include "rtf/RTFReaderTokens.h"
+#include "rtf/RTFUtilities.h"
 
 #include <cmath>
 #include <limits>
@@ -15,15 +16,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The end of a control word whose letters start at `letters`: letters, an optional signed number and one
 // delimiting blank. `numberStart` is set to where the parameter starts.
@@ -105,7 +97,7 @@ bool nextToken(const QByteArray& text, qsizetype from, Token& token) {
             token.parameter.clear();
             return true;
         }
-        if (next == '\'' && i + 3 < n && hexDigit(text.at(i + 2)) >= 0 && hexDigit(text.at(i + 3)) >= 0) {
+        if (next == '\'' && i + 3 < n && RTFUtilities::hexDigitValue(text.at(i + 2)) >= 0 && RTFUtilities::hexDigitValue(text.at(i + 3)) >= 0) {
             token.kind = Token::Escape;
             token.start = i;
             token.end = i + 4;
@@ -213,10 +205,10 @@ qint32 scriptValue(qint32 level, QByteArrayView parameter) {
 }
 
 int hexValue(QByteArrayView digits) {
-    const int high = digits.size() > 0 ? hexDigit(digits.at(0)) : -1;
+    const int high = digits.size() > 0 ? RTFUtilities::hexDigitValue(digits.at(0)) : -1;
     if (high < 0)
         return 0;
-    const int low = digits.size() > 1 ? hexDigit(digits.at(1)) : -1;
+    const int low = digits.size() > 1 ? RTFUtilities::hexDigitValue(digits.at(1)) : -1;
     return low < 0 ? high : high * 16 + low;
 }
 

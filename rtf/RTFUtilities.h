@@ -34,6 +34,9 @@ QByteArray binaryToHex(const QByteArray& data);
 // One byte per pair of characters, taken strictly in pairs from the first; a pair gives the value of its
 // leading hexadecimal digits (none gives 0). A lone last character of odd-length text is dropped.
 QByteArray hexToBinary(const QByteArray& hex);
+
+// The value of one hexadecimal digit, or -1 when `c` is none.
+int hexDigitValue(char c);
 // Makes sure the table of byte texts exists; the conversions call it themselves.
 void initialize();
 

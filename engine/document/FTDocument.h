@@ -538,6 +538,9 @@ public:
     // The vertical scroll position (pixels at the control's scale) that shows the page's top, never
     // below 0 nor above the maximum given.
     int getPageScrollPosition(int page, int maximum) const;
+    // Scrolls the control's vertical bar so that the top of the 0-based page is at the top of the
+    // display; the caret does not move. Nothing happens without a bar.
+    void moveToPage(int page);
 
     // ---- the selection layer: extending the selection ----
 

@@ -3,6 +3,7 @@
 #include "engine/document/FTSelectionSupport.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTScrollbarServices.h"
 #include "engine/items/FTObject.h"
 #include "engine/layout/FTLine.h"
 
@@ -162,6 +163,13 @@ int FTDocument::getPageScrollPosition(int page, int maximum) const {
     const double pitch = parentControl->getScale() * getPageHeightLength() + getPageSpace();
     const int target = toInteger(page * pitch);
     return std::max(0, std::min(target, maximum));
+}
+
+void FTDocument::moveToPage(int page) {
+    FTScrollbarServices* bar = parentControl->getVScrollbar();
+    if (!bar)
+        return;
+    bar->setScrollValue(getPageScrollPosition(page, bar->scrollMaximum()));
 }
 
 // ---- extending the selection by characters ----

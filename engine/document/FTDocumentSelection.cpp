@@ -90,6 +90,8 @@ void FTDocument::setSelectionRange(int startParagraph, int startOffset, int endP
 }
 
 void FTDocument::selectSegment(const FTInsertionOffset& startPosition, const FTInsertionOffset& endPosition) {
+    if (parentControl->InhibitSelections())
+        return;
     if (!startPosition.isSet() || !endPosition.isSet() || getParagraphCount() == 0)
         return;
     FTInsertionOffset start(this, startPosition.paragraph, startPosition.offset, startPosition.bias);
@@ -114,7 +116,7 @@ void FTDocument::selectSegment(int startParagraph, int startOffset, int endParag
 }
 
 void FTDocument::selectAll() {
-    if (getParagraphCount() == 0)
+    if (parentControl->InhibitSelections() || getParagraphCount() == 0)
         return;
     setResizePicture();
     const int last = getParagraphCount() - 1;
@@ -131,7 +133,7 @@ void FTDocument::deselectAll() {
 }
 
 void FTDocument::reselect() {
-    if (!isSelected())
+    if (parentControl->InhibitSelections() || !isSelected())
         return;
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);

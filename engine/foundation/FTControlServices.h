@@ -20,7 +20,7 @@ class FTPage;
 class FTParagraphProxy;
 class FTParagraphStyle;
 class FTPicture;
-class FTScrollbar;
+class FTScrollbarServices;
 class FTTextMeasurer;
 class QPainter;
 
@@ -54,7 +54,9 @@ public:
     virtual int getDisplayHeight() const { return 0; }
     virtual bool displayMoved() const { return false; }
     virtual void invalidateBackground() {}
-    virtual FTScrollbar* getVScrollbar() const { return nullptr; }
+    // The vertical scroll bar that the owner lent the control, or none. The control's scroll bar
+    // widget implements the services, so the control may answer it with its own bar type.
+    virtual FTScrollbarServices* getVScrollbar() const { return nullptr; }
     virtual bool getFocusState() const { return false; }
 
     // The view mode.
@@ -94,6 +96,8 @@ public:
     virtual QColor MarginGuideColor() const { return QColor(192, 192, 192); }
     virtual QColor CaretColor() const { return QColor(0, 0, 0); }
     virtual bool AutoComplete() const { return false; }
+    // While true, the document's selectSegment, selectAll and reselect do nothing.
+    virtual bool InhibitSelections() const { return false; }
     // Whether the control draws for a high-resolution display; its resolution is then 144.
     virtual bool IsHiDPT() const { return GetResolution() == 144.0; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTScrollbarServices.h"
 
 #include <QColor>
 #include <QString>
@@ -12,6 +13,22 @@
 
 class FTDocument;
 class FTTextMeasurer;
+
+// A scroll bar without a widget: a settable range and value, and a record of every value set. It
+// takes values as given, so a test sees whether the engine kept them within the range itself.
+class HeadlessScrollbar : public FTScrollbarServices {
+public:
+    int scrollMaximum() const override { return maximum; }
+    int scrollValue() const override { return value; }
+    void setScrollValue(int newValue) override {
+        value = newValue;
+        valuesSet.push_back(newValue);
+    }
+
+    int maximum = 100;
+    int value = 0;
+    std::vector<int> valuesSet;
+};
 
 // An editing control without a window for engine tests: plain settable state for the services,
 // optional handlers for the owner events, and a record of what the engine raised. It owns nothing:
@@ -26,6 +43,7 @@ public:
     double getDisplayScale() const override { return displayScale; }
     void setScale(double newScale, bool relayout) override;
     double GetResolution() const override { return resolution; }
+    HeadlessScrollbar* getVScrollbar() const override { return vScrollbar; }
     bool getFocusState() const override { return focused; }
     int getMode() const override { return mode; }
 
@@ -40,6 +58,7 @@ public:
     bool ShowPilcrows() const override { return showPilcrows; }
     QColor InvisiblesColor() const override { return invisiblesColor; }
     bool AllowBackgroundUpdates() const override { return allowBackgroundUpdates; }
+    bool InhibitSelections() const override { return inhibitSelections; }
     Qt::CursorShape getMouseCursor() const override { return cursor; }
     void setMouseCursor(Qt::CursorShape shape) override { cursor = shape; }
 
@@ -65,6 +84,9 @@ public:
     bool showPilcrows = false;
     QColor invisiblesColor = QColor(0, 0, 0);
     bool allowBackgroundUpdates = true;
+    bool inhibitSelections = false;
+    // The vertical scroll bar lent by the test; none means the control has no bar.
+    HeadlessScrollbar* vScrollbar = nullptr;
     Qt::CursorShape cursor = Qt::ArrowCursor;
     // The control's own measurer; none means the program-wide one.
     const FTTextMeasurer* measurer = nullptr;
