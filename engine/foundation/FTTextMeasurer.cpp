@@ -10,7 +10,10 @@
 #include <QHash>
 #include <QImage>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -28,9 +31,11 @@ struct FontKey {
     bool operator==(const FontKey&) const = default;
 };
 
-size_t qHash(const FontKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.name, key.pixelSize, key.bold, key.italic);
-}
+struct FontKeyHash {
+    size_t operator()(const FontKey& key) const noexcept {
+        return qHashMulti(0, key.name, key.pixelSize, key.bold, key.italic);
+    }
+};
 
 QFont makeFont(const FontKey& key) {
     QFont font(key.name);
@@ -53,32 +58,85 @@ const QImage& measuringPicture() {
     return picture;
 }
 
-// Building font metrics is costly; layout asks for the same few fonts again and again. The cache is
-// emptied when the application object goes, before the font system it refers to.
-QHash<FontKey, QFontMetricsF>& metricsCache() {
-    static QHash<FontKey, QFontMetricsF> cache;
+// What is known of one font at one size: its metrics, and the advances of the single characters
+// measured so far, in pages of 256 UTF-16 units (a negative advance is one not yet measured).
+struct FontEntry {
+    explicit FontEntry(const QFont& font)
+        : metrics(font, &measuringPicture()), ascent(metrics.ascent()), descent(metrics.descent()) {}
+
+    double advance(char16_t unit) {
+        std::unique_ptr<float[]>& page = advancePages[unit >> 8];
+        if (!page) {
+            page = std::make_unique<float[]>(256);
+            std::fill_n(page.get(), 256, -1.0f);
+        }
+        float& known = page[unit & 0xff];
+        if (known < 0.0f)
+            known = static_cast<float>(std::max(metrics.horizontalAdvance(QChar(unit)), 0.0));
+        return known;
+    }
+
+    double advance(char32_t codePoint) {
+        auto it = supplementaryAdvances.find(codePoint);
+        if (it == supplementaryAdvances.end()) {
+            const char32_t units[] = {codePoint};
+            const double measured = std::max(metrics.horizontalAdvance(QString::fromUcs4(units, 1)), 0.0);
+            it = supplementaryAdvances.emplace(codePoint, static_cast<float>(measured)).first;
+        }
+        return it->second;
+    }
+
+    QFontMetricsF metrics;
+    double ascent;
+    double descent;
+    std::array<std::unique_ptr<float[]>, 256> advancePages;
+    std::unordered_map<char32_t, float> supplementaryAdvances;
+};
+
+// Building font metrics is costly; layout asks for the same few fonts again and again, most often
+// for the one it asked for last. The cache is emptied when the application object goes, before the
+// font system it refers to.
+struct FontCache {
+    std::unordered_map<FontKey, FontEntry, FontKeyHash> entries;
+    FontKey lastKey;
+    FontEntry* lastEntry = nullptr;
+
+    void clear() {
+        lastEntry = nullptr;
+        entries.clear();
+    }
+};
+
+FontCache& fontCache() {
+    static FontCache cache;
     return cache;
 }
 
-void clearMetricsCache() {
-    metricsCache().clear();
+void clearFontCache() {
+    fontCache().clear();
 }
 
-const QFontMetricsF& metricsFor(const FTFontDescription& description, double scale) {
+FontEntry& entryFor(const FTFontDescription& description, double scale) {
     static const bool registered = [] {
-        qAddPostRoutine(clearMetricsCache);
+        qAddPostRoutine(clearFontCache);
         return true;
     }();
     Q_UNUSED(registered);
-    QHash<FontKey, QFontMetricsF>& cache = metricsCache();
-    const FontKey key{description.name, description.size * scale, description.bold, description.italic};
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        if (cache.size() > 512)
+    FontCache& cache = fontCache();
+    const double pixelSize = description.size * scale;
+    if (cache.lastEntry && cache.lastKey.pixelSize == pixelSize && cache.lastKey.bold == description.bold &&
+        cache.lastKey.italic == description.italic && cache.lastKey.name == description.name)
+        return *cache.lastEntry;
+    FontKey key{description.name, pixelSize, description.bold, description.italic};
+    auto it = cache.entries.find(key);
+    if (it == cache.entries.end()) {
+        if (cache.entries.size() > 512)
             cache.clear();
-        it = cache.insert(key, QFontMetricsF(makeFont(key), &measuringPicture()));
+        it = cache.entries.try_emplace(key, makeFont(key)).first;
     }
-    return *it;
+    cache.lastKey = std::move(key);
+    cache.lastEntry = &it->second;
+    return it->second;
 }
 
 } // namespace
@@ -100,19 +158,40 @@ void FTTextMeasurer::setProgram(std::shared_ptr<const FTTextMeasurer> measurer) 
     programMeasurer() = std::move(measurer);
 }
 
+void FTTextMeasurer::advances(QStringView text, const FTFontDescription& font, double scale,
+                              double* out) const {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = width(QString(text[i]), font, scale);
+}
+
 double FTFontMetricsMeasurer::ascent(const FTFontDescription& font, double scale) const {
-    return metricsFor(font, scale).ascent();
+    return entryFor(font, scale).ascent;
 }
 
 double FTFontMetricsMeasurer::descent(const FTFontDescription& font, double scale) const {
-    return metricsFor(font, scale).descent();
+    return entryFor(font, scale).descent;
 }
 
 double FTFontMetricsMeasurer::height(const FTFontDescription& font, double scale) const {
-    const QFontMetricsF& metrics = metricsFor(font, scale);
-    return metrics.ascent() + metrics.descent();
+    const FontEntry& entry = entryFor(font, scale);
+    return entry.ascent + entry.descent;
 }
 
 double FTFontMetricsMeasurer::width(const QString& text, const FTFontDescription& font, double scale) const {
-    return metricsFor(font, scale).horizontalAdvance(text);
+    return entryFor(font, scale).metrics.horizontalAdvance(text);
+}
+
+void FTFontMetricsMeasurer::advances(QStringView text, const FTFontDescription& font, double scale,
+                                     double* out) const {
+    FontEntry& entry = entryFor(font, scale);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out[i] = entry.advance(QChar::surrogateToUcs4(c, text[i + 1]));
+            out[++i] = 0.0;
+        } else {
+            out[i] = entry.advance(c.unicode());
+        }
+    }
 }

@@ -24,6 +24,11 @@ public:
     // Ascent plus descent.
     virtual double height(const FTFontDescription& font, double scale) const = 0;
     virtual double width(const QString& text, const FTFontDescription& font, double scale) const = 0;
+    // The advance of each UTF-16 unit of `text` on its own, written to `out` (room for text.size()
+    // values; the second unit of a surrogate pair gets 0). Their sums tell cheaply about where text
+    // breaks, but kerning, ligatures and joining make a sum differ from width(): callers confirm
+    // what they choose with width(). By default each unit is measured alone with width().
+    virtual void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const;
 
     // The measurer used where no control names its own. None is set until FTUtilities::initialize
     // (or a test) sets one; program() then raises FTNilObjectError.
@@ -41,4 +46,6 @@ public:
     double descent(const FTFontDescription& font, double scale) const override;
     double height(const FTFontDescription& font, double scale) const override;
     double width(const QString& text, const FTFontDescription& font, double scale) const override;
+    // From a table per font of the advances of single characters, filled as characters are met.
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override;
 };

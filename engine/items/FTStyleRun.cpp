@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 using namespace FTItemSupport;
@@ -29,7 +30,26 @@ using namespace FTItemSupport;
 namespace {
 
 const QColor kBlack(0, 0, 0);
-constexpr int kWidthCacheLimit = 20;
+
+// The font a run's text is measured in at the scale, as FTUtilities::getStringWidth takes it: the
+// size that gives a whole number of pixels.
+FTFontDescription measuringFont(FTFontDescription font, double scale) {
+    if (scale > 0.0)
+        font.size = std::round(font.size * scale) / scale;
+    return font;
+}
+
+// Characters whose widths add up: each has an advance of its own, and a line's width only grows as
+// characters are added to it. Latin (with its extensions), Greek and Cyrillic letters and the common
+// punctuation and currency signs, but no controls, soft hyphens, combining marks, separators or
+// joiners, and no scripts whose letters join or reorder.
+bool addsUp(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x0300)
+        return (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u != 0xad);
+    return (u >= 0x0370 && u <= 0x0482) || (u >= 0x048a && u <= 0x052f) || (u >= 0x1e00 && u <= 0x1eff) ||
+           (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205e) || (u >= 0x20a0 && u <= 0x20bf);
+}
 
 QString titleCase(const QString& s) {
     QString out = s;
@@ -262,6 +282,7 @@ void FTStyleRun::insertText(int offset, const QString& inserted) {
     textCacheStart = startPosition;
     text = head + inserted + tail;
     length = static_cast<int>(text.size());
+    forgetWidths();
 }
 
 void FTStyleRun::deleteLeft(int position) {
@@ -394,9 +415,18 @@ void FTStyleRun::changeStyle(int code, bool on) {
 void FTStyleRun::reset() {
     textHeight = -1;
     textAscent = -1;
-    widthCache.clear();
+    forgetWidths();
     if (length == 0)
         misspelled = false;
+}
+
+void FTStyleRun::forgetWidths() {
+    measuredSlots = 0;
+    nextPartSlot = 1;
+    plainAdvances = -1;
+    // Given back rather than kept: only runs that lines break inside need the sums.
+    if (!advanceSums.empty())
+        std::vector<float>().swap(advanceSums);
 }
 
 // ---- named character styles ----
@@ -711,16 +741,79 @@ double FTStyleRun::PartialWidth(int first, int last, double scale, double) {
 }
 
 double FTStyleRun::lookupWidth(int first, int last, double scale) {
-    const qint64 key = (static_cast<qint64>(first) << 32) + last;
-    const auto found = widthCache.constFind(key);
-    if (found != widthCache.constEnd())
-        return found.value();
+    double w = 0.0;
+    if (findMeasuredWidth(first, last, w))
+        return w;
     const QString piece = getText(first, last);
-    const double w =
-        piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
-    if (widthCache.size() <= kWidthCacheLimit)
-        widthCache.insert(key, w);
+    w = piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
+    rememberWidth(first, last, w);
     return w;
+}
+
+bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
+    for (size_t i = 0; i < measuredWidths.size(); ++i) {
+        const MeasuredWidth& m = measuredWidths[i];
+        if ((measuredSlots >> i & 1u) != 0 && m.first == first && m.last == last) {
+            width = m.width;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FTStyleRun::rememberWidth(int first, int last, double width) {
+    size_t slot = 0;
+    if (first != 1 || last != length) {
+        slot = nextPartSlot;
+        nextPartSlot = static_cast<std::uint8_t>(slot + 1 < measuredWidths.size() ? slot + 1 : 1);
+    }
+    measuredWidths[slot] = MeasuredWidth{first, last, width};
+    measuredSlots = static_cast<std::uint8_t>(measuredSlots | 1u << slot);
+}
+
+int FTStyleRun::widthCacheSize() const {
+    return std::popcount(measuredSlots);
+}
+
+const std::vector<float>& FTStyleRun::summedAdvances(double scale) {
+    checkScale(scale);
+    const size_t count = static_cast<size_t>(std::max(length, 0));
+    if (advanceSums.size() != count + 1) {
+        std::vector<double> single(count);
+        if (count > 0)
+            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)),
+                                measuringFont(fontDescription(), scale), scale, single.data());
+        advanceSums.assign(count + 1, 0.0f);
+        double sum = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            sum += std::max(single[i], 0.0);
+            advanceSums[i + 1] = static_cast<float>(sum);
+        }
+    }
+    return advanceSums;
+}
+
+bool FTStyleRun::breaksByAdvances() {
+    if (plainAdvances < 0) {
+        plainAdvances = 1;
+        for (int i = 0; i < length; ++i) {
+            if (!addsUp(text.at(i))) {
+                plainAdvances = 0;
+                break;
+            }
+        }
+    }
+    return plainAdvances == 1;
+}
+
+double FTStyleRun::estimatedWidth(int first, int last, double scale) {
+    const int from = std::max(first, 1);
+    const int to = std::min(last, length);
+    if (to < from)
+        return 0.0;
+    const std::vector<float>& sums = summedAdvances(scale);
+    return static_cast<double>(sums[static_cast<size_t>(to)]) -
+           static_cast<double>(sums[static_cast<size_t>(from - 1)]);
 }
 
 void FTStyleRun::ScaleChanged() {
@@ -750,42 +843,105 @@ double FTStyleRun::getOriginalDescent(double scale) {
 int FTStyleRun::seekEndPosition(int first, int width) {
     if (width <= 0)
         return first;
-    auto w = [&](int p) { return getWidth(first, p, 1.0, 0); };
     int fit;
-    const double whole = w(length);
-    if (first > length) {
+    if (first > length)
         fit = length;
-    } else if (whole <= width) {
-        // Everything left fits (also when it has no width at all): no estimate needed.
-        fit = length;
-    } else {
-        int e = first + static_cast<int>(std::lround(width / whole * (length - first)));
-        e = std::clamp(e, first, length);
-        const double we = w(e);
-        if (we == width) {
-            fit = e;
-        } else if (we < width) {
-            fit = length;
-            for (int p = e + 1; p <= length; ++p) {
-                if (w(p) > width) {
-                    fit = p - 1;
-                    break;
-                }
-            }
-        } else {
-            fit = first - 1;
-            for (int p = e - 1; p >= first; --p) {
-                if (w(p) <= width) {
-                    fit = p;
-                    break;
-                }
-            }
-        }
-    }
+    else if (first >= 1 && breaksByAdvances())
+        fit = seekByAdvances(first, width);
+    else
+        fit = seekByMeasuring(first, width);
     // Blanks after the fitting text stay on the line.
     while (fit >= 0 && fit < length && fit < text.size() && text.at(fit) == QLatin1Char(' '))
         ++fit;
     return std::max(fit, first);
+}
+
+// The summed advances of the characters, measured once, point at the last character that fits;
+// measuring confirms it: the text up to it fits and one character more does not. Where kerning or
+// ligatures make the estimate miss, the search goes on by measuring, in growing steps and then by
+// halves, so that a line costs a few measurements of its own text whatever the run's length.
+int FTStyleRun::seekByAdvances(int first, int width) {
+    const std::vector<float>& sums = summedAdvances(1.0);
+    double whole = 0.0;
+    if (findMeasuredWidth(first, length, whole) && whole <= width)
+        return length;
+
+    // Measured widths are whole pixels rounded down: a width fits while it is below width + 1.
+    const double base = sums[static_cast<size_t>(first - 1)];
+    const double limit = width + 1.0;
+    int lo = first - 1;
+    int hi = length + 1;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (static_cast<double>(sums[static_cast<size_t>(mid)]) - base < limit)
+            lo = mid;
+        else
+            hi = mid;
+    }
+
+    auto fits = [&](int p) { return getWidth(first, p, 1.0, 0) <= width; };
+    // Measured: `fit` is first - 1 or fits, `over` is past the run or does not fit.
+    int fit;
+    int over;
+    const int guess = std::max(lo, first);
+    if (fits(guess)) {
+        fit = guess;
+        over = length + 1;
+        for (int step = 1; fit < length; step *= 2) {
+            const int p = std::min(fit + step, length);
+            if (!fits(p)) {
+                over = p;
+                break;
+            }
+            fit = p;
+        }
+    } else {
+        fit = first - 1;
+        over = guess;
+        for (int step = 1; over > first; step *= 2) {
+            const int p = std::max(over - step, first);
+            if (fits(p)) {
+                fit = p;
+                break;
+            }
+            over = p;
+        }
+    }
+    while (over - fit > 1) {
+        const int mid = fit + (over - fit) / 2;
+        if (fits(mid))
+            fit = mid;
+        else
+            over = mid;
+    }
+    return fit;
+}
+
+// For text whose widths need not add up: from a proportional guess, measure character by character.
+int FTStyleRun::seekByMeasuring(int first, int width) {
+    auto w = [&](int p) { return getWidth(first, p, 1.0, 0); };
+    const double whole = w(length);
+    if (whole <= width) {
+        // Everything left fits (also when it has no width at all): no estimate needed.
+        return length;
+    }
+    int e = first + static_cast<int>(std::lround(width / whole * (length - first)));
+    e = std::clamp(e, first, length);
+    const double we = w(e);
+    if (we == width)
+        return e;
+    if (we < width) {
+        for (int p = e + 1; p <= length; ++p) {
+            if (w(p) > width)
+                return p - 1;
+        }
+        return length;
+    }
+    for (int p = e - 1; p >= first; --p) {
+        if (w(p) <= width)
+            return p;
+    }
+    return first - 1;
 }
 
 // ---- painting ----

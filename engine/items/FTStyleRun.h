@@ -2,8 +2,8 @@
 
 #include "engine/items/FTObject.h"
 
-#include <QHash>
-
+#include <array>
+#include <cstdint>
 #include <vector>
 
 class FTParagraphStyle;
@@ -94,6 +94,14 @@ public:
 
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
     int seekEndPosition(int first, int width) override;
+    // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters
+    // and common punctuation: no joining scripts, marks or surrogates), so that the widths of
+    // first .. p only grow with p and a line breaks where the summed advances of its characters say,
+    // confirmed by measuring. Other text breaks by measuring alone.
+    bool breaksByAdvances();
+    // The width of characters first .. last from the summed advances of single characters: an
+    // estimate, which kerning and ligatures make differ from the measured width.
+    double estimatedWidth(int first, int last, double scale);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
@@ -105,7 +113,7 @@ public:
     double textCacheScale = 0.0;
 
     // Measurement cache state, for inspection by callers that tune composition.
-    int widthCacheSize() const { return static_cast<int>(widthCache.size()); }
+    int widthCacheSize() const;
     double getOriginalFontSize() const { return originalFontSize; }
 
 protected:
@@ -122,6 +130,12 @@ protected:
 private:
     void checkScale(double scale);
     double lookupWidth(int first, int last, double scale);
+    bool findMeasuredWidth(int first, int last, double& width) const;
+    void rememberWidth(int first, int last, double width);
+    void forgetWidths();
+    const std::vector<float>& summedAdvances(double scale);
+    int seekByAdvances(int first, int width);
+    int seekByMeasuring(int first, int width);
     double getOriginalAscent(double scale);
     double getOriginalDescent(double scale);
     QFont paintFont(double scale) const;
@@ -142,7 +156,21 @@ private:
     // the run has not moved in its paragraph.
     int textCacheStart = 0;
     double textHeight = -1.0;
-    QHash<qint64, double> widthCache;
+    // Widths measured since the last reset: slot 0 keeps the whole run's, the others parts of it,
+    // replaced in turn. Bit i of measuredSlots tells that slot i holds a width.
+    struct MeasuredWidth {
+        int first = 0;
+        int last = 0;
+        double width = 0.0;
+    };
+    std::array<MeasuredWidth, 8> measuredWidths;
+    std::uint8_t measuredSlots = 0;
+    std::uint8_t nextPartSlot = 1;
+    // advanceSums[i]: the summed advances of characters 1 .. i at textCacheScale; empty until a line
+    // breaks inside the run.
+    std::vector<float> advanceSums;
+    // Whether breaksByAdvances holds: -1 until known.
+    std::int8_t plainAdvances = -1;
 };
 
 using FTStyleRunPtr = std::shared_ptr<FTStyleRun>;

@@ -157,6 +157,21 @@ std::shared_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /
 void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset,
                                   double width) {
     FTObject& start = *items[startItem];
+    // Past a run's first line, measuring the rest of the run for every line would cost the square of
+    // the run's length. Where the summed advances say that the line ends inside the run, its end is
+    // sought (and confirmed by measuring the line) first; only a rest that fits after all is measured.
+    if (startOffset > 1) {
+        FTStyleRun* run = asRun(&start);
+        if (run && run->breaksByAdvances() &&
+            run->estimatedWidth(startOffset, run->getLength(), 1.0) >= width) {
+            const int end = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
+            if (end < run->getLength()) {
+                endItem = startItem;
+                endOffset = end;
+                return;
+            }
+        }
+    }
     const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
     if (w >= width) {
         endItem = startItem;
@@ -384,6 +399,11 @@ double FTParagraph::findTabStop(double x) {
 }
 
 void FTParagraph::populateTabs(int startItem, int startOffset) {
+    // Only tabs take anything from this walk: without one ahead, nothing need be measured.
+    const auto tabAhead = std::find_if(items.begin() + startItem, items.end(),
+                                       [](const ItemPtr& item) { return isTab(*item); });
+    if (tabAhead == items.end())
+        return;
     double x = 0.0;
     FTObject& start = *items[startItem];
     if (auto* tab = dynamic_cast<FTTab*>(&start)) {

@@ -60,18 +60,27 @@ TEST_F(FTStyleRunMeasureTest, CachesHoldOneScaleAtATime) {
     EXPECT_EQ(counting.widths, before + 1);
 }
 
-TEST_F(FTStyleRunMeasureTest, WidthCacheStopsGrowingAtTwentyOneEntries) {
+TEST_F(FTStyleRunMeasureTest, WidthCacheStaysSmallAndKeepsTheWholeWidth) {
     auto r = run(QString(30, QLatin1Char('x')));
-    for (int last = 1; last <= 21; ++last)
+    EXPECT_EQ(r->getWidth(1, 0), 300);
+    for (int last = 1; last <= 29; ++last)
         r->getWidth(1, last, 1, 0);
-    EXPECT_EQ(r->widthCacheSize(), 21);
+    EXPECT_LE(r->widthCacheSize(), 8) << "many stretches measured leave a bounded cache";
     const int before = counting.widths;
-    r->getWidth(1, 22, 1, 0);
-    r->getWidth(1, 22, 1, 0);
-    EXPECT_EQ(counting.widths, before + 2) << "the 22nd stretch is measured on every request";
-    r->getWidth(1, 5, 1, 0);
-    EXPECT_EQ(counting.widths, before + 2) << "stored stretches still come from the cache";
-    EXPECT_EQ(r->widthCacheSize(), 21);
+    EXPECT_EQ(r->getWidth(1, 0), 300);
+    EXPECT_EQ(r->getWidth(1, 29, 1, 0), 290);
+    EXPECT_EQ(counting.widths, before) << "the whole width and the latest stretch come from the cache";
+    EXPECT_EQ(r->getWidth(1, 1, 1, 0), 10);
+    EXPECT_EQ(counting.widths, before + 1) << "an early stretch gave way to later ones";
+}
+
+TEST_F(FTStyleRunMeasureTest, InsertedTextIsMeasuredAfresh) {
+    auto r = run(QStringLiteral("abcd"));
+    EXPECT_EQ(r->getWidth(3, 9, 1, 0), 20);
+    EXPECT_EQ(r->seekEndPosition(1, 25), 2);
+    r->insertText(1, QStringLiteral("xyz"));
+    EXPECT_EQ(r->getWidth(3, 9, 1, 0), 50) << "a stretch reaching past the old end holds the new text";
+    EXPECT_EQ(r->seekEndPosition(1, 55), 5) << "the summed advances follow the longer text";
 }
 
 TEST_F(FTStyleRunMeasureTest, EditsEmptyTheCaches) {

@@ -1,0 +1,293 @@
+// Lines break where the summed advances of single characters point, confirmed by measuring: the
+// estimate may only save measurements, never move a break or let a line overflow.
+
+#include "LayoutTestSupport.h"
+
+#include "engine/foundation/FTTextMeasurer.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+using Spans = std::vector<std::pair<int, int>>;
+
+// Characters of three widths, with kerning and a ligature: a pair "Va" or "To" is 4 pixels
+// narrower than its characters, "ff" 6 narrower, "f)" 3 wider. The advances it tells are those of
+// the characters alone, times `skew`, so that the estimate misses by as much as a test wants.
+class KerningMeasurer : public FixedWidthMeasurer {
+public:
+    static double advanceOf(QChar c) {
+        switch (c.unicode()) {
+        case 'i':
+        case 'l':
+        case '.':
+        case ' ':
+            return 4.0;
+        case 'm':
+        case 'w':
+        case 'M':
+        case 'W':
+            return 14.0;
+        default:
+            return 10.0;
+        }
+    }
+    static double kerning(QChar before, QChar after) {
+        const QString pair = QString(before) + after;
+        if (pair == QLatin1String("Va") || pair == QLatin1String("To"))
+            return -4.0;
+        if (pair == QLatin1String("ff"))
+            return -6.0;
+        if (pair == QLatin1String("f)"))
+            return 3.0;
+        return 0.0;
+    }
+    static double measure(const QString& text) {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            w += advanceOf(text.at(i)) + (i > 0 ? kerning(text.at(i - 1), text.at(i)) : 0.0);
+        return w;
+    }
+
+    double width(const QString& text, const FTFontDescription&, double scale) const override {
+        measuredCharacters += text.size();
+        return measure(text) * scale;
+    }
+    void advances(QStringView text, const FTFontDescription&, double scale, double* out) const override {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = advanceOf(text[i]) * skew * scale;
+    }
+
+    double skew = 1.0;
+    mutable qsizetype measuredCharacters = 0;
+};
+
+// The end of a line from `first` with `width` pixels, found the slow and certain way: the longest
+// text whose measured width (in whole pixels, rounded down) fits, then the blanks that follow it.
+int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer& measurer) {
+    if (width <= 0)
+        return first;
+    const int length = static_cast<int>(text.size());
+    int fit = length;
+    if (first <= length) {
+        fit = first - 1;
+        for (int p = first; p <= length; ++p) {
+            if (std::floor(measurer.width(text.mid(first - 1, p - first + 1), {}, 1.0)) > width)
+                break;
+            fit = p;
+        }
+    }
+    while (fit >= 0 && fit < length && text.at(fit) == QLatin1Char(' '))
+        ++fit;
+    return std::max(fit, first);
+}
+
+// Words with kerned pairs, ligatures, narrow and wide letters and a word longer than a line.
+QString prose(int words) {
+    static const char* const vocabulary[] = {
+        "Vast", "offers",    "To",     "fix",  "(stuff)", "in",     "a", "tall",
+        "wall", "efficient", "Willow", "mill", "Toward",  "Vanity", "i", "buffoonwwwwwwwwwwwwwwwwwwwwwmmmm",
+        "of)",  "lily."};
+    QStringList out;
+    for (int i = 0; i < words; ++i)
+        out << QString::fromLatin1(vocabulary[(i * 7 + i / 5) % std::size(vocabulary)]);
+    return out.join(QLatin1Char(' '));
+}
+
+class BreakingByAdvancesTest : public LayoutTest {
+protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        control.measurer = &kerning;
+    }
+
+    Spans composed(const FTParagraph::ItemList& list) {
+        compose(list);
+        EXPECT_TRUE(linesCoverParagraph(*p));
+        return spans(*p);
+    }
+
+    // Every line's text, without the blanks that hang at its end, measures within the column.
+    ::testing::AssertionResult noLineOverflows(const FTTextMeasurer& measurer, double column) {
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            QString text = lineText(*p->getLine(i));
+            while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+                text.chop(1);
+            const double w = std::floor(measurer.width(text, {}, 1.0));
+            if (w > column && text.size() > 1)
+                return ::testing::AssertionFailure()
+                       << "line " << i << " \"" << text.toStdString() << "\" is " << w << " pixels wide";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    KerningMeasurer kerning;
+};
+
+TEST_F(BreakingByAdvancesTest, SeekEndPositionFindsTheLongestFittingTextWhateverTheEstimate) {
+    const QString texts[] = {QStringLiteral("Vast offers To fix (stuff) in a tall wall"),
+                             QStringLiteral("affluent efficient buffoon"), QStringLiteral("  lead  blanks"),
+                             QStringLiteral("Willow    mill  "), QStringLiteral("x")};
+    KerningMeasurer plain;
+    for (const double skew : {1.0, 0.5, 1.7, 0.0}) {
+        kerning.skew = skew;
+        for (const QString& text : texts) {
+            auto r = run(text);
+            r->setPosition(1);
+            ASSERT_TRUE(r->breaksByAdvances());
+            const int length = static_cast<int>(text.size());
+            for (int first = 1; first <= length; ++first) {
+                const int rest = static_cast<int>(KerningMeasurer::measure(text.mid(first - 1)));
+                for (int width = 0; width <= rest + 6; width += 3) {
+                    ASSERT_EQ(r->seekEndPosition(first, width), referenceEnd(text, first, width, plain))
+                        << "\"" << text.toStdString() << "\" from " << first << " in " << width
+                        << " pixels, advances skewed by " << skew;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BreakingByAdvancesTest, ComposedLinesDoNotDependOnTheEstimate) {
+    const QString text = prose(120);
+    // Three runs of two looks, cut after blanks so that no kerned pair spans two runs.
+    const int cut1 = static_cast<int>(text.indexOf(QLatin1Char(' '), 100)) + 1;
+    const int cut2 = static_cast<int>(text.indexOf(QLatin1Char(' '), 350)) + 1;
+    auto threeRuns = [&]() -> FTParagraph::ItemList {
+        return {run(text.left(cut1)), underlined(text.mid(cut1, cut2 - cut1)), run(text.mid(cut2))};
+    };
+    setColumn(173.0);
+    for (const int alignment : {AlignmentLeft, AlignmentCenter, AlignmentRight}) {
+        p->setAlignment(alignment);
+        kerning.skew = 1.0;
+        const Spans expected = composed({run(text)});
+        ASSERT_GT(expected.size(), 10u);
+        EXPECT_TRUE(noLineOverflows(kerning, 173.0));
+        EXPECT_EQ(composed(threeRuns()), expected) << "alignment " << alignment << ", three runs";
+        for (const double skew : {0.5, 0.9, 1.3, 2.5}) {
+            kerning.skew = skew;
+            EXPECT_EQ(composed({run(text)}), expected) << "alignment " << alignment << ", skew " << skew;
+            EXPECT_EQ(composed(threeRuns()), expected)
+                << "alignment " << alignment << ", skew " << skew << ", three runs";
+        }
+    }
+}
+
+TEST_F(BreakingByAdvancesTest, TextWhoseWidthsNeedNotAddUpBreaksByMeasuring) {
+    // A combining mark makes the run's widths no sum of advances: it breaks as measured alone.
+    const QString text = QStringLiteral("Vast offers To fix e\u0301 (stuff) in a tall wall");
+    auto r = run(text);
+    r->setPosition(1);
+    EXPECT_FALSE(r->breaksByAdvances());
+    kerning.skew = 3.0;
+    KerningMeasurer plain;
+    for (int width = 0; width <= 260; width += 5)
+        EXPECT_EQ(r->seekEndPosition(1, width), referenceEnd(text, 1, width, plain)) << width;
+}
+
+TEST_F(BreakingByAdvancesTest, LongParagraphIsMeasuredInProportionToItsLength) {
+    // Measuring the rest of the paragraph for each of its lines would pass about length × lines / 2
+    // characters through the measurer (here some 160,000, forty times the text); breaking by
+    // advances measures the whole run once and a few lines' worth for each line.
+    const QString text = prose(900);
+    setColumn(400.0);
+    kerning.measuredCharacters = 0;
+    compose({run(text)});
+    ASSERT_GT(p->getLineCount(), 50);
+    EXPECT_TRUE(noLineOverflows(kerning, 400.0));
+    EXPECT_LT(kerning.measuredCharacters, 8 * text.size())
+        << text.size() << " characters, " << p->getLineCount() << " lines";
+}
+
+// ---- with the installed fonts ----
+
+class InstalledFontBreakingTest : public LayoutTest {
+protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        control.measurer = &fonts;
+    }
+    std::shared_ptr<FTStyleRun> proportional(const QString& text) {
+        auto r = run(text);
+        r->setFont(QStringLiteral("DejaVu Sans"));
+        r->setPosition(1);
+        return r;
+    }
+    FTFontMetricsMeasurer fonts;
+};
+
+// Measures in the run's own font at scale 1, as the run does.
+class RunFontMeasurer : public FixedWidthMeasurer {
+public:
+    RunFontMeasurer(const FTTextMeasurer& fonts, FTFontDescription font)
+        : fonts(fonts), font(std::move(font)) {}
+    double width(const QString& text, const FTFontDescription&, double scale) const override {
+        return fonts.width(text, font, scale);
+    }
+    const FTTextMeasurer& fonts;
+    FTFontDescription font;
+};
+
+TEST_F(InstalledFontBreakingTest, KernedTextBreaksWhereMeasuringSays) {
+    const QString text =
+        QStringLiteral("AVATAR To Ty Wa fi fl office, Yo! \"Tj\" LT P. V. W. (f) offer affluent");
+    auto r = proportional(text);
+    ASSERT_TRUE(r->breaksByAdvances());
+    const RunFontMeasurer reference(fonts, r->fontDescription());
+    const int whole = static_cast<int>(reference.width(text, {}, 1.0));
+    for (const int first : {1, 5, 18, 40}) {
+        for (int width = 0; width <= whole + 4; width += 3)
+            ASSERT_EQ(r->seekEndPosition(first, width), referenceEnd(text, first, width, reference))
+                << "from " << first << " in " << width << " pixels";
+    }
+}
+
+TEST_F(InstalledFontBreakingTest, NoComposedLineOverflowsItsColumn) {
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QStringLiteral("AVATAR Toward offices, Wa fi (f) Tj LT V. W. affluent");
+    const QString text = words.join(QLatin1Char(' '));
+    setColumn(250.0);
+    auto r = proportional(text);
+    compose({r});
+    ASSERT_GT(p->getLineCount(), 20);
+    EXPECT_TRUE(linesCoverParagraph(*p));
+    const RunFontMeasurer reference(fonts, r->fontDescription());
+    for (int i = 0; i < p->getLineCount(); ++i) {
+        QString line = lineText(*p->getLine(i));
+        while (!line.isEmpty() && line.back() == QLatin1Char(' '))
+            line.chop(1);
+        EXPECT_LE(std::floor(reference.width(line, {}, 1.0)), 250.0)
+            << "line " << i << ": " << line.toStdString();
+        // A left-aligned line is as full as it can be: the next word would not have fitted.
+        if (i + 1 < p->getLineCount()) {
+            QString next = lineText(*p->getLine(i + 1));
+            const QString longer = lineText(*p->getLine(i)) + next.left(next.indexOf(QLatin1Char(' ')));
+            EXPECT_GT(std::floor(reference.width(longer, {}, 1.0)), 250.0) << "line " << i;
+        }
+    }
+}
+
+TEST_F(InstalledFontBreakingTest, AdvancesOfSingleCharacters) {
+    const FTFontDescription font{QStringLiteral("DejaVu Sans"), 12.0, false, false};
+    const QString text =
+        QStringLiteral("Wi\u0301") + QString::fromUcs4(U"\U0001F600", 1) + QStringLiteral("x");
+    std::vector<double> out(static_cast<size_t>(text.size()), -1.0);
+    fonts.advances(text, font, 1.0, out.data());
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_GT(out[0], out[1]) << "W is wider than i";
+    EXPECT_GT(out[1], 0.0);
+    EXPECT_EQ(out[2], 0.0) << "a combining mark has no advance of its own";
+    EXPECT_GE(out[3], 0.0) << "a surrogate pair is measured as one character";
+    EXPECT_EQ(out[4], 0.0);
+    EXPECT_DOUBLE_EQ(out[5], fonts.width(QStringLiteral("x"), font, 1.0));
+
+    // Twice the scale, twice the advance (within the rounding of the font's size).
+    std::vector<double> doubled(static_cast<size_t>(text.size()));
+    fonts.advances(text, font, 2.0, doubled.data());
+    EXPECT_NEAR(doubled[0], 2.0 * out[0], 0.5);
+}
+
+} // namespace
