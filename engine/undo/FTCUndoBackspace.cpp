@@ -1,0 +1,77 @@
+#include "engine/undo/FTCUndoBackspace.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/items/FTObject.h"
+#include "engine/items/FTPicture.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
+
+FTCUndoDeletionRun::FTCUndoDeletionRun(FTCUndoManager* manager, const QString& name,
+                                       const FTInsertionOffset& position)
+    : FTCUndoBase(manager, name) {
+    paragraphPosition = position.clone();
+}
+
+void FTCUndoDeletionRun::insertObject(const FTBase& object) {
+    FTDocument& d = document();
+    if (const auto* paragraph = dynamic_cast<const FTParagraph*>(&object)) {
+        FTParagraph* created = d.insertNewParagraph(d.getInsertionOffset());
+        if (!created)
+            throw FTCUndoReplayError("a deletion record's paragraph end has no paragraph to split");
+        created->copyParagraphStyle(*paragraph, false);
+        // A paragraph that was empty gets back its own empty run.
+        if (created->getLength() == 0 && paragraph->getLength() == 0 && paragraph->getItemCount() > 0) {
+            created->clearItems(-1);
+            for (int i = 0; i < paragraph->getItemCount(); ++i)
+                created->addObjectFast(paragraph->getItem(i)->clone());
+            created->updatePositions(true);
+            created->makeDirty();
+        }
+        d.getInsertionPoint()->setInsertionPoint(created, 0, false, false);
+        return;
+    }
+    const auto* item = dynamic_cast<const FTObject*>(&object);
+    if (!item)
+        return;
+    std::shared_ptr<FTObject> copy = item->clone();
+    if (FTItemKinds::isPicture(*copy))
+        static_cast<FTPicture&>(*copy).setResizeMode(false);
+    d.insertObject(copy);
+}
+
+void FTCUndoDeletionRun::redo() {
+    FTDocument& d = document();
+    d.deselectAll();
+    d.setInsertionPoint(paragraphPosition, false);
+    d.setResizePicture();
+    for (size_t i = 0; i < obj.size(); ++i) {
+        FTParagraphPtr removed;
+        d.deleteCharacter(true, removed);
+    }
+    d.markDirtyParagraphsForSpellCheck();
+    d.compose();
+}
+
+FTCUndoBackspace::FTCUndoBackspace(FTCUndoManager* manager, const FTInsertionOffset& position)
+    : FTCUndoDeletionRun(manager, QStringLiteral("Backspace"), position) {}
+
+void FTCUndoBackspace::undo() {
+    FTDocument& d = document();
+    d.deselectAll();
+    d.setInsertionPoint(paragraphPosition, false);
+    for (auto it = obj.rbegin(); it != obj.rend(); ++it)
+        insertObject(**it);
+}
+
+FTCUndoForwardDelete::FTCUndoForwardDelete(FTCUndoManager* manager, const FTInsertionOffset& position)
+    : FTCUndoDeletionRun(manager, QStringLiteral("Forward Delete"), position) {}
+
+void FTCUndoForwardDelete::undo() {
+    FTDocument& d = document();
+    d.deselectAll();
+    d.setInsertionPoint(paragraphPosition, false);
+    for (const auto& object : obj)
+        insertObject(*object);
+    d.setInsertionPoint(paragraphPosition, false);
+}

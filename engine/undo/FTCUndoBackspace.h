@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/undo/FTCUndoBase.h"
+
+// A run of one deletion key: the deleted characters as copies of their items (one character
+// each) and the paragraph ends as paragraphs carrying the attributes of the paragraph that went
+// away, with the caret after the latest deletion.
+class FTCUndoDeletionRun : public FTCUndoBase {
+public:
+    FTCUndoDeletionRun(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& position);
+
+    // Both kinds redo as forward deletions from the left end of the run.
+    void redo() override;
+
+protected:
+    // Puts one recorded object back at the caret.
+    void insertObject(const FTBase& object);
+};
+
+// Backspace: the objects from right to left; undo leaves the caret after the restored text.
+class FTCUndoBackspace : public FTCUndoDeletionRun {
+public:
+    FTCUndoBackspace(FTCUndoManager* manager, const FTInsertionOffset& position);
+    void undo() override;
+};
+
+// Forward delete: the objects from left to right; undo leaves the caret before the restored text.
+class FTCUndoForwardDelete : public FTCUndoDeletionRun {
+public:
+    FTCUndoForwardDelete(FTCUndoManager* manager, const FTInsertionOffset& position);
+    void undo() override;
+};

@@ -1,0 +1,31 @@
+#include "engine/undo/FTCUndoBase.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/undo/FTCUndoManager.h"
+
+namespace {
+
+FTInsertionOffset unsetPosition() {
+    FTInsertionOffset position;
+    position.clear();
+    return position;
+}
+
+} // namespace
+
+FTCUndoBase::FTCUndoBase(FTCUndoManager* manager, const QString& name)
+    : FTBase(manager ? manager->getControl() : nullptr), endPosition(unsetPosition()),
+      paragraphPosition(unsetPosition()), parent(manager), startPosition(unsetPosition()), undoName(name) {}
+
+FTCUndoBase::~FTCUndoBase() = default;
+
+FTDocument& FTCUndoBase::document() const {
+    FTDocument* document = doc;
+    if (!document && parentControl)
+        document = parentControl->getDoc();
+    if (!document)
+        throw FTNilObjectError("FTCUndoBase: the record has no document");
+    return *document;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTInsertionOffset.h"
+#include "engine/undo/UndoItemInterface.h"
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class FTCUndoManager;
+
+// A record that can no longer apply to the document: the place it names holds something else.
+// The manager drops the history when a replay raises it, since no later record could apply either.
+class FTCUndoReplayError : public std::runtime_error {
+public:
+    explicit FTCUndoReplayError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The base of every undo record: bound to the manager's control and its document, with the fields
+// the kinds share. Every position a record keeps is its own copy.
+class FTCUndoBase : public FTBase, public UndoItemInterface {
+public:
+    FTCUndoBase(FTCUndoManager* manager, const QString& name);
+    ~FTCUndoBase() override;
+
+    void finish() override {}
+    QString getUndoName() const override { return undoName; }
+    bool isRedoable() const override { return true; }
+    bool isUndoable() const override { return true; }
+    void redo() override {}
+    void undo() override {}
+
+    QString content;
+    FTInsertionOffset endPosition;
+    int length = 0;
+    std::vector<std::shared_ptr<FTBase>> obj;
+    FTInsertionOffset paragraphPosition;
+    FTCUndoManager* parent = nullptr;
+    FTInsertionOffset startPosition;
+    QString undoName;
+
+protected:
+    // The document the record replays on; a control without one raises FTNilObjectError.
+    FTDocument& document() const;
+};

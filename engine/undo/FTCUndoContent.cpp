@@ -1,0 +1,213 @@
+#include "engine/undo/FTCUndoContent.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <pugixml.hpp>
+
+namespace {
+
+bool sameName(const pugi::xml_node& node, const char* name) {
+    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// The end of the range that a fragment of engine XML covers when it stands at start: its
+// paragraphs' count and the length of its last paragraph. Unset when the text cannot be read.
+FTInsertionOffset fragmentEnd(FTDocument& document, const FTInsertionOffset& start, const QString& xml) {
+    FTInsertionOffset end;
+    end.clear();
+    const QByteArray bytes = xml.toUtf8();
+    pugi::xml_document parsed;
+    if (!parsed.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default,
+                            pugi::encoding_utf8))
+        return end;
+    pugi::xml_node last;
+    int count = 0;
+    for (pugi::xml_node child = parsed.document_element().first_child(); child;
+         child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || !sameName(child, "Paragraphs"))
+            continue;
+        for (pugi::xml_node p = child.first_child(); p; p = p.next_sibling()) {
+            if (p.type() != pugi::node_element)
+                continue;
+            last = p;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return end;
+    const auto style = document.getDefaultParagraphStyle();
+    FTParagraph scratch(document.parentControl, -1, style ? style->getId() : 0);
+    scratch.addXmlNode(last);
+    const int length = scratch.getLength();
+    if (count == 1)
+        return FTInsertionOffset(&document, start.paragraph, start.offset + length, false);
+    return FTInsertionOffset(&document, start.paragraph + count - 1, length, length == 0);
+}
+
+FTUtilities::ParagraphAttributes attributesAt(const FTDocument& document, int index) {
+    const FTParagraph* paragraph = document.getParagraph(index);
+    return paragraph ? paragraph->getParagraphAttributes() : FTUtilities::ParagraphAttributes();
+}
+
+void setAttributesAt(FTDocument& document, int index, const FTUtilities::ParagraphAttributes& attributes) {
+    if (FTParagraph* paragraph = document.getParagraph(index)) {
+        paragraph->setParagraphAttributes(attributes);
+        paragraph->makeDirty();
+    }
+}
+
+} // namespace
+
+// ---- content ----
+
+FTCUndoContent::FTCUndoContent(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
+                               const FTInsertionOffset& endBefore, const FTInsertionOffset& endAfter,
+                               const QString& before, const QString& after)
+    : FTCUndoBase(manager, name), newContent(after), originalContent(before) {
+    startPosition = start.clone();
+    endPosition = endBefore.clone();
+    newEndPosition = endAfter.clone();
+    // The XML itself tells how far each state reaches, whatever range the caller passed for it.
+    if (doc) {
+        const FTInsertionOffset beforeEnd = fragmentEnd(*doc, startPosition, originalContent);
+        if (beforeEnd.isSet())
+            endPosition = beforeEnd;
+        const FTInsertionOffset afterEnd = fragmentEnd(*doc, startPosition, newContent);
+        if (afterEnd.isSet())
+            newEndPosition = afterEnd;
+    }
+}
+
+void FTCUndoContent::changeContent(const QString& xml, const FTInsertionOffset& currentEnd,
+                                   const FTInsertionOffset& resultEnd) {
+    FTDocument& d = document();
+    d.selectSegment(startPosition, currentEnd);
+    d.deleteSelected();
+    d.deselectAll();
+    d.setInsertionPoint(startPosition, false);
+    d.insertXml(xml, false, false);
+    d.selectSegment(startPosition, resultEnd);
+}
+
+void FTCUndoContent::undo() {
+    changeContent(originalContent, newEndPosition, endPosition);
+}
+
+void FTCUndoContent::redo() {
+    changeContent(newContent, endPosition, newEndPosition);
+}
+
+// ---- paragraphs ----
+
+FTCUndoParagraph::FTCUndoParagraph(FTCUndoManager* manager, const QString& name,
+                                   const FTInsertionOffset& start, const FTInsertionOffset& end)
+    : FTCUndoBase(manager, name) {
+    FTDocument& d = document();
+    startPosition = start.clone();
+    startPosition.offset = 0;
+    startPosition.bias = true;
+    endPosition = end.clone();
+    const FTParagraph* last = d.getParagraph(endPosition.paragraph);
+    endPosition.offset = last ? last->getLength() : 0;
+    endPosition.bias = false;
+    originalContent = d.getXML(startPosition, endPosition);
+}
+
+void FTCUndoParagraph::setNewContent() {
+    newContent = document().getXML(startPosition, endPosition);
+    completed = true;
+}
+
+void FTCUndoParagraph::changeContent(const QString& xml) {
+    FTDocument& d = document();
+    d.selectSegment(startPosition, endPosition);
+    d.deleteSelected();
+    d.deselectAll();
+    d.setInsertionPoint(startPosition, false);
+    d.insertXml(xml, true, false);
+    d.selectSegment(startPosition, endPosition);
+}
+
+void FTCUndoParagraph::undo() {
+    if (completed)
+        changeContent(originalContent);
+}
+
+void FTCUndoParagraph::redo() {
+    if (completed)
+        changeContent(newContent);
+}
+
+// ---- deletion of a selection ----
+
+FTCUndoDelete::FTCUndoDelete(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
+                             const FTInsertionOffset& end, const QString& xml)
+    : FTCUndoBase(manager, name) {
+    startPosition = start.clone();
+    endPosition = end.clone();
+    content = xml;
+    firstPa = attributesAt(document(), startPosition.paragraph);
+    lastPa = attributesAt(document(), endPosition.paragraph);
+}
+
+void FTCUndoDelete::undo() {
+    FTDocument& d = document();
+    d.deselectAll();
+    d.setInsertionPoint(startPosition, false);
+    d.insertXml(content, false, false);
+    d.selectSegment(startPosition, endPosition);
+    setAttributesAt(d, startPosition.paragraph, firstPa);
+    setAttributesAt(d, endPosition.paragraph, lastPa);
+    d.markAllParagraphsDirty();
+}
+
+void FTCUndoDelete::redo() {
+    FTDocument& d = document();
+    d.selectSegment(startPosition, endPosition);
+    d.deleteSelected();
+}
+
+// ---- paste ----
+
+FTCUndoPaste::FTCUndoPaste(const QString& name, FTCUndoManager* manager, const FTInsertionOffset& start,
+                           const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
+                           const QString& selected, const QString& inserted,
+                           const FTUtilities::ParagraphAttributes& firstPa)
+    : FTCUndoBase(manager, name), firstPa(firstPa), newContent(inserted), newOffset(newOffset.clone()),
+      selectedContent(selected) {
+    startPosition = start.clone();
+    endPosition = end.clone();
+}
+
+void FTCUndoPaste::undo() {
+    FTDocument& d = document();
+    d.selectSegment(startPosition, newOffset);
+    d.deleteSelected();
+    d.deselectAll();
+    d.setInsertionPoint(startPosition, false);
+    if (FTParagraph* paragraph = d.getParagraph(startPosition.paragraph)) {
+        paragraph->setParagraphAttributes(firstPa);
+        paragraph->makeDirty();
+    }
+    if (!selectedContent.isEmpty()) {
+        d.insertXml(selectedContent, true, true);
+        d.selectSegment(startPosition, endPosition);
+    }
+}
+
+void FTCUndoPaste::redo() {
+    FTDocument& d = document();
+    d.deselectAll();
+    if (!selectedContent.isEmpty()) {
+        d.selectSegment(startPosition, endPosition);
+        d.deleteSelected();
+        d.deselectAll();
+    }
+    d.setInsertionPoint(startPosition, false);
+    // The inserted content's first paragraph carries the attributes the paste left there.
+    d.insertXml(newContent, true, true);
+    d.selectSegment(startPosition, newOffset);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/foundation/FTValueStructures.h"
+#include "engine/undo/FTCUndoBase.h"
+
+// A named change of a range: its engine XML before and after, each with its own extent, so that
+// an edit that changes the length of the range replays exactly.
+class FTCUndoContent : public FTCUndoBase {
+public:
+    // endBefore ends the range as it was, endAfter as it is; either is corrected to the extent of
+    // its XML when that can be read.
+    FTCUndoContent(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
+                   const FTInsertionOffset& endBefore, const FTInsertionOffset& endAfter,
+                   const QString& before, const QString& after);
+
+    void redo() override;
+    void undo() override;
+
+    FTInsertionOffset getNewEndPosition() const { return newEndPosition; }
+
+private:
+    void changeContent(const QString& xml, const FTInsertionOffset& currentEnd,
+                       const FTInsertionOffset& resultEnd);
+
+    FTInsertionOffset newEndPosition;
+    QString newContent;
+    QString originalContent;
+};
+
+// A change of paragraph attributes over whole paragraphs, completed after the change.
+class FTCUndoParagraph : public FTCUndoBase {
+public:
+    FTCUndoParagraph(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
+                     const FTInsertionOffset& end);
+
+    void setNewContent();
+    bool hasNewContent() const { return completed; }
+    void redo() override;
+    void undo() override;
+
+private:
+    void changeContent(const QString& xml);
+
+    bool completed = false;
+    QString newContent;
+    QString originalContent;
+};
+
+// The deletion of a selection, recorded before it is deleted.
+class FTCUndoDelete : public FTCUndoBase {
+public:
+    FTCUndoDelete(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
+                  const FTInsertionOffset& end, const QString& xml);
+
+    void redo() override;
+    void undo() override;
+
+private:
+    FTUtilities::ParagraphAttributes firstPa;
+    FTUtilities::ParagraphAttributes lastPa;
+};
+
+// An insertion that replaced the selection (or went in at the caret), recorded after it.
+class FTCUndoPaste : public FTCUndoBase {
+public:
+    FTCUndoPaste(const QString& name, FTCUndoManager* manager, const FTInsertionOffset& start,
+                 const FTInsertionOffset& end, const FTInsertionOffset& newOffset, const QString& selected,
+                 const QString& inserted, const FTUtilities::ParagraphAttributes& firstPa);
+
+    void redo() override;
+    void undo() override;
+
+private:
+    FTUtilities::ParagraphAttributes firstPa;
+    QString newContent;
+    FTInsertionOffset newOffset;
+    QString selectedContent;
+};

@@ -1,0 +1,436 @@
+#include "engine/undo/FTCUndoManager.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTPicture.h"
+#include "engine/undo/FTCUndoBackspace.h"
+#include "engine/undo/FTCUndoContent.h"
+#include "engine/undo/FTCUndoDrop.h"
+#include "engine/undo/FTCUndoPage.h"
+#include "engine/undo/FTCUndoTyping.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kReturn(QChar(13));
+
+FTCUndoTyping* asTyping(UndoItemInterface* record) {
+    return dynamic_cast<FTCUndoTyping*>(record);
+}
+
+bool isEmptyTyping(UndoItemInterface* record) {
+    return asTyping(record) && !record->isUndoable();
+}
+
+} // namespace
+
+FTCUndoManager::FTCUndoManager(FTControlServices* control, int limit) : parentControl(control) {
+    if (!control)
+        throw FTNilObjectError("FTCUndoManager: no control");
+    doc = control->getDoc();
+    setStackLimit(limit == 0 ? 1 : limit);
+}
+
+FTCUndoManager::~FTCUndoManager() = default;
+
+// ---- the stacks ----
+
+UndoItemInterface* FTCUndoManager::peek(int depth) const {
+    if (depth < 0 || depth >= static_cast<int>(undoStack.size()))
+        return nullptr;
+    return undoStack[undoStack.size() - 1 - static_cast<size_t>(depth)].get();
+}
+
+void FTCUndoManager::pop() {
+    if (!undoStack.empty())
+        undoStack.pop_back();
+}
+
+void FTCUndoManager::trimToLimit() {
+    if (stackLimit < 0)
+        return;
+    while (static_cast<int>(undoStack.size()) > stackLimit + 1)
+        undoStack.pop_front();
+}
+
+void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
+    if (!record)
+        return;
+    if (UndoItemInterface* top = peek(0)) {
+        top->finish();
+        if (!top->isUndoable())
+            pop();
+    }
+    // One place is made for the new record; a stack that redo left above the limit shrinks too.
+    if (stackLimit >= 0) {
+        while (static_cast<int>(undoStack.size()) > stackLimit)
+            undoStack.pop_front();
+    }
+    undoStack.push_back(std::move(record));
+}
+
+void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
+    if (!record)
+        return;
+    if (UndoItemInterface* top = peek(0); top && !top->isUndoable())
+        pop();
+    const bool undoable = record->isUndoable();
+    const bool typing = asTyping(record.get()) != nullptr;
+    push(std::move(record));
+    if (undoable)
+        redoStack.clear();
+    if (doc && !doc->isSelected() && !typing)
+        push(std::make_unique<FTCUndoTyping>(this, doc->getInsertionOffset()));
+    newInsertionFlag = false;
+}
+
+void FTCUndoManager::clear() {
+    undoStack.clear();
+    redoStack.clear();
+    startNewInsertion();
+}
+
+void FTCUndoManager::dispose() {
+    undoStack.clear();
+    redoStack.clear();
+}
+
+void FTCUndoManager::setStackLimit(int limit) {
+    stackLimit = std::max(limit, -1);
+    trimToLimit();
+}
+
+void FTCUndoManager::startNewInsertion() {
+    startNewInsertion(doc ? doc->newInsertionOffset(0, 0) : FTInsertionOffset());
+}
+
+void FTCUndoManager::startNewInsertion(const FTInsertionOffset& position) {
+    if (UndoItemInterface* top = peek(0)) {
+        if (top->isUndoable())
+            top->finish();
+        else
+            pop();
+    }
+    appendItem(std::make_unique<FTCUndoTyping>(this, position));
+    newInsertionFlag = true;
+}
+
+// ---- queries ----
+
+bool FTCUndoManager::isUndoable() const {
+    UndoItemInterface* record = peek(0);
+    if (record && isEmptyTyping(record))
+        record = peek(1);
+    return record && record->isUndoable();
+}
+
+QString FTCUndoManager::getUndoName() const {
+    UndoItemInterface* record = peek(0);
+    if (record && isEmptyTyping(record))
+        record = peek(1);
+    return record ? record->getUndoName() : QString();
+}
+
+bool FTCUndoManager::isRedoable() const {
+    return !redoStack.empty();
+}
+
+QString FTCUndoManager::getRedoName() const {
+    return redoStack.empty() ? QString() : redoStack.back()->getUndoName();
+}
+
+// ---- replays ----
+
+template <class Step> void FTCUndoManager::replay(Step step) {
+    const bool previous = parentControl->setInhibitUpdates(true);
+    try {
+        // Picture resize mode counts as a selection, which the document's insertions would
+        // replace: a replay leaves the mode first so that the picture stays.
+        if (doc && doc->isInResizeMode())
+            doc->setResizePicture();
+        step();
+    } catch (...) {
+        // The document no longer matches what the records expect: none of them may replay.
+        undoStack.clear();
+        redoStack.clear();
+        parentControl->setInhibitUpdates(previous);
+        if (doc) {
+            doc->deselectAll();
+            startNewInsertion(doc->getInsertionOffset());
+            doc->markDirtyParagraphsForSpellCheck();
+        }
+        parentControl->update(true, true);
+        throw;
+    }
+    parentControl->setInhibitUpdates(previous);
+    if (doc)
+        doc->markDirtyParagraphsForSpellCheck();
+    parentControl->update(true, true);
+}
+
+void FTCUndoManager::undo() {
+    if (!peek(0))
+        return;
+    if (isEmptyTyping(peek(0))) {
+        pop();
+        if (!peek(0))
+            return;
+    }
+    replay([this] {
+        std::unique_ptr<UndoItemInterface> record = std::move(undoStack.back());
+        undoStack.pop_back();
+        record->finish();
+        record->undo();
+        if (record->isRedoable())
+            redoStack.push_back(std::move(record));
+        // The record now on top was made before the undone one: keys typed now start a record of
+        // their own instead of stretching it over text it never held.
+        if (FTCUndoTyping* typing = asTyping(peek(0)))
+            typing->close();
+    });
+}
+
+void FTCUndoManager::redo() {
+    if (redoStack.empty())
+        return;
+    replay([this] {
+        std::unique_ptr<UndoItemInterface> record = std::move(redoStack.back());
+        redoStack.pop_back();
+        record->redo();
+        // An empty typing record under a redone one would only be in the way.
+        if (UndoItemInterface* top = peek(0); top && !top->isUndoable())
+            pop();
+        if (FTCUndoTyping* typing = asTyping(record.get()))
+            typing->reopen();
+        undoStack.push_back(std::move(record));
+        trimToLimit();
+    });
+}
+
+// ---- typing ----
+
+void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& position) {
+    const QString text = FTUtilities::prepareText(key);
+    if (text.isEmpty())
+        return;
+    FTInsertionOffset at = position.clone();
+    // Text goes in at the paragraph's end at most, as the document inserts it.
+    if (doc) {
+        if (const FTParagraph* paragraph = doc->getParagraph(at.paragraph))
+            at.offset = std::min(at.offset, paragraph->getLength());
+    }
+    QStringList pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text.at(i) == QChar(13)) {
+            if (i > from)
+                pieces << text.mid(from, i - from);
+            if (i < text.size())
+                pieces << kReturn;
+            from = i + 1;
+        }
+    }
+    for (const QString& piece : pieces) {
+        FTCUndoTyping* typing = asTyping(peek(0));
+        if (!typing || !typing->isUndoable() || typing->isClosed() || !typing->follows(at)) {
+            startNewInsertion(at);
+            typing = asTyping(peek(0));
+        }
+        typing->addKey(at, piece);
+        if (piece == kReturn) {
+            at = FTInsertionOffset(doc, at.paragraph + 1, 0, true);
+        } else {
+            at.offset += static_cast<int>(piece.size());
+            at.bias = false;
+        }
+    }
+    // What is typed now replaces whatever was undone.
+    redoStack.clear();
+}
+
+// ---- deletion keys ----
+
+std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(const FTDocument& document, bool forward) {
+    if (document.isInResizeMode()) {
+        const auto picture = document.getResizePicture();
+        return picture ? std::shared_ptr<FTBase>(picture->clone()) : nullptr;
+    }
+    const FTInsertionOffset caret = document.getInsertionOffset();
+    const FTParagraph* paragraph = document.getParagraph(caret.paragraph);
+    if (!paragraph)
+        return nullptr;
+    const int offset = std::clamp(caret.offset, 0, paragraph->getLength());
+    // Paragraph ends: the document hands back the paragraph it merged away, with its attributes.
+    // An empty one also keeps its empty run here, whose style typing there would take.
+    if (forward ? offset >= paragraph->getLength() : offset == 0) {
+        const FTParagraph* away = forward ? document.getParagraph(caret.paragraph + 1)
+                                          : (caret.paragraph > 0 ? paragraph : nullptr);
+        if (away && away->getLength() == 0)
+            return away->clone();
+        return nullptr;
+    }
+    const FTInsertionOffset at(const_cast<FTDocument*>(&document), caret.paragraph,
+                               forward ? offset + 1 : offset, false);
+    return document.getObjectAtOffset(at);
+}
+
+template <class Kind>
+void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret) {
+    if (!removed)
+        return;
+    // A run goes on only while its record lies right under the empty typing record that was
+    // pushed over it, with no caret move since; after an undo or a redo the top is another record.
+    Kind* current = nullptr;
+    if (!newInsertionFlag && isEmptyTyping(peek(0)))
+        current = dynamic_cast<Kind*>(peek(1));
+    if (!current) {
+        auto record = std::make_unique<Kind>(this, caret.getOffset());
+        current = record.get();
+        appendItem(std::move(record));
+    } else {
+        current->paragraphPosition = caret.getOffset();
+        redoStack.clear();
+    }
+    current->obj.push_back(removed);
+}
+
+void FTCUndoManager::saveBackspace(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret) {
+    saveDeletion<FTCUndoBackspace>(removed, caret);
+}
+
+void FTCUndoManager::saveForwardDelete(const std::shared_ptr<FTBase>& removed,
+                                       const FTInsertionPoint& caret) {
+    saveDeletion<FTCUndoForwardDelete>(removed, caret);
+}
+
+// ---- content records ----
+
+void FTCUndoManager::saveContent(const QString& name, const FTInsertionOffset& start,
+                                 const FTInsertionOffset& end, const QString& before, const QString& after) {
+    saveContent(name, start, end, end, before, after);
+}
+
+void FTCUndoManager::saveContent(const QString& name, const FTInsertionOffset& start,
+                                 const FTInsertionOffset& endBefore, const FTInsertionOffset& endAfter,
+                                 const QString& before, const QString& after) {
+    appendItem(std::make_unique<FTCUndoContent>(this, name, start, endBefore, endAfter, before, after));
+}
+
+template <class Kind> Kind* FTCUndoManager::findPending() const {
+    if (auto* record = dynamic_cast<Kind*>(peek(0)))
+        return record;
+    return dynamic_cast<Kind*>(peek(1));
+}
+
+void FTCUndoManager::saveOriginalParagraph(const QString& name) {
+    if (!doc)
+        return;
+    FTInsertionOffset start(doc);
+    FTInsertionOffset end(doc);
+    if (doc->isSelected()) {
+        doc->getSelectionRange(start, end);
+    } else {
+        start = doc->getInsertionOffset();
+        end = start;
+    }
+    appendItem(std::make_unique<FTCUndoParagraph>(this, name, start, end));
+}
+
+void FTCUndoManager::saveNewParagraph() {
+    if (FTCUndoParagraph* record = findPending<FTCUndoParagraph>())
+        record->setNewContent();
+}
+
+void FTCUndoManager::saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
+                                const FTInsertionOffset& end) {
+    appendItem(std::make_unique<FTCUndoDelete>(this, name, start, end, xml));
+}
+
+void FTCUndoManager::savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                               const FTInsertionOffset& newOffset, const QString& replaced,
+                               const QString& inserted, const FTUtilities::ParagraphAttributes& firstPa) {
+    saveCustomInsertion(QStringLiteral("Paste"), start, end, newOffset, replaced, inserted, firstPa);
+}
+
+void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
+                                         const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
+                                         const QString& replaced, const QString& inserted,
+                                         const FTUtilities::ParagraphAttributes& firstPa) {
+    appendItem(
+        std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted, firstPa));
+}
+
+// ---- drop, move, page break ----
+
+void FTCUndoManager::saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                              const QString& xml, const FTInsertionOffset& selectStart,
+                              const FTInsertionOffset& selectEnd) {
+    appendItem(std::make_unique<FTCUndoDrop>(this, start, end, xml, selectStart, selectEnd));
+}
+
+void FTCUndoManager::saveMove(const FTInsertionOffset& origin, const FTInsertionOffset& newStart,
+                              const FTInsertionOffset& newEnd, const QString& xml,
+                              const FTUtilities::ParagraphAttributes& firstPa,
+                              const FTUtilities::ParagraphAttributes& lastPa) {
+    appendItem(std::make_unique<FTCUndoMove>(this, origin, newStart, newEnd, xml, firstPa, lastPa));
+}
+
+void FTCUndoManager::savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                   const QString& replaced) {
+    appendItem(std::make_unique<FTCUndoPageBreak>(this, start, end, replaced));
+}
+
+// ---- page size, margins, pictures ----
+
+void FTCUndoManager::saveOriginalPage(const QString& name) {
+    if (doc)
+        appendItem(std::make_unique<FTCUndoPage>(this, name, doc->getDocumentMargins()));
+}
+
+void FTCUndoManager::saveNewPage() {
+    if (FTCUndoPage* record = findPending<FTCUndoPage>(); record && doc)
+        record->setNewContent(doc->getDocumentMargins());
+}
+
+void FTCUndoManager::saveOriginalMargins(const QString& name) {
+    if (doc)
+        appendItem(std::make_unique<FTCUndoMargins>(this, name, doc->getDisplayMargins()));
+}
+
+void FTCUndoManager::saveNewMargins() {
+    if (FTCUndoMargins* record = findPending<FTCUndoMargins>(); record && doc)
+        record->setNewContent(doc->getDisplayMargins());
+}
+
+void FTCUndoManager::saveImageChange(const FTInsertionOffset& offset, int oldWidth, int oldHeight,
+                                     int newWidth, int newHeight) {
+    if (oldWidth < 1 || oldHeight < 1 || newWidth < 1 || newHeight < 1)
+        return;
+    if (oldWidth == newWidth && oldHeight == newHeight)
+        return;
+    if (!doc)
+        return;
+    // The record names its picture by the place right after it; an offset that names none is
+    // replaced by the place of the picture in resize mode, and without either nothing could replay.
+    FTInsertionOffset place = offset.clone();
+    std::shared_ptr<FTPicture> picture;
+    if (doc->getParagraph(place.paragraph))
+        picture = doc->getPictureAtOffset(place);
+    if (!picture && doc->isInResizeMode() && doc->getResizeParagraph()) {
+        const auto resized = doc->getResizePicture();
+        FTParagraph* paragraph = doc->getResizeParagraph();
+        paragraph->updatePositions(false);
+        place = doc->newInsertionOffset(paragraph->getAbsoluteIndex(), resized->getEndPosition());
+        picture = doc->getPictureAtOffset(place);
+        if (picture != resized)
+            picture.reset();
+    }
+    if (!picture)
+        return;
+    appendItem(std::make_unique<FTCUndoImage>(this, QStringLiteral("Image Resize"), place, oldWidth,
+                                              oldHeight, newWidth, newHeight));
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/foundation/FTInsertionOffset.h"
+#include "engine/foundation/FTValueStructures.h"
+#include "engine/undo/UndoItemInterface.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class FTBase;
+class FTControlServices;
+class FTDocument;
+class FTInsertionPoint;
+
+// The undo and redo stacks of one editing control. The control's commands record each edit
+// through one of the save operations; its caret moves start a new typing record; Undo and Redo
+// replay the records through the document's own operations with the control's updates switched
+// off, and update the control once afterwards.
+//
+// The undo stack holds at most limit + 1 records while the limit is 0 or more (the latest changes
+// and, between edits, an empty typing record on top); -1 means no limit.
+class FTCUndoManager {
+public:
+    // A limit of 0 is taken as 1. A missing control raises FTNilObjectError.
+    FTCUndoManager(FTControlServices* control, int limit);
+    ~FTCUndoManager();
+
+    FTCUndoManager(const FTCUndoManager&) = delete;
+    FTCUndoManager& operator=(const FTCUndoManager&) = delete;
+
+    void appendItem(std::unique_ptr<UndoItemInterface> record);
+    // Empties both stacks and starts a new typing record at the start of the document.
+    void clear();
+    // Empties both stacks.
+    void dispose();
+    FTControlServices* getControl() const { return parentControl; }
+    FTDocument* getDocument() const { return doc; }
+    QString getRedoName() const;
+    QString getUndoName() const;
+    bool isRedoable() const;
+    bool isUndoable() const;
+    // A record whose replay fails leaves the history (which no longer matches the document): both
+    // stacks are emptied, the control's update setting is restored and updated, and the failure
+    // goes on to the caller.
+    void redo();
+    void undo();
+
+    // ---- recorders ----
+
+    // The object stands for what one Backspace deleted; the caret stands after the deletion. A
+    // missing object (the key deleted nothing) records nothing.
+    void saveBackspace(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret);
+    // A length-keeping change of a range: one range for both states.
+    void saveContent(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& end,
+                     const QString& before, const QString& after);
+    // A change that may alter the range's length: the range before ends at endBefore, after it at
+    // endAfter.
+    void saveContent(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& endBefore,
+                     const FTInsertionOffset& endAfter, const QString& before, const QString& after);
+    void saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
+                             const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
+                             const QString& replaced, const QString& inserted,
+                             const FTUtilities::ParagraphAttributes& firstPa);
+    void saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
+                    const FTInsertionOffset& end);
+    void saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& xml,
+                  const FTInsertionOffset& selectStart, const FTInsertionOffset& selectEnd);
+    void saveForwardDelete(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret);
+    // Sizes in pixels at scale 1. A size below 1, an unchanged size, or an offset at which no
+    // picture ends (and no picture in resize mode to take the place from) records nothing.
+    void saveImageChange(const FTInsertionOffset& offset, int oldWidth, int oldHeight, int newWidth,
+                         int newHeight);
+    void saveMove(const FTInsertionOffset& origin, const FTInsertionOffset& newStart,
+                  const FTInsertionOffset& newEnd, const QString& xml,
+                  const FTUtilities::ParagraphAttributes& firstPa,
+                  const FTUtilities::ParagraphAttributes& lastPa);
+    void saveNewMargins();
+    void saveNewPage();
+    void saveNewParagraph();
+    void saveOriginalMargins(const QString& name);
+    void saveOriginalPage(const QString& name);
+    void saveOriginalParagraph(const QString& name);
+    // end unset: nothing was selected.
+    void savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& replaced);
+    void savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                   const FTInsertionOffset& newOffset, const QString& replaced, const QString& inserted,
+                   const FTUtilities::ParagraphAttributes& firstPa);
+    // Text about to be inserted at the position (where its first character will stand). A text
+    // of several characters is recorded whole; carriage returns in it become Returns.
+    void saveTyping(const QString& key, const FTInsertionOffset& position);
+
+    // What a deletion key is about to delete, as the object its recorder keeps: a copy of the
+    // item holding the character (cut to it), the picture in resize mode, a copy of an empty
+    // paragraph that the key will merge away, or none when the key will delete nothing or join a
+    // paragraph with text (the document then hands back that paragraph's attributes). The control
+    // deletes, takes the document's paragraph when it joined two and has no object yet, and records.
+    static std::shared_ptr<FTBase> getDeletionObject(const FTDocument& document, bool forward);
+
+    void setStackLimit(int limit);
+    int getStackLimit() const { return stackLimit; }
+    void startNewInsertion();
+    void startNewInsertion(const FTInsertionOffset& position);
+
+    // Inspection: the stack sizes, and a record of the undo stack counted from the top (none
+    // past the bottom).
+    int getUndoStackSize() const { return static_cast<int>(undoStack.size()); }
+    int getRedoStackSize() const { return static_cast<int>(redoStack.size()); }
+    const UndoItemInterface* peekUndo(int depth) const { return peek(depth); }
+    bool getNewInsertionFlag() const { return newInsertionFlag; }
+
+private:
+    UndoItemInterface* peek(int depth) const;
+    void pop();
+    void push(std::unique_ptr<UndoItemInterface> record);
+    void trimToLimit();
+    // The record of that kind on top or right under the top, or none.
+    template <class Kind> Kind* findPending() const;
+    template <class Kind>
+    void saveDeletion(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret);
+    // Runs one replay with updates off; on failure drops the history and passes the failure on.
+    template <class Step> void replay(Step step);
+
+    FTDocument* doc = nullptr;
+    bool newInsertionFlag = false;
+    FTControlServices* parentControl = nullptr;
+    std::vector<std::unique_ptr<UndoItemInterface>> redoStack;
+    int stackLimit = 128;
+    std::deque<std::unique_ptr<UndoItemInterface>> undoStack;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/undo/FTCUndoBase.h"
+
+#include <vector>
+
+// One item of a typing record: a run of text typed at consecutive positions of one paragraph, or
+// one typed Return.
+class FTCUndoContentItem {
+public:
+    FTCUndoContentItem(const FTInsertionOffset& position, bool isReturn);
+
+    QString getContent() const { return content; }
+    bool hasContent() const { return hasTyping; }
+    bool hasEndPoint() const { return endOffset.isSet(); }
+    void setContent(const QString& text);
+    // The position of the latest key and its length in characters: a text committed at once by
+    // an input method is one key of several characters.
+    void setEndPosition(const FTInsertionOffset& position, int keyLength);
+    // Where the next key must stand to continue this item's record.
+    FTInsertionOffset nextPosition() const;
+    // The end (exclusive) of the item's text.
+    FTInsertionOffset afterEnd() const;
+
+    FTInsertionOffset startOffset;
+    FTInsertionOffset endOffset;
+    bool isReturn = false;
+
+private:
+    QString content;
+    int endLength = 0;
+    bool hasTyping = false;
+};
+
+// Typed text: runs of keys and Returns, undone as one step. Undo deletes by position; redo
+// re-inserts each run from the engine XML taken of it when it was undone.
+class FTCUndoTyping : public FTCUndoBase {
+public:
+    FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position);
+    ~FTCUndoTyping() override;
+
+    void finish() override;
+    bool isUndoable() const override;
+    void redo() override;
+    void undo() override;
+
+    // One key: a carriage return alone, or text without one.
+    void addKey(const FTInsertionOffset& position, const QString& key);
+    // Whether a key at the position continues this record's text.
+    bool follows(const FTInsertionOffset& position) const;
+    // A closed record takes no more keys (the document moved on under it through an undo).
+    void close() { closed = true; }
+    void reopen() { closed = false; }
+    bool isClosed() const { return closed; }
+    int getItemCount() const { return static_cast<int>(contents.size()); }
+    const FTCUndoContentItem& getItem(int index) const { return contents[static_cast<size_t>(index)]; }
+
+private:
+    void completeLastItem();
+    void redoItem(int index);
+
+    std::vector<FTCUndoContentItem> contents;
+    bool closed = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What the undo manager sees of every record: finishing what the record gathers while it is on
+// top, its name for the Edit menu, whether it can be undone and redone, and the replays.
+class UndoItemInterface {
+public:
+    virtual ~UndoItemInterface() = default;
+
+    virtual void finish() = 0;
+    virtual QString getUndoName() const = 0;
+    virtual bool isRedoable() const = 0;
+    virtual bool isUndoable() const = 0;
+    virtual void redo() = 0;
+    virtual void undo() = 0;
+};

@@ -1,0 +1,357 @@
+#include "UndoTestSupport.h"
+
+#include "engine/undo/FTCUndoBase.h"
+#include "engine/undo/FTCUndoTyping.h"
+
+#include <stdexcept>
+
+namespace {
+
+// A record whose replays fail, to see what the manager does then.
+class FailingRecord : public FTCUndoBase {
+public:
+    using FTCUndoBase::FTCUndoBase;
+    void undo() override { throw std::runtime_error("cannot undo"); }
+    void redo() override { throw std::runtime_error("cannot redo"); }
+};
+
+} // namespace
+
+// ---- the stacks, the limit and the names ----
+
+TEST_F(UndoTest, ANewManagerHasOnlyAnEmptyTypingRecord) {
+    EXPECT_EQ(undo->getUndoStackSize(), 1);
+    EXPECT_FALSE(undo->isUndoable());
+    EXPECT_EQ(undo->getUndoName(), QString());
+    EXPECT_FALSE(undo->isRedoable());
+    EXPECT_EQ(undo->getRedoName(), QString());
+    undo->undo();
+    EXPECT_EQ(undo->getUndoStackSize(), 0);
+    EXPECT_TRUE(control.immediateUpdates.empty());
+}
+
+TEST_F(UndoTest, TheLimitKeepsTheLatestChangesAndTheEmptyTypingRecord) {
+    setParagraphs({QStringLiteral("abcdef")});
+    struct Case {
+        int limit;
+        bool selected;
+        int expected;
+    };
+    for (const Case c :
+         {Case{128, false, 129}, Case{128, true, 129}, Case{0, false, 2}, Case{-1, false, 201}}) {
+        undo = std::make_unique<FTCUndoManager>(&control, c.limit);
+        undo->clear();
+        if (c.selected)
+            select(at(0, 0), at(0, 2));
+        else
+            doc->deselectAll();
+        for (int i = 0; i < 200; ++i) {
+            const QString name = QString::number(i);
+            undo->saveContent(name, at(0, 0), at(0, 2), doc->getXML(at(0, 0), at(0, 2)),
+                              doc->getXML(at(0, 0), at(0, 2)));
+        }
+        EXPECT_EQ(undo->getUndoStackSize(), c.expected) << c.limit << " " << c.selected;
+        EXPECT_EQ(undo->getUndoName(), QStringLiteral("199"));
+        EXPECT_EQ(undo->peekUndo(0)->isUndoable(), c.selected);
+    }
+}
+
+TEST_F(UndoTest, RedoNeverPushesTheStackOverItsLimit) {
+    undo = std::make_unique<FTCUndoManager>(&control, 2);
+    undo->clear();
+    select(at(0, 0), at(0, 0));
+    for (int i = 0; i < 3; ++i)
+        undo->saveContent(QString::number(i), at(0, 0), at(0, 0), doc->getXML(), doc->getXML());
+    ASSERT_EQ(undo->getUndoStackSize(), 3);
+    undo->undo();
+    doc->deselectAll();
+    undo->startNewInsertion(doc->getInsertionOffset());
+    undo->redo();
+    EXPECT_LE(undo->getUndoStackSize(), 3);
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("2"));
+}
+
+TEST_F(UndoTest, AFailingRecordLeavesUpdatesOnAndTheHistoryCleared) {
+    undo->appendItem(std::make_unique<FailingRecord>(undo.get(), QStringLiteral("Broken")));
+    ASSERT_TRUE(undo->isUndoable());
+    EXPECT_THROW(undo->undo(), std::runtime_error);
+    EXPECT_FALSE(control.inhibitUpdates);
+    EXPECT_FALSE(undo->isUndoable());
+    EXPECT_FALSE(undo->isRedoable());
+    ASSERT_FALSE(control.immediateUpdates.empty());
+}
+
+TEST_F(UndoTest, ReplaysRunWithUpdatesOffAndUpdateOnceAfterwards) {
+    type(QStringLiteral("a"));
+    control.immediateUpdates.clear();
+    undo->undo();
+    EXPECT_FALSE(control.inhibitUpdates);
+    ASSERT_EQ(control.immediateUpdates.size(), 1u);
+    EXPECT_EQ(control.immediateUpdates[0], std::make_pair(true, true));
+    EXPECT_EQ(undo->getRedoName(), QStringLiteral("Typing"));
+}
+
+// ---- typing ----
+
+TEST_F(UndoTest, TypingUndoesAndRedoesAsOneStep) {
+    type(QStringLiteral("a"));
+    type(QStringLiteral("b"));
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Typing"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QString()});
+    EXPECT_EQ(doc->getInsertionOffset().offset, 0);
+    undo->redo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("ab")});
+    EXPECT_EQ(doc->getInsertionOffset().offset, 2);
+}
+
+TEST_F(UndoTest, TypingAcrossAReturnIsOneStep) {
+    type(QStringLiteral("a"));
+    type(QString(QChar(13)));
+    type(QStringLiteral("b"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QString()});
+    EXPECT_FALSE(undo->isUndoable());
+    undo->redo();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST_F(UndoTest, LeadingAndTrailingReturnsJoinTheirParagraphsBack) {
+    for (const QStringList& keys :
+         {QStringList{"\r", "\r", "x"}, QStringList{"x", "\r", "\r"}, QStringList{"\r", "\r", "\r"}}) {
+        setParagraphs({QStringLiteral("left right")});
+        moveCaret(0, 4);
+        const QString before = doc->getXML();
+        for (const QString& key : keys)
+            type(key);
+        const QString after = doc->getXML();
+        undo->undo();
+        EXPECT_EQ(doc->getXML(), before) << keys.join(QLatin1Char(',')).toStdString();
+        undo->redo();
+        EXPECT_EQ(doc->getXML(), after) << keys.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST_F(UndoTest, TypingOverASelectionIsADeleteThenTyping) {
+    setParagraphs({QStringLiteral("hello world")});
+    select(at(0, 0), at(0, 5));
+    type(QStringLiteral("J"));
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Typing"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral(" world")});
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Delete"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("hello world")});
+}
+
+TEST_F(UndoTest, TextCommittedAtOnceIsRecordedWhole) {
+    setParagraphs({QStringLiteral("ab")});
+    moveCaret(0, 1);
+    type(QStringLiteral("xyz"));
+    type(QStringLiteral("w\r\nv"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("axyzw"), QStringLiteral("vb")}));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("ab")});
+    undo->redo();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("axyzw"), QStringLiteral("vb")}));
+}
+
+TEST_F(UndoTest, TypingAfterAnUndoClearsRedoAndStartsANewRecord) {
+    setParagraphs({QStringLiteral("0123456789")});
+    moveCaret(0, 2);
+    type(QStringLiteral("a"));
+    moveCaret(0, 8);
+    type(QStringLiteral("b"));
+    undo->undo();
+    ASSERT_TRUE(undo->isRedoable());
+    // The caret stands where "b" was; the record below ends after "a" elsewhere.
+    type(QStringLiteral("c"));
+    EXPECT_FALSE(undo->isRedoable());
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("01a23456789")});
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("0123456789")});
+}
+
+TEST_F(UndoTest, AKeyRightAfterARedoContinuesTheRedoneRecord) {
+    type(QStringLiteral("ab"));
+    undo->undo();
+    undo->redo();
+    type(QStringLiteral("c"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QString()});
+}
+
+// ---- deletion keys ----
+
+TEST_F(UndoTest, ThreeBackspacesAreOneStep) {
+    setParagraphs({QStringLiteral("abc")});
+    moveCaret(0, 3);
+    for (int i = 0; i < 3; ++i)
+        backspace();
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Backspace"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abc")});
+    EXPECT_EQ(doc->getInsertionOffset().offset, 3);
+    EXPECT_FALSE(undo->isUndoable());
+    undo->redo();
+    EXPECT_EQ(texts(), QStringList{QString()});
+    EXPECT_EQ(doc->getInsertionOffset().offset, 0);
+}
+
+TEST_F(UndoTest, DeletionKeysAcrossParagraphEndsRestoreTheirAttributes) {
+    setParagraphs({QStringLiteral("xy"), QStringLiteral("ab")});
+    doc->getParagraph(1)->setAlignment(AlignmentRight);
+    undo->clear();
+    const QString before = doc->getXML();
+    moveCaret(1, 2);
+    for (int i = 0; i < 3; ++i)
+        backspace();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("xy")});
+    undo->undo();
+    EXPECT_EQ(doc->getXML(), before);
+    moveCaret(0, 2);
+    forwardDelete();
+    forwardDelete();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("xyb")});
+    undo->undo();
+    EXPECT_EQ(doc->getXML(), before);
+    EXPECT_EQ(doc->getInsertionOffset().offset, 2);
+}
+
+TEST_F(UndoTest, ADeletionKeyThatDeletesNothingRecordsNothing) {
+    setParagraphs({QStringLiteral("ab")});
+    moveCaret(0, 0);
+    backspace();
+    EXPECT_FALSE(undo->isUndoable());
+    moveCaret(0, 2);
+    forwardDelete();
+    EXPECT_FALSE(undo->isUndoable());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("ab")});
+}
+
+TEST_F(UndoTest, RunsOfDeletionKeysEndAtEveryOtherStep) {
+    setParagraphs({QStringLiteral("abcdef")});
+    moveCaret(0, 4);
+    backspace();
+    forwardDelete();
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Forward Delete"));
+    undo->undo();
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Backspace"));
+    // After an undo the older run is not extended: this backspace is a step of its own.
+    backspace();
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abcef")});
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Backspace"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abcdef")});
+}
+
+// ---- picture resize mode ----
+
+TEST_F(UndoTest, ReplaysInResizeModeKeepThePicture) {
+    setParagraphs({QStringLiteral("ab")});
+    moveCaret(0, 1);
+    doc->insertObject(picture(20, 10));
+    undo->clear();
+    moveCaret(0, 3);
+    backspace();
+    type(QStringLiteral("x"));
+    FTParagraph* p = doc->getParagraph(0);
+    p->updatePositions(true);
+    const auto pic = doc->getPictureAtOffset(at(0, 2));
+    ASSERT_TRUE(pic);
+    doc->setResizePicture(pic, p, 0);
+    undo->undo();
+    EXPECT_EQ(doc->getParagraph(0)->getText(true), QStringLiteral("a") + QChar(0));
+    doc->setResizePicture(doc->getPictureAtOffset(at(0, 2)), doc->getParagraph(0), 0);
+    undo->redo();
+    EXPECT_EQ(doc->getParagraph(0)->getText(true), QStringLiteral("a") + QChar(0) + QStringLiteral("x"));
+    EXPECT_FALSE(doc->isInResizeMode());
+}
+
+// ---- content, paragraph, paste, page break ----
+
+TEST_F(UndoTest, AContentRecordKeepsTheRangeOfEachState) {
+    setParagraphs({QStringLiteral("one two three")});
+    const QString before = doc->getXML(at(0, 4), at(0, 7));
+    select(at(0, 4), at(0, 7));
+    doc->deleteSelected();
+    doc->insertString(QStringLiteral("**two**"), nullptr);
+    // Recorded with the one range the caller knew.
+    undo->saveContent(QStringLiteral("Mark as Bold"), at(0, 4), at(0, 7), before,
+                      doc->getXML(at(0, 4), at(0, 11)));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("one two three")});
+    undo->redo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("one **two** three")});
+    FTInsertionOffset s(doc.get());
+    FTInsertionOffset e(doc.get());
+    doc->getSelectionRange(s, e);
+    EXPECT_EQ(e.offset, 11);
+}
+
+TEST_F(UndoTest, AParagraphRecordRestoresTheAlignment) {
+    setParagraphs({QStringLiteral("one"), QStringLiteral("two")});
+    moveCaret(1, 1);
+    undo->saveOriginalParagraph(QStringLiteral("Right Alignment"));
+    doc->getParagraph(1)->setAlignment(AlignmentRight);
+    undo->saveNewParagraph();
+    undo->undo();
+    EXPECT_EQ(doc->getParagraph(1)->getAlignment(), AlignmentLeft);
+    undo->redo();
+    EXPECT_EQ(doc->getParagraph(1)->getAlignment(), AlignmentRight);
+}
+
+TEST_F(UndoTest, APageBreakUndoesBackToOneParagraph) {
+    setParagraphs({QStringLiteral("abcd")});
+    moveCaret(0, 4);
+    pageBreak();
+    EXPECT_EQ(doc->getParagraphCount(), 2);
+    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Page Break"));
+    undo->undo();
+    EXPECT_EQ(doc->getParagraphCount(), 1);
+    EXPECT_FALSE(doc->getParagraph(0)->getPageBreak());
+    undo->redo();
+    EXPECT_TRUE(doc->getParagraph(1)->getPageBreak());
+}
+
+// ---- page size, margins, pictures ----
+
+TEST_F(UndoTest, PageSizeAndMarginsComeBack) {
+    const auto size = doc->getDocumentMargins();
+    const auto margins = doc->getDisplayMargins();
+    undo->saveOriginalPage(QStringLiteral("Page Size"));
+    doc->setPageSize(size.pageWidth, size.pageHeight + 1);
+    undo->saveNewPage();
+    undo->saveOriginalMargins(QStringLiteral("Margins"));
+    doc->setMargins(2, 2, 2, 2);
+    undo->saveNewMargins();
+    undo->undo();
+    EXPECT_EQ(doc->getDisplayMargins(), margins);
+    undo->undo();
+    EXPECT_EQ(doc->getDocumentMargins(), size);
+    undo->redo();
+    EXPECT_EQ(doc->getDocumentMargins().pageHeight, size.pageHeight + 1);
+}
+
+TEST_F(UndoTest, AnImageRecordThatCanNoLongerApplyIsNotKept) {
+    setParagraphs({QStringLiteral("ab")});
+    moveCaret(0, 1);
+    doc->insertObject(picture(20, 10));
+    undo->clear();
+    undo->saveImageChange(at(0, 2), 20, 10, 20, 10);
+    undo->saveImageChange(at(0, 2), 0, 10, 30, 10);
+    undo->saveImageChange(at(0, 1), 20, 10, 40, 20);
+    EXPECT_FALSE(undo->isUndoable());
+    undo->saveImageChange(at(0, 2), 20, 10, 40, 20);
+    ASSERT_EQ(undo->getUndoName(), QStringLiteral("Image Resize"));
+    undo->undo();
+    EXPECT_TRUE(doc->isSelected());
+    // The picture goes behind the manager's back: the step cannot apply and leaves with an error.
+    doc->selectSegment(at(0, 1), at(0, 2));
+    doc->deleteSelected();
+    EXPECT_THROW(undo->redo(), FTCUndoReplayError);
+    EXPECT_FALSE(undo->isRedoable());
+    EXPECT_FALSE(control.inhibitUpdates);
+}

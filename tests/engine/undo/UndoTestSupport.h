@@ -1,0 +1,153 @@
+#pragma once
+
+#include "support/FixedWidthMeasurer.h"
+#include "support/HeadlessControl.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/items/FTPicture.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "engine/undo/FTCUndoManager.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// A document with its undo manager, driven the way the editing control drives them: each helper
+// records and edits in the control's order.
+class UndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FixedWidthMeasurer::installForProgram();
+        doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
+        control.document = doc.get();
+        doc->deleteAll();
+        undo = std::make_unique<FTCUndoManager>(&control, 128);
+        undo->clear();
+        undo->startNewInsertion();
+    }
+    void TearDown() override {
+        undo.reset();
+        doc.reset();
+        control.document = nullptr;
+    }
+
+    void setParagraphs(const QStringList& texts) {
+        doc->setText(texts.join(QChar(13)));
+        undo->clear();
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (int i = 0; i < doc->getParagraphCount(); ++i)
+            list << doc->getParagraph(i)->getText(false);
+        return list;
+    }
+    FTInsertionOffset at(int paragraph, int offset) { return doc->newInsertionOffset(paragraph, offset); }
+
+    // A click: the caret moves and the next key opens a new record.
+    void moveCaret(int paragraph, int offset) {
+        doc->deselectAll();
+        doc->setResizePicture();
+        doc->setInsertionPoint(paragraph, offset, false);
+        undo->startNewInsertion(doc->getInsertionOffset());
+    }
+    // A selection made by the keyboard (no new insertion is started).
+    void select(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+        doc->selectSegment(start, end);
+    }
+
+    void saveUndoDelete(const QString& name) {
+        if (!doc->isSelected())
+            return;
+        FTInsertionOffset start(doc.get());
+        FTInsertionOffset end(doc.get());
+        const QString xml = doc->getSelectedXML(start, end);
+        undo->saveDelete(name, xml, start, end);
+    }
+
+    void type(const QString& text) {
+        FTInsertionOffset position = doc->getInsertionOffset();
+        if (doc->isSelected()) {
+            saveUndoDelete(QStringLiteral("Delete"));
+            FTInsertionOffset end(doc.get());
+            doc->getSelectionRange(position, end);
+            doc->deleteSelected();
+            if (afterStep)
+                afterStep();
+            position = doc->getInsertionOffset();
+        }
+        undo->saveTyping(text, position);
+        doc->insertString(text, nullptr);
+    }
+
+    void deletionKey(bool forward) {
+        if (doc->isSelected() && !doc->isInResizeMode()) {
+            saveUndoDelete(QStringLiteral("Delete"));
+            doc->deleteSelected();
+            return;
+        }
+        std::shared_ptr<FTBase> object = FTCUndoManager::getDeletionObject(*doc, forward);
+        FTParagraphPtr removed;
+        if (doc->deleteCharacter(forward, removed) && !object)
+            object = removed;
+        doc->setResizePicture();
+        if (forward)
+            undo->saveForwardDelete(object, *doc->getInsertionPoint());
+        else
+            undo->saveBackspace(object, *doc->getInsertionPoint());
+    }
+    void backspace() { deletionKey(false); }
+    void forwardDelete() { deletionKey(true); }
+
+    // A style command over the range.
+    template <class Change>
+    void format(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& end,
+                Change change) {
+        const QString before = doc->getXML(start, end);
+        change(start, end);
+        const QString after = doc->getXML(start, end);
+        undo->saveContent(name, start, end, before, after);
+    }
+
+    void paste(const QString& xml) {
+        FTInsertionOffset start(doc.get());
+        FTInsertionOffset end(doc.get());
+        const QString replaced = doc->getSelectedXML(start, end);
+        const FTUtilities::ParagraphAttributes firstPa =
+            doc->getParagraph(start.paragraph)->getParagraphAttributes();
+        doc->insertXml(xml, false, false);
+        const FTInsertionOffset newOffset = doc->getInsertionOffset();
+        undo->savePaste(start, end, newOffset, replaced, doc->getXML(start, newOffset), firstPa);
+    }
+
+    void pageBreak() {
+        FTInsertionOffset start = doc->getInsertionOffset();
+        FTInsertionOffset end(doc.get());
+        end.clear();
+        QString xml;
+        if (doc->isSelected()) {
+            doc->getSelectionRange(start, end);
+            xml = doc->getXML(start, end);
+            doc->deleteSelected();
+        }
+        undo->savePageBreak(start, end, xml);
+        doc->insertPageBreak(start);
+    }
+
+    std::shared_ptr<FTPicture> picture(int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        return std::make_shared<FTPicture>(&control, image, true, true);
+    }
+
+    // Called where one helper makes two steps, between them.
+    std::function<void()> afterStep;
+
+    HeadlessControl control;
+    std::unique_ptr<FTDocument> doc;
+    std::unique_ptr<FTCUndoManager> undo;
+};
