@@ -21,7 +21,7 @@ double leadingNumber(const QString& text);
 // A double made an integer by dropping its fraction, held within the 32-bit range.
 int truncated(double value);
 
-// The spec's transparency (0 opaque .. 255 invisible) as a Qt colour with alpha.
+// The engine's transparency (0 opaque .. 255 invisible) as a Qt colour with alpha.
 QColor withTransparency(const QColor& color, int transparency);
 
 } // namespace FTItemSupport
