@@ -34,8 +34,11 @@ void FTParagraph::insertString(int offset, const QString& text) {
     if (i >= getItemCount())
         i = getItemCount() - 1;
 
+    // A caret in front of a tab, picture or marker that opens the paragraph stands before it,
+    // not after it.
+    const bool inFront = items[i]->isMonolithic() && offset < items[i]->getStartPosition();
     int t = i;
-    if (items[i]->isMonolithic()) {
+    if (items[i]->isMonolithic() && !inFront) {
         if (i == getItemCount() - 1) {
             auto run = newPlainRun();
             run->setPosition(items[i]->getEndPosition() + 1);
@@ -50,7 +53,16 @@ void FTParagraph::insertString(int offset, const QString& text) {
         items.insert(items.begin() + index, newRun);
     };
 
-    if (!run) {
+    if (inFront) {
+        // The text looks like the run after the item, or plain when none follows.
+        std::shared_ptr<FTStyleRun> templ;
+        if (i + 1 < getItemCount() && isRun(*items[i + 1]))
+            templ = std::static_pointer_cast<FTStyleRun>(items[i + 1])->cloneRun();
+        else
+            templ = std::make_shared<FTStyleRun>(parentControl, QString(), true);
+        templ->setText(text);
+        insertRunAt(i, templ);
+    } else if (!run) {
         // Tabs, pictures and markers never take text: it goes into a new run in front of them.
         insertRunAt(t, std::make_shared<FTStyleRun>(parentControl, text, true));
     } else if (run->isHyperlink() && offset == run->getEndPosition()) {
@@ -96,7 +108,7 @@ void FTParagraph::insertTabCharacter(int offset) {
     int n = 0;
     if (!items.empty()) {
         const int i = std::min(findItem(offset, false), getItemCount() - 1);
-        n = items[i]->isMonolithic() ? i + 1 : i;
+        n = items[i]->isMonolithic() && offset >= items[i]->getStartPosition() ? i + 1 : i;
     }
     if (n < getItemCount()) {
         FTObject& target = *items[n];
@@ -135,7 +147,10 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     FTObject* target = nullptr;
     const int i = findItem(offset, true);
     if (i >= 0) {
-        n = (i < getItemCount() && items[i]->isMonolithic()) ? i + 1 : i;
+        // Past a tab, picture or marker, unless the caret stands in front of one that opens the
+        // paragraph.
+        n = (i < getItemCount() && items[i]->isMonolithic() && offset >= items[i]->getStartPosition()) ? i + 1
+                                                                                                       : i;
         if (n >= getItemCount()) {
             n = getItemCount();
             target = items.back().get();
@@ -197,7 +212,7 @@ void FTParagraph::insertPicture(int offset, const std::shared_ptr<FTPicture>& pi
         target = items.back().get();
     } else {
         const int i = std::min(findItem(offset, false), getItemCount() - 1);
-        n = items[i]->isMonolithic() ? i + 1 : i;
+        n = items[i]->isMonolithic() && offset >= items[i]->getStartPosition() ? i + 1 : i;
         if (n < getItemCount())
             target = items[n].get();
         else

@@ -28,6 +28,17 @@ void FTCUndoDeletionRun::insertObject(const FTBase& object) {
             created->updatePositions(true);
             created->makeDirty();
         }
+        // The paragraph left empty by the split had its own empty run, recorded in front of the
+        // copy's items when the deletion key merged the two.
+        FTParagraph* emptied = d.getParagraph(created->getAbsoluteIndex() - 1);
+        if (emptied && emptied->getLength() == 0 && paragraph->getLength() > 0 &&
+            paragraph->getItemCount() > 0 && FTItemKinds::isRun(*paragraph->getItem(0)) &&
+            paragraph->getItem(0)->getLength() == 0) {
+            emptied->clearItems(-1);
+            emptied->addObjectFast(paragraph->getItem(0)->clone());
+            emptied->updatePositions(true);
+            emptied->makeDirty();
+        }
         d.getInsertionPoint()->setInsertionPoint(created, 0, false, false);
         return;
     }

@@ -6,6 +6,8 @@
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTPicture.h"
+#include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoBackspace.h"
 #include "engine/undo/FTCUndoContent.h"
 #include "engine/undo/FTCUndoDrop.h"
@@ -271,6 +273,20 @@ std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(const FTDocument& docu
                                           : (caret.paragraph > 0 ? paragraph : nullptr);
         if (away && away->getLength() == 0)
             return away->clone();
+        // An empty paragraph that takes in the next one loses its empty run, and with it the style
+        // typing there takes: the copy of the paragraph going away carries it in front of its own
+        // items, so that undo can give the emptied paragraph back its run.
+        const FTParagraph* kept = forward ? paragraph : document.getParagraph(caret.paragraph - 1);
+        if (away && kept && kept->getLength() == 0 && kept->getItemCount() > 0 &&
+            FTItemKinds::isRun(*kept->getItem(0))) {
+            std::shared_ptr<FTParagraph> copy = away->clone();
+            copy->clearItems(-1);
+            copy->addObjectFast(kept->getItem(0)->clone());
+            for (int i = 0; i < away->getItemCount(); ++i)
+                copy->addObjectFast(away->getItem(i)->clone());
+            copy->updatePositions(true);
+            return copy;
+        }
         return nullptr;
     }
     const FTInsertionOffset at(const_cast<FTDocument*>(&document), caret.paragraph,

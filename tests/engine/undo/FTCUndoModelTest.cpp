@@ -218,9 +218,10 @@ TEST_P(UndoModelTest, TypingAndPastes) {
     run({0, 1, 3, 4, 5, 6, 8, 15, 16});
 }
 
-// Every kind together. Still failing: the style of the empty run that an emptied paragraph keeps
-// (after deletion keys or pastes combined with formatting) and texts with tabs typed among
-// selections and Returns come back different at some step counts.
+// Every kind together. Still failing, always through a paste: a paste at the start of an empty
+// paragraph whose run differs from the fragment's does not give that paragraph its own empty run
+// back on undo, and a paste over a selection that crosses a page break gives the page break back
+// to the wrong paragraph.
 TEST_P(UndoModelTest, DISABLED_EveryKindTogether) {
     run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
 }
