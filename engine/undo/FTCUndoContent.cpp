@@ -1,4 +1,5 @@
 #include "engine/undo/FTCUndoContent.h"
+#include "engine/undo/FTCUndoParagraphAttributes.h"
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
@@ -6,6 +7,9 @@
 #include "engine/paragraph/FTParagraph.h"
 
 #include <pugixml.hpp>
+
+using FTCUndoParagraphAttributes::attributesAt;
+using FTCUndoParagraphAttributes::setAttributesAt;
 
 namespace {
 
@@ -47,17 +51,6 @@ FTInsertionOffset fragmentEnd(FTDocument& document, const FTInsertionOffset& sta
     return FTInsertionOffset(&document, start.paragraph + count - 1, length, length == 0);
 }
 
-FTUtilities::ParagraphAttributes attributesAt(const FTDocument& document, int index) {
-    const FTParagraph* paragraph = document.getParagraph(index);
-    return paragraph ? paragraph->getParagraphAttributes() : FTUtilities::ParagraphAttributes();
-}
-
-void setAttributesAt(FTDocument& document, int index, const FTUtilities::ParagraphAttributes& attributes) {
-    if (FTParagraph* paragraph = document.getParagraph(index)) {
-        paragraph->setParagraphAttributes(attributes);
-        paragraph->makeDirty();
-    }
-}
 
 } // namespace
 

@@ -1,23 +1,11 @@
 #include "engine/undo/FTCUndoDrop.h"
+#include "engine/undo/FTCUndoParagraphAttributes.h"
 
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 
-namespace {
-
-FTUtilities::ParagraphAttributes attributesAt(const FTDocument& document, int index) {
-    const FTParagraph* paragraph = document.getParagraph(index);
-    return paragraph ? paragraph->getParagraphAttributes() : FTUtilities::ParagraphAttributes();
-}
-
-void setAttributesAt(FTDocument& document, int index, const FTUtilities::ParagraphAttributes& attributes) {
-    if (FTParagraph* paragraph = document.getParagraph(index)) {
-        paragraph->setParagraphAttributes(attributes);
-        paragraph->makeDirty();
-    }
-}
-
-} // namespace
+using FTCUndoParagraphAttributes::attributesAt;
+using FTCUndoParagraphAttributes::setAttributesAt;
 
 // ---- drop ----
 
