@@ -479,8 +479,8 @@ public:
     void removeHyperLink(const FTInsertionOffset& start, const FTInsertionOffset& end);
     void ChangeHyperLinkColor(const FTInsertionOffset& start, const FTInsertionOffset& end,
                               const QColor& normal, const QColor& rollover, const QColor& visited,
-                              const QColor& disabled,
-                              bool ulNormal, bool ulRollover, bool ulVisited, bool ulDisabled);
+                              const QColor& disabled, bool ulNormal, bool ulRollover, bool ulVisited,
+                              bool ulDisabled);
     void changeOpacity(double opacity, const FTInsertionOffset& start, const FTInsertionOffset& end);
     void ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity, double angle,
                       const FTInsertionOffset& start, const FTInsertionOffset& end);
@@ -613,6 +613,8 @@ protected:
 private:
     // Each piece of text at a delimiter, the delimiter kept as its own element, no empty parts.
     static QStringList splitString(const QString& text, const QString& delimiter);
+    // Gives the paragraph the run of the engine XML paragraph when that holds no text.
+    void takeEmptyRun(FTParagraph& paragraph, pugi::xml_node element);
     // The caret's paragraph and its offset held to the paragraph's characters; none without one.
     FTParagraph* caretParagraph(int& offset) const;
     // Serialises the document written by the two getXML forms.

@@ -390,5 +390,11 @@ void FTDocument::checkFirstParagraph() {
     if (paragraphs.empty() || !paragraphs.front()->getPageBreak())
         return;
     insertNewParagraph();
+    // Positions count paragraphs: the caret and the selection stay on the text they stood in.
+    for (FTInsertionOffset* position : {&selectStart, &selectEnd})
+        if (position->isSet())
+            ++position->paragraph;
+    if (const FTInsertionOffset caret = insertionPoint->getOffset(); caret.isSet())
+        insertionPoint->setInsertionPoint(caret.paragraph + 1, caret.offset, false, caret.bias);
     markAllParagraphsDirty();
 }

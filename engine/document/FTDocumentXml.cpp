@@ -9,6 +9,8 @@
 #include "engine/foundation/FTSegment.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/foundation/FTXmlText.h"
+#include "engine/items/FTObject.h"
+#include "engine/paragraph/FTItemKinds.h"
 
 #include <pugixml.hpp>
 
@@ -289,6 +291,10 @@ void FTDocument::insertXml(const QString& text, bool takeAttributesIfSingle, boo
             if (sameName(child, "Paragraphs"))
                 xmlHandleInsertParagraphs(child, takeAttributesIfSingle, takeAttributesAlways);
         }
+        // Content that brings a page break to the first paragraph gets the empty paragraph in
+        // front of it now rather than at the next composition, so that the caret and whatever
+        // the caller records after the insertion already count that paragraph.
+        checkFirstParagraph();
     }
     markDirtyParagraphsForSpellCheck();
 }
@@ -308,12 +314,33 @@ void FTDocument::xmlHandleInsertParagraphs(pugi::xml_node element, bool takeAttr
     int inserted = paragraph->insertXmlNode(child, offset, takeAttributes);
     int caret = offset + inserted;
     insertionPoint->setInsertionPoint(paragraph, caret, false, false);
+    const pugi::xml_node first = child;
+    FTParagraph* head = paragraph;
     for (child = nextElement(child); child; child = nextElement(child)) {
         paragraph = insertNewParagraph(paragraph, caret);
+        if (head && head->getLength() == 0) {
+            // An empty paragraph that went in before existing text keeps its own run, which the
+            // text it went in front of replaced; typing there takes its style.
+            takeEmptyRun(*head, first);
+            head = nullptr;
+        }
         inserted = paragraph->insertXmlNode(child, 0, true);
         caret = inserted;
         insertionPoint->setInsertionPoint(paragraph, caret, false, false);
     }
+}
+
+void FTDocument::takeEmptyRun(FTParagraph& paragraph, pugi::xml_node element) {
+    const int styleId = defaultParagraphStyle ? defaultParagraphStyle->getId() : 0;
+    FTParagraph fragment(parentControl, -1, styleId);
+    fragment.addXmlNode(element);
+    if (fragment.getLength() != 0 || fragment.getItemCount() != 1 ||
+        !FTItemKinds::isRun(*fragment.getItem(0)))
+        return;
+    paragraph.clearItems(-1);
+    paragraph.addObjectFast(fragment.getItem(0)->clone());
+    paragraph.updatePositions(true);
+    paragraph.makeDirty();
 }
 
 void FTDocument::appendFTC(FTControlServices* control) {

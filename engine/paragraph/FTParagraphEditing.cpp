@@ -393,12 +393,16 @@ FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
     int i, k;
     findRunItem(position, i, k);
     if (i < 0 || i >= getItemCount()) {
-        if (!items.empty() && isRun(*items.back())) {
-            auto copy = asRun(items.back())->cloneRun();
+        // A paragraph started at the end goes on in the style of the last text, also when a tab
+        // or a picture closes the paragraph: its run is empty.
+        const auto last = std::find_if(items.rbegin(), items.rend(),
+                                       [](const std::shared_ptr<FTObject>& item) { return isRun(*item); });
+        if (last != items.rend()) {
+            auto copy = asRun(*last)->cloneRun();
             copy->setText(QString(), 0);
             result.push_back(copy);
         } else {
-            result.push_back(newPlainRun());
+            result.push_back(newParagraphStyleRun());
         }
         return result;
     }

@@ -51,17 +51,23 @@ void FTCUndoDeletionRun::insertObject(const FTBase& object) {
     d.insertObject(copy);
 }
 
+void FTCUndoDeletionRun::deleteCharacters(size_t n, bool forward) {
+    FTDocument& d = document();
+    for (size_t i = 0; i < n; ++i) {
+        FTParagraphPtr removed;
+        d.deleteCharacter(forward, removed);
+        tidyAfterKey();
+    }
+    d.markDirtyParagraphsForSpellCheck();
+    d.compose();
+}
+
 void FTCUndoDeletionRun::redo() {
     FTDocument& d = document();
     d.deselectAll();
     d.setInsertionPoint(paragraphPosition, false);
     d.setResizePicture();
-    for (size_t i = 0; i < obj.size(); ++i) {
-        FTParagraphPtr removed;
-        d.deleteCharacter(true, removed);
-    }
-    d.markDirtyParagraphsForSpellCheck();
-    d.compose();
+    deleteCharacters(obj.size(), true);
 }
 
 FTCUndoBackspace::FTCUndoBackspace(FTCUndoManager* manager, const FTInsertionOffset& position)
@@ -73,6 +79,20 @@ void FTCUndoBackspace::undo() {
     d.setInsertionPoint(paragraphPosition, false);
     for (auto it = obj.rbegin(); it != obj.rend(); ++it)
         insertObject(**it);
+    runStart = d.getInsertionOffset();
+    hasRunStart = true;
+}
+
+void FTCUndoBackspace::redo() {
+    if (!hasRunStart) {
+        FTCUndoDeletionRun::redo();
+        return;
+    }
+    FTDocument& d = document();
+    d.deselectAll();
+    d.setInsertionPoint(runStart, false);
+    d.setResizePicture();
+    deleteCharacters(obj.size(), false);
 }
 
 FTCUndoForwardDelete::FTCUndoForwardDelete(FTCUndoManager* manager, const FTInsertionOffset& position)
@@ -81,8 +101,11 @@ FTCUndoForwardDelete::FTCUndoForwardDelete(FTCUndoManager* manager, const FTInse
 void FTCUndoForwardDelete::undo() {
     FTDocument& d = document();
     d.deselectAll();
-    d.setInsertionPoint(paragraphPosition, false);
-    for (const auto& object : obj)
-        insertObject(*object);
+    // The latest deletion first, each at the caret: every one then meets the paragraphs as its
+    // own deletion left them (a join recorded the run of the paragraph it joined at that time).
+    for (auto it = obj.rbegin(); it != obj.rend(); ++it) {
+        d.setInsertionPoint(paragraphPosition, false);
+        insertObject(**it);
+    }
     d.setInsertionPoint(paragraphPosition, false);
 }

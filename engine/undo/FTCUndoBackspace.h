@@ -9,10 +9,12 @@ class FTCUndoDeletionRun : public FTCUndoBase {
 public:
     FTCUndoDeletionRun(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& position);
 
-    // Both kinds redo as forward deletions from the left end of the run.
+    // Forward deletions from the left end of the run.
     void redo() override;
 
 protected:
+    // n deletions from the caret, tidied after each.
+    void deleteCharacters(size_t n, bool forward);
     // Puts one recorded object back at the caret.
     void insertObject(const FTBase& object);
 };
@@ -21,7 +23,15 @@ protected:
 class FTCUndoBackspace : public FTCUndoDeletionRun {
 public:
     FTCUndoBackspace(FTCUndoManager* manager, const FTInsertionOffset& position);
+    // Backspaces again from where the run began (the caret that undo left), in the order they
+    // were typed: deleting the same characters from the other end can join paragraphs in
+    // another order and leave another empty run behind.
+    void redo() override;
     void undo() override;
+
+private:
+    FTInsertionOffset runStart;
+    bool hasRunStart = false;
 };
 
 // Forward delete: the objects from left to right; undo leaves the caret before the restored text.

@@ -3,6 +3,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
+#include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
 
 namespace {
@@ -28,4 +29,12 @@ FTDocument& FTCUndoBase::document() const {
     if (!document)
         throw FTNilObjectError("FTCUndoBase: the record has no document");
     return *document;
+}
+
+void FTCUndoBase::tidyAfterKey() const {
+    FTDocument& d = document();
+    const int caret = d.getInsertionOffset().paragraph;
+    for (int index : {caret - 1, caret})
+        if (FTParagraph* paragraph = d.getParagraph(index))
+            paragraph->optimizeParagraph();
 }

@@ -4,6 +4,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/foundation/FTParagraphStyle.h"
+#include "engine/items/FTObject.h"
 #include "engine/paragraph/FTParagraph.h"
 
 #include <pugixml.hpp>
@@ -50,7 +51,6 @@ FTInsertionOffset fragmentEnd(FTDocument& document, const FTInsertionOffset& sta
         return FTInsertionOffset(&document, start.paragraph, start.offset + length, false);
     return FTInsertionOffset(&document, start.paragraph + count - 1, length, length == 0);
 }
-
 
 } // namespace
 
@@ -168,9 +168,10 @@ void FTCUndoDelete::redo() {
 FTCUndoPaste::FTCUndoPaste(const QString& name, FTCUndoManager* manager, const FTInsertionOffset& start,
                            const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                            const QString& selected, const QString& inserted,
-                           const FTUtilities::ParagraphAttributes& firstPa)
-    : FTCUndoBase(manager, name), firstPa(firstPa), newContent(inserted), newOffset(newOffset.clone()),
-      selectedContent(selected) {
+                           const FTUtilities::ParagraphAttributes& firstPa,
+                           const std::shared_ptr<FTObject>& emptyRun)
+    : FTCUndoBase(manager, name), emptyRun(emptyRun ? emptyRun->clone() : nullptr), firstPa(firstPa),
+      newContent(inserted), newOffset(newOffset.clone()), selectedContent(selected) {
     startPosition = start.clone();
     endPosition = end.clone();
 }
@@ -183,6 +184,11 @@ void FTCUndoPaste::undo() {
     d.setInsertionPoint(startPosition, false);
     if (FTParagraph* paragraph = d.getParagraph(startPosition.paragraph)) {
         paragraph->setParagraphAttributes(firstPa);
+        if (emptyRun && paragraph->getLength() == 0) {
+            paragraph->clearItems(-1);
+            paragraph->addObjectFast(emptyRun->clone());
+            paragraph->updatePositions(true);
+        }
         paragraph->makeDirty();
     }
     if (!selectedContent.isEmpty()) {

@@ -3,6 +3,10 @@
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/undo/FTCUndoBase.h"
 
+#include <memory>
+
+class FTObject;
+
 // A named change of a range: its engine XML before and after, each with its own extent, so that
 // an edit that changes the length of the range replays exactly.
 class FTCUndoContent : public FTCUndoBase {
@@ -65,12 +69,15 @@ class FTCUndoPaste : public FTCUndoBase {
 public:
     FTCUndoPaste(const QString& name, FTCUndoManager* manager, const FTInsertionOffset& start,
                  const FTInsertionOffset& end, const FTInsertionOffset& newOffset, const QString& selected,
-                 const QString& inserted, const FTUtilities::ParagraphAttributes& firstPa);
+                 const QString& inserted, const FTUtilities::ParagraphAttributes& firstPa,
+                 const std::shared_ptr<FTObject>& emptyRun);
 
     void redo() override;
     void undo() override;
 
 private:
+    // The run of the paragraph at the start when it held no text (the insertion replaced it).
+    std::shared_ptr<FTObject> emptyRun;
     FTUtilities::ParagraphAttributes firstPa;
     QString newContent;
     FTInsertionOffset newOffset;

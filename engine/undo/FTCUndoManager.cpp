@@ -368,16 +368,26 @@ void FTCUndoManager::saveDelete(const QString& name, const QString& xml, const F
 
 void FTCUndoManager::savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
                                const FTInsertionOffset& newOffset, const QString& replaced,
-                               const QString& inserted, const FTUtilities::ParagraphAttributes& firstPa) {
-    saveCustomInsertion(QStringLiteral("Paste"), start, end, newOffset, replaced, inserted, firstPa);
+                               const QString& inserted, const FTUtilities::ParagraphAttributes& firstPa,
+                               const std::shared_ptr<FTObject>& emptyRun) {
+    saveCustomInsertion(QStringLiteral("Paste"), start, end, newOffset, replaced, inserted, firstPa,
+                        emptyRun);
 }
 
 void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
                                          const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                                          const QString& replaced, const QString& inserted,
-                                         const FTUtilities::ParagraphAttributes& firstPa) {
-    appendItem(
-        std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted, firstPa));
+                                         const FTUtilities::ParagraphAttributes& firstPa,
+                                         const std::shared_ptr<FTObject>& emptyRun) {
+    appendItem(std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted, firstPa,
+                                              emptyRun));
+}
+
+std::shared_ptr<FTObject> FTCUndoManager::getEmptyRun(const FTDocument& document, int paragraph) {
+    const FTParagraph* p = document.getParagraph(paragraph);
+    if (!p || p->getLength() != 0 || p->getItemCount() != 1 || !FTItemKinds::isRun(*p->getItem(0)))
+        return nullptr;
+    return p->getItem(0)->clone();
 }
 
 // ---- drop, move, page break ----

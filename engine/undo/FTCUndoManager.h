@@ -14,6 +14,7 @@ class FTBase;
 class FTControlServices;
 class FTDocument;
 class FTInsertionPoint;
+class FTObject;
 
 // The undo and redo stacks of one editing control. The control's commands record each edit
 // through one of the save operations; its caret moves start a new typing record; Undo and Redo
@@ -60,10 +61,12 @@ public:
     // endAfter.
     void saveContent(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& endBefore,
                      const FTInsertionOffset& endAfter, const QString& before, const QString& after);
+    // emptyRun: what getEmptyRun gave before the insertion (none when the paragraph had text).
     void saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
                              const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                              const QString& replaced, const QString& inserted,
-                             const FTUtilities::ParagraphAttributes& firstPa);
+                             const FTUtilities::ParagraphAttributes& firstPa,
+                             const std::shared_ptr<FTObject>& emptyRun = nullptr);
     void saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
                     const FTInsertionOffset& end);
     void saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& xml,
@@ -87,7 +90,8 @@ public:
     void savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& replaced);
     void savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
                    const FTInsertionOffset& newOffset, const QString& replaced, const QString& inserted,
-                   const FTUtilities::ParagraphAttributes& firstPa);
+                   const FTUtilities::ParagraphAttributes& firstPa,
+                   const std::shared_ptr<FTObject>& emptyRun = nullptr);
     // Text about to be inserted at the position (where its first character will stand). A text
     // of several characters is recorded whole; carriage returns in it become Returns.
     void saveTyping(const QString& key, const FTInsertionOffset& position);
@@ -98,6 +102,11 @@ public:
     // paragraph with text (the document then hands back that paragraph's attributes). The control
     // deletes, takes the document's paragraph when it joined two and has no object yet, and records.
     static std::shared_ptr<FTBase> getDeletionObject(const FTDocument& document, bool forward);
+
+    // A copy of the run of the paragraph at the index when it holds no text, else none. Inserting
+    // content into an empty paragraph replaces that run, and with it the style typing there
+    // takes; a paste records it (taken before inserting) so that undo can give it back.
+    static std::shared_ptr<FTObject> getEmptyRun(const FTDocument& document, int paragraph);
 
     void setStackLimit(int limit);
     int getStackLimit() const { return stackLimit; }

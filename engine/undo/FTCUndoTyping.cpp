@@ -137,6 +137,8 @@ void FTCUndoTyping::redo() {
     d.deselectAll();
     d.setInsertionPoint(contents.front().startOffset, false);
     const int n = static_cast<int>(contents.size());
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         redoItem(i);
+        tidyAfterKey();
+    }
 }

@@ -1,5 +1,7 @@
 #include "UndoTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <vector>
 
 // An empty paragraph keeps one empty run whose style is the style typing there takes. A deletion
@@ -63,4 +65,158 @@ TEST_F(UndoTest, TypingInFrontOfALeadingTabStaysInFrontOfIt) {
     undo->redo();
     EXPECT_EQ(doc->getXML(), after);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("jumps overword"), QStringLiteral("y\tx")}));
+}
+
+// ---- pastes ----
+
+// A paste into an empty paragraph replaces its run; undo gives the paragraph its own run back,
+// so that typing there takes the style it took before the paste.
+TEST_F(UndoTest, APasteIntoAnEmptyParagraphGivesItsRunBackOnUndo) {
+    setParagraphs({QStringLiteral("bold words"), QStringLiteral("")});
+    doc->changeBoldStyle(at(0, 0), at(0, 10), true);
+    const QString fragment = doc->getXML(at(0, 0), at(0, 4));
+    moveCaret(1, 0);
+    undo->clear();
+    const QString before = doc->getXML();
+    paste(fragment);
+    const QString after = doc->getXML();
+    ASSERT_EQ(texts(), (QStringList{QStringLiteral("bold words"), QStringLiteral("bold")}));
+
+    undo->undo();
+    EXPECT_EQ(doc->getXML(), before);
+    undo->redo();
+    EXPECT_EQ(doc->getXML(), after);
+}
+
+// Pasted paragraphs that bring a page break to the first paragraph get the empty first paragraph
+// in front of them at once, so the caret, the record and the composed document agree; undo and
+// redo then replay on the paragraphs the user sees.
+TEST_F(UndoTest, APasteThatBringsAPageBreakToTheTopReplaysExactly) {
+    setParagraphs(
+        {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")});
+    moveCaret(2, 0);
+    pageBreak();
+    // "three" now starts a page; the fragment starts with it.
+    const QString fragment = doc->getXML(at(3, 0), at(4, 2));
+    select(at(0, 0), at(1, 1));
+    undo->startNewInsertion(doc->getInsertionOffset());
+    doc->compose();
+    const QString before = doc->getXML();
+    paste(fragment);
+    ASSERT_EQ(texts().mid(0, 3), (QStringList{QString(), QStringLiteral("three"), QStringLiteral("fowo")}));
+    ASSERT_FALSE(doc->getParagraph(0)->getPageBreak());
+    ASSERT_TRUE(doc->getParagraph(1)->getPageBreak());
+    EXPECT_EQ(doc->getInsertionOffset().paragraph, 2);
+    EXPECT_EQ(doc->getInsertionOffset().offset, 2);
+    doc->compose();
+    const QString after = doc->getXML();
+
+    undo->undo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), before);
+    undo->redo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), after);
+}
+
+// Paragraphs put back before text that starts with a tab: the first one was empty, and it keeps
+// its own run rather than one taken from the text that moved down.
+TEST_F(UndoTest, AnEmptyParagraphPutBackBeforeATabKeepsItsRun) {
+    setParagraphs({QStringLiteral(""), QStringLiteral("word\tbold")});
+    doc->changeBoldStyle(at(1, 0), at(1, 9), true);
+    doc->compose();
+    const QString before = doc->getXML();
+    select(at(0, 0), at(1, 4));
+    deletionKey(false);
+    ASSERT_EQ(doc->getParagraphCount(), 1);
+    undo->undo();
+    EXPECT_EQ(doc->getXML(), before);
+}
+
+// ---- runs of deletion keys ----
+
+// Forward deletes that join two empty paragraphs and then text: undo puts the latest join back
+// first, so every paragraph gets its own run and attributes.
+TEST_F(UndoTest, ForwardDeletesAcrossEmptyParagraphsComeBackInOrder) {
+    setParagraphs({QStringLiteral(""), QStringLiteral(""), QStringLiteral("text")});
+    // The first empty paragraph's run is bold, the second's plain, and the second starts a page.
+    doc->changeBoldStyle(at(0, 0), at(0, 0), true);
+    doc->getParagraph(1)->setPageBreak(true);
+    doc->compose();
+    const QString before = doc->getXML();
+    moveCaret(0, 0);
+    forwardDelete();
+    doc->compose();
+    forwardDelete();
+    doc->compose();
+    ASSERT_EQ(texts(), QStringList{QStringLiteral("text")});
+    const QString after = doc->getXML();
+
+    undo->undo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), before);
+    undo->redo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), after);
+}
+
+// Backspaces that first empty a paragraph and then join it to an empty one of another style
+// are redone in the order they were typed: the joined paragraph keeps the first one's run.
+TEST_F(UndoTest, BackspacesRedoInTheOrderTheyWereTyped) {
+    setParagraphs({QStringLiteral(""), QStringLiteral("x")});
+    doc->changeBoldStyle(at(1, 0), at(1, 1), true);
+    doc->compose();
+    moveCaret(1, 1);
+    backspace();
+    doc->compose();
+    backspace();
+    doc->compose();
+    ASSERT_EQ(doc->getParagraphCount(), 1);
+    const QString after = doc->getXML();
+    undo->undo();
+    doc->compose();
+    undo->redo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), after);
+}
+
+// Two Returns in a row split a paragraph where a bold run starts; redo replays them with the
+// paragraph tidied between the keys, as composing tidied it when they were typed.
+TEST_F(UndoTest, ReturnsRedoAsTheyWereTyped) {
+    setParagraphs({QStringLiteral("plainbold")});
+    doc->changeBoldStyle(at(0, 5), at(0, 9), true);
+    doc->compose();
+    moveCaret(0, 5);
+    type(QString(QChar(13)));
+    doc->compose();
+    type(QString(QChar(13)));
+    doc->compose();
+    type(QStringLiteral("y"));
+    doc->compose();
+    const QString after = doc->getXML();
+    undo->undo();
+    doc->compose();
+    undo->redo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), after);
+}
+
+// A paragraph started at the end of one that ends with a tab goes on in the style of the last
+// text, not in the control's default font: the same whether or not an empty run followed the tab.
+TEST_F(UndoTest, AParagraphStartedAfterAClosingTabTakesTheLastTextsStyle) {
+    setParagraphs({QStringLiteral("word\t")});
+    doc->changeBoldStyle(at(0, 0), at(0, 4), true);
+    doc->compose();
+    moveCaret(0, 5);
+    pageBreak();
+    ASSERT_EQ(doc->getParagraphCount(), 2);
+    const QString text = doc->getXML(at(0, 0), at(0, 4));
+    static const QRegularExpression runStyle(QStringLiteral("<FTStyleRun [^>]*?(b=\"true\" f=\"[^\"]*\")"));
+    const QString fromText = runStyle.match(text).captured(1);
+    ASSERT_FALSE(fromText.isEmpty());
+    QStringList styles;
+    for (auto it = runStyle.globalMatch(doc->getXML()); it.hasNext();)
+        styles << it.next().captured(1);
+    EXPECT_EQ(styles.join(QLatin1Char('|')).toStdString(),
+              (fromText + QLatin1Char('|') + fromText).toStdString());
 }

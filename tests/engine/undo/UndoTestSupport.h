@@ -119,9 +119,10 @@ protected:
         const QString replaced = doc->getSelectedXML(start, end);
         const FTUtilities::ParagraphAttributes firstPa =
             doc->getParagraph(start.paragraph)->getParagraphAttributes();
+        const std::shared_ptr<FTObject> emptyRun = FTCUndoManager::getEmptyRun(*doc, start.paragraph);
         doc->insertXml(xml, false, false);
         const FTInsertionOffset newOffset = doc->getInsertionOffset();
-        undo->savePaste(start, end, newOffset, replaced, doc->getXML(start, newOffset), firstPa);
+        undo->savePaste(start, end, newOffset, replaced, doc->getXML(start, newOffset), firstPa, emptyRun);
     }
 
     void pageBreak() {
