@@ -613,8 +613,8 @@ protected:
 private:
     // Each piece of text at a delimiter, the delimiter kept as its own element, no empty parts.
     static QStringList splitString(const QString& text, const QString& delimiter);
-    // Gives the paragraph the run of the engine XML paragraph when that holds no text.
-    void takeEmptyRun(FTParagraph& paragraph, pugi::xml_node element);
+    // A copy of the run of the engine XML paragraph when that holds no text, else none.
+    std::shared_ptr<FTObject> emptyRunOf(pugi::xml_node element) const;
     // The caret's paragraph and its offset held to the paragraph's characters; none without one.
     FTParagraph* caretParagraph(int& offset) const;
     // Serialises the document written by the two getXML forms.

@@ -308,39 +308,51 @@ void FTDocument::xmlHandleInsertParagraphs(pugi::xml_node element, bool takeAttr
     FTParagraph* paragraph = caretParagraph(offset);
     if (!paragraph)
         return;
+    const bool several = elementCount(element) >= 2;
     bool takeAttributes = takeAttributesAlways;
     if (!takeAttributes)
-        takeAttributes = elementCount(element) < 2 ? takeAttributesIfSingle : offset == 0;
-    int inserted = paragraph->insertXmlNode(child, offset, takeAttributes);
+        takeAttributes = several ? offset == 0 : takeAttributesIfSingle;
+    // A first paragraph without text that goes in before existing text becomes a paragraph of its
+    // own with its own run, which typing there takes; the run must not stay behind in the text
+    // that moves down.
+    std::shared_ptr<FTObject> emptyRun = several ? emptyRunOf(child) : nullptr;
+    int inserted = 0;
+    if (emptyRun && paragraph->getLength() > 0) {
+        pugi::xml_document bare;
+        pugi::xml_node attributesOnly = bare.append_copy(child);
+        while (attributesOnly.first_child())
+            attributesOnly.remove_child(attributesOnly.first_child());
+        inserted = paragraph->insertXmlNode(attributesOnly, offset, takeAttributes);
+    } else {
+        emptyRun.reset();
+        inserted = paragraph->insertXmlNode(child, offset, takeAttributes);
+    }
     int caret = offset + inserted;
     insertionPoint->setInsertionPoint(paragraph, caret, false, false);
-    const pugi::xml_node first = child;
     FTParagraph* head = paragraph;
     for (child = nextElement(child); child; child = nextElement(child)) {
         paragraph = insertNewParagraph(paragraph, caret);
-        if (head && head->getLength() == 0) {
-            // An empty paragraph that went in before existing text keeps its own run, which the
-            // text it went in front of replaced; typing there takes its style.
-            takeEmptyRun(*head, first);
-            head = nullptr;
+        if (emptyRun && head->getLength() == 0) {
+            head->clearItems(-1);
+            head->addObjectFast(emptyRun);
+            head->updatePositions(true);
+            head->makeDirty();
         }
+        emptyRun.reset();
         inserted = paragraph->insertXmlNode(child, 0, true);
         caret = inserted;
         insertionPoint->setInsertionPoint(paragraph, caret, false, false);
     }
 }
 
-void FTDocument::takeEmptyRun(FTParagraph& paragraph, pugi::xml_node element) {
+std::shared_ptr<FTObject> FTDocument::emptyRunOf(pugi::xml_node element) const {
     const int styleId = defaultParagraphStyle ? defaultParagraphStyle->getId() : 0;
     FTParagraph fragment(parentControl, -1, styleId);
     fragment.addXmlNode(element);
     if (fragment.getLength() != 0 || fragment.getItemCount() != 1 ||
         !FTItemKinds::isRun(*fragment.getItem(0)))
-        return;
-    paragraph.clearItems(-1);
-    paragraph.addObjectFast(fragment.getItem(0)->clone());
-    paragraph.updatePositions(true);
-    paragraph.makeDirty();
+        return nullptr;
+    return fragment.getItem(0)->clone();
 }
 
 void FTDocument::appendFTC(FTControlServices* control) {

@@ -104,9 +104,9 @@ protected:
     void randomEdit() {
         FTInsertionOffset start(doc.get());
         FTInsertionOffset end(doc.get());
-        int kind = pick(20);
+        int kind = pick(kindCount);
         while (!allowed(kind))
-            kind = pick(20);
+            kind = pick(kindCount);
         lastEdit = "kind " + std::to_string(kind) + " " + where();
         switch (kind) {
         case 0:
@@ -192,9 +192,30 @@ protected:
             undo->saveContent(QStringLiteral("Mark as Bold"), start, end, before, doc->getXML(start, after));
             break;
         }
-        default:
+        case 18:
+        case 19:
             pageBreak();
             break;
+        case 20: {
+            FTInsertionOffset a(doc.get());
+            FTInsertionOffset b(doc.get());
+            randomRange(a, b);
+            const QString fragment = doc->getXML(a, b);
+            const FTInsertionOffset position = randomPosition();
+            lastEdit += " dropping at " + position.dump().toStdString() + " " + fragment.toStdString();
+            drop(fragment, position);
+            break;
+        }
+        default: {
+            randomRange(start, end);
+            const FTInsertionOffset target = randomPosition();
+            if (start == end || (target >= start && target <= end))
+                break;
+            lastEdit += " moving " + start.dump().toStdString() + "-" + end.dump().toStdString() + " to " +
+                        target.dump().toStdString();
+            move(start, end, target);
+            break;
+        }
         }
     }
 
@@ -202,6 +223,8 @@ protected:
 
     std::mt19937 rng;
     std::string lastEdit;
+    // Kinds are drawn from 0 to kindCount - 1.
+    int kindCount = 20;
     // The edit kinds this run draws from (all by default).
     std::function<bool(int)> allowed = [](int) { return true; };
 };
@@ -209,6 +232,7 @@ protected:
 void UndoModelTest::run(std::initializer_list<int> kinds) {
     const std::vector<int> list(kinds);
     allowed = [list](int kind) { return std::find(list.begin(), list.end(), kind) != list.end(); };
+    kindCount = std::max(20, *std::max_element(list.begin(), list.end()) + 1);
     rng.seed(GetParam());
     setParagraphs({QStringLiteral("The quick brown fox"), QStringLiteral(""), QStringLiteral("jumps over")});
     undo->setStackLimit(-1);
@@ -264,8 +288,9 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
 
 // Kinds: 0, 1 caret moves; 2 keyboard selection; 3 to 6 one typed letter; 7 a word with a tab;
 // 8 Return; 9, 10 Backspace; 11, 12 Delete; 13 Bold; 14 Upper Case; 15, 16 paste of a fragment;
-// 17 a length-changing mark-up; 18, 19 page break. A selection is replaced by typing ("Delete"
-// then "Typing"), by a deletion key ("Delete"), by a paste or by a page break.
+// 17 a length-changing mark-up; 18, 19 page break; 20 a drop of a fragment; 21 a move of a range.
+// A selection is replaced by typing ("Delete" then "Typing"), by a deletion key ("Delete"), by a
+// paste or by a page break.
 TEST_P(UndoModelTest, TypingReturnsDeletionKeysAndPageBreaks) {
     run({0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 18, 19});
 }
@@ -276,6 +301,10 @@ TEST_P(UndoModelTest, TypingFormattingAndMarkUp) {
 
 TEST_P(UndoModelTest, TypingAndPastes) {
     run({0, 1, 3, 4, 5, 6, 8, 15, 16});
+}
+
+TEST_P(UndoModelTest, TypingDropsAndMoves) {
+    run({0, 1, 2, 3, 4, 5, 6, 8, 20, 21});
 }
 
 // Every kind together, over more seeds: the mixture is where records meet each other's leftovers.
@@ -295,4 +324,4 @@ TEST_P(UndoModelKnownDivergenceTest, DISABLED_EveryKindTogether) {
     run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelKnownDivergenceTest, ::testing::Values(63u, 106u, 143u));
+INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelKnownDivergenceTest, ::testing::Values(63u, 106u, 143u, 165u, 258u));

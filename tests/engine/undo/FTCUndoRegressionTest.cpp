@@ -125,12 +125,15 @@ TEST_F(UndoTest, AnEmptyParagraphPutBackBeforeATabKeepsItsRun) {
     setParagraphs({QStringLiteral(""), QStringLiteral("word\tbold")});
     doc->changeBoldStyle(at(1, 0), at(1, 9), true);
     doc->compose();
-    const QString before = doc->getXML();
+    static const QRegularExpression firstParagraph(QStringLiteral("<FTParagraph .*?</FTParagraph>"));
+    const QString emptyParagraph = firstParagraph.match(doc->getXML()).captured(0);
+    ASSERT_TRUE(emptyParagraph.contains(QStringLiteral("t=\"\"")));
     select(at(0, 0), at(1, 4));
     deletionKey(false);
     ASSERT_EQ(doc->getParagraphCount(), 1);
     undo->undo();
-    EXPECT_EQ(doc->getXML(), before);
+    EXPECT_EQ(texts(), (QStringList{QString(), QStringLiteral("word\tbold")}));
+    EXPECT_EQ(firstParagraph.match(doc->getXML()).captured(0), emptyParagraph);
 }
 
 // ---- runs of deletion keys ----

@@ -125,6 +125,45 @@ protected:
         undo->savePaste(start, end, newOffset, replaced, doc->getXML(start, newOffset), firstPa, emptyRun);
     }
 
+    // A dragged fragment dropped at the position; the selection stays where it was.
+    void drop(const QString& xml, const FTInsertionOffset& position) {
+        FTInsertionOffset selectStart = doc->getInsertionOffset();
+        FTInsertionOffset selectEnd = selectStart;
+        if (doc->isSelected())
+            doc->getSelectionRange(selectStart, selectEnd);
+        doc->deselectAll();
+        doc->setInsertionPoint(position, false);
+        doc->insertXml(xml, false, false);
+        const FTInsertionOffset end = doc->getInsertionOffset();
+        undo->saveDrop(position, end, doc->getXML(position, end), selectStart, selectEnd);
+    }
+
+    // The range dragged to the target, which lies outside it; the moved content ends up selected.
+    void move(const FTInsertionOffset& start, const FTInsertionOffset& end, const FTInsertionOffset& target) {
+        const QString xml = doc->getXML(start, end);
+        const FTUtilities::ParagraphAttributes firstPa =
+            doc->getParagraph(start.paragraph)->getParagraphAttributes();
+        const FTUtilities::ParagraphAttributes lastPa =
+            doc->getParagraph(end.paragraph)->getParagraphAttributes();
+        doc->selectSegment(start, end);
+        doc->deleteSelected();
+        // Where the target stands once the range is gone.
+        FTInsertionOffset newStart = target;
+        if (target > end) {
+            if (target.paragraph == end.paragraph) {
+                newStart.paragraph = start.paragraph;
+                newStart.offset = start.offset + target.offset - end.offset;
+            } else {
+                newStart.paragraph -= end.paragraph - start.paragraph;
+            }
+        }
+        doc->setInsertionPoint(newStart, false);
+        doc->insertXml(xml, false, false);
+        const FTInsertionOffset newEnd = doc->getInsertionOffset();
+        doc->selectSegment(newStart, newEnd);
+        undo->saveMove(start, newStart, newEnd, xml, firstPa, lastPa);
+    }
+
     void pageBreak() {
         FTInsertionOffset start = doc->getInsertionOffset();
         FTInsertionOffset end(doc.get());
