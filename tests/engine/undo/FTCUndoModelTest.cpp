@@ -307,7 +307,7 @@ TEST_P(UndoModelTest, TypingDropsAndMoves) {
     run({0, 1, 2, 3, 4, 5, 6, 8, 20, 21});
 }
 
-// Every kind together, over more seeds: the mixture is where records meet each other's leftovers.
+// Every kind but drops and moves together: the mixture is where records meet each other's leftovers.
 TEST_P(UndoModelTest, EveryKindTogether) {
     run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
 }
