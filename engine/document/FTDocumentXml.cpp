@@ -333,10 +333,7 @@ void FTDocument::xmlHandleInsertParagraphs(pugi::xml_node element, bool takeAttr
     for (child = nextElement(child); child; child = nextElement(child)) {
         paragraph = insertNewParagraph(paragraph, caret);
         if (emptyRun && head->getLength() == 0) {
-            head->clearItems(-1);
-            head->addObjectFast(emptyRun);
-            head->updatePositions(true);
-            head->makeDirty();
+            head->setOnlyItem(emptyRun);
         }
         emptyRun.reset();
         inserted = paragraph->insertXmlNode(child, 0, true);

@@ -124,6 +124,8 @@ public:
     ItemList getLeftOvers(int position);
     // Keeps items 0 to lastKept; -1 empties the list.
     void clearItems(int lastKept);
+    // The item (an empty run: the style typing there takes) in place of all items; dirty after.
+    void setOnlyItem(const ItemPtr& item);
 
     // ---- normal form ----
 

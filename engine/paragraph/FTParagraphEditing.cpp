@@ -426,6 +426,13 @@ FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
     return result;
 }
 
+void FTParagraph::setOnlyItem(const ItemPtr& item) {
+    clearItems(-1);
+    addObjectFast(item);
+    updatePositions(true);
+    makeDirty();
+}
+
 void FTParagraph::clearItems(int lastKept) {
     currentText.clear();
     currentTextWithPictures.clear();

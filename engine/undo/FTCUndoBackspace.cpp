@@ -34,10 +34,7 @@ void FTCUndoDeletionRun::insertObject(const FTBase& object) {
         if (emptied && emptied->getLength() == 0 && paragraph->getLength() > 0 &&
             paragraph->getItemCount() > 0 && FTItemKinds::isRun(*paragraph->getItem(0)) &&
             paragraph->getItem(0)->getLength() == 0) {
-            emptied->clearItems(-1);
-            emptied->addObjectFast(paragraph->getItem(0)->clone());
-            emptied->updatePositions(true);
-            emptied->makeDirty();
+            emptied->setOnlyItem(paragraph->getItem(0)->clone());
         }
         d.getInsertionPoint()->setInsertionPoint(created, 0, false, false);
         return;

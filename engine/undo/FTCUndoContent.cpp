@@ -185,9 +185,7 @@ void FTCUndoPaste::undo() {
     if (FTParagraph* paragraph = d.getParagraph(startPosition.paragraph)) {
         paragraph->setParagraphAttributes(firstPa);
         if (emptyRun && paragraph->getLength() == 0) {
-            paragraph->clearItems(-1);
-            paragraph->addObjectFast(emptyRun->clone());
-            paragraph->updatePositions(true);
+            paragraph->setOnlyItem(emptyRun->clone());
         }
         paragraph->makeDirty();
     }

@@ -111,11 +111,9 @@ TEST_F(UndoTest, APasteThatBringsAPageBreakToTheTopReplaysExactly) {
     doc->compose();
     const QString after = doc->getXML();
 
-    undo->undo();
-    doc->compose();
+    undoComposed();
     EXPECT_EQ(doc->getXML(), before);
-    undo->redo();
-    doc->compose();
+    redoComposed();
     EXPECT_EQ(doc->getXML(), after);
 }
 
@@ -155,11 +153,9 @@ TEST_F(UndoTest, ForwardDeletesAcrossEmptyParagraphsComeBackInOrder) {
     ASSERT_EQ(texts(), QStringList{QStringLiteral("text")});
     const QString after = doc->getXML();
 
-    undo->undo();
-    doc->compose();
+    undoComposed();
     EXPECT_EQ(doc->getXML(), before);
-    undo->redo();
-    doc->compose();
+    redoComposed();
     EXPECT_EQ(doc->getXML(), after);
 }
 
@@ -176,10 +172,8 @@ TEST_F(UndoTest, BackspacesRedoInTheOrderTheyWereTyped) {
     doc->compose();
     ASSERT_EQ(doc->getParagraphCount(), 1);
     const QString after = doc->getXML();
-    undo->undo();
-    doc->compose();
-    undo->redo();
-    doc->compose();
+    undoComposed();
+    redoComposed();
     EXPECT_EQ(doc->getXML(), after);
 }
 
@@ -197,10 +191,8 @@ TEST_F(UndoTest, ReturnsRedoAsTheyWereTyped) {
     type(QStringLiteral("y"));
     doc->compose();
     const QString after = doc->getXML();
-    undo->undo();
-    doc->compose();
-    undo->redo();
-    doc->compose();
+    undoComposed();
+    redoComposed();
     EXPECT_EQ(doc->getXML(), after);
 }
 

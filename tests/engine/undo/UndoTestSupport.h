@@ -184,6 +184,16 @@ protected:
         return std::make_shared<FTPicture>(&control, image, true, true);
     }
 
+    // Undo and redo as the control runs them: the document is composed after each.
+    void undoComposed() {
+        undo->undo();
+        doc->compose();
+    }
+    void redoComposed() {
+        undo->redo();
+        doc->compose();
+    }
+
     // Called where one helper makes two steps, between them.
     std::function<void()> afterStep;
 
