@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class FTCharacterStyle;
@@ -132,6 +133,12 @@ public:
     void optimizeParagraph();
     void removeEmptyStyleRuns();
     void removeMarkers();
+    // The unsaved empty runs with their item indexes, as copies. They hold no character, only
+    // the style typing at their place takes, and the normal form keeps them beside tabs.
+    std::vector<std::pair<int, ItemPtr>> getEmptyRuns() const;
+    // Copies of the runs, at their indexes, in place of the present unsaved empty runs; refused
+    // (false, nothing changed) unless the other items number otherItems and the indexes fit.
+    bool replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& runs, int otherItems);
 
     // ---- paragraph attributes and styles ----
 

@@ -517,6 +517,41 @@ void FTParagraph::removeEmptyStyleRuns() {
     optimizeParagraph();
 }
 
+std::vector<std::pair<int, FTParagraph::ItemPtr>> FTParagraph::getEmptyRuns() const {
+    std::vector<std::pair<int, ItemPtr>> result;
+    for (int i = 0; i < getItemCount(); ++i)
+        if (isDroppableEmptyRun(*items[i]))
+            result.emplace_back(i, items[i]->clone());
+    return result;
+}
+
+bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& runs, int otherItems) {
+    const auto empty = [](const ItemPtr& item) { return isDroppableEmptyRun(*item); };
+    if (std::count_if(items.begin(), items.end(), empty) + otherItems != getItemCount())
+        return false;
+    // Rising indexes below the final count let every copy go in at its index in turn.
+    int previous = -1;
+    for (const auto& [index, run] : runs) {
+        if (index <= previous || !run || !isDroppableEmptyRun(*run))
+            return false;
+        previous = index;
+    }
+    if (previous >= otherItems + static_cast<int>(runs.size()))
+        return false;
+    items.erase(std::remove_if(items.begin(), items.end(), empty), items.end());
+    for (const auto& [index, run] : runs) {
+        ItemPtr copy = run->clone();
+        copy->setParagraph(this);
+        items.insert(items.begin() + index, copy);
+    }
+    currentText.clear();
+    currentTextWithPictures.clear();
+    positionsChanged = true;
+    updatePositions(true);
+    makeDirty();
+    return true;
+}
+
 void FTParagraph::removeMarkers() {
     for (int idx = getItemCount() - 1; idx >= 0; --idx) {
         if (isMarker(*items[idx]))

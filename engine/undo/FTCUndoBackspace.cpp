@@ -7,10 +7,24 @@
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <algorithm>
+
 FTCUndoDeletionRun::FTCUndoDeletionRun(FTCUndoManager* manager, const QString& name,
                                        const FTInsertionOffset& position)
     : FTCUndoBase(manager, name) {
     paragraphPosition = position.clone();
+}
+
+FTCUndoBase::Span FTCUndoDeletionRun::spanBefore() const {
+    // Every paragraph end the run deleted joined one more paragraph to the caret's.
+    const auto joins = std::count_if(obj.begin(), obj.end(), [](const std::shared_ptr<FTBase>& object) {
+        return dynamic_cast<const FTParagraph*>(object.get()) != nullptr;
+    });
+    return {paragraphPosition.paragraph, paragraphPosition.paragraph + static_cast<int>(joins)};
+}
+
+FTCUndoBase::Span FTCUndoDeletionRun::spanAfter() const {
+    return {paragraphPosition.paragraph, paragraphPosition.paragraph};
 }
 
 void FTCUndoDeletionRun::insertObject(const FTBase& object) {

@@ -13,6 +13,8 @@ public:
     void redo() override;
 
 protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
     // n deletions from the caret, tidied after each.
     void deleteCharacters(size_t n, bool forward);
     // Puts one recorded object back at the caret.

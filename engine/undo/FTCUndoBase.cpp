@@ -31,6 +31,34 @@ FTDocument& FTCUndoBase::document() const {
     return *document;
 }
 
+void FTCUndoBase::takeRunsBefore(int first, int last) {
+    // A manager can start its first typing record before its control has a document.
+    const FTDocument* document = doc ? doc : (parentControl ? parentControl->getDoc() : nullptr);
+    if (document)
+        runsBefore.capture(*document, first, last);
+}
+
+void FTCUndoBase::adoptRunsBefore(const FTCUndoBase& waiting) {
+    if (!runsBefore.isSet())
+        runsBefore = waiting.runsBefore;
+}
+
+void FTCUndoBase::aboutToReplay(bool undoing) {
+    if (undoing) {
+        const auto [first, last] = spanAfter();
+        if (first <= last)
+            runsAfter.capture(document(), first, last);
+    } else if (!runsBefore.isSet()) {
+        const auto [first, last] = spanBefore();
+        if (first <= last)
+            runsBefore.capture(document(), first, last);
+    }
+}
+
+void FTCUndoBase::replayed(bool undoing) {
+    (undoing ? runsBefore : runsAfter).restore(document());
+}
+
 void FTCUndoBase::tidyAfterKey() const {
     FTDocument& d = document();
     const int caret = d.getInsertionOffset().paragraph;

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTInsertionOffset.h"
+#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "engine/undo/UndoItemInterface.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FTCUndoManager;
@@ -33,6 +35,18 @@ public:
     bool isUndoable() const override { return true; }
     void redo() override {}
     void undo() override {}
+    // The state a replay leaves gets back the empty runs it had: those after the change are
+    // taken right before each undo, those before it when the record is made before its change,
+    // else right before its first redo.
+    void aboutToReplay(bool undoing) override;
+    void replayed(bool undoing) override;
+    // A record made after its change takes over the empty runs that the empty typing record
+    // waiting on top took before the change.
+    void adoptRunsBefore(const FTCUndoBase& waiting);
+    // Whether the record is made before its change: the empty typing record pushed over it then
+    // waits in a state that the change is still to alter.
+    bool isMadeBeforeChange() const { return madeBeforeChange; }
+    void forgetRunsBefore() { runsBefore.clear(); }
 
     QString content;
     FTInsertionOffset endPosition;
@@ -44,6 +58,15 @@ public:
     QString undoName;
 
 protected:
+    using Span = std::pair<int, int>;
+    // The paragraphs (first, last) that the change covers in the state before it and in the
+    // state after it; none (last below first) for a change that leaves the text alone.
+    virtual Span spanBefore() const { return {0, -1}; }
+    virtual Span spanAfter() const { return {0, -1}; }
+    // For records made before their change.
+    void takeRunsBefore(int first, int last);
+    bool madeBeforeChange = false;
+
     // The document the record replays on; a control without one raises FTNilObjectError.
     FTDocument& document() const;
     // Between two keys the control composes, and composing tidies the runs of the paragraphs a
@@ -51,4 +74,8 @@ protected:
     // on that, so a replay of several keys tidies after each one: the caret's paragraph and the
     // one before it, which a Return or a join may have changed.
     void tidyAfterKey() const;
+
+private:
+    FTCUndoEmptyRuns runsAfter;
+    FTCUndoEmptyRuns runsBefore;
 };

@@ -85,6 +85,14 @@ void FTCUndoContent::changeContent(const QString& xml, const FTInsertionOffset& 
     d.selectSegment(startPosition, resultEnd);
 }
 
+FTCUndoBase::Span FTCUndoContent::spanBefore() const {
+    return {startPosition.paragraph, endPosition.paragraph};
+}
+
+FTCUndoBase::Span FTCUndoContent::spanAfter() const {
+    return {startPosition.paragraph, newEndPosition.paragraph};
+}
+
 void FTCUndoContent::undo() {
     changeContent(originalContent, newEndPosition, endPosition);
 }
@@ -107,6 +115,16 @@ FTCUndoParagraph::FTCUndoParagraph(FTCUndoManager* manager, const QString& name,
     endPosition.offset = last ? last->getLength() : 0;
     endPosition.bias = false;
     originalContent = d.getXML(startPosition, endPosition);
+    madeBeforeChange = true;
+    takeRunsBefore(startPosition.paragraph, endPosition.paragraph);
+}
+
+FTCUndoBase::Span FTCUndoParagraph::spanBefore() const {
+    return {startPosition.paragraph, endPosition.paragraph};
+}
+
+FTCUndoBase::Span FTCUndoParagraph::spanAfter() const {
+    return completed ? Span{startPosition.paragraph, endPosition.paragraph} : Span{0, -1};
 }
 
 void FTCUndoParagraph::setNewContent() {
@@ -144,6 +162,16 @@ FTCUndoDelete::FTCUndoDelete(FTCUndoManager* manager, const QString& name, const
     content = xml;
     firstPa = attributesAt(document(), startPosition.paragraph);
     lastPa = attributesAt(document(), endPosition.paragraph);
+    madeBeforeChange = true;
+    takeRunsBefore(startPosition.paragraph, endPosition.paragraph);
+}
+
+FTCUndoBase::Span FTCUndoDelete::spanBefore() const {
+    return {startPosition.paragraph, endPosition.paragraph};
+}
+
+FTCUndoBase::Span FTCUndoDelete::spanAfter() const {
+    return {startPosition.paragraph, startPosition.paragraph};
 }
 
 void FTCUndoDelete::undo() {
@@ -174,6 +202,16 @@ FTCUndoPaste::FTCUndoPaste(const QString& name, FTCUndoManager* manager, const F
       newContent(inserted), newOffset(newOffset.clone()), selectedContent(selected) {
     startPosition = start.clone();
     endPosition = end.clone();
+}
+
+FTCUndoBase::Span FTCUndoPaste::spanBefore() const {
+    const int last = selectedContent.isEmpty() || !endPosition.isSet() ? startPosition.paragraph
+                                                                        : endPosition.paragraph;
+    return {startPosition.paragraph, last};
+}
+
+FTCUndoBase::Span FTCUndoPaste::spanAfter() const {
+    return {startPosition.paragraph, newOffset.paragraph};
 }
 
 void FTCUndoPaste::undo() {

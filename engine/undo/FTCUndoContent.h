@@ -22,6 +22,10 @@ public:
 
     FTInsertionOffset getNewEndPosition() const { return newEndPosition; }
 
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
+
 private:
     void changeContent(const QString& xml, const FTInsertionOffset& currentEnd,
                        const FTInsertionOffset& resultEnd);
@@ -42,6 +46,10 @@ public:
     void redo() override;
     void undo() override;
 
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
+
 private:
     void changeContent(const QString& xml);
 
@@ -59,6 +67,10 @@ public:
     void redo() override;
     void undo() override;
 
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
+
 private:
     FTUtilities::ParagraphAttributes firstPa;
     FTUtilities::ParagraphAttributes lastPa;
@@ -74,6 +86,10 @@ public:
 
     void redo() override;
     void undo() override;
+
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
 
 private:
     // The run of the paragraph at the start when it held no text (the insertion replaced it).

@@ -19,6 +19,14 @@ FTCUndoDrop::FTCUndoDrop(FTCUndoManager* manager, const FTInsertionOffset& start
     content = xml;
 }
 
+FTCUndoBase::Span FTCUndoDrop::spanBefore() const {
+    return {startPosition.paragraph, startPosition.paragraph};
+}
+
+FTCUndoBase::Span FTCUndoDrop::spanAfter() const {
+    return {startPosition.paragraph, endPosition.paragraph};
+}
+
 void FTCUndoDrop::undo() {
     FTDocument& d = document();
     d.selectSegment(startPosition, endPosition);
@@ -90,6 +98,19 @@ FTCUndoPageBreak::FTCUndoPageBreak(FTCUndoManager* manager, const FTInsertionOff
     if (end.isSet())
         endPosition = end.clone();
     content = xml;
+    madeBeforeChange = true;
+    // Made right before the break goes in; with a selection, its deletion came first.
+    if (content.isEmpty())
+        takeRunsBefore(startPosition.paragraph, startPosition.paragraph);
+}
+
+FTCUndoBase::Span FTCUndoPageBreak::spanBefore() const {
+    return {startPosition.paragraph, endPosition.isSet() ? endPosition.paragraph : startPosition.paragraph};
+}
+
+FTCUndoBase::Span FTCUndoPageBreak::spanAfter() const {
+    // The break starts a paragraph of its own after the position.
+    return {startPosition.paragraph, startPosition.paragraph + 1};
 }
 
 void FTCUndoPageBreak::undo() {

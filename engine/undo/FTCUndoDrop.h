@@ -12,6 +12,10 @@ public:
     void redo() override;
     void undo() override;
 
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
+
 private:
     FTInsertionOffset selectEnd;
     FTInsertionOffset selectStart;
@@ -46,4 +50,8 @@ public:
 
     void redo() override;
     void undo() override;
+
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
 };

@@ -78,15 +78,25 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
 void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     if (!record)
         return;
-    if (UndoItemInterface* top = peek(0); top && !top->isUndoable())
+    if (UndoItemInterface* top = peek(0); top && !top->isUndoable()) {
+        auto* made = dynamic_cast<FTCUndoBase*>(record.get());
+        if (FTCUndoTyping* waiting = asTyping(top); made && waiting)
+            made->adoptRunsBefore(*waiting);
         pop();
+    }
     const bool undoable = record->isUndoable();
     const bool typing = asTyping(record.get()) != nullptr;
+    const auto* made = dynamic_cast<const FTCUndoBase*>(record.get());
+    const bool changeFollows = made && made->isMadeBeforeChange();
     push(std::move(record));
     if (undoable)
         redoStack.clear();
-    if (doc && !doc->isSelected() && !typing)
-        push(std::make_unique<FTCUndoTyping>(this, doc->getInsertionOffset()));
+    if (doc && !doc->isSelected() && !typing) {
+        auto waiting = std::make_unique<FTCUndoTyping>(this, doc->getInsertionOffset());
+        if (changeFollows)
+            waiting->forgetRunsBefore();
+        push(std::move(waiting));
+    }
     newInsertionFlag = false;
 }
 
@@ -186,7 +196,9 @@ void FTCUndoManager::undo() {
         std::unique_ptr<UndoItemInterface> record = std::move(undoStack.back());
         undoStack.pop_back();
         record->finish();
+        record->aboutToReplay(true);
         record->undo();
+        record->replayed(true);
         if (record->isRedoable())
             redoStack.push_back(std::move(record));
         // The record now on top was made before the undone one: keys typed now start a record of
@@ -202,7 +214,9 @@ void FTCUndoManager::redo() {
     replay([this] {
         std::unique_ptr<UndoItemInterface> record = std::move(redoStack.back());
         redoStack.pop_back();
+        record->aboutToReplay(false);
         record->redo();
+        record->replayed(false);
         // An empty typing record under a redone one would only be in the way.
         if (UndoItemInterface* top = peek(0); top && !top->isUndoable())
             pop();

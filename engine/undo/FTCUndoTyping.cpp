@@ -3,6 +3,8 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kReturn(QChar(13));
@@ -45,6 +47,24 @@ FTInsertionOffset FTCUndoContentItem::nextPosition() const {
 FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position)
     : FTCUndoBase(manager, QStringLiteral("Typing")) {
     contents.emplace_back(position, false);
+    // Made right before its first key goes in, or, while it stays empty, waiting for the next
+    // change at the caret. A record made after its change takes these runs over, so they reach
+    // over the caret's neighbours, which a deletion key or a paste at the caret can change too.
+    takeRunsBefore(position.paragraph - 1, position.paragraph + 1);
+}
+
+FTCUndoBase::Span FTCUndoTyping::spanBefore() const {
+    const int first = contents.empty() ? 0 : contents.front().startOffset.paragraph;
+    return {first, first};
+}
+
+FTCUndoBase::Span FTCUndoTyping::spanAfter() const {
+    if (contents.empty())
+        return {0, -1};
+    const int first = contents.front().startOffset.paragraph;
+    const auto returns = std::count_if(contents.begin(), contents.end(),
+                                       [](const FTCUndoContentItem& item) { return item.isReturn; });
+    return {first, first + static_cast<int>(returns)};
 }
 
 FTCUndoTyping::~FTCUndoTyping() = default;

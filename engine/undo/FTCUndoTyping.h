@@ -55,6 +55,11 @@ public:
     int getItemCount() const { return static_cast<int>(contents.size()); }
     const FTCUndoContentItem& getItem(int index) const { return contents[static_cast<size_t>(index)]; }
 
+
+protected:
+    Span spanBefore() const override;
+    Span spanAfter() const override;
+
 private:
     void completeLastItem();
     void redoItem(int index);

@@ -14,4 +14,7 @@ public:
     virtual bool isUndoable() const = 0;
     virtual void redo() = 0;
     virtual void undo() = 0;
+    // Called by the manager right before and right after each undo (undoing) or redo.
+    virtual void aboutToReplay(bool /*undoing*/) {}
+    virtual void replayed(bool /*undoing*/) {}
 };

@@ -407,3 +407,30 @@ TEST_F(FTParagraphNormalFormTest, RemoveMarkersAndEmptyRuns) {
     EXPECT_EQ(describe(*p), "_");
     EXPECT_TRUE(inNormalForm(*p));
 }
+
+// Undo gives a paragraph back the empty runs a state had: only unsaved empty runs change places,
+// and a list whose other items do not line up is left alone.
+TEST_F(FTParagraphNormalFormTest, EmptyRunsTakenAndGivenBack) {
+    auto source = paragraph();
+    setItems(*source, {run("a"), tab(), boldRun("")});
+    const auto runs = source->getEmptyRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs.front().first, 2);
+
+    auto p = paragraph();
+    setItems(*p, {run("a"), run(""), tab()});
+    EXPECT_TRUE(p->replaceEmptyRuns(runs, 2));
+    EXPECT_EQ(describe(*p), "a,T,_");
+    EXPECT_TRUE(inNormalForm(*p));
+    // The copy is the paragraph's own: changing the taken run changes nothing here.
+    EXPECT_NE(p->getItem(2).get(), runs.front().second.get());
+
+    setItems(*p, {run("a"), tab(), run("b")});
+    EXPECT_FALSE(p->replaceEmptyRuns(runs, 2));
+    EXPECT_EQ(describe(*p), "a,T,b");
+
+    auto saved = savedEmptyRun();
+    setItems(*p, {run("a"), tab(), saved});
+    EXPECT_TRUE(p->replaceEmptyRuns({}, 3));
+    EXPECT_EQ(p->getItem(2).get(), saved.get());
+}

@@ -21,10 +21,11 @@ int undoDepth(const FTCUndoManager& manager) {
     return depth;
 }
 
-// The document's XML with the empty runs that stand beside other items left out: they hold no
-// character, and the paragraph's normalisation keeps or drops them depending on the neighbour
-// (beside a tab it keeps them), so two edits that leave the same text and styles may differ in
-// them. An empty paragraph's only run stays: it carries the style typing there takes.
+// The document's XML with the empty runs that stand beside other items left out. They hold no
+// character; the records give them back where they took them before the change (typing, Delete,
+// page breaks, paragraph changes, and any change made right after a caret move near it) and after
+// it, but a change recorded after the fact elsewhere can leave one beside a tab where there was
+// none, or drop one. An empty paragraph's only run stays: it carries the style typing there takes.
 QString content(FTDocument& document) {
     QString xml = document.getXML();
     static const QRegularExpression emptyRun(QStringLiteral("<FTStyleRun [^>]*t=\"\"/>"));
@@ -314,14 +315,7 @@ TEST_P(UndoModelTest, EveryKindTogether) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelTest, ::testing::Range(1u, 41u));
 
-// Seeds where a redone step (a forward delete, a page break, a Return) leaves an empty paragraph
-// whose run has another style than when the step was made. That run comes from an empty run beside
-// other items, which the comparison above cannot see (the visible content matches) and which an
-// earlier replay brought back in another style.
-class UndoModelKnownDivergenceTest : public UndoModelTest {};
-
-TEST_P(UndoModelKnownDivergenceTest, DISABLED_EveryKindTogether) {
-    run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelKnownDivergenceTest, ::testing::Values(63u, 106u, 143u, 165u, 258u));
+// Seeds where a redone step (a forward delete, a page break, a Return) once left an empty
+// paragraph whose run had another style than when the step was made: the run came from an empty
+// run beside a tab that an earlier undo had brought back in another style.
+INSTANTIATE_TEST_SUITE_P(EmptyRunsBesideTabs, UndoModelTest, ::testing::Values(63u, 106u, 143u, 165u, 258u));

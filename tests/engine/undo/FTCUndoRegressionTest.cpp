@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <vector>
 
 // An empty paragraph keeps one empty run whose style is the style typing there takes. A deletion
@@ -215,3 +216,65 @@ TEST_F(UndoTest, AParagraphStartedAfterAClosingTabTakesTheLastTextsStyle) {
     EXPECT_EQ(styles.join(QLatin1Char('|')).toStdString(),
               (fromText + QLatin1Char('|') + fromText).toStdString());
 }
+
+// ---- empty runs beside tabs ----
+
+// A run that holds no character stays beside a tab and decides the style typed there. A replay
+// through range XML and deletions cannot tell such runs apart, so every state an undo or a redo
+// restores must come back with exactly the empty runs it had: compared here as whole XML.
+class UndoBesideTabTest;
+
+struct BesideTabCase {
+    const char* name;
+    const char* text; // paragraphs split at '|'
+    int caretParagraph; // the click before the edit
+    int caretOffset;
+    std::function<void(UndoBesideTabTest&)> edit;
+};
+
+class UndoBesideTabTest : public UndoTest, public ::testing::WithParamInterface<BesideTabCase> {
+public:
+    void bold(int firstParagraph, int from, int lastParagraph, int to) {
+        format(QStringLiteral("Bold"), at(firstParagraph, from), at(lastParagraph, to),
+               [this](const FTInsertionOffset& s, const FTInsertionOffset& e) { doc->changeBoldStyle(s, e, true); });
+    }
+    void typeText(const QString& text) { type(text); }
+    void backspaceKey() { backspace(); }
+    void deleteKey() { forwardDelete(); }
+};
+
+TEST_P(UndoBesideTabTest, EveryStateComesBackWithItsEmptyRuns) {
+    const BesideTabCase& c = GetParam();
+    setParagraphs(QString::fromUtf8(c.text).split(QChar(u'|')));
+    doc->compose();
+    moveCaret(c.caretParagraph, c.caretOffset);
+    const QString before = doc->getXML();
+    c.edit(*this);
+    doc->compose();
+    const QString after = doc->getXML();
+    ASSERT_NE(after, before);
+
+    for (int round = 0; round < 2; ++round) {
+        undoComposed();
+        EXPECT_EQ(doc->getXML(), before) << "undo, round " << round;
+        redoComposed();
+        EXPECT_EQ(doc->getXML(), after) << "redo, round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UndoBesideTabTest,
+    ::testing::Values(
+        BesideTabCase{"TypingInFrontOfALeadingTab", "\txayver", 0, 0,
+                      [](UndoBesideTabTest& t) { t.typeText(QStringLiteral("w")); }},
+        BesideTabCase{"TypingAfterATrailingTab", "word\t", 0, 5,
+                      [](UndoBesideTabTest& t) { t.typeText(QStringLiteral("x")); }},
+        BesideTabCase{"BoldAfterATab", "word\tx", 0, 5, [](UndoBesideTabTest& t) { t.bold(0, 5, 0, 6); }},
+        BesideTabCase{"BoldUpToATab", "yword\txmpx", 0, 0, [](UndoBesideTabTest& t) { t.bold(0, 0, 0, 5); }},
+        BesideTabCase{"BoldOverParagraphsUpToATab", "fox||yword\txmpx", 0, 1,
+                      [](UndoBesideTabTest& t) { t.bold(0, 1, 2, 5); }},
+        BesideTabCase{"BackspaceAfterATab", "word\tx", 0, 6, [](UndoBesideTabTest& t) { t.backspaceKey(); }},
+        BesideTabCase{"DeleteInFrontOfATab", "x\tword", 0, 0, [](UndoBesideTabTest& t) { t.deleteKey(); }},
+        BesideTabCase{"ReturnInFrontOfATab", "word\tx", 0, 4,
+                      [](UndoBesideTabTest& t) { t.typeText(QString(QChar(13))); }}),
+    [](const ::testing::TestParamInfo<BesideTabCase>& info) { return info.param.name; });

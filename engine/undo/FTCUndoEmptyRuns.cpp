@@ -1,0 +1,44 @@
+#include "engine/undo/FTCUndoEmptyRuns.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/items/FTObject.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <algorithm>
+
+void FTCUndoEmptyRuns::capture(const FTDocument& document, int first, int last) {
+    clear();
+    paragraphCount = document.getParagraphCount();
+    first = std::max(first, 0);
+    last = std::min(last, paragraphCount - 1);
+    for (int i = first; i <= last; ++i) {
+        const FTParagraph* paragraph = document.getParagraph(i);
+        if (!paragraph)
+            continue;
+        Paragraph entry;
+        entry.index = i;
+        entry.length = paragraph->getLength();
+        entry.runs = paragraph->getEmptyRuns();
+        entry.otherItems = paragraph->getItemCount() - static_cast<int>(entry.runs.size());
+        paragraphs.push_back(std::move(entry));
+    }
+}
+
+void FTCUndoEmptyRuns::restore(FTDocument& document) const {
+    if (!isSet() || document.getParagraphCount() != paragraphCount)
+        return;
+    for (const Paragraph& entry : paragraphs) {
+        FTParagraph* paragraph = document.getParagraph(entry.index);
+        if (paragraph && paragraph->getLength() == entry.length) {
+            // A replay leaves the list raw (runs of one style side by side); the counts compare
+            // lists in normal form.
+            paragraph->optimizeParagraph();
+            paragraph->replaceEmptyRuns(entry.runs, entry.otherItems);
+        }
+    }
+}
+
+void FTCUndoEmptyRuns::clear() {
+    paragraphCount = -1;
+    paragraphs.clear();
+}
