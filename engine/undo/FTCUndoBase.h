@@ -47,6 +47,10 @@ public:
     // waits in a state that the change is still to alter.
     bool isMadeBeforeChange() const { return madeBeforeChange; }
     void forgetRunsBefore() { runsBefore.clear(); }
+    void setRunsBefore(const FTCUndoEmptyRuns& runs) { runsBefore = runs; }
+    void addRunsBefore(const FTCUndoEmptyRuns& later, int caret, int joins) {
+        runsBefore.addLater(later, caret, joins);
+    }
 
     QString content;
     FTInsertionOffset endPosition;

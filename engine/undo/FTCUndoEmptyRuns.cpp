@@ -38,6 +38,20 @@ void FTCUndoEmptyRuns::restore(FTDocument& document) const {
     }
 }
 
+void FTCUndoEmptyRuns::addLater(const FTCUndoEmptyRuns& later, int caret, int joins) {
+    if (!isSet() || !later.isSet())
+        return;
+    for (const Paragraph& entry : later.paragraphs) {
+        Paragraph moved = entry;
+        if (moved.index > caret)
+            moved.index += joins;
+        const auto at = std::lower_bound(paragraphs.begin(), paragraphs.end(), moved.index,
+                                         [](const Paragraph& p, int index) { return p.index < index; });
+        if (moved.index < paragraphCount && (at == paragraphs.end() || at->index != moved.index))
+            paragraphs.insert(at, std::move(moved));
+    }
+}
+
 void FTCUndoEmptyRuns::clear() {
     paragraphCount = -1;
     paragraphs.clear();

@@ -20,6 +20,10 @@ public:
     // count and, in that paragraph, the same length and the same other items; leaves the rest.
     void restore(FTDocument& document) const;
     bool isSet() const { return paragraphCount >= 0; }
+    // Adds the paragraphs that a later capture holds and this one does not. Between the two
+    // captures paragraphs were joined right after `caret`: the later capture's paragraphs below it
+    // stood `joins` places further down when this one was taken.
+    void addLater(const FTCUndoEmptyRuns& later, int caret, int joins);
     void clear();
 
 private:

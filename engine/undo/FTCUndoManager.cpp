@@ -308,8 +308,22 @@ std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(const FTDocument& docu
     return document.getObjectAtOffset(at);
 }
 
+std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(bool forward) {
+    runsBeforeDeletion.clear();
+    if (!doc)
+        return nullptr;
+    const int caret = doc->getInsertionOffset().paragraph;
+    // A key joins the caret's paragraph with one of its neighbours at most.
+    runsBeforeDeletion.capture(*doc, caret - 1, caret + 1);
+    caretBeforeDeletion = caret;
+    return getDeletionObject(*doc, forward);
+}
+
 template <class Kind>
 void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret) {
+    // Taken for this key only.
+    FTCUndoEmptyRuns before = std::move(runsBeforeDeletion);
+    runsBeforeDeletion.clear();
     if (!removed)
         return;
     // A run goes on only while its record lies right under the empty typing record that was
@@ -319,9 +333,17 @@ void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const 
         current = dynamic_cast<Kind*>(peek(1));
     if (!current) {
         auto record = std::make_unique<Kind>(this, caret.getOffset());
+        if (before.isSet())
+            record->setRunsBefore(before);
         current = record.get();
         appendItem(std::move(record));
     } else {
+        // Paragraphs that this key reaches and the earlier keys of the run left alone.
+        const auto joins = std::count_if(current->obj.begin(), current->obj.end(),
+                                         [](const std::shared_ptr<FTBase>& object) {
+                                             return dynamic_cast<const FTParagraph*>(object.get()) != nullptr;
+                                         });
+        current->addRunsBefore(before, caretBeforeDeletion, static_cast<int>(joins));
         current->paragraphPosition = caret.getOffset();
         redoStack.clear();
     }

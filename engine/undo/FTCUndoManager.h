@@ -2,6 +2,7 @@
 
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "engine/undo/UndoItemInterface.h"
 
 #include <QString>
@@ -102,6 +103,10 @@ public:
     // paragraph with text (the document then hands back that paragraph's attributes). The control
     // deletes, takes the document's paragraph when it joined two and has no object yet, and records.
     static std::shared_ptr<FTBase> getDeletionObject(const FTDocument& document, bool forward);
+    // The same for the manager's document, which the control asks right before the key deletes:
+    // the manager also takes the empty runs around the caret, which a new run of the key's kind
+    // gives back when it is undone.
+    std::shared_ptr<FTBase> getDeletionObject(bool forward);
 
     // A copy of the run of the paragraph at the index when it holds no text, else none. Inserting
     // content into an empty paragraph replaces that run, and with it the style typing there
@@ -133,6 +138,9 @@ private:
     template <class Step> void replay(Step step);
 
     FTDocument* doc = nullptr;
+    // The empty runs around the caret before the latest deletion key.
+    FTCUndoEmptyRuns runsBeforeDeletion;
+    int caretBeforeDeletion = 0;
     bool newInsertionFlag = false;
     FTControlServices* parentControl = nullptr;
     std::vector<std::unique_ptr<UndoItemInterface>> redoStack;

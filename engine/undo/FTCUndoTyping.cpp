@@ -1,6 +1,7 @@
 #include "engine/undo/FTCUndoTyping.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
 
 #include <algorithm>
@@ -48,9 +49,19 @@ FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& p
     : FTCUndoBase(manager, QStringLiteral("Typing")) {
     contents.emplace_back(position, false);
     // Made right before its first key goes in, or, while it stays empty, waiting for the next
-    // change at the caret. A record made after its change takes these runs over, so they reach
-    // over the caret's neighbours, which a deletion key or a paste at the caret can change too.
-    takeRunsBefore(position.paragraph - 1, position.paragraph + 1);
+    // change at the caret or over the selection (the arrow keys and the mouse start a record as
+    // they select). A record made after its change takes these runs over, so they reach over
+    // the neighbours too, which a deletion key or a paste can change.
+    int first = position.paragraph;
+    int last = position.paragraph;
+    if (FTDocument* d = doc ? doc : (parentControl ? parentControl->getDoc() : nullptr); d && d->isSelected()) {
+        FTInsertionOffset start(d);
+        FTInsertionOffset end(d);
+        d->getSelectionRange(start, end);
+        first = std::min(first, start.paragraph);
+        last = std::max(last, end.paragraph);
+    }
+    takeRunsBefore(first - 1, last + 1);
 }
 
 FTCUndoBase::Span FTCUndoTyping::spanBefore() const {

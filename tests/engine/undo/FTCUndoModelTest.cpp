@@ -21,13 +21,16 @@ int undoDepth(const FTCUndoManager& manager) {
     return depth;
 }
 
-// The document's XML with the empty runs that stand beside other items left out. They hold no
-// character; the records give them back where they took them before the change (typing, Delete,
-// page breaks, paragraph changes, and any change made right after a caret move near it) and after
-// it, but a change recorded after the fact elsewhere can leave one beside a tab where there was
-// none, or drop one. An empty paragraph's only run stays: it carries the style typing there takes.
-QString content(FTDocument& document) {
+// The document's XML, whole or with the empty runs that stand beside other items left out. Those
+// hold no character but decide the style typed there. The records give them back exactly where
+// they could take them before the change: keys, page breaks, Delete, paragraph changes, and a
+// change made right after the caret or the selection was placed there. A change recorded after
+// the fact over paragraphs away from that place can leave one beside a tab where there was none,
+// or drop one. An empty paragraph's only run always counts: it carries the style typing there takes.
+QString content(FTDocument& document, bool whole) {
     QString xml = document.getXML();
+    if (whole)
+        return xml;
     static const QRegularExpression emptyRun(QStringLiteral("<FTStyleRun [^>]*t=\"\"/>"));
     static const QRegularExpression paragraph(QStringLiteral("<FTParagraph(?: [^>]*)?>(.*?)</FTParagraph>"));
     QString result;
@@ -220,7 +223,9 @@ protected:
         }
     }
 
-    void run(std::initializer_list<int> kinds);
+    // whole: states compare as the document's whole XML.
+    void run(std::initializer_list<int> kinds, bool whole = false);
+    QString content() { return ::content(*doc, wholeXml); }
 
     std::mt19937 rng;
     std::string lastEdit;
@@ -228,9 +233,11 @@ protected:
     int kindCount = 20;
     // The edit kinds this run draws from (all by default).
     std::function<bool(int)> allowed = [](int) { return true; };
+    bool wholeXml = false;
 };
 
-void UndoModelTest::run(std::initializer_list<int> kinds) {
+void UndoModelTest::run(std::initializer_list<int> kinds, bool whole) {
+    wholeXml = whole;
     const std::vector<int> list(kinds);
     allowed = [list](int kind) { return std::find(list.begin(), list.end(), kind) != list.end(); };
     kindCount = std::max(20, *std::max_element(list.begin(), list.end()) + 1);
@@ -240,12 +247,12 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
     std::map<int, QString> states;
     // The edit that made each step.
     std::map<int, std::string> madeBy;
-    states[0] = content(*doc);
+    states[0] = content();
     afterStep = [&] {
         const int depth = undoDepth(*undo);
-        if (!states.count(depth) || states[depth] != content(*doc))
+        if (!states.count(depth) || states[depth] != content())
             madeBy[depth] = lastEdit;
-        states[depth] = content(*doc);
+        states[depth] = content();
     };
     const int edits = 350;
     for (int i = 0; i < edits; ++i) {
@@ -256,7 +263,7 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         afterStep();
     }
     const int depth = undoDepth(*undo);
-    const QString final = content(*doc);
+    const QString final = content();
     ASSERT_EQ(states[depth], final);
 
     for (int k = depth; k > 0; --k) {
@@ -265,8 +272,8 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         undo->undo();
         doc->compose();
         ASSERT_EQ(undoDepth(*undo), k - 1);
-        ASSERT_TRUE(content(*doc) == states[k - 1])
-            << difference(content(*doc), states[k - 1]) << "\nafter undoing " << name.toStdString()
+        ASSERT_TRUE(content() == states[k - 1])
+            << difference(content(), states[k - 1]) << "\nafter undoing " << name.toStdString()
             << " to step " << k - 1 << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
@@ -276,14 +283,14 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         ASSERT_TRUE(undo->isRedoable());
         undo->redo();
         doc->compose();
-        ASSERT_TRUE(content(*doc) == states[k])
-            << difference(content(*doc), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
+        ASSERT_TRUE(content() == states[k])
+            << difference(content(), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
             << " to step " << k << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
     }
     EXPECT_FALSE(undo->isRedoable());
-    EXPECT_EQ(content(*doc), final);
+    EXPECT_EQ(content(), final);
     EXPECT_FALSE(control.inhibitUpdates);
 }
 
@@ -308,6 +315,13 @@ TEST_P(UndoModelTest, TypingDropsAndMoves) {
     run({0, 1, 2, 3, 4, 5, 6, 8, 20, 21});
 }
 
+// Words with tabs between keys and page breaks, compared as whole XML: every one of these edits
+// is recorded where its record can take the empty runs beside tabs before the change, and runs of
+// deletion keys join paragraphs one after the other.
+TEST_P(UndoModelTest, TabsKeysAndPageBreaksAsWholeXml) {
+    run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19}, true);
+}
+
 // Every kind but drops and moves together: the mixture is where records meet each other's leftovers.
 TEST_P(UndoModelTest, EveryKindTogether) {
     run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
@@ -317,5 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelTest, ::testing::Range(1u, 41u));
 
 // Seeds where a redone step (a forward delete, a page break, a Return) once left an empty
 // paragraph whose run had another style than when the step was made: the run came from an empty
-// run beside a tab that an earlier undo had brought back in another style.
-INSTANTIATE_TEST_SUITE_P(EmptyRunsBesideTabs, UndoModelTest, ::testing::Values(63u, 106u, 143u, 165u, 258u));
+// run beside a tab that an earlier undo had brought back in another style. In 285 a run of
+// forward deletes joined paragraphs further down than its first key could reach.
+INSTANTIATE_TEST_SUITE_P(EmptyRunsBesideTabs, UndoModelTest,
+                         ::testing::Values(63u, 106u, 143u, 165u, 258u, 285u));

@@ -55,9 +55,11 @@ protected:
         doc->setInsertionPoint(paragraph, offset, false);
         undo->startNewInsertion(doc->getInsertionOffset());
     }
-    // A selection made by the keyboard (no new insertion is started).
+    // A selection made with the arrow keys, which start a new typing record at the caret as
+    // every caret move does.
     void select(const FTInsertionOffset& start, const FTInsertionOffset& end) {
         doc->selectSegment(start, end);
+        undo->startNewInsertion(doc->getInsertionOffset());
     }
 
     void saveUndoDelete(const QString& name) {
@@ -90,7 +92,7 @@ protected:
             doc->deleteSelected();
             return;
         }
-        std::shared_ptr<FTBase> object = FTCUndoManager::getDeletionObject(*doc, forward);
+        std::shared_ptr<FTBase> object = undo->getDeletionObject(forward);
         FTParagraphPtr removed;
         if (doc->deleteCharacter(forward, removed) && !object)
             object = removed;
