@@ -38,9 +38,9 @@ void FTCUndoBase::takeRunsBefore(int first, int last) {
         runsBefore.capture(*document, first, last);
 }
 
-void FTCUndoBase::adoptRunsBefore(const FTCUndoBase& waiting) {
+void FTCUndoBase::adoptRunsBefore(const FTCUndoEmptyRuns& runs) {
     if (!runsBefore.isSet())
-        runsBefore = waiting.runsBefore;
+        runsBefore = runs;
 }
 
 void FTCUndoBase::aboutToReplay(bool undoing) {

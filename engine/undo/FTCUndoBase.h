@@ -42,7 +42,8 @@ public:
     void replayed(bool undoing) override;
     // A record made after its change takes over the empty runs that the empty typing record
     // waiting on top took before the change.
-    void adoptRunsBefore(const FTCUndoBase& waiting);
+    void adoptRunsBefore(const FTCUndoBase& waiting) { adoptRunsBefore(waiting.runsBefore); }
+    void adoptRunsBefore(const FTCUndoEmptyRuns& runs);
     // Whether the record is made before its change: the empty typing record pushed over it then
     // waits in a state that the change is still to alter.
     bool isMadeBeforeChange() const { return madeBeforeChange; }

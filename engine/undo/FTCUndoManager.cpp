@@ -83,7 +83,10 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
         if (FTCUndoTyping* waiting = asTyping(top); made && waiting)
             made->adoptRunsBefore(*waiting);
         pop();
+    } else if (auto* made = dynamic_cast<FTCUndoBase*>(record.get()); made && runsAtSelection.isSet()) {
+        made->adoptRunsBefore(runsAtSelection);
     }
+    runsAtSelection.clear();
     const bool undoable = record->isUndoable();
     const bool typing = asTyping(record.get()) != nullptr;
     const auto* made = dynamic_cast<const FTCUndoBase*>(record.get());
@@ -96,6 +99,13 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
         if (changeFollows)
             waiting->forgetRunsBefore();
         push(std::move(waiting));
+    } else if (doc && doc->isSelected() && !typing && !changeFollows) {
+        // A command that leaves the selection (a style command) gets no typing record to wait
+        // over it, and the next command may work on the same selection.
+        FTInsertionOffset start(doc);
+        FTInsertionOffset end(doc);
+        doc->getSelectionRange(start, end);
+        runsAtSelection.capture(*doc, start.paragraph - 1, end.paragraph + 1);
     }
     newInsertionFlag = false;
 }
@@ -121,6 +131,7 @@ void FTCUndoManager::startNewInsertion() {
 }
 
 void FTCUndoManager::startNewInsertion(const FTInsertionOffset& position) {
+    runsAtSelection.clear();
     if (UndoItemInterface* top = peek(0)) {
         if (top->isUndoable())
             top->finish();
@@ -192,6 +203,7 @@ void FTCUndoManager::undo() {
         if (!peek(0))
             return;
     }
+    runsAtSelection.clear();
     replay([this] {
         std::unique_ptr<UndoItemInterface> record = std::move(undoStack.back());
         undoStack.pop_back();
@@ -211,6 +223,7 @@ void FTCUndoManager::undo() {
 void FTCUndoManager::redo() {
     if (redoStack.empty())
         return;
+    runsAtSelection.clear();
     replay([this] {
         std::unique_ptr<UndoItemInterface> record = std::move(redoStack.back());
         redoStack.pop_back();
@@ -230,6 +243,7 @@ void FTCUndoManager::redo() {
 // ---- typing ----
 
 void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& position) {
+    runsAtSelection.clear();
     const QString text = FTUtilities::prepareText(key);
     if (text.isEmpty())
         return;

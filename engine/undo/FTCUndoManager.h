@@ -141,6 +141,8 @@ private:
     // The empty runs around the caret before the latest deletion key.
     FTCUndoEmptyRuns runsBeforeDeletion;
     int caretBeforeDeletion = 0;
+    // The empty runs over the selection that the latest record left selected.
+    FTCUndoEmptyRuns runsAtSelection;
     bool newInsertionFlag = false;
     FTControlServices* parentControl = nullptr;
     std::vector<std::unique_ptr<UndoItemInterface>> redoStack;

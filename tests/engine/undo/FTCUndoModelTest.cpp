@@ -145,9 +145,10 @@ protected:
             break;
         case 13: {
             randomRange(start, end);
-            // A style command works on a selection or a word, never on an empty range.
+            // A style command works on the selection the user made, never on an empty range.
             if (start == end)
                 break;
+            select(start, end);
             const bool on = pick(2) == 0;
             format(QStringLiteral("Bold"), start, end,
                    [&](const FTInsertionOffset& s, const FTInsertionOffset& e) {
@@ -159,6 +160,7 @@ protected:
             randomRange(start, end);
             if (start == end)
                 break;
+            select(start, end);
             lastEdit += " over " + start.dump().toStdString() + "-" + end.dump().toStdString();
             format(QStringLiteral("Upper Case"), start, end,
                    [&](const FTInsertionOffset& s, const FTInsertionOffset& e) {
@@ -188,7 +190,7 @@ protected:
             randomRange(start, end);
             lastEdit += " over " + start.dump().toStdString() + "-" + end.dump().toStdString();
             const QString before = doc->getXML(start, end);
-            doc->selectSegment(start, end);
+            select(start, end);
             doc->deleteSelected();
             doc->setInsertionPoint(start, false);
             doc->insertString(QStringLiteral("**x**"), nullptr);
