@@ -15,6 +15,14 @@ void FTCUndoEmptyRuns::capture(const FTDocument& document, int first, int last) 
         const FTParagraph* paragraph = document.getParagraph(i);
         if (!paragraph)
             continue;
+        // Taken right after a change, before composing: the runs are those of the normal form
+        // that composing gives the paragraph, which is what later states are compared with.
+        std::shared_ptr<FTParagraph> tidied;
+        if (paragraph->isDirty()) {
+            tidied = paragraph->clone();
+            tidied->optimizeParagraph();
+            paragraph = tidied.get();
+        }
         Paragraph entry;
         entry.index = i;
         entry.length = paragraph->getLength();

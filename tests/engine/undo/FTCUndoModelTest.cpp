@@ -21,34 +21,6 @@ int undoDepth(const FTCUndoManager& manager) {
     return depth;
 }
 
-// The document's XML, whole or with the empty runs that stand beside other items left out. Those
-// hold no character but decide the style typed there. The records give them back exactly where
-// they could take them before the change: keys, page breaks, Delete, paragraph changes, and a
-// change made right after the caret or the selection was placed there. A change recorded after
-// the fact over paragraphs away from that place can leave one beside a tab where there was none,
-// or drop one. An empty paragraph's only run always counts: it carries the style typing there takes.
-QString content(FTDocument& document, bool whole) {
-    QString xml = document.getXML();
-    if (whole)
-        return xml;
-    static const QRegularExpression emptyRun(QStringLiteral("<FTStyleRun [^>]*t=\"\"/>"));
-    static const QRegularExpression paragraph(QStringLiteral("<FTParagraph(?: [^>]*)?>(.*?)</FTParagraph>"));
-    QString result;
-    qsizetype last = 0;
-    auto it = paragraph.globalMatch(xml);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        QString items = m.captured(1);
-        QString stripped = items;
-        stripped.remove(emptyRun);
-        if (!stripped.isEmpty())
-            items = stripped;
-        result += xml.mid(last, m.capturedStart(1) - last) + items;
-        last = m.capturedEnd(1);
-    }
-    return result + xml.mid(last);
-}
-
 // Where two states part: the paragraphs from the first that differs, side by side.
 std::string difference(const QString& actual, const QString& expected) {
     static const QRegularExpression paragraph(QStringLiteral("<FTParagraph[ >]"));
@@ -79,7 +51,8 @@ std::string difference(const QString& actual, const QString& expected) {
 } // namespace
 
 // Random recorded edits, then every step undone and redone: each step count must show the
-// document exactly as it stood when the history had that many steps.
+// document's whole XML as it stood when the history had that many steps, empty runs beside tabs
+// included (they hold no character but decide the style typed there).
 class UndoModelTest : public UndoTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     FTInsertionOffset randomPosition() {
@@ -225,9 +198,7 @@ protected:
         }
     }
 
-    // whole: states compare as the document's whole XML.
-    void run(std::initializer_list<int> kinds, bool whole = false);
-    QString content() { return ::content(*doc, wholeXml); }
+    void run(std::initializer_list<int> kinds);
 
     std::mt19937 rng;
     std::string lastEdit;
@@ -235,11 +206,9 @@ protected:
     int kindCount = 20;
     // The edit kinds this run draws from (all by default).
     std::function<bool(int)> allowed = [](int) { return true; };
-    bool wholeXml = false;
 };
 
-void UndoModelTest::run(std::initializer_list<int> kinds, bool whole) {
-    wholeXml = whole;
+void UndoModelTest::run(std::initializer_list<int> kinds) {
     const std::vector<int> list(kinds);
     allowed = [list](int kind) { return std::find(list.begin(), list.end(), kind) != list.end(); };
     kindCount = std::max(20, *std::max_element(list.begin(), list.end()) + 1);
@@ -249,12 +218,12 @@ void UndoModelTest::run(std::initializer_list<int> kinds, bool whole) {
     std::map<int, QString> states;
     // The edit that made each step.
     std::map<int, std::string> madeBy;
-    states[0] = content();
+    states[0] = doc->getXML();
     afterStep = [&] {
         const int depth = undoDepth(*undo);
-        if (!states.count(depth) || states[depth] != content())
+        if (!states.count(depth) || states[depth] != doc->getXML())
             madeBy[depth] = lastEdit;
-        states[depth] = content();
+        states[depth] = doc->getXML();
     };
     const int edits = 350;
     for (int i = 0; i < edits; ++i) {
@@ -265,7 +234,7 @@ void UndoModelTest::run(std::initializer_list<int> kinds, bool whole) {
         afterStep();
     }
     const int depth = undoDepth(*undo);
-    const QString final = content();
+    const QString final = doc->getXML();
     ASSERT_EQ(states[depth], final);
 
     for (int k = depth; k > 0; --k) {
@@ -274,8 +243,8 @@ void UndoModelTest::run(std::initializer_list<int> kinds, bool whole) {
         undo->undo();
         doc->compose();
         ASSERT_EQ(undoDepth(*undo), k - 1);
-        ASSERT_TRUE(content() == states[k - 1])
-            << difference(content(), states[k - 1]) << "\nafter undoing " << name.toStdString()
+        ASSERT_TRUE(doc->getXML() == states[k - 1])
+            << difference(doc->getXML(), states[k - 1]) << "\nafter undoing " << name.toStdString()
             << " to step " << k - 1 << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
@@ -285,14 +254,14 @@ void UndoModelTest::run(std::initializer_list<int> kinds, bool whole) {
         ASSERT_TRUE(undo->isRedoable());
         undo->redo();
         doc->compose();
-        ASSERT_TRUE(content() == states[k])
-            << difference(content(), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
+        ASSERT_TRUE(doc->getXML() == states[k])
+            << difference(doc->getXML(), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
             << " to step " << k << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
     }
     EXPECT_FALSE(undo->isRedoable());
-    EXPECT_EQ(content(), final);
+    EXPECT_EQ(doc->getXML(), final);
     EXPECT_FALSE(control.inhibitUpdates);
 }
 
@@ -317,11 +286,10 @@ TEST_P(UndoModelTest, TypingDropsAndMoves) {
     run({0, 1, 2, 3, 4, 5, 6, 8, 20, 21});
 }
 
-// Words with tabs between keys and page breaks, compared as whole XML: every one of these edits
-// is recorded where its record can take the empty runs beside tabs before the change, and runs of
-// deletion keys join paragraphs one after the other.
-TEST_P(UndoModelTest, TabsKeysAndPageBreaksAsWholeXml) {
-    run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19}, true);
+// Words with tabs between keys and page breaks: runs of deletion keys join paragraphs one after
+// the other beside the empty runs that tabs keep.
+TEST_P(UndoModelTest, TabsKeysAndPageBreaks) {
+    run({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19});
 }
 
 // Every kind but drops and moves together: the mixture is where records meet each other's leftovers.
@@ -334,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelTest, ::testing::Range(1u, 41u));
 // Seeds where a redone step (a forward delete, a page break, a Return) once left an empty
 // paragraph whose run had another style than when the step was made: the run came from an empty
 // run beside a tab that an earlier undo had brought back in another style. In 285 a run of
-// forward deletes joined paragraphs further down than its first key could reach.
+// forward deletes joined paragraphs further down than its first key could reach; in 237 a page
+// break replaced the selection that a style command had left, whose runs were taken before the
+// paragraphs were composed.
 INSTANTIATE_TEST_SUITE_P(EmptyRunsBesideTabs, UndoModelTest,
-                         ::testing::Values(63u, 106u, 143u, 165u, 258u, 285u));
+                         ::testing::Values(63u, 106u, 143u, 165u, 237u, 258u, 285u));
