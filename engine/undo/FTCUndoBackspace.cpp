@@ -15,12 +15,14 @@ FTCUndoDeletionRun::FTCUndoDeletionRun(FTCUndoManager* manager, const QString& n
     paragraphPosition = position.clone();
 }
 
-FTCUndoBase::Span FTCUndoDeletionRun::spanBefore() const {
-    // Every paragraph end the run deleted joined one more paragraph to the caret's.
-    const auto joins = std::count_if(obj.begin(), obj.end(), [](const std::shared_ptr<FTBase>& object) {
+int FTCUndoDeletionRun::joinCount() const {
+    return static_cast<int>(std::count_if(obj.begin(), obj.end(), [](const std::shared_ptr<FTBase>& object) {
         return dynamic_cast<const FTParagraph*>(object.get()) != nullptr;
-    });
-    return {paragraphPosition.paragraph, paragraphPosition.paragraph + static_cast<int>(joins)};
+    }));
+}
+
+FTCUndoBase::Span FTCUndoDeletionRun::spanBefore() const {
+    return {paragraphPosition.paragraph, paragraphPosition.paragraph + joinCount()};
 }
 
 FTCUndoBase::Span FTCUndoDeletionRun::spanAfter() const {

@@ -12,6 +12,9 @@ public:
     // Forward deletions from the left end of the run.
     void redo() override;
 
+    // The paragraph ends the run deleted so far: each joined one more paragraph to the caret's.
+    int joinCount() const;
+
 protected:
     Span spanBefore() const override;
     Span spanAfter() const override;

@@ -22,10 +22,14 @@ FTCUndoBase::FTCUndoBase(FTCUndoManager* manager, const QString& name)
 
 FTCUndoBase::~FTCUndoBase() = default;
 
+FTDocument* FTCUndoBase::documentIfAny() const {
+    if (doc)
+        return doc;
+    return parentControl ? parentControl->getDoc() : nullptr;
+}
+
 FTDocument& FTCUndoBase::document() const {
-    FTDocument* document = doc;
-    if (!document && parentControl)
-        document = parentControl->getDoc();
+    FTDocument* document = documentIfAny();
     if (!document)
         throw FTNilObjectError("FTCUndoBase: the record has no document");
     return *document;
@@ -33,8 +37,7 @@ FTDocument& FTCUndoBase::document() const {
 
 void FTCUndoBase::takeRunsBefore(int first, int last) {
     // A manager can start its first typing record before its control has a document.
-    const FTDocument* document = doc ? doc : (parentControl ? parentControl->getDoc() : nullptr);
-    if (document)
+    if (const FTDocument* document = documentIfAny())
         runsBefore.capture(*document, first, last);
 }
 

@@ -74,6 +74,7 @@ protected:
 
     // The document the record replays on; a control without one raises FTNilObjectError.
     FTDocument& document() const;
+    FTDocument* documentIfAny() const;
     // Between two keys the control composes, and composing tidies the runs of the paragraphs a
     // key changed (a split or a join leaves empty runs that tidying drops). The next key depends
     // on that, so a replay of several keys tidies after each one: the caret's paragraph and the

@@ -353,11 +353,7 @@ void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const 
         appendItem(std::move(record));
     } else {
         // Paragraphs that this key reaches and the earlier keys of the run left alone.
-        const auto joins = std::count_if(current->obj.begin(), current->obj.end(),
-                                         [](const std::shared_ptr<FTBase>& object) {
-                                             return dynamic_cast<const FTParagraph*>(object.get()) != nullptr;
-                                         });
-        current->addRunsBefore(before, caretBeforeDeletion, static_cast<int>(joins));
+        current->addRunsBefore(before, caretBeforeDeletion, current->joinCount());
         current->paragraphPosition = caret.getOffset();
         redoStack.clear();
     }

@@ -1,7 +1,6 @@
 #include "engine/undo/FTCUndoTyping.h"
 
 #include "engine/document/FTDocument.h"
-#include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
 
 #include <algorithm>
@@ -54,7 +53,7 @@ FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& p
     // the neighbours too, which a deletion key or a paste can change.
     int first = position.paragraph;
     int last = position.paragraph;
-    if (FTDocument* d = doc ? doc : (parentControl ? parentControl->getDoc() : nullptr); d && d->isSelected()) {
+    if (FTDocument* d = documentIfAny(); d && d->isSelected()) {
         FTInsertionOffset start(d);
         FTInsertionOffset end(d);
         d->getSelectionRange(start, end);
