@@ -25,9 +25,14 @@ function(quorvel_library name folder)
     endif()
 endfunction()
 
-# quorvel_test(NAME FOLDER LIBS lib...): one GoogleTest executable for every .cpp below tests/FOLDER.
+# quorvel_test(NAME FOLDER [SHARDS n] LIBS lib...): one GoogleTest executable for every .cpp below tests/FOLDER.
+# Each shard is one ctest entry and one process (GoogleTest's own sharding), so a sanitizer build starts a
+# handful of processes per program instead of one per case; the output still names every case.
 function(quorvel_test name folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 2)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
     if(NOT sources)
         return()
@@ -36,6 +41,10 @@ function(quorvel_test name folder)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_test_main GTest::gtest GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_color=no)
+        set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()
