@@ -153,12 +153,8 @@ bool SpellingDictionaries::loadDictionaries(const QString& mainFile, const QStri
 }
 
 void SpellingDictionaries::learnWord(const QString& word) {
-    learn(word, folded(word));
-}
-
-void SpellingDictionaries::learn(const QString& word, QString foldedKey) {
     const QString code = spellingModule::soundexRedefined(word);
-    mainDict.emplace(std::move(foldedKey), Entry{word, code});
+    mainDict.emplace(folded(word), Entry{word, code});
     QString& entry = soundxDict[folded(code)];
     if (entry.isEmpty())
         entry = word;

@@ -86,7 +86,6 @@ private:
     };
 
     QString listedForm(QStringView word) const;
-    void learn(const QString& word, QString foldedKey);
 
     QHash<QString, Entry> mainDict;     // case-folded word -> listed form and phonetic code
     QHash<QString, QString> soundxDict; // case-folded phonetic code -> its words joined by "|"
