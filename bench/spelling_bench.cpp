@@ -46,28 +46,28 @@ SpellingDictionaries& loadedChecker() {
     return checker;
 }
 
-void BM_CheckWord(benchmark::State& state, const char16_t* word) {
-    if (!listsPresent(state))
-        return;
-    SpellingDictionaries& checker = loadedChecker();
-    const QString text = QString::fromUtf16(word);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(checker.checkWord(text, false, false));
+bool check(const SpellingDictionaries& checker, const QString& word) {
+    return checker.checkWord(word, false, false);
 }
-BENCHMARK_CAPTURE(BM_CheckWord, listed, u"receive");
-BENCHMARK_CAPTURE(BM_CheckWord, listedWithCapitals, u"Paris");
-BENCHMARK_CAPTURE(BM_CheckWord, misspelled, u"recieve");
 
-void BM_ReturnSuggestions(benchmark::State& state, const char16_t* word) {
+QStringList suggest(const SpellingDictionaries& checker, const QString& word) {
+    return checker.returnSuggestions(word);
+}
+
+// One query on the loaded shipped lists.
+template <typename Query> void BM_Query(benchmark::State& state, Query query, const char16_t* word) {
     if (!listsPresent(state))
         return;
-    SpellingDictionaries& checker = loadedChecker();
+    const SpellingDictionaries& checker = loadedChecker();
     const QString text = QString::fromUtf16(word);
     for (auto _ : state)
-        benchmark::DoNotOptimize(checker.returnSuggestions(text));
+        benchmark::DoNotOptimize(query(checker, text));
 }
-BENCHMARK_CAPTURE(BM_ReturnSuggestions, shortEntry, u"recieve");
+BENCHMARK_CAPTURE(BM_Query, checkListed, check, u"receive");
+BENCHMARK_CAPTURE(BM_Query, checkListedWithCapitals, check, u"Paris");
+BENCHMARK_CAPTURE(BM_Query, checkMisspelled, check, u"recieve");
+BENCHMARK_CAPTURE(BM_Query, suggestShortEntry, suggest, u"recieve");
 // The longest phonetic entries are cut down to the words with the same first two letters.
-BENCHMARK_CAPTURE(BM_ReturnSuggestions, longEntry, u"sitt");
+BENCHMARK_CAPTURE(BM_Query, suggestLongEntry, suggest, u"sitt");
 
 } // namespace

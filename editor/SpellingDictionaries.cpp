@@ -1,12 +1,12 @@
 #include "editor/SpellingDictionaries.h"
 
+#include "app/vorlLibrary.h"
 #include "editor/SpellingCodes.h"
+#include "engine/foundation/FTUtilities.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -14,19 +14,6 @@ namespace {
 
 QString folded(QStringView text) {
     return text.toString().toCaseFolded();
-}
-
-// The whole file as UTF-8 text (a byte-order mark skipped); false when it cannot be opened or read.
-bool readWholeText(const QString& path, QString& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    text = decoder(bytes);
-    return true;
 }
 
 bool existingFile(const QString& path) {
@@ -121,7 +108,8 @@ bool SpellingDictionaries::loadDictionaries(const QString& mainFile, const QStri
     // Both files are read before anything changes, so that an unreadable one leaves the lists as they were.
     QString mainText;
     QString phoneticText;
-    if (!readWholeText(mainFile, mainText) || !readWholeText(phoneticFile, phoneticText))
+    if (!FTUtilities::readTextFile(mainFile, mainText) ||
+        !FTUtilities::readTextFile(phoneticFile, phoneticText))
         return false;
 
     // The listed capitals are those of the latest load only.
@@ -145,7 +133,7 @@ bool SpellingDictionaries::loadDictionaries(const QString& mainFile, const QStri
 
     if (existingFile(userFilePath)) {
         QString userText;
-        if (readWholeText(userFilePath, userText))
+        if (FTUtilities::readTextFile(userFilePath, userText))
             forEachLine(userText, [this](QStringView word) { learnWord(word.toString()); });
     }
     loaded = true;
@@ -193,19 +181,7 @@ bool SpellingDictionaries::addWord(const QString& word, QString* failureReason) 
     content.append(word.toUtf8()).append('\n');
 
     QDir().mkpath(QFileInfo(userFile).absolutePath());
-    QSaveFile out(userFile);
-    // Unbuffered, so that a failing write is seen here: a buffered one fails only inside commit(), which then
-    // still puts the incomplete file in place.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(out.errorString());
-    if (out.write(content) != content.size() || out.error() != QFileDevice::NoError) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return fail(reason);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-    return true;
+    return vorlLibrary::writeBytes(userFile, content, failureReason);
 }
 
 bool SpellingDictionaries::checkWord(QStringView word, bool acceptUppercase, bool acceptCapitalized) const {

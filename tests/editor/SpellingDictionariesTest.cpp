@@ -1,6 +1,7 @@
 #include "editor/SpellingDictionaries.h"
 #include "editor/spellingModule.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,37 +10,24 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <utility>
 
 namespace {
 
 using spellingModule::soundexRedefined;
 
+// The first letter's own digit is not compared with the next letter's ("Pb"); only A to Z count, so
+// apostrophes, digits and accented letters are dropped before coding.
 TEST(SpellingCodes, SoundexRedefinedGroupsSoundsAndCollapsesRepeats) {
-    const struct {
-        const char16_t* text;
-        const char16_t* code;
-    } cases[] = {
-        {u"Robert", u"R196"},
-        {u"Rupert", u"R196"},
-        {u"Baobab", u"B11"},
-        {u"Lloyd", u"L76"},
-        {u"Accept", u"A316"},
-        {u"tot", u"T6"},
-        {u"TT", u"T6"},
-        {u"x", u"X"},
-        // The first letter's own digit is not compared with the next letter's.
-        {u"Pb", u"P1"},
-        // Only A to Z count: apostrophes, digits and accented letters are dropped before coding.
-        {u"O'Neil", u"O87"},
-        {u"\u00c9clair", u"C79"},
-        {u"1234", u""},
-        {u"", u""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(soundexRedefined(QStringView(c.text)), QString::fromUtf16(c.code))
-            << QString::fromUtf16(c.text).toStdString();
+    // clang-format off
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Robert", u"R196"}, {u"Rupert", u"R196"}, {u"Baobab", u"B11"}, {u"Lloyd", u"L76"}, {u"Accept", u"A316"},
+        {u"tot", u"T6"}, {u"TT", u"T6"}, {u"x", u"X"}, {u"Pb", u"P1"}, {u"O'Neil", u"O87"},
+        {u"\u00c9clair", u"C79"}, {u"1234", u""}, {u"", u""}};
+    // clang-format on
+    for (const auto& [text, code] : cases)
+        EXPECT_EQ(soundexRedefined(QStringView(text)), QString::fromUtf16(code))
+            << QString::fromUtf16(text).toStdString();
 }
 
 TEST(SpellingCodes, CleanStringKeepsOnlyLettersAToZInCapitals) {
@@ -56,20 +44,6 @@ protected:
     QString mainFile() const { return path(QStringLiteral("EnglishUS.txt")); }
     QString phoneticFile() const { return path(QStringLiteral("EnglishUSdx.txt")); }
     QString userFile() const { return path(QStringLiteral("support/userdictionary.txt")); }
-
-    static void putBytes(const QString& file, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(bytes), bytes.size());
-    }
-
-    static QByteArray bytesOf(const QString& file) {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return "<unreadable>";
-        return in.readAll();
-    }
 
     void writeLists(const QStringList& words) {
         QString main;
@@ -286,17 +260,13 @@ TEST_F(SpellingLists, AWordThatCannotBeSavedIsKnownForTheRunAndTheFileStaysWhole
     SpellingDictionaries checker;
     load(checker);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = precious.size();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     QString reason;
-    const bool added = checker.addWord(QStringLiteral("Quorvel"), &reason);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
+    bool added = true;
+    {
+        FileSizeLimit limit(precious.size());
+        ASSERT_TRUE(limit.isActive());
+        added = checker.addWord(QStringLiteral("Quorvel"), &reason);
+    }
     EXPECT_FALSE(added);
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(bytesOf(userFile()), precious);
