@@ -150,10 +150,24 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
     if (encoder.hasError() && !unicode)
         return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));
 
+    QString reason;
+    if (!writeBytes(file, bytes, &reason))
+        return fail(reason);
+    return true;
+}
+
+bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
+    const auto fail = [failureReason](const QString& reason) {
+        if (failureReason)
+            *failureReason = reason;
+        return false;
+    };
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a failing write is seen here: a buffered one fails only inside commit(), which then
+    // still puts the incomplete file in place of the old one.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(out.errorString());
-    if (out.write(bytes) != bytes.size()) {
+    if (out.write(bytes.data(), bytes.size()) != bytes.size() || out.error() != QFileDevice::NoError) {
         const QString reason = out.errorString();
         out.cancelWriting();
         return fail(reason);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,11 @@ QString readText(const QString& file, const char* encoding = nullptr, bool* ok =
 // the platform's reason into `*failureReason` when given. Never throws.
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const char* encoding = nullptr,
                              bool unixLineEnding = false, QString* failureReason = nullptr);
+
+// Writes `bytes` as the whole content of `file`, replaced atomically as by writeText. Returns whether the
+// file was written, with the platform's reason in `*failureReason` otherwise; lastError() is left alone.
+// Never throws.
+[[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr);
 
 // 0 and the empty text after a writeText that completed; -1 and "Unknown Exception. File not saved." after
 // one that failed. Nothing else sets them.

@@ -1,4 +1,5 @@
 #include "app/vorlLibrary.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,19 +22,6 @@ protected:
     QTemporaryDir temp;
 
     QString path(const QString& name) const { return temp.filePath(name); }
-
-    static void putBytes(const QString& file, const QByteArray& bytes) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(bytes), bytes.size());
-    }
-
-    static QByteArray bytesOf(const QString& file) {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return "<unreadable>";
-        return in.readAll();
-    }
 
     static void setModified(const QString& file, const QDateTime& when) {
         QFile f(file);
@@ -140,25 +128,24 @@ TEST_F(FileUtilities, FailedWriteToReadOnlyFolderIsReportedAndKeepsTheOldFile) {
 }
 
 // A write that fails half-way (here by the process's file-size limit, as a full disk would) must leave the
-// old file whole, even for a user whom folder permissions do not stop.
+// old file whole, even for a user whom folder permissions do not stop. A text smaller than the file's write
+// buffer fails only when the buffer is flushed, which must not go unseen either.
 TEST_F(FileUtilities, WriteFailingHalfWayKeepsTheOldFile) {
-    putBytes(path("doc.md"), "precious");
-    const QString big(256 * 1024, u'x');
-
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = vorlLibrary::writeText(path("doc.md"), big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(vorlLibrary::lastError(), -1);
-    EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.md")});
+    for (const qsizetype size : {qsizetype(256 * 1024), qsizetype(5000)}) {
+        SCOPED_TRACE(size);
+        putBytes(path("doc.md"), "precious");
+        bool written = true;
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            written = vorlLibrary::writeText(path("doc.md"), QString(size, u'x'));
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(vorlLibrary::lastError(), -1);
+        EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("doc.md")});
+    }
 }
 
 TEST_F(FileUtilities, TextTheEncodingCannotHoldIsNotSavedHalfLost) {
