@@ -20,3 +20,4 @@ endif()
 
 add_custom_target(quorvel_resources ALL DEPENDS ${resource_outputs})
 add_dependencies(quorvelauthor quorvel_resources)
+include(cmake/QuorvelGeneratedResources.cmake)
