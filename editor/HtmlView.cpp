@@ -47,7 +47,11 @@ protected:
 class LargePageFile : public QObject {
 public:
     explicit LargePageFile(const QString& temporary)
-        : folder(QDir(temporary).filePath(QStringLiteral("quorvel-preview-XXXXXX"))) {}
+        : folder(QDir(temporary).filePath(QStringLiteral("quorvel-preview-XXXXXX"))) {
+        setObjectName(name());
+    }
+    // Found by name: the class has no meta-object of its own to be found by.
+    static QString name() { return QStringLiteral("quorvel-large-page-file"); }
     QTemporaryDir folder;
 };
 
@@ -75,21 +79,19 @@ void makeSafeHtmlView(QWebEngineView* view) {
 }
 
 bool fitsInDataUrl(const QByteArray& html) {
-    // The page travels percent-encoded or in Base64 (it depends on the engine's version): either must fit,
-    // with room for the "data:text/html;charset=UTF-8," in front.
+    // The engine percent-encodes the page into the URL, with "data:text/html;charset=UTF-8," in front.
     qsizetype percentEncoded = 0;
     for (const char c : html) {
         const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                                 c == '-' || c == '.' || c == '_' || c == '~';
         percentEncoded += unreserved ? 1 : 3;
     }
-    const qsizetype base64 = (html.size() + 2) / 3 * 4;
-    return std::max(percentEncoded, base64) + 64 <= dataUrlLimit;
+    return percentEncoded + 64 <= dataUrlLimit;
 }
 
 bool loadHtmlPage(QWebEngineView* view, const QString& html, QString* failure) {
     const QByteArray bytes = html.toUtf8();
-    LargePageFile* previous = view->findChild<LargePageFile*>(QString(), Qt::FindDirectChildrenOnly);
+    QObject* previous = view->findChild<QObject*>(LargePageFile::name(), Qt::FindDirectChildrenOnly);
     if (fitsInDataUrl(bytes)) {
         view->setHtml(html, QUrl());
         delete previous;

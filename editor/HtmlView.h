@@ -10,8 +10,8 @@ class QWebEngineView;
 // opened by dropping a file on it. An article is text, not a program. Replaces the view's page.
 void makeSafeHtmlView(QWebEngineView* view);
 
-// Whether `html` (as UTF-8) is small enough for QWebEngineView::setHtml, which turns it into a data: URL
-// and refuses URLs over 2 MB.
+// Whether `html` (as UTF-8) is small enough for QWebEngineView::setHtml, which turns it into a
+// percent-encoded data: URL and refuses URLs over 2 MB.
 bool fitsInDataUrl(const QByteArray& html);
 
 // Loads `html` into `view` with no base location, so that relative references lead nowhere. A page too large
