@@ -21,10 +21,12 @@ namespace {
 // A made-up article of about `size` characters in the magazine's shape, paragraphs separated by carriage
 // returns as the document's plain text has them.
 QString article(qsizetype size) {
-    QString text = QStringLiteral("Feature: A Long Article\rWith a subtitle\rby Tobin Quell\r\r"
-                                  "At a Glance\rKVX#: 00000\rTarget Reader: Intermediate\rSource Code: Yes\r\r");
+    QString text =
+        QStringLiteral("Feature: A Long Article\rWith a subtitle\rby Tobin Quell\r\r"
+                       "At a Glance\rKVX#: 00000\rTarget Reader: Intermediate\rSource Code: Yes\r\r");
     const QString paragraph = QStringLiteral(
-        "It's \"tempting\" to write long paragraphs---and some readers like them--but _most_ prefer short ones. "
+        "It's \"tempting\" to write long paragraphs---and some readers like them--but _most_ prefer short "
+        "ones. "
         "The **table** below lists the `values` that the code uses, and Figure 2 shows the rest... ");
     int section = 0;
     while (text.size() < size) {
@@ -105,9 +107,8 @@ void BM_WholePreview(benchmark::State& state) {
     QElapsedTimer sinceTick;
     qint64 longestPause = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
     for (auto _ : state) {
         loaded = false;
         sinceTick.start();

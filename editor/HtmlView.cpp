@@ -20,8 +20,8 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        static const QStringList local{QStringLiteral("data"), QStringLiteral("file"), QStringLiteral("about"),
-                                       QStringLiteral("blob")};
+        static const QStringList local{QStringLiteral("data"), QStringLiteral("file"),
+                                       QStringLiteral("about"), QStringLiteral("blob")};
         if (!local.contains(info.requestUrl().scheme(), Qt::CaseInsensitive))
             info.block(true);
     }
@@ -72,10 +72,8 @@ void makeSafeHtmlView(QWebEngineView* view) {
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    QWebEnginePage* old = view->page();
+    // A page the view made or owned itself goes with the change.
     view->setPage(page);
-    if (old && old->parent() == view)
-        old->deleteLater();
 }
 
 bool fitsInDataUrl(const QByteArray& html) {

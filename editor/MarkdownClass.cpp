@@ -98,8 +98,9 @@ MarkdownClass::Job MarkdownClass::prepare(const QString& text, bool smartyPants)
     job.input = newInputFile();
     QString reason;
     if (!writeInput(job.input.get(), text, &reason)) {
-        job.result = errorText(cannotWriteInput, tr("The text could not be written to a file for the conversion: %1")
-                                                     .arg(reason));
+        job.result =
+            errorText(cannotWriteInput,
+                      tr("The text could not be written to a file for the conversion: %1").arg(reason));
         return job;
     }
     job.immediate = false;
@@ -193,7 +194,8 @@ void MarkdownConversion::start(const QString& text, bool smartyPants) {
     job = markdown->prepare(text, smartyPants);
     if (job.immediate) {
         // Reported from the event loop like a run of the scripts, so that callers need one path only.
-        QMetaObject::invokeMethod(this, [this, result = job.result] { complete(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result = job.result] { complete(result); }, Qt::QueuedConnection);
         return;
     }
     connect(job.run.get(), &MarkdownRun::finished, this,

@@ -24,8 +24,8 @@ QString MarkdownClass::headings(const QString& text, const QString& hashes) {
                                      QRegularExpression::MultilineOption);
     const QString level = QString::number(hashes.size());
     QString result = text;
-    result.replace(heading, QStringLiteral("<h") + level + QStringLiteral(">\\1</h") + level +
-                                QStringLiteral(">"));
+    result.replace(heading,
+                   QStringLiteral("<h") + level + QStringLiteral(">\\1</h") + level + QStringLiteral(">"));
     return result;
 }
 

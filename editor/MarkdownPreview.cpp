@@ -110,6 +110,8 @@ void MarkdownPreview::converted(const QString& body) {
     conversion->deleteLater();
     conversion = nullptr;
     setBusy(false);
+    // Taken now: a new request made while the message box below is open brings its own.
+    const std::function<void()> shown = std::exchange(whenShown, nullptr);
     if (!htmlView)
         return;
     lastPage = previewPage(body, styleSheet());
@@ -126,11 +128,11 @@ void MarkdownPreview::converted(const QString& body) {
     QString failure;
     if (!loadHtmlPage(htmlView, lastPage, &failure)) {
         // The view cannot take the page: say why instead, in a page small enough for any view.
-        lastPage = previewPage(tr("The preview could not be shown: %1").arg(failure).toHtmlEscaped(),
-                               styleSheet());
+        lastPage =
+            previewPage(tr("The preview could not be shown: %1").arg(failure).toHtmlEscaped(), styleSheet());
         loadHtmlPage(htmlView, lastPage);
     }
-    if (auto shown = std::exchange(whenShown, nullptr))
+    if (shown)
         shown();
 }
 

@@ -166,8 +166,8 @@ void MarkdownRun::complete() {
 
     if (stopped) {
         result.exitCode = timedOut;
-        result.failureReason = tr("The conversion was stopped after %1 seconds.")
-                                   .arg(double(timeLimit.count()) / 1000.0);
+        result.failureReason =
+            tr("The conversion was stopped after %1 seconds.").arg(double(timeLimit.count()) / 1000.0);
     } else {
         // The first failing process is the one to report: a failure of the converter is not hidden behind
         // the typographer's success on the partial output.
@@ -177,7 +177,8 @@ void MarkdownRun::complete() {
             // A converter that loses its reader to a failing typographer dies of a broken pipe; the
             // typographer's failure is the one to report.
             if (process == first.get() && second && first->exitStatus() == QProcess::CrashExit &&
-                first->exitCode() == brokenPipe && (second->exitCode() != 0 || second->exitStatus() != QProcess::NormalExit))
+                first->exitCode() == brokenPipe &&
+                (second->exitCode() != 0 || second->exitStatus() != QProcess::NormalExit))
                 continue;
             if (failedToStart(process)) {
                 result.exitCode = cannotStart;

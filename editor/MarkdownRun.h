@@ -10,9 +10,9 @@ class QProcess;
 class QTemporaryFile;
 class QTimer;
 
-// One run of the conversion scripts with the system's `perl`: "perl <first script> <input file>", its standard
-// output piped into "perl <second script>" when a second script is given. The scripts and the file are passed
-// as separate arguments, never through a shell, so no path or text can change what runs.
+// One run of the conversion scripts with the system's `perl`: "perl <first script> <input file>", its
+// standard output piped into "perl <second script>" when a second script is given. The scripts and the file
+// are passed as separate arguments, never through a shell, so no path or text can change what runs.
 //
 // A run either goes on in the background (start, then the finished signal) or is waited for (start, then
 // waitForFinished). Both end within the time limit: a run that takes longer is stopped.

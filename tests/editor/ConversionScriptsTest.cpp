@@ -2,6 +2,8 @@
 // preparation and conversion.
 
 #include "ConverterTestSupport.h"
+#include "app/ShippedResources.h"
+#include "editor/MarkdownPreview.h"
 #include "editor/prepMarkdown.h"
 #include "platform/SpecialFolders.h"
 #include "support/QtPrinters.h"
@@ -58,18 +60,28 @@ TEST(ConversionScripts, ConvertAnArticle) {
     // The program's own scripts, and nothing from the user's home folder.
     FolderConverter converter(SpecialFolders::resources(), QString());
     ASSERT_FALSE(converter.getResource(QStringLiteral("markdown.pl")).isEmpty());
-    const QString article = QStringLiteral(
-        "Feature: Hash Tables\rFast lookups\rby Tobin Quell\r\r"
-        "At a Glance\rKVX#: 00000\rStart: 10:30\r\r"
-        "It's \"simple\"---really.\r\r#First Step\r\r* one\r* two\r\rA listing:\r\r"
-        "\tcode \"kept\"\r\r<table>\rA\tB\r</table>\r");
+    const QString article =
+        QStringLiteral("Feature: Hash Tables\rFast lookups\rby Tobin Quell\r\r"
+                       "At a Glance\rKVX#: 00000\rStart: 10:30\r\r"
+                       "It's \"simple\"---really.\r\r#First Step\r\r* one\r* two\r\rA listing:\r\r"
+                       "\tcode \"kept\"\r\r<table>\rA\tB\r</table>\r");
     const QString html = converter.convert(prepMarkdown(article), true);
-    for (const char* expected : {
-             "<h1>Hash Tables</h1>", "<h2>Fast lookups</h2>", "<h3>by Tobin Quell</h3>",
-             "<blockquote>", "<h3>At a Glance</h3>", "<strong>KVX#</strong> 00000", "<strong>Start</strong> 10:30",
-             "<p>It&#8217;s &#8220;simple&#8221;&#8212;really.</p>", "<h1>First Step</h1>",
-             "<li>one</li>", "<pre><code>code \"kept\"\n</code></pre>", "<td>A</td><td>B</td>"})
+    for (const char* expected :
+         {"<h1>Hash Tables</h1>", "<h2>Fast lookups</h2>", "<h3>by Tobin Quell</h3>", "<blockquote>",
+          "<h3>At a Glance</h3>", "<strong>KVX#</strong> 00000", "<strong>Start</strong> 10:30",
+          "<p>It&#8217;s &#8220;simple&#8221;&#8212;really.</p>", "<h1>First Step</h1>", "<li>one</li>",
+          "<pre><code>code \"kept\"\n</code></pre>", "<td>A</td><td>B</td>"})
         EXPECT_TRUE(html.contains(QString::fromUtf8(expected))) << expected << "\nin\n" << html.toStdString();
+}
+
+TEST(ConversionScripts, BuildAWholePreviewPage) {
+    const QString page =
+        buildPreviewPage(QStringLiteral("Review: A Tool\rWorth a look\rby A. Reader\r\rIt's fine."));
+    EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>A Tool</h1>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<p>It&#8217;s fine.</p>")));
+    ASSERT_FALSE(kvxcss().isEmpty());
+    EXPECT_TRUE(page.contains(kvxcss()));
 }
 
 } // namespace

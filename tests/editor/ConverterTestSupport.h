@@ -30,7 +30,8 @@ private:
 // A converter that looks for its scripts in the given folders instead of the program's and the user's.
 class FolderConverter : public MarkdownClass {
 public:
-    FolderConverter(QString resources, QString home) : resources(std::move(resources)), home(std::move(home)) {}
+    FolderConverter(QString resources, QString home)
+        : resources(std::move(resources)), home(std::move(home)) {}
 
 protected:
     QString resourcesFolder() override { return resources; }

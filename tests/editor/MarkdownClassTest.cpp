@@ -2,9 +2,9 @@
 #include "support/QtPrinters.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,7 +92,8 @@ protected:
 
 TEST_F(FakePerlTest, PipesTheConverterIntoSmartyPants) {
     FolderConverter converter(resources, home);
-    EXPECT_EQ(converter.convert(QStringLiteral("Hello\rworld"), true), QStringLiteral("SP[MD[Hello\nworld]]"));
+    EXPECT_EQ(converter.convert(QStringLiteral("Hello\rworld"), true),
+              QStringLiteral("SP[MD[Hello\nworld]]"));
 
     ASSERT_EQ(calls().size(), 2);
     const QList<QStringList> markdownCalls = callsOf("markdown.pl");
@@ -100,7 +101,8 @@ TEST_F(FakePerlTest, PipesTheConverterIntoSmartyPants) {
     ASSERT_EQ(markdownCalls[0].size(), 2);
     EXPECT_EQ(markdownCalls[0][0], script("markdown.pl"));
     const QFileInfo input(markdownCalls[0][1]);
-    EXPECT_TRUE(input.fileName().startsWith(QLatin1String("markdowntemp-"))) << input.fileName().toStdString();
+    EXPECT_TRUE(input.fileName().startsWith(QLatin1String("markdowntemp-")))
+        << input.fileName().toStdString();
     EXPECT_EQ(input.absolutePath(), QDir(QDir::tempPath()).absolutePath());
     EXPECT_FALSE(input.exists()) << "the input file outlived the conversion";
     EXPECT_EQ(callsOf("SmartyPants.pl"), QList<QStringList>{QStringList{script("SmartyPants.pl")}});
@@ -149,7 +151,8 @@ TEST_F(FakePerlTest, ReportsAMissingPerl) {
     FolderConverter converter(resources, home);
     for (const bool smartyPants : {true, false}) {
         const QString result = converter.convert(QStringLiteral("x"), smartyPants);
-        EXPECT_TRUE(result.startsWith(QLatin1String("Shell Error: 127\n\nperl could not be started"))) << result.toStdString();
+        EXPECT_TRUE(result.startsWith(QLatin1String("Shell Error: 127\n\nperl could not be started")))
+            << result.toStdString();
     }
 }
 
@@ -160,13 +163,15 @@ TEST_F(FakePerlTest, StopsAHangingScriptAtTheTimeLimit) {
     QElapsedTimer clock;
     clock.start();
     const QString result = converter.convert(QStringLiteral("x"), true);
-    EXPECT_TRUE(result.startsWith(QLatin1String("Shell Error: 124\n\nThe conversion was stopped after 0.3 seconds.")))
+    EXPECT_TRUE(
+        result.startsWith(QLatin1String("Shell Error: 124\n\nThe conversion was stopped after 0.3 seconds.")))
         << result.toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(FakePerlTest, ReportsAnInputFileThatCannotBeWritten) {
-    ScopedEnvironment noTemporaryFolder("TMPDIR", QFile::encodeName(root.filePath(QStringLiteral("missing"))));
+    ScopedEnvironment noTemporaryFolder("TMPDIR",
+                                        QFile::encodeName(root.filePath(QStringLiteral("missing"))));
     FolderConverter converter(resources, home);
     const QString result = converter.convert(QStringLiteral("x"), true);
     EXPECT_TRUE(result.startsWith(QLatin1String("Shell Error: 74\n\n"))) << result.toStdString();
@@ -179,7 +184,8 @@ TEST_F(FakePerlTest, FindsTheScriptsInTheResourcesFolderFirstThenInTheHomeFolder
     putScript(home, "markdown.pl");
     EXPECT_EQ(converter.getResource(QStringLiteral("markdown.pl")), script("markdown.pl"));
     QFile::remove(script("markdown.pl"));
-    EXPECT_EQ(converter.getResource(QStringLiteral("markdown.pl")), QDir(home).filePath(QStringLiteral("markdown.pl")));
+    EXPECT_EQ(converter.getResource(QStringLiteral("markdown.pl")),
+              QDir(home).filePath(QStringLiteral("markdown.pl")));
     EXPECT_EQ(converter.convert(QStringLiteral("x"), false), QStringLiteral("MD[x]"));
     EXPECT_EQ(calls().value(0).value(0), QDir(home).filePath(QStringLiteral("markdown.pl")));
 
@@ -223,7 +229,8 @@ TEST_F(FakePerlTest, ConvertsStepByStepInTheOriginalWay) {
         EXPECT_EQ(converter.convertOriginal(QStringLiteral("Hi"), true), QStringLiteral("MD[Hi]"));
     }
     ScopedEnvironment fail("FAKE_MARKDOWN_FAIL", "<no>");
-    EXPECT_EQ(converter.convertOriginal(QStringLiteral("Hi"), true), QStringLiteral("Shell Error: 2\n\n&lt;no&gt;"));
+    EXPECT_EQ(converter.convertOriginal(QStringLiteral("Hi"), true),
+              QStringLiteral("Shell Error: 2\n\n&lt;no&gt;"));
 }
 
 TEST_F(FakePerlTest, ConvertsInTheBackground) {
@@ -231,7 +238,8 @@ TEST_F(FakePerlTest, ConvertsInTheBackground) {
     converter->CSStoInsert = QStringLiteral("p {}");
     MarkdownConversion conversion(std::move(converter));
     QStringList reported;
-    QObject::connect(&conversion, &MarkdownConversion::finished, [&](const QString& html) { reported << html; });
+    QObject::connect(&conversion, &MarkdownConversion::finished,
+                     [&](const QString& html) { reported << html; });
     conversion.start(QStringLiteral("x"), true);
     EXPECT_FALSE(conversion.isFinished()) << "the conversion did not go on in the background";
     ASSERT_TRUE(waitUntil([&] { return !reported.isEmpty(); }));
@@ -266,16 +274,18 @@ TEST_F(FakePerlTest, DestroyingABackgroundConversionStopsTheScripts) {
     conversion.converter().timeLimit = std::chrono::milliseconds(300);
     conversion.start(QStringLiteral("x"), true);
     ASSERT_TRUE(waitUntil([&] { return conversion.isFinished(); }, 10000));
-    EXPECT_TRUE(conversion.result().startsWith(QLatin1String("Shell Error: 124\n\n"))) << conversion.result().toStdString();
+    EXPECT_TRUE(conversion.result().startsWith(QLatin1String("Shell Error: 124\n\n")))
+        << conversion.result().toStdString();
 }
 
 TEST(MarkdownClass, AddCSS) {
     MarkdownClass converter;
     EXPECT_EQ(converter.addCSS(QStringLiteral("<p>x</p>")), QStringLiteral("<p>x</p>"));
     converter.CSStoInsert = QStringLiteral("<STYLE type='text/css'>p {}</STYLE>");
-    EXPECT_EQ(converter.addCSS(QStringLiteral("<p>x</p>")),
-              QStringLiteral("<!DOCTYPE html><html><head><STYLE type='text/css'>p {}</STYLE>\n</head><body><p>x</p>"
-                             "</body>"));
+    EXPECT_EQ(
+        converter.addCSS(QStringLiteral("<p>x</p>")),
+        QStringLiteral("<!DOCTYPE html><html><head><STYLE type='text/css'>p {}</STYLE>\n</head><body><p>x</p>"
+                       "</body>"));
 }
 
 TEST(MarkdownClass, BuiltInConverter) {
@@ -285,7 +295,8 @@ TEST(MarkdownClass, BuiltInConverter) {
     } cases[] = {
         {"**bold** *it*", "<b>bold</b> <i>it</i>"},
         {"a * b * c", "<p>a * b * c</p>"},
-        {"x __under__ and ___both___ and `code`", "<p>x <b>under</b> and <b><i>both</i></b> and <code>code</code></p>"},
+        {"x __under__ and ___both___ and `code`",
+         "<p>x <b>under</b> and <b><i>both</i></b> and <code>code</code></p>"},
         {"### Title", "<h3> Title</h3>"},
         {"#Top\r\r##Next", "<h1>Top</h1>\n<h2>Next</h2>"},
         {"1. one\n2. two\n3. three", "<ol><li>1. one</li>\n<li>2. two</li>\n<li>3. three</li></ol>"},

@@ -25,13 +25,15 @@ struct Case {
 TEST(PrepMarkdown, HeadAndBox) {
     const Case cases[] = {
         {"empty text", {""}, {""}},
-        {"feature head", {"Feature: Main Title", "Subtitle", "by Ann Author", ""},
+        {"feature head",
+         {"Feature: Main Title", "Subtitle", "by Ann Author", ""},
          {"#Main Title", "##Subtitle", "###by Ann Author", ""}},
         {"column head in small letters, after other words",
          {"The column: main", "Sub", "by A"},
          {"The #main", "##Sub", "###by A"}},
         {"review head", {"Review: A Tool", "Sub", "by A"}, {"#A Tool", "##Sub", "###by A"}},
-        {"no head: lines 2 and 3 stay", {"Just a paragraph.", "Second line", "Third line"},
+        {"no head: lines 2 and 3 stay",
+         {"Just a paragraph.", "Second line", "Third line"},
          {"Just a paragraph.", "Second line", "Third line"}},
         {"empty subtitle line", {"Feature: T", "", "by A"}, {"#T", "", "###by A"}},
         {"one line", {"Feature: Only"}, {"#Only"}},
@@ -40,15 +42,20 @@ TEST(PrepMarkdown, HeadAndBox) {
           "Text: after"},
          {"#T", "##S", "###by A", "", ">###At a Glance   ", ">**KVX#** 00000   ",
           ">**Target Reader** Beginner   ", "", "Text: after"}},
-        {"a value keeps its own colons", {"x", "", "", "At a Glance", "Start: 10:30", ""},
+        {"a value keeps its own colons",
+         {"x", "", "", "At a Glance", "Start: 10:30", ""},
          {"x", "", "", ">###At a Glance   ", ">**Start** 10:30   ", ""}},
-        {"an entry without a colon", {"x", "", "", "at a glance", "Just words"},
+        {"an entry without a colon",
+         {"x", "", "", "at a glance", "Just words"},
          {"x", "", "", ">###at a glance   ", ">**Just words**   "}},
-        {"a line with more than the words opens no box", {"x", "", "", "At a Glance:", "A: b"},
+        {"a line with more than the words opens no box",
+         {"x", "", "", "At a Glance:", "A: b"},
          {"x", "", "", "At a Glance:", "A: b"}},
-        {"a second box heading inside a box", {"x", "", "", "At a Glance", "At a Glance", "A: b", "", "C: d"},
+        {"a second box heading inside a box",
+         {"x", "", "", "At a Glance", "At a Glance", "A: b", "", "C: d"},
          {"x", "", "", ">###At a Glance   ", ">###At a Glance   ", ">**A** b   ", "", "C: d"}},
-        {"after an article head, line 2 opens no box", {"Feature: T", "At a Glance", "A: b"},
+        {"after an article head, line 2 opens no box",
+         {"Feature: T", "At a Glance", "A: b"},
          {"#T", "##At a Glance", "###A: b"}},
     };
     for (const Case& c : cases)
@@ -65,8 +72,9 @@ QString table(int number) {
 }
 
 QString htmlTable(int number) {
-    return QStringLiteral("<p>\n<table border='1'>\n<tr></tr>\n<tr><td>cell %1</td><td>value</td></tr>\n<tr></tr>\n"
-                          "</table>\n\n<p>")
+    return QStringLiteral(
+               "<p>\n<table border='1'>\n<tr></tr>\n<tr><td>cell %1</td><td>value</td></tr>\n<tr></tr>\n"
+               "</table>\n\n<p>")
         .arg(number);
 }
 
@@ -75,8 +83,9 @@ TEST(PrepMarkdown, Tables) {
               QStringLiteral("x\n\n\nBefore\n") + htmlTable(1) + QStringLiteral("\nAfter"));
 
     // Markers in any letter case; cells separated by runs of blanks instead of tabs.
-    EXPECT_EQ(prepMarkdown(QStringLiteral("x\r\r\r<TABLE>a   b</Table>")),
-              QStringLiteral("x\n\n\n<p>\n<table border='1'>\n<tr><td>a</td><td>b</td></tr>\n</table>\n\n<p>"));
+    EXPECT_EQ(
+        prepMarkdown(QStringLiteral("x\r\r\r<TABLE>a   b</Table>")),
+        QStringLiteral("x\n\n\n<p>\n<table border='1'>\n<tr><td>a</td><td>b</td></tr>\n</table>\n\n<p>"));
 
     // One table straight after the other: both converted.
     EXPECT_EQ(prepMarkdown(QStringLiteral("x\r\r\r") + table(1) + table(2)),
@@ -88,7 +97,8 @@ TEST(PrepMarkdown, AtMostAHundredTables) {
     QString expected = QStringLiteral("x\n\n\n");
     for (int n = 1; n <= 101; ++n) {
         input += table(n) + u'\r';
-        expected += (n <= prepMarkdownTableLimit ? htmlTable(n) : QString(table(n)).replace(u'\r', u'\n')) + u'\n';
+        expected +=
+            (n <= prepMarkdownTableLimit ? htmlTable(n) : QString(table(n)).replace(u'\r', u'\n')) + u'\n';
     }
     EXPECT_EQ(prepMarkdown(input), expected);
 }

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -25,11 +27,10 @@ namespace {
 QJsonObject evaluate(QWebEngineView& view, const QString& script) {
     QString json;
     bool done = false;
-    view.page()->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
-            json = result.toString();
-            done = true;
-        });
+    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
+        json = result.toString();
+        done = true;
+    });
     if (!waitUntil([&] { return done; }))
         return {};
     return QJsonDocument::fromJson(json.toUtf8()).object();
@@ -42,11 +43,12 @@ TEST(PreviewPage, FillsTheTemplateOnce) {
                                    "<body>\n\n<p>{body} and {css}</p>\n\n</body>\n</html>"));
 }
 
-const char* article = "Feature: Hash Tables\rFast lookups for everyone\rby Tobin Quell\r\r"
-                      "At a Glance\rKVX#: 00000\rTarget Reader: Intermediate\r\r"
-                      "It's \"simple\".\r\r"
-                      "<script>document.body.setAttribute('data-ran', 'yes'); document.title = 'ran';</script>\r\r"
-                      "#Next Steps\r\rMore text.\r";
+const char* article =
+    "Feature: Hash Tables\rFast lookups for everyone\rby Tobin Quell\r\r"
+    "At a Glance\rKVX#: 00000\rTarget Reader: Intermediate\r\r"
+    "It's \"simple\".\r\r"
+    "<script>document.body.setAttribute('data-ran', 'yes'); document.title = 'ran';</script>\r\r"
+    "#Next Steps\r\rMore text.\r";
 
 TEST(Preview, ShowsTheArticleInTheMagazineStyleAndRunsNoScript) {
     QWebEngineView view;
@@ -64,25 +66,30 @@ TEST(Preview, ShowsTheArticleInTheMagazineStyleAndRunsNoScript) {
     bool shown = false;
     preview.show(QString::fromUtf8(article), [&] { shown = true; });
     EXPECT_TRUE(preview.isBusy()) << "the conversion did not go on in the background";
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
     EXPECT_FALSE(shown);
     ASSERT_TRUE(waitUntil([&] { return loads == 1; }, 60000));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(loadedOk);
     EXPECT_FALSE(preview.isBusy());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-    const QJsonObject page = evaluate(view, QStringLiteral(
-        "JSON.stringify({"
-        "  heading: document.querySelector('h1').textContent,"
-        "  headingColour: getComputedStyle(document.querySelector('h1')).color,"
-        "  boxHeading: document.querySelector('blockquote h3').textContent,"
-        "  quote: Array.from(document.querySelectorAll('p')).find(p => p.textContent.includes('simple')).textContent,"
-        "  ran: document.body.getAttribute('data-ran'),"
-        "  title: document.title})"));
+    const QJsonObject page =
+        evaluate(view, QStringLiteral("JSON.stringify({"
+                                      "  heading: document.querySelector('h1').textContent,"
+                                      "  headingColour: getComputedStyle(document.querySelector('h1')).color,"
+                                      "  boxHeading: document.querySelector('blockquote h3').textContent,"
+                                      "  quote: Array.from(document.querySelectorAll('p')).find(p => "
+                                      "p.textContent.includes('simple')).textContent,"
+                                      "  ran: document.body.getAttribute('data-ran'),"
+                                      "  title: document.title})"));
     EXPECT_EQ(page.value(QLatin1String("heading")).toString(), QStringLiteral("Hash Tables"));
     // The magazine's ink blue, from kvxcss.css.
     EXPECT_EQ(page.value(QLatin1String("headingColour")).toString(), QStringLiteral("rgb(22, 50, 79)"));
     EXPECT_EQ(page.value(QLatin1String("boxHeading")).toString(), QStringLiteral("At a Glance"));
-    EXPECT_EQ(page.value(QLatin1String("quote")).toString(), QString::fromUtf8("It\u2019s \u201Csimple\u201D."));
+    EXPECT_EQ(page.value(QLatin1String("quote")).toString(),
+              QString::fromUtf8("It\u2019s \u201Csimple\u201D."));
     EXPECT_TRUE(page.value(QLatin1String("ran")).isNull()) << "a script of the article ran";
     EXPECT_EQ(page.value(QLatin1String("title")).toString(), QStringLiteral("{title}"));
     EXPECT_TRUE(preview.page().contains(QStringLiteral("<script>document.body")));
@@ -97,7 +104,20 @@ TEST(Preview, ShowsTheArticleInTheMagazineStyleAndRunsNoScript) {
     const QString copied = QApplication::clipboard()->text();
     EXPECT_EQ(copied, preview.page());
     EXPECT_TRUE(copied.contains(QStringLiteral("<h1>Second</h1>")));
-    EXPECT_TRUE(copied.contains(QStringLiteral("--ink: #16324f;"))) << "the style sheet is not in the copied page";
+    EXPECT_TRUE(copied.contains(QStringLiteral("--ink: #16324f;")))
+        << "the style sheet is not in the copied page";
+
+    // A second request while the first still converts replaces it: only the newer text is shown.
+    preview.optionKeyDown = [] { return false; };
+    QStringList called;
+    preview.show(QStringLiteral("Feature: Older\rS\rby A\r"), [&] { called << QStringLiteral("older"); });
+    preview.show(QStringLiteral("Feature: Newer\rS\rby A\r"), [&] { called << QStringLiteral("newer"); });
+    ASSERT_TRUE(waitUntil([&] { return loads == 3; }, 60000));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(called, QStringList{QStringLiteral("newer")});
+    EXPECT_EQ(loads, 3);
+    EXPECT_TRUE(preview.page().contains(QStringLiteral("<h1>Newer</h1>")));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(HtmlView, DataUrlLimit) {
@@ -121,7 +141,8 @@ TEST(HtmlView, LoadsAPageTooLargeForADataUrlFromAPrivateFile) {
     });
 
     QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
-    const QString paragraph = QStringLiteral("<p>Some text, with blanks &amp; \u00e9 marks that need escaping.</p>\n");
+    const QString paragraph =
+        QStringLiteral("<p>Some text, with blanks &amp; \u00e9 marks that need escaping.</p>\n");
     while (html.size() < 1500 * 1024)
         html += paragraph;
     html += QStringLiteral("<h2 id=\"end\">The End</h2></body></html>");
@@ -135,10 +156,12 @@ TEST(HtmlView, LoadsAPageTooLargeForADataUrlFromAPrivateFile) {
     const QString file = view.url().toLocalFile();
     EXPECT_TRUE(QFileInfo::exists(file));
     // In a folder that only the user can open.
-    EXPECT_EQ(QFile(QFileInfo(file).absolutePath()).permissions() &
-                  (QFileDevice::ExeOther | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions());
-    const QJsonObject page = evaluate(view, QStringLiteral("JSON.stringify({end: document.getElementById('end').textContent})"));
+    EXPECT_EQ(
+        QFile(QFileInfo(file).absolutePath()).permissions() &
+            (QFileDevice::ExeOther | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions());
+    const QJsonObject page =
+        evaluate(view, QStringLiteral("JSON.stringify({end: document.getElementById('end').textContent})"));
     EXPECT_EQ(page.value(QLatin1String("end")).toString(), QStringLiteral("The End"));
 
     // A small page goes in directly, and the large page's file goes.
@@ -172,12 +195,14 @@ TEST(QuickReference, ConvertsTheReferenceAndShowsIt) {
     ASSERT_TRUE(waitUntil([&] { return loads > 0; }, 60000));
     EXPECT_EQ(loads, 1);
 
-    const QJsonObject page = evaluate(*window->HTMLViewer1, QStringLiteral(
-        "JSON.stringify({heading: document.querySelector('h1').textContent,"
-        "  rule: getComputedStyle(document.querySelector('h1')).borderBottomStyle,"
-        "  sections: document.querySelectorAll('h2').length})"));
+    const QJsonObject page =
+        evaluate(*window->HTMLViewer1,
+                 QStringLiteral("JSON.stringify({heading: document.querySelector('h1').textContent,"
+                                "  rule: getComputedStyle(document.querySelector('h1')).borderBottomStyle,"
+                                "  sections: document.querySelectorAll('h2').length})"));
     EXPECT_EQ(page.value(QLatin1String("heading")).toString(), QStringLiteral("Markdown Quick Reference"));
-    EXPECT_EQ(page.value(QLatin1String("rule")).toString(), QStringLiteral("solid")) << "its style sheet is missing";
+    EXPECT_EQ(page.value(QLatin1String("rule")).toString(), QStringLiteral("solid"))
+        << "its style sheet is missing";
     EXPECT_GT(page.value(QLatin1String("sections")).toInt(), 5);
 
     // Asked for again, the open window comes to the front with its page as it was.

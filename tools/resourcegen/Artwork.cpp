@@ -14,7 +14,8 @@ const QColor accent(0xc8, 0x55, 0x3d);
 const QColor accentLight(0xe6, 0x8a, 0x5c);
 const QColor paper(0xff, 0xfd, 0xf8);
 
-QPainterPath textPath(const QString& text, const QString& family, int weight, bool italic, qreal letterSpacing = 0) {
+QPainterPath textPath(const QString& text, const QString& family, int weight, bool italic,
+                      qreal letterSpacing = 0) {
     QFont font(family);
     font.setPixelSize(200);
     font.setWeight(QFont::Weight(weight));
@@ -27,8 +28,8 @@ QPainterPath textPath(const QString& text, const QString& family, int weight, bo
     return path;
 }
 
-// `path` scaled to `height` pixels of cap height (measured on its own bounding box) with its left edge at x and
-// its baseline-independent box top at y.
+// `path` scaled to `height` pixels of cap height (measured on its own bounding box) with its left edge at x
+// and its baseline-independent box top at y.
 QPainterPath placed(const QPainterPath& path, qreal x, qreal y, qreal height) {
     const QRectF box = path.boundingRect();
     const qreal scale = height / box.height();
@@ -62,7 +63,8 @@ void drawNib(QPainter& p, qreal length) {
     // The collar where the nib meets the holder.
     p.setBrush(ink.darker(115));
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(-w * 0.56, -length * 1.06, w * 1.12, length * 0.12), length * 0.02, length * 0.02);
+    p.drawRoundedRect(QRectF(-w * 0.56, -length * 1.06, w * 1.12, length * 0.12), length * 0.02,
+                      length * 0.02);
 
     // The slit and its breather hole.
     p.setPen(QPen(accent.darker(190), length * 0.018, Qt::SolidLine, Qt::RoundCap));
@@ -197,7 +199,8 @@ QImage authorLogo() {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(4, 2, 96, 96), applicationIcon(384));
 
-    QPainterPath quorvel = textPath(QStringLiteral("Quorvel"), QStringLiteral("Liberation Serif"), 700, false);
+    QPainterPath quorvel =
+        textPath(QStringLiteral("Quorvel"), QStringLiteral("Liberation Serif"), 700, false);
     QPainterPath author = textPath(QStringLiteral("Author"), QStringLiteral("DejaVu Sans"), 400, false);
     // One scale for both words, from the serif word's height, so that they share a baseline and a size.
     const qreal scale = 64.0 / quorvel.boundingRect().height();
@@ -212,8 +215,8 @@ QImage authorLogo() {
     p.setBrush(ink);
     p.drawPath(quorvel.translated(x, baseline));
     p.setBrush(accent);
-    p.drawPath(author.translated(x + quorvel.boundingRect().right() + 18 - author.boundingRect().left(),
-                                 baseline));
+    p.drawPath(
+        author.translated(x + quorvel.boundingRect().right() + 18 - author.boundingRect().left(), baseline));
     p.end();
     return image;
 }

@@ -76,7 +76,8 @@ int writeGuide(const QString& source, const QString& target) {
     QTextDocument document;
     document.setDefaultStyleSheet(QString::fromLatin1(guideStyle));
     document.setHtml(QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
-    document.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("Quorvel Magazine Markup Guide"));
+    document.setMetaInformation(QTextDocument::DocumentTitle,
+                                QStringLiteral("Quorvel Magazine Markup Guide"));
 
     QPdfWriter pdf(target);
     pdf.setTitle(QStringLiteral("Quorvel Magazine Markup Guide"));
