@@ -30,10 +30,7 @@ QString smartyPants(const QByteArray& html) {
 }
 
 TEST(SmartyPantsScript, Typography) {
-    const struct {
-        const char* input;
-        const char* expected;
-    } cases[] = {
+    const TextCase cases[] = {
         {"<p>\"Hello,\" she said.</p>", "<p>&#8220;Hello,&#8221; she said.</p>"},
         {"<li>\"Item\" here</li>", "<li>&#8220;Item&#8221; here</li>"},
         {"<p>\"She said 'no' twice.\"</p>", "<p>&#8220;She said &#8216;no&#8217; twice.&#8221;</p>"},
@@ -52,7 +49,7 @@ TEST(SmartyPantsScript, Typography) {
         {"<p>Caf\xC3\xA9 \"na\xC3\xAFve\"</p>", "<p>Caf\xC3\xA9 &#8220;na\xC3\xAFve&#8221;</p>"},
         {"<p>&nbsp;\"x\"</p>", "<p>&nbsp;&#8220;x&#8221;</p>"},
     };
-    for (const auto& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(smartyPants(c.input), QString::fromUtf8(c.expected)) << c.input;
 }
 

@@ -5,6 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+// One case of a table of texts in and out.
+struct TextCase {
+    const char* input;
+    const char* expected;
+};
+
 // Sets an environment variable for the life of the object and puts the old value back afterwards.
 class ScopedEnvironment {
 public:

@@ -289,10 +289,7 @@ TEST(MarkdownClass, AddCSS) {
 }
 
 TEST(MarkdownClass, BuiltInConverter) {
-    const struct {
-        const char* input;
-        const char* expected;
-    } cases[] = {
+    const TextCase cases[] = {
         {"**bold** *it*", "<b>bold</b> <i>it</i>"},
         {"a * b * c", "<p>a * b * c</p>"},
         {"x __under__ and ___both___ and `code`",
@@ -304,7 +301,7 @@ TEST(MarkdownClass, BuiltInConverter) {
         {"a\n\n\nb", "<p>a</p>\n<p></p>\n<p>b</p>"},
     };
     MarkdownClass converter;
-    for (const auto& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(converter.myMarkdown(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 
     // The switch sends convert to it and runs no script.

@@ -74,15 +74,29 @@ void drawNib(QPainter& p, qreal length) {
     p.drawEllipse(QPointF(0, -length * 0.54), length * 0.045, length * 0.045);
 }
 
+// A transparent picture and a painter on it that smooths edges.
+struct Canvas {
+    Canvas(int width, int height) : image(width, height, QImage::Format_ARGB32_Premultiplied) {
+        image.fill(Qt::transparent);
+        painter.begin(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    QImage finished() {
+        painter.end();
+        return image;
+    }
+    QImage image;
+    QPainter painter;
+};
+
 } // namespace
 
 namespace Artwork {
 
 QImage applicationIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(size, size);
+    QPainter& p = canvas.painter;
     p.scale(size / 512.0, size / 512.0);
 
     // The tile.
@@ -152,16 +166,12 @@ QImage applicationIcon(int size) {
     p.rotate(41);
     drawNib(p, 190);
     p.restore();
-
-    p.end();
-    return image;
+    return canvas.finished();
 }
 
 QImage magazineLogo() {
-    QImage image(450, 200, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(450, 200);
+    QPainter& p = canvas.painter;
     p.setPen(Qt::NoPen);
 
     // The wordmark, as wide as the picture allows.
@@ -186,17 +196,12 @@ QImage magazineLogo() {
     const QRectF labelBox = label.boundingRect();
     p.setBrush(ink);
     p.drawPath(label.translated((450 - labelBox.width()) / 2, ruleY + 17));
-
-    p.end();
-    return image;
+    return canvas.finished();
 }
 
 QImage authorLogo() {
-    QImage image(720, 100, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    Canvas canvas(720, 100);
+    QPainter& p = canvas.painter;
     p.drawImage(QRectF(4, 2, 96, 96), applicationIcon(384));
 
     QPainterPath quorvel =
@@ -217,8 +222,7 @@ QImage authorLogo() {
     p.setBrush(accent);
     p.drawPath(
         author.translated(x + quorvel.boundingRect().right() + 18 - author.boundingRect().left(), baseline));
-    p.end();
-    return image;
+    return canvas.finished();
 }
 
 } // namespace Artwork
