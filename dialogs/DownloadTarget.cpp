@@ -62,6 +62,7 @@ bool DownloadTarget::write(const QByteArray& bytes, QString* error) {
     }
     if (file->write(bytes) != bytes.size()) {
         *error = file->errorString();
+        discard();
         return false;
     }
     return true;

@@ -22,7 +22,8 @@ public:
     // folder cannot take it.
     bool open(const QString& folder, const QString& name, QString* error);
     bool isOpen() const { return file != nullptr; }
-    // False with `error` set when the bytes could not all be written.
+    // False with `error` set when the bytes could not all be written; the file and its name are then given
+    // up.
     bool write(const QByteArray& bytes, QString* error);
     // Flushes, checks and puts the file in place under its reserved name. On failure the reserved name is
     // given up again and `error` says why.

@@ -161,20 +161,29 @@ void updateWindow::start() {
 }
 
 void updateWindow::feedFinished() {
+    if (QNetworkReply* finished = takeSucceeded(Stage::Feed))
+        evaluateFeed(QString::fromUtf8(finished->readAll()));
+}
+
+QNetworkReply* updateWindow::takeSucceeded(Stage expected) {
     QNetworkReply* finished = reply;
+    if (!finished)
+        return nullptr;
     reply = nullptr;
     silence->stop();
     finished->deleteLater();
-    if (stage != Stage::Feed)
-        return;
+    if (stage != expected)
+        return nullptr;
     const int status = httpStatus(finished);
     if (silenceExpired) {
         failed(QNetworkReply::TimeoutError, tr("The server did not answer in time."));
-    } else if (finished->error() != QNetworkReply::NoError || !isSuccess(status)) {
-        failed(status > 0 && !isSuccess(status) ? status : int(finished->error()), finished->errorString());
-    } else {
-        evaluateFeed(QString::fromUtf8(finished->readAll()));
+        return nullptr;
     }
+    if (finished->error() != QNetworkReply::NoError || !isSuccess(status)) {
+        failed(status > 0 && !isSuccess(status) ? status : int(finished->error()), finished->errorString());
+        return nullptr;
+    }
+    return finished;
 }
 
 void updateWindow::evaluateFeed(const QString& page) {
@@ -272,23 +281,9 @@ void updateWindow::downloadProgress(qint64 received, qint64 total) {
 }
 
 void updateWindow::downloadFinished() {
-    QNetworkReply* finished = reply;
+    QNetworkReply* finished = takeSucceeded(Stage::Download);
     if (!finished)
         return;
-    reply = nullptr;
-    silence->stop();
-    finished->deleteLater();
-    if (stage != Stage::Download)
-        return;
-    const int status = httpStatus(finished);
-    if (silenceExpired) {
-        failed(QNetworkReply::TimeoutError, tr("The server did not answer in time."));
-        return;
-    }
-    if (finished->error() != QNetworkReply::NoError || !isSuccess(status)) {
-        failed(status > 0 && !isSuccess(status) ? status : int(finished->error()), finished->errorString());
-        return;
-    }
     QString error;
     // An empty file is still the whole download.
     if (!target.isOpen() && !target.open(downloadFolder(), downloadName, &error)) {
@@ -316,6 +311,11 @@ void updateWindow::downloadFinished() {
 void updateWindow::cancelPressed() {
     if (stage == Stage::Done)
         return;
+    abandonTransfer();
+    finish();
+}
+
+void updateWindow::abandonTransfer() {
     stage = Stage::Done;
     silence->stop();
     if (reply) {
@@ -325,7 +325,6 @@ void updateWindow::cancelPressed() {
         reply = nullptr;
     }
     target.discard();
-    finish();
 }
 
 void updateWindow::timedOut() {
@@ -345,15 +344,7 @@ void updateWindow::failed(int code, const QString& detail) {
 void updateWindow::failedWithMessage(const QString& message, const QString& detail) {
     if (stage == Stage::Done)
         return;
-    stage = Stage::Done;
-    silence->stop();
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-        reply = nullptr;
-    }
-    target.discard();
+    abandonTransfer();
     settings.interaction->reportError(messageParent(), message, detail);
     finish();
 }

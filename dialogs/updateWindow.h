@@ -75,6 +75,9 @@ private:
 
     QNetworkReply* get(const QUrl& url);
     void feedFinished();
+    // The transfer that has just finished, when it succeeded with a 2xx answer; otherwise null, after the
+    // failure has been reported (or when the check had already moved on).
+    QNetworkReply* takeSucceeded(Stage expected);
     void evaluateFeed(const QString& page);
     void askUpgrade(const UpdateFeed& feed);
     void download(const QUrl& url);
@@ -82,6 +85,8 @@ private:
     void downloadProgress(qint64 received, qint64 total);
     void downloadFinished();
     void cancelPressed();
+    // Stops the transfer under way and gives up its file; the check is over.
+    void abandonTransfer();
     void timedOut();
     // The communication error message with its code, said once per check; closes the window.
     void failed(int code, const QString& detail);

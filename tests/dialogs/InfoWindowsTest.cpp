@@ -116,6 +116,19 @@ TEST(SplashScreenWindow, OpensWithNothingShipped) {
     EXPECT_TRUE(runSplash(splash, [](SplashScreen*) {}).isNull());
 }
 
+TEST(SplashScreenWindow, TheStartUpsSplashIsOneWindowUntilItCloses) {
+    QPointer<SplashScreen> shown;
+    QTimer::singleShot(0, [&] {
+        shown = SplashScreen::instance();
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(SplashScreen::instance(), shown.data());
+        EXPECT_EQ(shown->versionLabel()->text(), splashVersionText(AppVersion::running(), buildDate().date()));
+        QTest::keyClick(shown, Qt::Key_Space);
+    });
+    SplashScreen::showModal();
+    EXPECT_TRUE(shown.isNull());
+}
+
 TEST(AboutBoxWindow, ShowsTheVersionOnTwoLinesThePicturesAndTheLicence) {
     QPointer<AboutBox> about = new AboutBox(content());
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About Quorvel Vezuvi"));
