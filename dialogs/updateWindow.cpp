@@ -213,8 +213,7 @@ void updateWindow::askUpgrade(const UpdateFeed& feed) {
     QString message = tr("Version %1 is now available. ").arg(feed.currentVersion) +
                       tr("(You are using version %1.) ").arg(settings.running.shortText());
     message += feed.free ? tr("This is a free upgrade. Would you like to automatically download this update?")
-                         : tr("This is a paid upgrade. Would you like to download the update automatically "
-                              "anyway?");
+                         : tr("This is a paid upgrade. Would you like to download it automatically?");
     switch (settings.interaction->offerUpgrade(messageParent(), message, feed.description)) {
     case UpdateInteraction::Offer::Download:
         download(feed.downloadUrl);

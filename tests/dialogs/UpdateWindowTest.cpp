@@ -166,10 +166,9 @@ TEST_F(UpdateCheck, NewerVersionIsOfferedWithTheFreeOrPaidWording) {
     serveFeed(QStringLiteral("3.0"), download, "No");
     runCheck(true);
     ASSERT_EQ(ui->offers.size(), 1);
-    EXPECT_TRUE(
-        ui->offers[0].startsWith(QStringLiteral("Version 3.0 is now available. (You are using version "
-                                                "2.1.0b.) This is a paid upgrade.")))
-        << ui->offers[0].toStdString();
+    EXPECT_EQ(ui->offers[0],
+              QStringLiteral("Version 3.0 is now available. (You are using version 2.1.0b.) This "
+                             "is a paid upgrade. Would you like to download it automatically?"));
     // Cancel ends the check without fetching anything.
     EXPECT_FALSE(server.requests().contains(QStringLiteral("/files/u.zip")));
     EXPECT_TRUE(savedFiles().isEmpty());
