@@ -73,8 +73,7 @@ std::shared_ptr<FTParagraphStyle> FTDocument::createDefaultParagraphStyle() {
         style = std::make_shared<FTParagraphStyle>(parentControl, QString());
         style->setFontName(parentControl->DefaultFont());
         style->setFontSize(parentControl->DefaultFontSize());
-        // The control offers no default text colour of its own: text is black unless styled.
-        style->setTextColor(QColor(0, 0, 0));
+        style->setTextColor(parentControl->DefaultTextColor());
         style->setAfterSpace(0.15);
     }
     style->setId(0);
@@ -614,9 +613,12 @@ void FTDocument::adjustClippingPage() {
     int width = 1;
     int height = 1;
     if (parentControl->isPageViewMode()) {
+        // The page's size at the display scale: 72 pixels to the inch, times the zoom and the
+        // device pixel ratio that the display scale already carries (the page lengths at the
+        // control's resolution would count the ratio twice).
         const double displayScale = parentControl->getDisplayScale();
-        width = truncated(std::floor(displayScale * getPageWidthLength()));
-        height = truncated(std::floor(displayScale * getPageHeightLength()));
+        width = truncated(std::floor(displayScale * getPageWidth() * 72.0));
+        height = truncated(std::floor(displayScale * getPageHeight() * 72.0));
     } else {
         const double zoom = parentControl->getScale();
         const double f = zoom > 0 && zoom < 1 ? zoom : 1.0;
