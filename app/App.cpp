@@ -40,8 +40,8 @@ QString readFailureReason(const QString& path, const QString& thrown) {
 } // namespace
 
 App::App(AppServices appServices)
-    : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))), services(std::move(appServices)),
-      menuBar(std::make_unique<MenuBar1>()) {
+    : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))),
+      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()) {
     Q_ASSERT_X(!s_app, "App", "the program has one application object");
     s_app = this;
     connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
@@ -225,7 +225,8 @@ docWindow* App::OpenDocument(const QString& file) {
     }
     if (!readable) {
         MessageBoxRequest request;
-        request.message = QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
+        request.message =
+            QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
         request.explanation = readFailureReason(path, thrown);
         request.icon = MessageBoxRequest::Icon::Warning;
         MessagePresenter::current().present(request);
@@ -359,7 +360,8 @@ docWindow* App::windowOf(const QString& file) const {
 bool App::sameFile(const QString& a, const QString& b) {
     const QFileInfo first(a);
     const QFileInfo second(b);
-    const QString firstPath = first.exists() ? first.canonicalFilePath() : QDir::cleanPath(first.absoluteFilePath());
+    const QString firstPath =
+        first.exists() ? first.canonicalFilePath() : QDir::cleanPath(first.absoluteFilePath());
     const QString secondPath =
         second.exists() ? second.canonicalFilePath() : QDir::cleanPath(second.absoluteFilePath());
     return firstPath == secondPath;

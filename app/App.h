@@ -102,6 +102,8 @@ public:
     // --- Windows and menus ---
     // The open document windows, the most recently active first.
     QList<docWindow*> documentWindows() const;
+    // The open window showing `file`, or nullptr.
+    docWindow* windowOf(const QString& file) const;
     // Shows the window and brings it to the front.
     void bringToFront(docWindow* window);
     // Routes a chosen item: to the focused control of the front window, then to the front window, then to
@@ -134,8 +136,6 @@ private:
     // its parents up to the window, the window, the application.
     QList<QPointer<QObject>> handlerChain() const;
     docWindow* makeWindow(const QString& title);
-    // The open window showing `file`, or nullptr.
-    docWindow* windowOf(const QString& file) const;
     static bool sameFile(const QString& a, const QString& b);
 
     std::unique_ptr<MenuBar1> menuBar;

@@ -23,19 +23,23 @@ constexpr char styleGuideName[] = "quorvelmarkupguide.pdf";
 AppServices AppServices::platformDefaults() {
     AppServices services;
     services.chooseFileToOpen = [] {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
-                                            markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+        return QFileDialog::getOpenFileName(
+            QApplication::activeWindow(), QString(), QString(),
+            markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
     };
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     services.runModal = [](QDialog& dialog) { dialog.exec(); };
-    services.optionKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    services.optionKeyDown = [] {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    };
     services.exitEventLoop = [] { QCoreApplication::quit(); };
     return services;
 }
 
 void App::_ApplicationAddMenuHandlers() {
     const auto bind = [this](const char* name, bool (App::*handler)()) {
-        menuBar->bind(this, QString::fromLatin1(name), [this, handler](qint32) { return (this->*handler)(); });
+        menuBar->bind(this, QString::fromLatin1(name),
+                      [this, handler](qint32) { return (this->*handler)(); });
     };
     bind("FileNew", &App::_FileNew_Action);
     bind("FileOpen", &App::_FileOpen_Action);
@@ -45,7 +49,8 @@ void App::_ApplicationAddMenuHandlers() {
     bind("HelpKVXStyleGuide", &App::_HelpKVXStyleGuide_Action);
     bind("AboutKVXMarkdown", &App::_AboutKVXMarkdown_Action);
     bind("FileQuit", &App::_FileQuit_Action);
-    menuBar->bind(this, QStringLiteral("RecentFileItem"), [this](qint32 index) { return _RecentFileItem_Action(index); });
+    menuBar->bind(this, QStringLiteral("RecentFileItem"),
+                  [this](qint32 index) { return _RecentFileItem_Action(index); });
     bind("HelpCheckforUpdates", &App::_HelpCheckforUpdates_Action);
 }
 
@@ -86,7 +91,8 @@ bool App::_HelpMarkdownWebsite_Action() {
 bool App::_HelpKVXStyleGuide_Action() {
     // The guide lies beside the program's folders (bin/ and Resources/).
     const QString executableFolder = SpecialFolders::applicationFolder();
-    const QString guide = QDir::cleanPath(executableFolder + QStringLiteral("/../") + QLatin1String(styleGuideName));
+    const QString guide =
+        QDir::cleanPath(executableFolder + QStringLiteral("/../") + QLatin1String(styleGuideName));
     if (executableFolder.isEmpty() || !QFileInfo::exists(guide)) {
         showMessage(QStringLiteral("The style guide \"%1\" is missing.").arg(QLatin1String(styleGuideName)),
                     QStringLiteral("It belongs in %1.").arg(QFileInfo(guide).absolutePath()),
@@ -95,7 +101,8 @@ bool App::_HelpKVXStyleGuide_Action() {
     }
     if (services.openUrl && !services.openUrl(QUrl::fromLocalFile(guide)))
         showMessage(QStringLiteral("The style guide could not be opened."),
-                    QStringLiteral("No program is set to open \"%1\".").arg(guide), MessageBoxRequest::Icon::Warning);
+                    QStringLiteral("No program is set to open \"%1\".").arg(guide),
+                    MessageBoxRequest::Icon::Warning);
     return true;
 }
 
@@ -116,8 +123,8 @@ bool App::_HelpCheckforUpdates_Action() {
 }
 
 void App::EnableMenuItems() {
-    for (const char* name : {"AboutKVXMarkdown", "FileNew", "FileOpen", "FilePreferences", "HelpMarkdownQuickLook",
-                             "HelpMarkdownWebsite", "HelpKVXStyleGuide"}) {
+    for (const char* name : {"AboutKVXMarkdown", "FileNew", "FileOpen", "FilePreferences",
+                             "HelpMarkdownQuickLook", "HelpMarkdownWebsite", "HelpKVXStyleGuide"}) {
         if (QAction* item = menuBar->item(QString::fromLatin1(name)))
             item->setEnabled(true);
     }
@@ -136,7 +143,8 @@ void App::EnableMenuItems() {
 QList<QPointer<QObject>> App::handlerChain() const {
     QList<QPointer<QObject>> chain;
     if (docWindow* front = getFrontmostWindow()) {
-        for (QWidget* widget = front->focusWidget(); widget && widget != front; widget = widget->parentWidget())
+        for (QWidget* widget = front->focusWidget(); widget && widget != front;
+             widget = widget->parentWidget())
             chain.append(widget);
         chain.append(front);
     }

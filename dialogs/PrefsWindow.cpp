@@ -55,7 +55,8 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     cbUseColorSyntaxing = checkBox(group, "Use Color Syntaxing", inGroup(34, 77, 263, 20));
     cbShowInvisibles = checkBox(group, "Show Invisible Characters", inGroup(34, 109, 263, 20));
     cbLiveWordCount = checkBox(group, "Live Word Count", inGroup(34, 141, 263, 20));
-    bbSetDefaultSize = new QPushButton(QStringLiteral("Set Default Window Size Using Frontmost Document"), group);
+    bbSetDefaultSize =
+        new QPushButton(QStringLiteral("Set Default Window Size Using Frontmost Document"), group);
     bbSetDefaultSize->setGeometry(inGroup(34, 173, 520, 20));
     bbSetDefaultSize->setFocusPolicy(Qt::NoFocus);
     bbSetDefaultSize->setAutoDefault(false);
@@ -89,7 +90,8 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     };
     for (const auto& [box, key] : boxes) {
         box->setChecked(AppPrefs::read(prefs, *key));
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { AppPrefs::write(*app.prefs, *key, on); });
+        connect(box, &QCheckBox::toggled, this,
+                [this, key](bool on) { AppPrefs::write(*app.prefs, *key, on); });
     }
     bbSetDefaultSize->setEnabled(app.getFrontmostWindow() != nullptr);
 

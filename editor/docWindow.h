@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/MenuBar1.h"
+#include "editor/windowRefClass.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-
-class windowRefClass;
 
 // The preferences that reach a window's editor when they are applied to it.
 struct EditorPreferences {

@@ -26,19 +26,22 @@ QMessageBox::Icon toQt(MessageBoxRequest::Icon icon) {
 class DialogPresenter final : public MessagePresenter {
 public:
     int present(const MessageBoxRequest& request) override {
-        QMessageBox box(toQt(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
+        QMessageBox box(toQt(request.icon),
+                        request.title.isEmpty() ? QApplication::applicationName() : request.title,
                         request.message, QMessageBox::NoButton, QApplication::activeWindow());
         box.setInformativeText(request.explanation);
-        const QStringList captions = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+        const QStringList captions =
+            request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
         QList<QPushButton*> buttons;
         for (qsizetype i = 0; i < captions.size() && i < 3; ++i) {
-            const auto role = i == 0 ? QMessageBox::AcceptRole
+            const auto role = i == 0                      ? QMessageBox::AcceptRole
                               : i == request.cancelButton ? QMessageBox::RejectRole
                                                           : QMessageBox::DestructiveRole;
             buttons.append(box.addButton(captions.at(i), role));
         }
         box.setDefaultButton(buttons.first());
-        const int cancel = request.cancelButton >= 0 && request.cancelButton < buttons.size() ? request.cancelButton : 0;
+        const int cancel =
+            request.cancelButton >= 0 && request.cancelButton < buttons.size() ? request.cancelButton : 0;
         box.setEscapeButton(buttons.at(cancel));
         box.exec();
         const qsizetype chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));

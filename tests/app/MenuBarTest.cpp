@@ -159,14 +159,15 @@ TEST_F(MenuBar, WindowsShareOneSetOfItemsFoundByNameInAnyCase) {
     EXPECT_EQ(first->menuItem(QStringLiteral("FILESAVE")), save);
     EXPECT_EQ(second->menuItem(QStringLiteral("filesave")), save);
     for (docWindow* window : {first, second}) {
-        const QList<QAction*> inFileMenu = window->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions();
+        const QList<QAction*> inFileMenu =
+            window->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions();
         EXPECT_TRUE(inFileMenu.contains(save));
     }
     EXPECT_EQ(app->menus().item(QStringLiteral("templatesitem"), 4)->text(), QStringLiteral("Sidebar"));
     EXPECT_EQ(app->menus().item(QStringLiteral("TemplatesItem"), 3), nullptr);
     EXPECT_EQ(app->menus().item(QStringLiteral("NoSuchItem")), nullptr);
-    EXPECT_EQ(app->menus().menuNames(), (QStringList{"FileMenu", "EditMenu", "FormatMenu", "InsertMenu",
-                                                     "WindowMenu", "HelpMenu"}));
+    EXPECT_EQ(app->menus().menuNames(),
+              (QStringList{"FileMenu", "EditMenu", "FormatMenu", "InsertMenu", "WindowMenu", "HelpMenu"}));
 }
 
 TEST_F(MenuBar, PreferencesAboutAndQuitCarryTheirRoles) {
@@ -175,7 +176,8 @@ TEST_F(MenuBar, PreferencesAboutAndQuitCarryTheirRoles) {
     EXPECT_EQ(menus.item(QStringLiteral("FilePreferences"))->menuRole(), QAction::PreferencesRole);
     EXPECT_EQ(menus.item(QStringLiteral("AboutKVXMarkdown"))->menuRole(), QAction::AboutRole);
     EXPECT_EQ(menus.item(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(menus.item(QStringLiteral("HelpCheckforUpdates"))->menuRole(), QAction::ApplicationSpecificRole);
+    EXPECT_EQ(menus.item(QStringLiteral("HelpCheckforUpdates"))->menuRole(),
+              QAction::ApplicationSpecificRole);
     // No other item may be moved by a caption that merely looks like one of those.
     for (QAction* item : menus.commandItems()) {
         const QString name = item->objectName();
@@ -227,7 +229,8 @@ TEST_F(MenuBar, NewGroupMembersFollowTheOthersInEveryWindow) {
     auto* third = new RecentFileItem(menus);
     docWindow* after = app->NewDocument();
     for (docWindow* window : {before, after}) {
-        const QList<QAction*> recent = window->menuBar()->findChild<QMenu*>(QStringLiteral("FileOpenRecent"))->actions();
+        const QList<QAction*> recent =
+            window->menuBar()->findChild<QMenu*>(QStringLiteral("FileOpenRecent"))->actions();
         ASSERT_EQ(recent.size(), 4);
         EXPECT_EQ(recent.at(0), menus.item(QStringLiteral("RecentFileItem"), 0));
         EXPECT_EQ(recent.at(3), third);
@@ -239,7 +242,8 @@ TEST_F(MenuBar, NewGroupMembersFollowTheOthersInEveryWindow) {
     menus.removeGroupMember(second);
     flushDeletions();
     for (docWindow* window : {before, after}) {
-        const QList<QAction*> recent = window->menuBar()->findChild<QMenu*>(QStringLiteral("FileOpenRecent"))->actions();
+        const QList<QAction*> recent =
+            window->menuBar()->findChild<QMenu*>(QStringLiteral("FileOpenRecent"))->actions();
         EXPECT_EQ(recent, (QList<QAction*>{menus.item(QStringLiteral("RecentFileItem"), 0), first, third}));
     }
     // The templates are never removed.

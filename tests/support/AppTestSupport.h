@@ -88,7 +88,8 @@ struct ServiceCalls {
 class AppTest : public ::testing::Test {
 protected:
     AppTest()
-        : configHome(folder.filePath(QStringLiteral("config"))), dataHome(folder.filePath(QStringLiteral("data"))),
+        : configHome(folder.filePath(QStringLiteral("config"))),
+          dataHome(folder.filePath(QStringLiteral("data"))),
           config("XDG_CONFIG_HOME", QFile::encodeName(configHome)),
           data("XDG_DATA_HOME", QFile::encodeName(dataHome)) {
         QDir().mkpath(configHome);
