@@ -22,6 +22,7 @@ struct Row {
     bool autoEnable = true;
     int index = -1;
     QAction::MenuRole role = QAction::NoRole;
+    int alternate = 0; // a second shortcut, for layouts that put the key's character elsewhere
 };
 
 constexpr int cmd(Qt::Key key) {
@@ -31,7 +32,9 @@ constexpr int cmdShift(Qt::Key key) {
     return (Qt::CTRL | Qt::SHIFT | key).toCombined();
 }
 
-// Shortcuts are made from keys, not characters: Qt matches "Ctrl+;" however the layout reaches the ";".
+// Shortcuts are made from keys, not characters: Qt matches "Ctrl+;" however the layout reaches the ";"
+// (Shift+comma on a German keyboard). The grave accent is a dead key on some layouts (Shift and the acute key
+// on a German one), which Qt reports as a dead key: that item also answers to Ctrl with the dead grave.
 const Row rows[] = {
     {0, Kind::Menu, "FileMenu", "&File"},
     {1, Kind::Command, "FileNew", "New", cmd(Qt::Key_N)},
@@ -61,7 +64,8 @@ const Row rows[] = {
     {0, Kind::Menu, "FormatMenu", "Format"},
     {1, Kind::Command, "FormatItalic", "Italic", cmd(Qt::Key_I), false},
     {1, Kind::Command, "FormatBold", "Bold", cmd(Qt::Key_B), false},
-    {1, Kind::Command, "FormatCodeinline", "Code (inline)", cmd(Qt::Key_QuoteLeft), false},
+    {1, Kind::Command, "FormatCodeinline", "Code (inline)", cmd(Qt::Key_QuoteLeft), false, -1,
+     QAction::NoRole, cmd(Qt::Key_Dead_Grave)},
     {1, Kind::Command, "FormatComment", "Comment"},
     {1, Kind::Separator, "UntitledSeparator13", "-"},
     {1, Kind::Command, "FormatBullet", "List (Bullet)", cmd(Qt::Key_L)},
@@ -146,8 +150,12 @@ void MenuBar1::build() {
         setAutoEnable(action, row.autoEnable);
         if (row.kind == Kind::Separator)
             action->setSeparator(true);
-        if (row.shortcut != 0)
-            action->setShortcut(QKeySequence(QKeyCombination::fromCombined(row.shortcut)));
+        if (row.shortcut != 0) {
+            QList<QKeySequence> shortcuts{QKeySequence(QKeyCombination::fromCombined(row.shortcut))};
+            if (row.alternate != 0)
+                shortcuts.append(QKeySequence(QKeyCombination::fromCombined(row.alternate)));
+            action->setShortcuts(shortcuts);
+        }
         if (row.kind == Kind::Command || row.kind == Kind::WindowTemplate)
             connect(action, &QAction::triggered, this, [this, action] { emit itemChosen(action); });
 

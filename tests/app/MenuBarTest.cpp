@@ -200,7 +200,7 @@ TEST_F(MenuBar, NoTwoItemsShareAShortcut) {
             owners.insert(shortcut, item->objectName());
         }
     }
-    EXPECT_EQ(owners.size(), 26);
+    EXPECT_EQ(owners.size(), 27);
 }
 
 TEST_F(MenuBar, ShortcutsAreKeysSoEveryLayoutReachesThem) {
@@ -218,6 +218,10 @@ TEST_F(MenuBar, ShortcutsAreKeysSoEveryLayoutReachesThem) {
     };
     for (const auto& [name, key] : keyed)
         EXPECT_EQ(app->menus().item(QString::fromLatin1(name))->shortcut(), QKeySequence(key)) << name;
+    // The grave accent is a dead key on a German keyboard (Shift and the acute key): Qt reports it as such.
+    EXPECT_EQ(app->menus().item(QStringLiteral("FormatCodeinline"))->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Dead_Grave)}));
 }
 
 TEST_F(MenuBar, NewGroupMembersFollowTheOthersInEveryWindow) {

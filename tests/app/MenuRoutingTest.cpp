@@ -282,8 +282,9 @@ TEST_F(MenuRouting, AShortcutReachesTheHandlerOnlyWhileItsItemIsEnabled) {
     QTest::keyClick(window, Qt::Key_Semicolon, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_QuoteLeft, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Apostrophe, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Dead_Grave, QString(), Qt::ControlModifier);
     EXPECT_EQ(window->received, (QStringList{"FormatBold", "FormatDecreaseQuoteLevel", "FormatCodeinline",
-                                             "FormatIncreaseQuoteLevel"}));
+                                             "FormatIncreaseQuoteLevel", "FormatCodeinline"}));
 }
 
 TEST_F(MenuRouting, AWindowItemBringsItsWindowToTheFront) {
