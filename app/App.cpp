@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 #include <system_error>
 
@@ -47,6 +48,7 @@ App::App(AppServices appServices)
     connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
     connect(menuBar.get(), &MenuBar1::aboutToShowMenu, this, &App::runEnablingPass);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        application->installEventFilter(this);
         connect(application, &QApplication::focusChanged, this, &App::runEnablingPass);
         // A quit that does not come through the Quit command (the session ending) still stores the lists
         // and writes the preferences.
@@ -67,6 +69,14 @@ App::~App() {
     for (const QPointer<docWindow>& window : open)
         delete window.data();
     s_app = nullptr;
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        (static_cast<QKeyEvent*>(event)->modifiers() &
+         (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        runEnablingPass();
+    return QObject::eventFilter(watched, event);
 }
 
 App* App::instance() {

@@ -128,6 +128,11 @@ public:
     // The recent list keeps this many files.
     static constexpr qsizetype maxRecentFiles = 10;
 
+protected:
+    // Brings the items up to date just before a key with Ctrl is matched against their shortcuts, so that
+    // no shortcut acts on an enabled state that a missed change left behind.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _ApplicationAddMenuHandlers();
     // Closes every window (a window that refuses stops the quit), writes the preferences and ends the loop.

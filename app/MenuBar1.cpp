@@ -144,7 +144,9 @@ void MenuBar1::build() {
         const QString name = QString::fromLatin1(row.name);
         QAction* action = row.kind == Kind::WindowTemplate ? new windowRefClass(this) : new QAction(this);
         action->setObjectName(name);
-        action->setText(QString::fromLatin1(row.caption));
+        // A caption of "-" makes a separator line, which shows no text.
+        if (row.kind != Kind::Separator)
+            action->setText(QString::fromLatin1(row.caption));
         action->setMenuRole(row.role);
         action->setProperty(indexProperty, row.index);
         setAutoEnable(action, row.autoEnable);

@@ -20,7 +20,10 @@ QStringList describe(QMenu* menu, int depth) {
             lines << indent + QStringLiteral("menu %1 \"%2\"").arg(action->objectName(), action->text());
             lines << describe(action->menu(), depth + 1);
         } else if (action->isSeparator()) {
-            lines << indent + QStringLiteral("- %1").arg(action->objectName());
+            // A separator shows a line and no text.
+            lines << indent + QStringLiteral("- %1").arg(action->objectName()) +
+                         (action->text().isEmpty() ? QString()
+                                                   : QStringLiteral(" \"%1\"").arg(action->text()));
         } else {
             QString line = indent + QStringLiteral("%1 \"%2\"").arg(action->objectName(), action->text());
             if (!action->shortcut().isEmpty())

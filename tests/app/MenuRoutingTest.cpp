@@ -287,6 +287,18 @@ TEST_F(MenuRouting, AShortcutReachesTheHandlerOnlyWhileItsItemIsEnabled) {
                                              "FormatIncreaseQuoteLevel", "FormatCodeinline"}));
 }
 
+TEST_F(MenuRouting, AShortcutSeesTheStateOfTheMomentEvenWhenNoPassFollowedAChange) {
+    makeApp();
+    StandInWindow* window = openWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app->runEnablingPass();
+    window->selected = true; // a change no pass has followed
+    QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+    window->selected = false;
+    QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(window->received, QStringList{"FormatItalic"});
+}
+
 TEST_F(MenuRouting, AWindowItemBringsItsWindowToTheFront) {
     makeApp();
     docWindow* first = app->NewDocument();
