@@ -217,12 +217,11 @@ QStringList MenuBar1::menuNames() const {
     return names;
 }
 
-MenuBar1::Node* MenuBar1::nodeNamed(const QString& name) const {
-    const QString wanted = fold(name);
+MenuBar1::Node* MenuBar1::parentOf(const QAction* item) const {
     std::function<Node*(Node&)> find = [&](Node& node) -> Node* {
         for (const auto& child : node.children) {
-            if (fold(child->action->objectName()) == wanted)
-                return child.get();
+            if (child->action == item)
+                return &node;
             if (child->container) {
                 if (Node* found = find(*child))
                     return found;
@@ -257,22 +256,9 @@ void MenuBar1::populate(QMenu* menu, Node& node) {
 
 void MenuBar1::addGroupMember(QAction* member) {
     const QString group = fold(member->objectName());
-    QAction* templateItem = item(member->objectName(), 0);
-    Q_ASSERT(templateItem && nextGroupIndex.contains(group));
-    // The container is the menu that holds the group's template.
-    Node* container = nullptr;
-    std::function<Node*(Node&)> holder = [&](Node& node) -> Node* {
-        for (const auto& child : node.children) {
-            if (child->action == templateItem)
-                return &node;
-            if (child->container) {
-                if (Node* found = holder(*child))
-                    return found;
-            }
-        }
-        return nullptr;
-    };
-    container = holder(*root);
+    // The new member goes into the menu that holds the group's template.
+    Node* container = parentOf(item(member->objectName(), 0));
+    Q_ASSERT(container && nextGroupIndex.contains(group));
 
     member->setParent(this);
     member->setProperty(indexProperty, nextGroupIndex[group]++);
@@ -292,20 +278,15 @@ void MenuBar1::removeGroupMember(QAction* member) {
     if (!member || index(member) <= 0)
         return;
     itemsByName[fold(member->objectName())].removeAll(member);
-    std::function<bool(Node&)> erase = [&](Node& node) {
-        for (auto it = node.children.begin(); it != node.children.end(); ++it) {
-            if ((*it)->action == member) {
-                node.children.erase(it);
-                return true;
-            }
-            if ((*it)->container && erase(**it))
-                return true;
-        }
-        return false;
-    };
-    erase(*root);
-    // Deleting the action takes it out of every window's menu.
-    delete member;
+    if (Node* container = parentOf(member)) {
+        std::erase_if(container->children, [member](const auto& child) { return child->action == member; });
+        container->builtMenus.removeAll(nullptr);
+        for (const QPointer<QMenu>& menu : std::as_const(container->builtMenus))
+            menu->removeAction(member);
+    }
+    disconnect(member, nullptr, this, nullptr);
+    // Deleted later: the member may be the item whose command is running now.
+    member->deleteLater();
 }
 
 QString MenuBar1::captionShowing(const QString& text) {

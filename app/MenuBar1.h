@@ -52,7 +52,7 @@ public:
     // Installs `member` (its objectName already set to the group's name) as the last member of the group
     // and gives it an index no member of the group has had. The bar takes ownership.
     void addGroupMember(QAction* member);
-    // Removes a member added at run time and deletes it; every window's menu loses it.
+    // Removes a member added at run time from every window's menu and deletes it.
     void removeGroupMember(QAction* member);
 
     // The caption that shows `text` as it is: a file or window name's "&" is no access key.
@@ -82,7 +82,8 @@ private:
     struct Bindings;
 
     void build();
-    Node* nodeNamed(const QString& name) const;
+    // The menu or submenu that holds `item`, or nullptr.
+    Node* parentOf(const QAction* item) const;
     void populate(QMenu* menu, Node& node);
     void watchOwner(QObject* owner);
 

@@ -43,7 +43,9 @@ function(quorvel_test name folder)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
-        add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_color=no)
+        # Sources are compiled under paths relative to the build folder, so __FILE__-relative fixtures
+        # resolve from there.
+        add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
         set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
             "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()

@@ -37,8 +37,8 @@ protected:
     }
     QStringList stored(const prefsClass& prefs, const char* key) const {
         QStringList paths;
-        for (const QString& entry :
-             *prefs.getArray(QString::fromLatin1(key), std::make_shared<QStringList>()))
+        const PrefTextArray entries = prefs.getArray(QString::fromLatin1(key), std::make_shared<QStringList>());
+        for (const QString& entry : std::as_const(*entries))
             paths << vorlLibrary::fromString(entry);
         return paths;
     }
