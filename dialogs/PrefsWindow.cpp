@@ -36,8 +36,10 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     QFont bold = group->font();
     bold.setBold(true);
     group->setFont(bold);
-    // The group's bold caption only: its controls keep the dialog's font.
-    const QFont plain = font();
+    // The group's caption only is bold: its controls keep a regular weight, set explicitly so that they do
+    // not inherit the group's.
+    QFont plain = font();
+    plain.setBold(false);
 
     // The controls of the group lie in its frame; their places are given in the dialog's coordinates.
     const QPoint origin = group->pos();

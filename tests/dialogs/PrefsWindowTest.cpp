@@ -33,6 +33,12 @@ TEST_F(PrefsDialog, IsAFixedDialogOfTheGivenSizeWithItsControls) {
     EXPECT_EQ(dialog->pbSave->geometry(), QRect(455, 360, 120, 20));
     EXPECT_EQ(dialog->pmFont->mapTo(dialog.get(), QPoint(0, 0)), QPoint(84, 44));
     EXPECT_EQ(dialog->cbLiveWordCount->mapTo(dialog.get(), QPoint(0, 0)), QPoint(34, 141));
+    // Only the group's caption is bold.
+    EXPECT_TRUE(dialog->cbLiveWordCount->parentWidget()->font().bold());
+    for (QWidget* control :
+         {static_cast<QWidget*>(dialog->cbLiveWordCount), static_cast<QWidget*>(dialog->pmFont),
+          static_cast<QWidget*>(dialog->bbSetDefaultSize)})
+        EXPECT_FALSE(control->font().bold());
 
     // Tab goes size, font, the three editor boxes, Save, then the two launch options.
     const QList<QWidget*> order = {
