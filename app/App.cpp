@@ -2,6 +2,7 @@
 
 #include "app/AppPrefs.h"
 #include "app/vorlLibrary.h"
+#include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
@@ -83,8 +84,9 @@ App* App::instance() {
     return s_app;
 }
 
+// The About box and the splash screen show this moment, so there is one build date in the program.
 QDateTime App::BuildDate() {
-    return QDateTime(QDate(2013, 7, 12), QTime(12, 47, 12));
+    return buildDate();
 }
 
 QString App::unhandledExceptionMessage(qint64 number, const QString& message) {

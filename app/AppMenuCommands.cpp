@@ -1,8 +1,13 @@
 #include "app/App.h"
 
 #include "app/markdownTypes.h"
+#include "dialogs/AboutBox.h"
 #include "dialogs/PrefsWindow.h"
+#include "dialogs/SplashScreen.h"
+#include "dialogs/updateWindow.h"
 #include "editor/docWindow.h"
+#include "editor/quickRefWindow.h"
+#include "editor/spellingModule.h"
 #include "editor/windowRefClass.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SpecialFolders.h"
@@ -33,6 +38,23 @@ AppServices AppServices::platformDefaults() {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     };
     services.exitEventLoop = [] { QCoreApplication::quit(); };
+    services.showSplashScreen = [] { SplashScreen::showModal(); };
+    services.showAboutBox = [] { AboutBox::showAbout(); };
+    services.runUpdateCheck = [](bool automatic) {
+        const prefsClass& prefs = *App::instance()->prefs;
+        if (automatic)
+            updateWindow::startLaunchCheck(prefs);
+        else
+            updateWindow::checkFromMenu(prefs);
+    };
+    services.showQuickReference = [] { quickRefWindow::showReference(App::instance()->getFrontmostWindow()); };
+    services.initSpellingSystem = [](const QString& mainList, const QString& phoneticList,
+                                     const QString& userDictionary) {
+        spellingModule::initSpellingSystem(mainList, phoneticList, userDictionary);
+        if (const auto failure = spellingModule::takeLoadFailureMessage())
+            showMessage(*failure);
+    };
+    services.spellingInitialized = [] { return spellingModule::initialized(); };
     return services;
 }
 

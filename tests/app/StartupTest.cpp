@@ -1,6 +1,7 @@
 #include "support/AppTestSupport.h"
 
 #include "app/AppPrefs.h"
+#include "dialogs/AppVersion.h"
 #include "editor/windowRefClass.h"
 #include "prefs/point.h"
 
@@ -180,8 +181,9 @@ TEST_F(Startup, TheWindowMenuListsTheWindowsInTheOrderTheyWereMade) {
     EXPECT_EQ(first->windowMenuRef->window(), first);
 }
 
-TEST_F(Startup, TheBuildDateIsFixed) {
-    EXPECT_EQ(App::BuildDate(), QDateTime(QDate(2013, 7, 12), QTime(12, 47, 12)));
+TEST_F(Startup, TheBuildDateIsTheOneTheInformationWindowsShow) {
+    EXPECT_EQ(App::BuildDate(), buildDate());
+    EXPECT_LE(App::BuildDate(), QDateTime::currentDateTime());
 }
 
 } // namespace
