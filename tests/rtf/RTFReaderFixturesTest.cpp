@@ -109,3 +109,75 @@ TEST(RTFReaderFixtures, TextEditDocument) {
     EXPECT_EQ(reader.paragraphs[0].attributes.tabStops, (QList<qint32>{566, 1133, 1700}));
     EXPECT_EQ(reader.endAttributes.pageWidth, 11900);
 }
+
+TEST(RTFReaderFixtures, LibreOfficeWriterDocument) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("libreoffice_writer.rtf"));
+    EXPECT_EQ(
+        paragraphTexts(reader),
+        (QStringList{QStringLiteral("Year 2024 ends and E=mc2 and H2O."), QStringLiteral("Line one"),
+                     QStringLiteral("line two"), QStringLiteral("line three"), QStringLiteral("a\t\tb"),
+                     QStringLiteral("c\td\t"), QStringLiteral("after"),
+                     QStringLiteral("Highlighted yellow text."), QStringLiteral("\uFFFCFloating picture."),
+                     QStringLiteral("Inline \uFFFC end."), QStringLiteral("\u2022\tfirst item"),
+                     QStringLiteral(" 1.\tcentred item on a new page"), QStringLiteral("Last page"),
+                     QString()}));
+    // Text that names no font is in the default font, whose name ends in a removed group.
+    EXPECT_EQ(reader.runWith(QStringLiteral("Year"))->style.font->font, QStringLiteral("Liberation Serif"));
+    const auto& year = reader.paragraphs[0].runs;
+    ASSERT_EQ(year.size(), 5u);
+    EXPECT_EQ(year[1].style.scriptLevel, 1);
+    EXPECT_EQ(year[3].style.scriptLevel, -1);
+    EXPECT_EQ(year[4].style.scriptLevel, 0);
+    EXPECT_EQ(reader.runWith(QStringLiteral("yellow"))->style.backgroundColor, QColor(255, 255, 0));
+    EXPECT_FALSE(reader.runWith(QStringLiteral(" text."))->style.useBackgroundColor);
+    // The floating picture and the inline one; the inline picture's plain copy is not read.
+    ASSERT_EQ(reader.pictures.size(), 2u);
+    EXPECT_EQ(reader.pictures[0].size(), QSize(4, 3));
+    EXPECT_EQ(reader.pictures[1].size(), QSize(2, 2));
+    // The centred list item on a new page keeps both against its label's "\pard".
+    const RTFParagraphAttributes& item = reader.paragraphs[11].attributes;
+    EXPECT_EQ(item.alignment, RTFUtilities::RTFAlignCenter);
+    EXPECT_TRUE(item.pageBreak);
+    EXPECT_FALSE(reader.paragraphs[13].attributes.pageBreak);
+    EXPECT_EQ(reader.endAttributes.pageWidth, 11906);
+}
+
+TEST(RTFReaderFixtures, AbiWordDocument) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("abiword.rtf"));
+    EXPECT_EQ(
+        paragraphTexts(reader),
+        (QStringList{QStringLiteral("Year 2024 ends and E=mc2."), QStringLiteral("See the link text here."),
+                     QStringLiteral("Highlighted yellow text."), QStringLiteral("Before"),
+                     QStringLiteral("a\tb"), QStringLiteral("c\td"), QString(), QStringLiteral("Float\uFFFC"),
+                     QStringLiteral("Inline \uFFFC end."), QString()}));
+    EXPECT_EQ(reader.runWith(QStringLiteral("the link text"))->style.hyperlink,
+              QStringLiteral("http://example.com/a?b=1"));
+    const auto& year = reader.paragraphs[0].runs;
+    ASSERT_EQ(year.size(), 3u);
+    EXPECT_EQ(year[1].text, QStringLiteral("2"));
+    EXPECT_EQ(year[1].style.scriptLevel, 1);
+    EXPECT_EQ(reader.runWith(QStringLiteral("yellow"))->style.backgroundColor, QColor(255, 255, 0));
+    ASSERT_EQ(reader.pictures.size(), 2u);
+    EXPECT_EQ(reader.pictures[0].size(), QSize(4, 3));
+    EXPECT_EQ(reader.pictures[1].size(), QSize(2, 2));
+}
+
+TEST(RTFReaderFixtures, PandocDocument) {
+    RTFReaderRecorder reader;
+    reader.parse(fixture("pandoc.rtf"));
+    EXPECT_EQ(
+        paragraphTexts(reader),
+        (QStringList{QStringLiteral("Title"), QStringLiteral("Some text with a link and E=mc2 and H2O."),
+                     QStringLiteral("int main() {"), QStringLiteral("    return 0;"), QStringLiteral("}"),
+                     QStringLiteral("Name\tValue"), QStringLiteral("first second\t2"),
+                     QStringLiteral("after"), QStringLiteral("\uFFFC"), QString()}));
+    EXPECT_EQ(reader.runWith(QStringLiteral("link"))->style.hyperlink,
+              QStringLiteral("http://example.com/%22q%22"));
+    EXPECT_EQ(reader.runWith(QStringLiteral("return"))->style.font->font, QStringLiteral("Courier"));
+    // The code block's lines sit together: the space after it follows its last line only.
+    EXPECT_EQ(reader.paragraphs[2].attributes.afterspace, 0);
+    EXPECT_EQ(reader.paragraphs[4].attributes.afterspace, 180);
+    ASSERT_EQ(reader.pictures.size(), 1u);
+}
