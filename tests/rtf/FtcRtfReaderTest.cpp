@@ -384,6 +384,16 @@ TEST_F(FtcRtfImport, ParagraphAndCharacterValuesFromOutsideAreBounded) {
         EXPECT_EQ(runWith(0, QStringLiteral("text"))->getFontSize(), c.fontSize) << c.words;
     }
 
+    // Pasted text is bounded the same way.
+    doc->deleteAll();
+    EXPECT_TRUE(
+        doc->insertRtfString(QStringLiteral("{\\rtf1 \\sb-99999\\sa-99999\\sl99999\\fs99999 pasted}")));
+    EXPECT_DOUBLE_EQ(doc->getParagraph(0)->getBeforeParagraphSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(0)->getAfterParagraphSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(0)->getLineSpacing(), 10.0);
+    ASSERT_NE(runWith(0, QStringLiteral("pasted")), nullptr);
+    EXPECT_EQ(runWith(0, QStringLiteral("pasted"))->getFontSize(), 1000);
+
     // Named styles that come with the text are bounded the same way.
     doc->setRTF(QStringLiteral(
         "{\\rtf1{\\stylesheet{\\s1 \\sb-999 \\sa99999 \\sl99999 \\li-20 \\fi-9999 \\fs99999 Bad;}}"
