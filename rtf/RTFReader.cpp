@@ -378,6 +378,15 @@ void RTFReader::endParagraph(bool byLineBreak) {
     lineContinues = byLineBreak;
 }
 
+void RTFReader::paragraphMark(bool lineBreak) {
+    // Inside a table cell a mark keeps the row together. Elsewhere a line break ends a paragraph too, as
+    // the engine holds no line break inside one: the lines become paragraphs of the same style.
+    if (currentParagraphAttributes.inTable)
+        tableParagraphMark();
+    else
+        endParagraph(lineBreak);
+}
+
 void RTFReader::tableParagraphMark() {
     // A row is one paragraph: a paragraph mark inside a cell separates the cell's text with a blank when
     // more of the cell follows, and is nothing when it ends the cell.
@@ -873,10 +882,7 @@ void RTFReader::command_tx(const QByteArray& p) {
 }
 
 void RTFReader::command_par(const QByteArray&) {
-    if (currentParagraphAttributes.inTable)
-        tableParagraphMark();
-    else
-        endParagraph(false);
+    paragraphMark(false);
 }
 
 void RTFReader::command_pard(const QByteArray&) {
@@ -1004,11 +1010,7 @@ void RTFReader::command_shppict(const QByteArray&) {}
 void RTFReader::command_fldrslt(const QByteArray&) {}
 
 void RTFReader::command_line(const QByteArray&) {
-    // The engine holds no line break inside a paragraph: the lines become paragraphs of the same style.
-    if (currentParagraphAttributes.inTable)
-        tableParagraphMark();
-    else
-        endParagraph(true);
+    paragraphMark(true);
 }
 
 void RTFReader::command_intbl(const QByteArray&) {

@@ -142,6 +142,7 @@ private:
     bool contentSuppressed() const;
     void beginContent();
     void endParagraph(bool byLineBreak);
+    void paragraphMark(bool lineBreak);
     void tableParagraphMark();
     void processStyle(const QByteArray& parameter);
     bool isSkipGroup(const QByteArray& previousToken, const QByteArray& word) const;

@@ -83,6 +83,23 @@ protected:
     std::unique_ptr<FTDocument> doc;
 };
 
+// A second document on a control of its own that reads an RTF text as a whole document.
+struct ReadBack {
+    ReadBack(const FTTextMeasurer* measurer, const QString& rtf) {
+        control.measurer = measurer;
+        doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
+        control.document = doc.get();
+        doc->deleteAll();
+        doc->setRTF(rtf);
+    }
+    ~ReadBack() { control.document = nullptr; }
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+
+    ImportControl control;
+    std::unique_ptr<FTDocument> doc;
+};
+
 } // namespace
 
 TEST_F(FtcRtfImport, WholeDocumentExample) {
@@ -233,12 +250,8 @@ TEST_F(FtcRtfImport, DocumentRoundTrip) {
     const QStringList before = texts();
     const QString rtf = doc->getRTF();
 
-    ImportControl otherControl;
-    otherControl.measurer = &measurer;
-    FTDocument other(&otherControl, QColor(255, 255, 255));
-    otherControl.document = &other;
-    other.deleteAll();
-    other.setRTF(rtf);
+    const ReadBack readBack(&measurer, rtf);
+    const FTDocument& other = *readBack.doc;
     QStringList after;
     for (int i = 0; i < other.getParagraphCount(); ++i)
         after << other.getParagraph(i)->getText(false);
@@ -256,7 +269,6 @@ TEST_F(FtcRtfImport, DocumentRoundTrip) {
     EXPECT_TRUE(title->bold);
     EXPECT_EQ(title->getFontSize(), 15);
     EXPECT_EQ(title->font(), QStringLiteral("Georgia"));
-    otherControl.document = nullptr;
 }
 
 namespace {
@@ -492,15 +504,9 @@ TEST_F(FtcRtfImport, EngineToRtfToEngineKeepsTextAndAttributes) {
     const QString first = doc->getRTF();
     EXPECT_TRUE(first.contains(QStringLiteral("\\picwgoal200 \\pichgoal160 "))) << qPrintable(first);
 
-    ImportControl otherControl;
-    otherControl.measurer = &measurer;
-    FTDocument other(&otherControl, QColor(255, 255, 255));
-    otherControl.document = &other;
-    other.deleteAll();
-    other.setRTF(first);
-    EXPECT_EQ(described(other).join(u'\n').toStdString(), before);
-    EXPECT_EQ(other.getRTF().toStdString(), first.toStdString());
-    otherControl.document = nullptr;
+    const ReadBack other(&measurer, first);
+    EXPECT_EQ(described(*other.doc).join(u'\n').toStdString(), before);
+    EXPECT_EQ(other.doc->getRTF().toStdString(), first.toStdString());
 }
 
 TEST_F(FtcRtfImport, PicturesAreWrittenAtTheSizeTheyShow) {

@@ -19,20 +19,13 @@ QByteArray fixture(const char* name) {
     return file.readAll();
 }
 
-QStringList paragraphTexts(const RTFReaderRecorder& reader) {
-    QStringList texts;
-    for (const auto& paragraph : reader.paragraphs)
-        texts << paragraph.text();
-    return texts;
-}
-
 } // namespace
 
 TEST(RTFReaderFixtures, CyrillicCodePage) {
     RTFReaderRecorder reader;
     reader.parse(fixture("cyrillic_ansicpg1251.rtf"));
-    EXPECT_EQ(paragraphTexts(reader), (QStringList{QStringLiteral("Привет, мир!"),
-                                                   QStringLiteral("Жирный текст and Latin"), QString()}));
+    EXPECT_EQ(reader.paragraphTexts(), (QStringList{QStringLiteral("Привет, мир!"),
+                                                    QStringLiteral("Жирный текст and Latin"), QString()}));
     EXPECT_TRUE(reader.runWith(QStringLiteral("Жирный"))->style.bold);
     EXPECT_FALSE(reader.runWith(QStringLiteral("текст"))->style.bold);
     EXPECT_EQ(reader.runWith(QStringLiteral("Привет"))->style.fontSize, 11);
@@ -42,7 +35,7 @@ TEST(RTFReaderFixtures, CyrillicCodePage) {
 TEST(RTFReaderFixtures, JapaneseDoubleByteText) {
     RTFReaderRecorder reader;
     reader.parse(fixture("japanese_fcharset128.rtf"));
-    EXPECT_EQ(paragraphTexts(reader),
+    EXPECT_EQ(reader.paragraphTexts(),
               (QStringList{QStringLiteral("日本語のテキスト"), QStringLiteral("日本"), QString()}));
     EXPECT_EQ(reader.lookUpFont(1)->font, QStringLiteral("ＭＳ 明朝"));
     EXPECT_EQ(reader.lookUpFont(0)->font, QStringLiteral("Times New Roman"));
@@ -52,7 +45,7 @@ TEST(RTFReaderFixtures, JapaneseDoubleByteText) {
 TEST(RTFReaderFixtures, FieldsAndNestedGroups) {
     RTFReaderRecorder reader;
     reader.parse(fixture("fields_nested.rtf"));
-    EXPECT_EQ(paragraphTexts(reader),
+    EXPECT_EQ(reader.paragraphTexts(),
               (QStringList{QStringLiteral("See the example site for more nested detail here."),
                            QStringLiteral("Greek: α and bullet •."), QStringLiteral("Done"), QString()}));
     const auto* link = reader.runWith(QStringLiteral("the example site"));
@@ -70,8 +63,8 @@ TEST(RTFReaderFixtures, FieldsAndNestedGroups) {
 TEST(RTFReaderFixtures, StylesheetBeforeColourTable) {
     RTFReaderRecorder reader;
     reader.parse(fixture("stylesheet_before_colortbl.rtf"));
-    EXPECT_EQ(paragraphTexts(reader), (QStringList{QStringLiteral("A Title"), QStringLiteral("Quoted text"),
-                                                   QStringLiteral("code")}));
+    EXPECT_EQ(reader.paragraphTexts(), (QStringList{QStringLiteral("A Title"), QStringLiteral("Quoted text"),
+                                                    QStringLiteral("code")}));
     EXPECT_EQ(reader.runWith(QStringLiteral("A Title"))->style.textColor, QColor(255, 0, 0));
     EXPECT_EQ(reader.runWith(QStringLiteral("Quoted"))->style.textColor, QColor(0, 128, 0));
     EXPECT_EQ(reader.runWith(QStringLiteral("code"))->style.font->font, QStringLiteral("Courier New"));
@@ -95,14 +88,14 @@ TEST(RTFReaderFixtures, WrappedPictureData) {
     EXPECT_EQ(reader.pictures[0].size(), QSize(4, 3));
     EXPECT_EQ(reader.pictures[0].pixelColor(0, 0), QColor(0, 0, 255));
     EXPECT_EQ(reader.pictures[0].pixelColor(3, 2), QColor(200, 30, 40));
-    EXPECT_EQ(paragraphTexts(reader),
+    EXPECT_EQ(reader.paragraphTexts(),
               (QStringList{QStringLiteral("Before the picture \uFFFC after it."), QString()}));
 }
 
 TEST(RTFReaderFixtures, TextEditDocument) {
     RTFReaderRecorder reader;
     reader.parse(fixture("textedit_cocoa.rtf"));
-    EXPECT_EQ(paragraphTexts(reader),
+    EXPECT_EQ(reader.paragraphTexts(),
               (QStringList{QStringLiteral("Café — naïve"), QString(), QStringLiteral("code\tline")}));
     EXPECT_EQ(reader.runWith(QStringLiteral("code"))->style.textColor, QColor(196, 26, 22));
     EXPECT_EQ(reader.runWith(QStringLiteral("code"))->style.font->font, QStringLiteral("Menlo-Regular"));
@@ -114,7 +107,7 @@ TEST(RTFReaderFixtures, LibreOfficeWriterDocument) {
     RTFReaderRecorder reader;
     reader.parse(fixture("libreoffice_writer.rtf"));
     EXPECT_EQ(
-        paragraphTexts(reader),
+        reader.paragraphTexts(),
         (QStringList{QStringLiteral("Year 2024 ends and E=mc2 and H2O."), QStringLiteral("Line one"),
                      QStringLiteral("line two"), QStringLiteral("line three"), QStringLiteral("a\t\tb"),
                      QStringLiteral("c\td\t"), QStringLiteral("after"),
@@ -147,7 +140,7 @@ TEST(RTFReaderFixtures, AbiWordDocument) {
     RTFReaderRecorder reader;
     reader.parse(fixture("abiword.rtf"));
     EXPECT_EQ(
-        paragraphTexts(reader),
+        reader.paragraphTexts(),
         (QStringList{QStringLiteral("Year 2024 ends and E=mc2."), QStringLiteral("See the link text here."),
                      QStringLiteral("Highlighted yellow text."), QStringLiteral("Before"),
                      QStringLiteral("a\tb"), QStringLiteral("c\td"), QString(), QStringLiteral("Float\uFFFC"),
@@ -168,7 +161,7 @@ TEST(RTFReaderFixtures, PandocDocument) {
     RTFReaderRecorder reader;
     reader.parse(fixture("pandoc.rtf"));
     EXPECT_EQ(
-        paragraphTexts(reader),
+        reader.paragraphTexts(),
         (QStringList{QStringLiteral("Title"), QStringLiteral("Some text with a link and E=mc2 and H2O."),
                      QStringLiteral("int main() {"), QStringLiteral("    return 0;"), QStringLiteral("}"),
                      QStringLiteral("Name\tValue"), QStringLiteral("first second\t2"),

@@ -9,10 +9,7 @@ namespace {
 QStringList paragraphTexts(const QByteArray& rtf) {
     RTFReaderRecorder reader;
     reader.parse(rtf);
-    QStringList texts;
-    for (const auto& paragraph : reader.paragraphs)
-        texts << paragraph.text();
-    return texts;
+    return reader.paragraphTexts();
 }
 
 } // namespace
