@@ -12,9 +12,7 @@
 #include "rtf/RTFUtilities.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -273,11 +271,11 @@ TEST_F(FtcRtfImport, DocumentRoundTrip) {
 
 namespace {
 
-QByteArray fixture(const char* name) {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/")) +
-               QLatin1StringView(name));
+// A file of the test run's data folder.
+QString fixture(const char* name) {
+    QFile file(qEnvironmentVariable("QUORVEL_TEST_DATA") + u'/' + QLatin1StringView(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
+    return QString::fromLatin1(file.readAll());
 }
 
 std::vector<FTPicture*> pictures(const FTDocument& document) {
@@ -311,7 +309,7 @@ TEST_F(FtcRtfImport, TheLastParagraphTakesNoPageBreak) {
 }
 
 TEST_F(FtcRtfImport, ALibreOfficeDocumentArrivesWhole) {
-    doc->setRTF(QString::fromLatin1(fixture("libreoffice_writer.rtf")));
+    doc->setRTF(fixture("libreoffice_writer.rtf"));
     EXPECT_EQ(texts(),
               (QStringList{QStringLiteral("Year 2024 ends and E=mc2 and H2O."), QStringLiteral("Line one"),
                            QStringLiteral("line two"), QStringLiteral("line three"), QStringLiteral("a\t\tb"),

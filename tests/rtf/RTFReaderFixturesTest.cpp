@@ -12,8 +12,8 @@
 namespace {
 
 QByteArray fixture(const char* name) {
-    const QString path =
-        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/")) + QLatin1StringView(name);
+    // The test run names the data folder: a compiler cache may record this source's path relative to the build.
+    const QString path = qEnvironmentVariable("QUORVEL_TEST_DATA") + QLatin1Char('/') + QLatin1StringView(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
     return file.readAll();
