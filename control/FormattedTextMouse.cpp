@@ -119,9 +119,9 @@ void FormattedText::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
         // The release went elsewhere (a window the press opened took the mouse): the press ends
-        // here, so that keys are not ignored until the next click.
+        // where it began, so that keys are not ignored until the next click.
         mousePressTracked = false;
-        callMouseUp(at.x(), at.y());
+        callMouseUp(mouseDownX, mouseDownY);
         return;
     }
     if (event->buttons() == Qt::NoButton)
@@ -129,6 +129,13 @@ void FormattedText::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FormattedText::mouseReleaseEvent(QMouseEvent* event) {
+    if (doc && !mousePressTracked && event->button() == Qt::RightButton) {
+        // The contextual click is over even when no menu followed it (a control without a
+        // contextual menu policy) or the menu comes only after the release.
+        endContextualPress();
+        event->accept();
+        return;
+    }
     if (!doc || !mousePressTracked || event->button() != Qt::LeftButton) {
         event->ignore();
         return;

@@ -215,6 +215,22 @@ TEST_F(MouseClicks, AnOwnerThatTakesThePressTakesItWhole) {
         << "no drag, no release";
 }
 
+TEST_F(MouseClicks, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
+    openWith(QStringLiteral("abcdefghij"));
+    const QPoint p = at(0, 3), later = at(0, 8);
+    ticks += 1000;
+    press(p);
+    ASSERT_TRUE(control->isInMouseDownEvent());
+    // The release went to a window the press opened; the next move has no button down.
+    moveTo(later);
+    EXPECT_FALSE(control->isInMouseDownEvent());
+    EXPECT_EQ(mouse.named({"MouseUp", "MouseMove"}), QStringList{"MouseUp"});
+    EXPECT_EQ(caret(), std::make_pair(0, 3));
+    moveTo(later);
+    EXPECT_EQ(mouse.count("MouseMove"), 1);
+    QTest::mouseRelease(control.get(), Qt::LeftButton); // Qt's record of the button, for later tests
+}
+
 TEST_F(MouseClicks, ClicksLandOnTheRightCharacterAtAnyZoomScrollAndRatio) {
     struct Case {
         int mode;

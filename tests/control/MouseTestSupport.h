@@ -62,16 +62,21 @@ private:
 // whose drag hooks record that they were asked.
 class ScriptedControl : public FormattedText {
 public:
-    // Which item of the shown menu the user picks; none dismisses it.
+    // Which item of the shown menu the user picks; none dismisses it. With realMenu the menu is
+    // shown as the program shows it, and the test closes it.
     std::optional<int> pick;
+    bool realMenu = false;
     int menusShown = 0;
     QStringList dragsStarted;
 
-    using FormattedText::mouseModifiers;
+    using FormattedText::getMouseCursor;
+    using FormattedText::setVisibleCursorState;
 
 protected:
-    QAction* execContextualMenu(QMenu& menu, const QPoint&) override {
+    QAction* execContextualMenu(QMenu& menu, const QPoint& at) override {
         ++menusShown;
+        if (realMenu)
+            return FormattedText::execContextualMenu(menu, at);
         const QList<QAction*> items = menu.actions();
         return pick && *pick < items.size() ? items.at(*pick) : nullptr;
     }
