@@ -8,6 +8,7 @@
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTCustom.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
 #include "engine/layout/FTPage.h"
@@ -43,12 +44,6 @@ private:
 
 namespace {
 
-int truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
 // Two positions of a click series are the same place when paragraph and offset agree, or when
 // neither is set.
 bool samePlace(const FTInsertionOffset& a, const FTInsertionOffset& b) {
@@ -70,7 +65,7 @@ int FormattedText::getMouseTicks() const {
         return mouseTickSource();
     if (!mouseClock.isValid())
         const_cast<QElapsedTimer&>(mouseClock).start();
-    return truncated(mouseClock.elapsed() * 60.0 / 1000.0);
+    return FTItemSupport::truncated(mouseClock.elapsed() * 60.0 / 1000.0);
 }
 
 bool FormattedText::isContextualClick() const {
@@ -178,7 +173,7 @@ void FormattedText::wheelEvent(QWheelEvent* event) {
     }
     const double ratio = devicePixelRatioUsed();
     const QPoint at = widgetToDisplay(event->position());
-    const bool handled = callMouseWheel(at.x(), at.y(), -truncated(unitsX * ratio), -truncated(unitsY * ratio));
+    const bool handled = callMouseWheel(at.x(), at.y(), -FTItemSupport::truncated(unitsX * ratio), -FTItemSupport::truncated(unitsY * ratio));
     event->setAccepted(handled || vScrollbar || hScrollbar);
 }
 
@@ -381,8 +376,8 @@ void FormattedText::callMouseUp(int x, int y) {
         int newWidth = 0;
         int newHeight = 0;
         if (resized) {
-            newWidth = truncated(resized->getWidth(1.0, 0.0));
-            newHeight = truncated(resized->getHeight(1.0));
+            newWidth = FTItemSupport::truncated(resized->getWidth(1.0, 0.0));
+            newHeight = FTItemSupport::truncated(resized->getHeight(1.0));
         }
         // Only a handle drag that ended at another size changed the text.
         const bool resizedToNewSize = imageResizeOffset.isSet() && resized &&

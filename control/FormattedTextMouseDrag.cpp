@@ -6,6 +6,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/items/FTPicture.h"
 #include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTParagraph.h"
@@ -14,12 +15,6 @@
 #include <cmath>
 
 namespace {
-
-int truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
 
 // A drag of the selection or of a picture starts only this many ticks after the press.
 constexpr int kDragDelayTicks = 14;
@@ -73,8 +68,8 @@ void FormattedText::resizePictureStep(int x, int y) {
     if (!picture)
         return;
     if (!imageResizeOffset.isSet()) {
-        imageResizeWidthOld = truncated(picture->getWidth(1.0, 0.0));
-        imageResizeHeightOld = truncated(picture->getHeight(1.0));
+        imageResizeWidthOld = FTItemSupport::truncated(picture->getWidth(1.0, 0.0));
+        imageResizeHeightOld = FTItemSupport::truncated(picture->getHeight(1.0));
         imageResizeOffset = doc->getInsertionOffset();
     }
     FTPage* page = nullptr;

@@ -108,9 +108,9 @@ TEST_F(MouseDrag, DraggingPastTheBottomEdgeScrollsAndExtends) {
     EXPECT_GT(control->getVScrollbar()->value(), 0);
     EXPECT_EQ(control->getYDisplayPosition(), -control->getVScrollbar()->value());
     release(QPoint(from.x(), bottom + 100));
-    // The selection's end was brought into view and is drawn where a click finds it again.
-    const int end = lastParagraph;
-    EXPECT_EQ(selection()->endParagraph, end);
+    ASSERT_TRUE(selection());
+    EXPECT_EQ(selection()->endParagraph, lastParagraph) << "the release keeps what the drag selected";
+    EXPECT_EQ(caret().first, lastParagraph);
 }
 
 TEST_F(MouseDrag, APressInsideTheSelectionDragsItOnceTheDelayHasPassed) {

@@ -110,12 +110,11 @@ protected:
         delete mouse.verticalBar;
     }
 
-    // Bars lent by this fixture's owner, 16 pixels thick.
+    // The fixture's bars, lent by this fixture's owner.
     void lendScrollbars() {
-        mouse.horizontalBar = new FTScrollbar(Qt::Horizontal);
-        mouse.horizontalBar->resize(100, 16);
-        mouse.verticalBar = new FTScrollbar(Qt::Vertical);
-        mouse.verticalBar->resize(16, 100);
+        ControlTest::lendScrollbars();
+        mouse.horizontalBar = std::exchange(owner.horizontalBar, nullptr);
+        mouse.verticalBar = std::exchange(owner.verticalBar, nullptr);
     }
 
     // A fresh control, for the next row of a table.
