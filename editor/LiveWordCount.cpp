@@ -5,37 +5,25 @@
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "prefs/prefsClass.h"
 
 #include <cmath>
 
-LiveWordCount::LiveWordCount(FTDocument& document) : document(&document) {
-    document.addParagraphWatcher(this);
+LiveWordCount::LiveWordCount(FTDocument& document) {
+    watch(&document);
     recountAll();
 }
 
-LiveWordCount::~LiveWordCount() {
-    if (document)
-        document->removeParagraphWatcher(this);
-}
+LiveWordCount::~LiveWordCount() = default;
 
-void LiveWordCount::paragraphChanged(FTParagraph& paragraph) {
-    changed.insert(&paragraph);
-}
-
-void LiveWordCount::paragraphRemoved(FTParagraph& paragraph) {
-    changed.erase(&paragraph);
+void LiveWordCount::leaving(const FTParagraph& paragraph) {
     forget(paragraph);
 }
 
-void LiveWordCount::allParagraphsRemoved() {
-    changed.clear();
-    counted.clear();
+void LiveWordCount::allLeaving() {
+    counted = decltype(counted)(&countsMemory);
     total = {};
-}
-
-void LiveWordCount::documentDestroyed() {
-    allParagraphsRemoved();
-    document = nullptr;
+    wholeTextReplaced = true;
 }
 
 void LiveWordCount::forget(const FTParagraph& paragraph) {
@@ -61,9 +49,10 @@ void LiveWordCount::countParagraph(FTParagraph& paragraph) {
 }
 
 void LiveWordCount::recountAll() {
-    changed.clear();
-    counted.clear();
-    total = {};
+    discard();
+    allLeaving();
+    wholeTextReplaced = false;
+    FTDocument* document = watchedDocument();
     if (!document)
         return;
     counted.reserve(static_cast<size_t>(document->getParagraphCount()));
@@ -72,11 +61,14 @@ void LiveWordCount::recountAll() {
 }
 
 LiveWordCount::Counts LiveWordCount::documentCounts() {
+    FTDocument* document = watchedDocument();
     if (!document)
         return {};
-    for (FTParagraph* paragraph : changed)
+    // A whole new text is counted in document order, which is kinder to the memory than the log's.
+    if (wholeTextReplaced)
+        recountAll();
+    for (FTParagraph* paragraph : take())
         countParagraph(*paragraph);
-    changed.clear();
     const int paragraphs = document->getParagraphCount();
     // Every paragraph enters the list reported; a list that still differs from the counts was changed
     // behind the document's back, and only a full count can tell how.
@@ -95,6 +87,7 @@ LiveWordCount::Counts LiveWordCount::documentCounts() {
 }
 
 LiveWordCount::Counts LiveWordCount::selectionCounts() const {
+    FTDocument* document = watchedDocument();
     if (!document || !document->isSelected())
         return {};
     FTInsertionOffset start(document);
@@ -113,9 +106,13 @@ LiveWordCount::Counts LiveWordCount::selectionCounts() const {
 QString LiveWordCount::statusText(bool countingOn) {
     if (!countingOn)
         return QString();
-    if (document && document->isSelected())
+    if (const FTDocument* document = watchedDocument(); document && document->isSelected())
         return statusText(selectionCounts(), true);
     return statusText(documentCounts(), false);
+}
+
+bool LiveWordCount::countingOn(bool dontCountWords, const prefsClass& prefs) {
+    return !dontCountWords && prefs.getBoolean(QStringLiteral("livewordcount"), false);
 }
 
 QString LiveWordCount::statusText(const Counts& counts, bool selection, const QLocale& locale) {
@@ -160,7 +157,15 @@ int LiveWordCount::guesstimatePages(const QString& text, int words) {
 }
 
 int LiveWordCount::countFigureReferences(QStringView text) {
-    return static_cast<int>(text.count(QStringView(u"[Figure "), Qt::CaseInsensitive));
+    // Most paragraphs hold no bracket at all: look for one before comparing letters.
+    static const QStringView reference(u"[Figure ");
+    int count = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('[')); at >= 0;
+         at = text.indexOf(QLatin1Char('['), at + 1)) {
+        if (text.mid(at, reference.size()).compare(reference, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
 }
 
 int LiveWordCount::countWords(QStringView text) {

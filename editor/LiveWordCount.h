@@ -1,16 +1,17 @@
 #pragma once
 
-#include "engine/document/FTParagraphWatcher.h"
+#include "editor/ChangedParagraphs.h"
 
 #include <QLocale>
 #include <QString>
 #include <QStringView>
 
+#include <memory_resource>
 #include <unordered_map>
-#include <unordered_set>
 
 class FTDocument;
 class FTParagraph;
+class prefsClass;
 
 // The document window's live count of characters, words, paragraphs and printed pages, over the whole
 // document or over the selection, written as the two-line table its status label shows.
@@ -18,7 +19,7 @@ class FTParagraph;
 // The whole document's figures are kept per paragraph and follow the paragraphs the document reports
 // changed or removed, so that a keystroke costs the paragraph it changed, not the document. A
 // selection is counted from its own text each time.
-class LiveWordCount : public FTParagraphWatcher {
+class LiveWordCount : private ChangedParagraphs {
 public:
     struct Counts {
         int characters = 0;
@@ -44,6 +45,9 @@ public:
     // What the status label shows after a change of the text or of the selection: empty while counting
     // is off, else the counts of the selection when there is one and of the document otherwise.
     QString statusText(bool countingOn);
+    // Whether the window counts: not while the application suspends counting, and only while the
+    // preference "livewordcount" is on (off when absent).
+    static bool countingOn(bool dontCountWords, const prefsClass& prefs);
 
     // The label's two lines: "Chars", "Words", "Paras", "Pages" over the counts, cells separated by
     // tabs, the lines by the platform's line ending; a selection's header has an empty first cell and
@@ -66,12 +70,10 @@ public:
     // it was not told of (it never should).
     int fullRecountCount() const { return fullRecounts; }
 
-    void paragraphChanged(FTParagraph& paragraph) override;
-    void paragraphRemoved(FTParagraph& paragraph) override;
-    void allParagraphsRemoved() override;
-    void documentDestroyed() override;
-
 private:
+    void leaving(const FTParagraph& paragraph) override;
+    void allLeaving() override;
+
     struct ParagraphCounts {
         int characters = 0;
         int words = 0;
@@ -82,11 +84,12 @@ private:
     void forget(const FTParagraph& paragraph);
     void recountAll();
 
-    FTDocument* document;
-    // The counts of every paragraph of the document, by paragraph, and their sums.
-    std::unordered_map<const FTParagraph*, ParagraphCounts> counted;
+    // The counts of every paragraph of the document, by paragraph, and their sums. A whole new text
+    // makes an entry per paragraph at once, which a pool of their own makes cheap.
+    std::pmr::unsynchronized_pool_resource countsMemory;
+    std::pmr::unordered_map<const FTParagraph*, ParagraphCounts> counted{&countsMemory};
     ParagraphCounts total;
-    // Paragraphs reported changed since the last count; every one stands in the document's list.
-    std::unordered_set<FTParagraph*> changed;
     int fullRecounts = 0;
+    // Every paragraph left the document since the last count.
+    bool wholeTextReplaced = false;
 };

@@ -166,10 +166,7 @@ MarkdownColoring::MarkdownColoring(FTControlServices& control) : control(control
     watchedDocument();
 }
 
-MarkdownColoring::~MarkdownColoring() {
-    if (watched)
-        watched->removeParagraphWatcher(this);
-}
+MarkdownColoring::~MarkdownColoring() = default;
 
 const QRegularExpression& MarkdownColoring::regColor() {
     static const QRegularExpression pattern(combinedPattern());
@@ -177,33 +174,8 @@ const QRegularExpression& MarkdownColoring::regColor() {
 }
 
 FTDocument* MarkdownColoring::watchedDocument() {
-    FTDocument* document = control.getDoc();
-    if (document != watched) {
-        if (watched)
-            watched->removeParagraphWatcher(this);
-        changed.clear();
-        watched = document;
-        if (watched)
-            watched->addParagraphWatcher(this);
-    }
-    return watched;
-}
-
-void MarkdownColoring::paragraphChanged(FTParagraph& paragraph) {
-    changed.insert(&paragraph);
-}
-
-void MarkdownColoring::paragraphRemoved(FTParagraph& paragraph) {
-    changed.erase(&paragraph);
-}
-
-void MarkdownColoring::allParagraphsRemoved() {
-    changed.clear();
-}
-
-void MarkdownColoring::documentDestroyed() {
-    changed.clear();
-    watched = nullptr;
+    changes.watch(control.getDoc());
+    return changes.watchedDocument();
 }
 
 void MarkdownColoring::open() {
@@ -220,16 +192,15 @@ void MarkdownColoring::composeDirtyParagraphs() {
     if (!document)
         return;
     if (!coloringEnabled()) {
-        changed.clear();
+        changes.discard();
         return;
     }
-    // Taken before marking: marking a paragraph dirty reports it here again.
-    const std::vector<FTParagraph*> edited(changed.begin(), changed.end());
-    for (FTParagraph* paragraph : edited) {
+    for (FTParagraph* paragraph : changes.take()) {
         if (!paragraph->isDirty() && document->getParagraph(paragraph->getAbsoluteIndex()) == paragraph)
             paragraph->makeDirty();
     }
-    changed.clear();
+    // Marking reported the paragraphs again; they are coloured now.
+    changes.discard();
     for (const int index : document->getDirtyIndexes()) {
         if (FTParagraph* paragraph = document->getParagraph(index))
             colorParagraph(*paragraph);
@@ -251,7 +222,11 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
         if (FTItemKinds::asRun(item))
             cache.push_back(std::static_pointer_cast<FTStyleRun>(item));
     }
-    paragraph.clear();
+    // Only the items go: the composed lines hold copies of their runs and stay valid for the same
+    // text, and the page slices stay for the composition that follows to put back in place, instead of
+    // being searched out of the page here. Every line is broken again from the new runs.
+    paragraph.clearItems(-1);
+    paragraph.setComposeLinesHint(-1);
 
     Builder out(*this, paragraph);
     const QRegularExpression& pattern = regColor();
@@ -321,6 +296,7 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
         }
     }
     out.finish();
+    paragraph.reset();
 }
 
 void MarkdownColoring::colorQuote(Builder& out, QStringView piece) {

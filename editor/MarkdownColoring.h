@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/document/FTParagraphWatcher.h"
+#include "editor/ChangedParagraphs.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -8,7 +8,6 @@
 #include <QStringView>
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 class FTControlServices;
@@ -25,7 +24,7 @@ class prefsClass;
 //
 // The editor's compose-and-redraw update calls composeDirtyParagraphs before it composes, so every
 // paragraph an edit touched is coloured before it is broken into lines.
-class MarkdownColoring : public FTParagraphWatcher {
+class MarkdownColoring {
 public:
     // The colours of the constructs (24-bit RGB).
     static constexpr QRgb Heading = 0x0000FF;  // headings, rules and the "#" part of a quote
@@ -38,7 +37,7 @@ public:
     // The colouring of the control's document; the control lends itself for the runs' fonts and
     // sizes and outlives the colouring.
     explicit MarkdownColoring(FTControlServices& control);
-    ~MarkdownColoring() override;
+    ~MarkdownColoring();
 
     MarkdownColoring(const MarkdownColoring&) = delete;
     MarkdownColoring& operator=(const MarkdownColoring&) = delete;
@@ -74,11 +73,6 @@ public:
     // Style runs taken out of rebuilt paragraphs and waiting to be handed out again.
     int cachedRunCount() const { return static_cast<int>(cache.size()); }
 
-    void paragraphChanged(FTParagraph& paragraph) override;
-    void paragraphRemoved(FTParagraph& paragraph) override;
-    void allParagraphsRemoved() override;
-    void documentDestroyed() override;
-
 private:
     class Builder;
 
@@ -93,9 +87,8 @@ private:
 
     FTControlServices& control;
     const prefsClass* prefs = nullptr;
-    FTDocument* watched = nullptr;
-    // Paragraphs marked changed since the last pass; every one stands in the watched document's list.
-    std::unordered_set<FTParagraph*> changed;
+    // Paragraphs marked changed since the last pass.
+    ChangedParagraphs changes;
     // Used as a stack: the run put in last is handed out first.
     std::vector<std::shared_ptr<FTStyleRun>> cache;
 };

@@ -2,6 +2,9 @@
 
 #include "editor/LiveWordCount.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "prefs/prefsClass.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +111,18 @@ TEST_F(LiveWordCountTest, AnEmptyDocumentShowsEmptyCells) {
 }
 
 TEST_F(LiveWordCountTest, CountingOffGivesAnEmptyLabel) {
+    QTemporaryDir folder;
+    prefsClass prefs(folder.filePath(QStringLiteral("prefs.xml")));
+    // Absent from the preferences, the live count is off.
+    EXPECT_FALSE(LiveWordCount::countingOn(false, prefs));
+    prefs.setBoolean(QStringLiteral("LiveWordCount"), true);
+    EXPECT_TRUE(LiveWordCount::countingOn(false, prefs));
+    // Suspended by the application, it is off whatever the preference says.
+    EXPECT_FALSE(LiveWordCount::countingOn(true, prefs));
+
     editor.setText(QStringLiteral("some words"));
+    EXPECT_EQ(count->statusText(false), QString());
+    editor.select(editor.at(0, 0), editor.at(0, 4));
     EXPECT_EQ(count->statusText(false), QString());
 }
 
