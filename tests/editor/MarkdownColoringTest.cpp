@@ -1,5 +1,6 @@
 #include "MarkdownTestSupport.h"
 
+#include "engine/layout/FTLine.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTTabStop.h"
 #include "prefs/prefsClass.h"
@@ -214,6 +215,27 @@ TEST_F(MarkdownColoringTest, DeletingASelectionRecoloursTheParagraphItComposedAt
     EXPECT_EQ(editor.texts(), QStringList{"Some word here* end"});
     EXPECT_EQ(describe(*editor.document->getParagraph(0)),
               (QStringList{"Some word here|000000", "*|ff0000", " end|000000"}));
+}
+
+TEST_F(MarkdownColoringTest, EveryComposedLineShowsTheNewColours) {
+    // A paragraph over several lines whose first line changes colour when the last one is typed in:
+    // the lines before the typing place must be broken again from the new runs too.
+    editor.setText(QStringLiteral("*start of a long paragraph ") + QString(200, QLatin1Char('x')));
+    FTParagraph& paragraph = *editor.document->getParagraph(0);
+    ASSERT_GT(paragraph.getLineCount(), 2);
+    const int end = paragraph.getLength();
+    editor.click(0, end);
+    editor.document->insertString(QStringLiteral("y*"), nullptr);
+    // Typing tells composition where the change is, so that it may keep the lines before it.
+    paragraph.setComposeLinesHint(end);
+    editor.control.update(true, true);
+    for (int i = 0; i < paragraph.getLineCount(); ++i) {
+        const FTLine& line = *paragraph.getLine(i);
+        for (int j = 0; j < line.getItemCount(); ++j) {
+            if (FTStyleRun* run = FTItemKinds::asRun(line.getItem(j)); run && run->getLength() > 0)
+                EXPECT_EQ(run->textColor, QColor(0xFF, 0, 0)) << "line " << i;
+        }
+    }
 }
 
 TEST_F(MarkdownColoringTest, DefaultParagraphStyleIsPlainInTheDefaultFont) {
