@@ -5,6 +5,8 @@
 // from scratch. Beside each, what a Qt author would write instead: a QTextDocument with a
 // QSyntaxHighlighter doing comparable regular-expression colouring and a word count of the whole text.
 
+#include "EditViewBench.h"
+
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownColoring.h"
 #include "engine/document/FTDocument.h"
@@ -17,9 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -35,79 +34,37 @@
 
 namespace {
 
-constexpr int kDisplayWidth = 800;
-constexpr int kDisplayHeight = 600;
+using editviewbench::ensureApplication;
+using editviewbench::kDisplayHeight;
+using editviewbench::kDisplayWidth;
 
-void ensureApplication() {
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "markdown_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-    FTUtilities::initialize();
-}
-
-// The editor's control as far as the engine sees it: an edit view with a display picture, answering
-// the editor's default paragraph style.
-class BenchControl : public FTControlServices {
+// The editor's control as far as the engine sees it: it answers the editor's default paragraph style.
+class BenchControl : public editviewbench::BenchControl {
 public:
-    BenchControl() : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
-        display.fill(Qt::white);
-        painter = std::make_unique<QPainter>(&display);
-    }
-
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getYDisplayPosition() const override { return yDisplayPosition; }
-    QPainter* getDisplay() const override { return painter.get(); }
-    int getDisplayWidth() const override { return display.width(); }
-    int getDisplayHeight() const override { return display.height(); }
-    bool getFocusState() const override { return true; }
-    int getMode() const override { return EditViewMode; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool inhibit) override { return std::exchange(inhibited, inhibit); }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return 12; }
     std::shared_ptr<FTParagraphStyle> callDefaultParagraphStyle() override {
         return MarkdownColoring::defaultParagraphStyle(*this);
     }
-
-    FTDocument* document = nullptr;
-    int yDisplayPosition = 0;
-    bool inhibited = false;
-    QImage display;
-    std::unique_ptr<QPainter> painter;
 };
 
-// About 60 characters a paragraph, in the mix of an article being written in Markdown.
+// The article's kinds of paragraph and the rest of the constructs the colouring tells apart.
 QString markdownText(int paragraphs) {
-    static const char* const kinds[] = {
-        "## Section %1: what the tool does and why",
-        "Plain prose of paragraph %1 goes on for a while, then stops.",
-        "Some *emphasis*, a `code span` and a [link](http://x.y/%1).",
-        "> A quoted remark from the interview, number %1, goes here.",
-        "* A list item %1 that says one short thing about the subject",
-        "    int value = compute(%1); // an indented code line here",
-        "12. A numbered step, %1, with _stress_ on one word in it",
-        "<!-- note %1 --> and a <b>tag</b>, see [Figure %1] below",
-        "\tcolumn %1\tsecond\tthird",
-        "",
-    };
-    QStringList lines;
-    lines.reserve(paragraphs);
-    for (int i = 0; i < paragraphs; ++i) {
-        const QString kind = QString::fromLatin1(kinds[i % 10]);
-        lines << (kind.isEmpty() ? kind : kind.arg(i));
-    }
-    return lines.join(QChar(13));
+    static const QStringList kinds =
+        editviewbench::articleKinds() +
+        QStringList{
+            QStringLiteral("* A bulleted item %1 that says one short thing about it"),
+            QStringLiteral("12. A numbered step, %1, with _stress_ on one word in it"),
+            QStringLiteral("<!-- note %1 --> and a <b>tag</b>, see [Figure %1] below"),
+            QStringLiteral("\tcolumn %1\tsecond\tthird"),
+            QString(),
+        };
+    return editviewbench::markdownText(paragraphs, kinds);
+}
+
+// A paragraph of plain prose in the middle of the document, where the keystrokes go.
+int middleProse(int paragraphs) {
+    const int kinds = static_cast<int>(editviewbench::articleKinds().size()) + 5;
+    const int half = paragraphs / 2;
+    return half - half % kinds + 1;
 }
 
 // Paragraphs enough for a file of about 1 MB.
@@ -130,7 +87,7 @@ struct Editor {
         doc->compose();
         doc->adjustClippingPage();
         count = std::make_unique<LiveWordCount>(*doc);
-        middle = doc->getParagraphCount() / 2 + 1; // a prose paragraph
+        middle = middleProse(doc->getParagraphCount());
         const int top = doc->getPage(0)->findParagraphPosition(middle);
         control.yDisplayPosition = -(top - 200);
         doc->draw(0, control.yDisplayPosition, kDisplayHeight);
@@ -218,18 +175,14 @@ struct Peer {
     explicit Peer(const QString& text)
         : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
         ensureApplication();
-        QFont font(QStringLiteral("Monaco"));
-        if (!QFontInfo(font).exactMatch())
-            font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(12);
-        doc.setDefaultFont(font);
+        doc.setDefaultFont(editviewbench::peerFont());
         layout = new QPlainTextDocumentLayout(&doc);
         doc.setDocumentLayout(layout);
         // No wrap width: the generated lines are narrower than the display, so nothing wraps on either side.
         highlighter = std::make_unique<PeerHighlighter>(&doc);
         setText(text);
         // A few lines above the middle paragraph, as the engine's display is scrolled.
-        middle = doc.blockCount() / 2 + 1;
+        middle = middleProse(doc.blockCount());
         firstVisible = std::max(middle - 10, 0);
         draw();
     }
