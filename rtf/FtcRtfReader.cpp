@@ -15,6 +15,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,8 +140,10 @@ void FtcRtfReader::updateParagraphAttributes() {
     }
     p.setPageBreak(a.pageBreak);
     p.clearTabStops();
-    for (const qint32 stop : a.tabStops)
-        p.addTabStop(1, RTFUtilities::TWIPSToInches(stop));
+    // Every paragraph takes the list again: past what a paragraph keeps, the rest would only cost time.
+    const qsizetype stops = std::min<qsizetype>(a.tabStops.size(), FTParagraph::kMaxTabStops);
+    for (qsizetype i = 0; i < stops; ++i)
+        p.addTabStop(1, RTFUtilities::TWIPSToInches(a.tabStops[i]));
     p.verifyAttibutes();
     p.reset();
     updateStyleAttributes();
