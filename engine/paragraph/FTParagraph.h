@@ -175,7 +175,7 @@ public:
 
     // The most explicit stops a paragraph keeps; no real document comes near it. Further stops, and stops
     // at no finite position, are not added.
-    static constexpr int kMaxTabStops = 1000;
+    static constexpr int kMaxTabStops = 256;
     // Keeps the explicit stops in position order; finding the place takes O(log n).
     void addTabStop(int type, double position);
     void clearTabStops();
