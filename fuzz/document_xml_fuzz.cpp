@@ -5,6 +5,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/document/FTXmlReadError.h"
 #include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTUtilities.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -26,7 +27,7 @@ public:
     int getMode() const override { return 2; }
     void update() override {}
     void update(bool, bool) override {}
-    bool setInhibitUpdates(bool inhibit) override { return false; }
+    bool setInhibitUpdates(bool) override { return false; }
     QString DefaultFont() const override { return QStringLiteral("Monaco"); }
     int DefaultFontSize() const override { return 12; }
 
@@ -112,6 +113,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static char appName[] = "document_xml_fuzz";
     static char* appArgv[] = {appName, nullptr};
     static QGuiApplication app(appArgc, appArgv);
+    // Documents measure their text from the moment they are made.
+    FTUtilities::initialize();
+    // Warnings about damaged pictures would only slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 

@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static char* appArgv[] = {appName, nullptr};
     static QGuiApplication app(appArgc, appArgv);
     FTUtilities::initialize();
+    // Warnings about damaged pictures would only slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 
