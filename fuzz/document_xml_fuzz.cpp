@@ -112,7 +112,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int appArgc = 1;
     static char appName[] = "document_xml_fuzz";
     static char* appArgv[] = {appName, nullptr};
-    static QGuiApplication app(appArgc, appArgv);
+    // Never destroyed: the application's clean-up routines would otherwise run after the statics they
+    // clean up are gone.
+    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
+    (void)app;
     // Documents measure their text from the moment they are made.
     FTUtilities::initialize();
     // Warnings about damaged pictures would only slow the run down.

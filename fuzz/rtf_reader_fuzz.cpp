@@ -107,7 +107,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int appArgc = 1;
     static char appName[] = "rtf_reader_fuzz";
     static char* appArgv[] = {appName, nullptr};
-    static QGuiApplication app(appArgc, appArgv);
+    // Never destroyed: the application's clean-up routines would otherwise run after the statics they
+    // clean up are gone.
+    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
+    (void)app;
     FTUtilities::initialize();
     // Warnings about damaged pictures would only slow the run down.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
