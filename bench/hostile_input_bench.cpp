@@ -7,9 +7,10 @@
 //   - a paragraph of n megabytes of text, read as engine XML and as RTF (reading only: composing it is
 //     layout's work).
 
+#include "support/HeadlessControl.h"
+
 #include "engine/document/FTDocument.h"
 #include "engine/document/FTXmlReadError.h"
-#include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTUtilities.h"
 
 #include <benchmark/benchmark.h>
@@ -20,46 +21,15 @@
 
 namespace {
 
-void ensureApplication() {
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "hostile_input_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-    FTUtilities::initialize();
-}
-
-class BenchControl : public FTControlServices {
-public:
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getMode() const override { return 2; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool) override { return false; }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return 12; }
-
-    FTDocument* document = nullptr;
-};
-
 struct Document {
     Document() {
-        ensureApplication();
         doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
         control.document = doc.get();
         doc->deleteAll();
     }
     ~Document() { control.document = nullptr; }
 
-    BenchControl control;
+    HeadlessControl control;
     std::unique_ptr<FTDocument> doc;
 };
 
@@ -167,3 +137,15 @@ void BM_LongParagraphRtf(benchmark::State& state) {
 BENCHMARK(BM_LongParagraphRtf)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+// The application object lives as long as the benchmarks and goes before the program's statics.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    FTUtilities::initialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

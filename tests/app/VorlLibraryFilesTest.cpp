@@ -7,12 +7,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include "support/ChildProcess.h"
+#include "support/FaultInjection.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,9 +119,9 @@ TEST_F(FileUtilities, ReadTextTakesAGivenEncodingAsIs) {
 TEST_F(FileUtilities, FailedWriteToReadOnlyFolderIsReportedAndKeepsTheOldFile) {
     putBytes(path("doc.md"), "precious");
     chmod(QFile::encodeName(temp.path()).constData(), 0555);
-    const std::string report = child_process::runInChild([&]() -> std::string {
-        if (!child_process::dropPrivileges())
-            return child_process::skipMark + "root's privileges cannot be given up";
+    const std::string report = faults::runInChild([&]() -> std::string {
+        if (!faults::dropPrivileges())
+            return faults::skipMark + "root's privileges cannot be given up";
         QString reason;
         if (vorlLibrary::writeText(path("doc.md"), QStringLiteral("replacement"), nullptr, false, &reason))
             return "written";
@@ -131,7 +129,7 @@ TEST_F(FileUtilities, FailedWriteToReadOnlyFolderIsReportedAndKeepsTheOldFile) {
                vorlLibrary::lastErrorMessage().toStdString();
     });
     chmod(QFile::encodeName(temp.path()).constData(), 0700);
-    if (report.rfind(child_process::skipMark, 0) == 0)
+    if (report.rfind(faults::skipMark, 0) == 0)
         GTEST_SKIP() << report;
     EXPECT_EQ(report, "Permission denied / -1 / Unknown Exception. File not saved.");
     EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
@@ -145,16 +143,12 @@ TEST_F(FileUtilities, WriteFailingOnAFullDiskKeepsTheOldFileAndSaysWhy) {
     for (const qsizetype length : {5000, 256 * 1024}) {
         SCOPED_TRACE(length);
         const QString text(length, u'x');
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         QString reason;
-        const bool written = vorlLibrary::writeText(path("doc.md"), text, nullptr, false, &reason);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = false;
+        {
+            const faults::FileSizeLimit limit(4096);
+            written = vorlLibrary::writeText(path("doc.md"), text, nullptr, false, &reason);
+        }
 
         EXPECT_FALSE(written);
         EXPECT_EQ(reason, QStringLiteral("File too large"));

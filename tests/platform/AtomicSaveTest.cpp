@@ -1,6 +1,6 @@
 #include "platform/AtomicSave.h"
 
-#include "support/ChildProcess.h"
+#include "support/FaultInjection.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +12,9 @@
 #include <iostream>
 #include <memory>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-using namespace child_process;
+using namespace faults;
 
 namespace {
 
@@ -137,22 +135,18 @@ TEST(AtomicSave, AFileSizeLimitFailsSmallAndLargeSavesAndKeepsTheOldFile) {
     const QByteArray old = content(3000, 99);
     ASSERT_TRUE(putBytes(path, old));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::string problems;
-    for (const qsizetype size : saveSizes) {
-        if (size > 4096)
-            problems += checkRefusedSave(path, old, size, QStringLiteral("File too large"),
-                                         QStringList{QStringLiteral("doc.md")});
+    bool smallSaved = false;
+    {
+        const FileSizeLimit limit(4096);
+        for (const qsizetype size : saveSizes) {
+            if (size > 4096)
+                problems += checkRefusedSave(path, old, size, QStringLiteral("File too large"),
+                                             QStringList{QStringLiteral("doc.md")});
+        }
+        // What fits under the limit is saved.
+        smallSaved = AtomicSave::writeFile(path, content(4096, 5));
     }
-    // What fits under the limit is saved.
-    const bool smallSaved = AtomicSave::writeFile(path, content(4096, 5));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(problems, "");
     EXPECT_TRUE(smallSaved);

@@ -1,7 +1,7 @@
 #include "PrefsTestSupport.h"
 
 #include "prefs/prefsClass.h"
-#include "support/ChildProcess.h"
+#include "support/FaultInjection.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using child_process::waitForChild;
+using faults::waitForChild;
 using prefs_test::str;
 
 namespace {
@@ -87,14 +87,13 @@ TEST_F(PrefsKillDuringSave, AFullDiskFailsSmallAndLargeSavesAndKeepsTheOldFile) 
         SCOPED_TRACE(entries);
         prefsClass store{QLatin1String(fileName)};
         fillLarge(store, entries);
-        const std::string report = child_process::runInChild([&] {
-            const rlimit limit{oldFile.size() / 2, oldFile.size() / 2};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
-            const bool saved = store.savePrefs();
-            return saved ? std::string("saved") : str(store.lastError());
-        });
-        EXPECT_EQ(report, "(2 File too large)");
+        bool saved = false;
+        {
+            const faults::FileSizeLimit limit(rlim_t(oldFile.size() / 2));
+            saved = store.savePrefs();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(store.lastError(), QStringLiteral("(2 File too large)"));
         EXPECT_EQ(readPrefsFile(), oldFile);
         // The half-written temporary file is gone too.
         EXPECT_EQ(QDir(configHome).entryList(QDir::Files | QDir::Hidden), QStringList{QLatin1String(fileName)});
@@ -108,16 +107,16 @@ TEST_F(PrefsKillDuringSave, AFullFileSystemFailsTheSaveAndTheOldFileStillLoads) 
         SCOPED_TRACE(entries);
         QTemporaryDir scratch;
         const QString mountPoint = scratch.path();
-        const std::string report = child_process::runInChild([&] {
+        const std::string report = faults::runInChild([&] {
             std::string why;
-            if (!child_process::mountScratchFileSystem(mountPoint, 128 * 1024, why))
-                return child_process::skipMark + why;
+            if (!faults::mountScratchFileSystem(mountPoint, 128 * 1024, why))
+                return faults::skipMark + why;
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(mountPoint));
             prefsClass old{QLatin1String(fileName)};
             old.setString(QStringLiteral("generation"), QStringLiteral("old"));
             if (!old.savePrefs())
                 return std::string("the old file could not be saved");
-            child_process::fillFileSystem(mountPoint, QStringLiteral("ballast"));
+            faults::fillFileSystem(mountPoint, QStringLiteral("ballast"));
             prefsClass store{QLatin1String(fileName)};
             fillLarge(store, entries);
             std::string outcome = store.savePrefs() ? "saved" : str(store.lastError());
@@ -128,7 +127,7 @@ TEST_F(PrefsKillDuringSave, AFullFileSystemFailsTheSaveAndTheOldFileStillLoads) 
                 outcome += ", a temporary file was left";
             return outcome;
         });
-        if (report.rfind(child_process::skipMark, 0) == 0)
+        if (report.rfind(faults::skipMark, 0) == 0)
             GTEST_SKIP() << report;
         EXPECT_EQ(report, "(2 No space left on device)");
     }

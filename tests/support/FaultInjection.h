@@ -1,7 +1,8 @@
 #pragma once
 
-// Running a piece of a test in a forked child: to kill it at a chosen moment, to give it its own mount
-// namespace with a small scratch file system, or to drop root's privileges so that permissions apply.
+// The faults a save must survive, made on purpose: a process file-size limit that refuses writes as a full
+// disk does, and a piece of a test run in a forked child, to kill it at a chosen moment, to give it its own
+// mount namespace with a small scratch file system, or to drop root's privileges so that permissions apply.
 // Header-only, so that every test program can use it whatever libraries it links.
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <grp.h>
@@ -20,10 +22,37 @@
 #include <signal.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace child_process {
+namespace faults {
+
+// While it lives, this process may write files of at most `bytes`: a write beyond fails with "File too large"
+// as one on a full disk fails, instead of the signal that would end the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        active = getrlimit(RLIMIT_FSIZE, &saved) == 0;
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        active = active && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        EXPECT_TRUE(active) << "the file size limit could not be set";
+    }
+    ~FileSizeLimit() {
+        if (active)
+            setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    bool active = false;
+    void (*previousHandler)(int) = nullptr;
+};
 
 // The child's wait status; a child that outlives the timeout is killed and the test fails instead of hanging.
 inline int waitForChild(pid_t child, int timeoutMs = 60000) {
@@ -141,4 +170,4 @@ inline void fillFileSystem(const QString& folder, const QString& name) {
     }
 }
 
-} // namespace child_process
+} // namespace faults
