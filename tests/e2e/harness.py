@@ -1,0 +1,471 @@
+"""Runs the real program on a private X server and drives it as an author does.
+
+Each scenario gets its own Xvfb display, a temporary HOME with its own XDG folders and preferences file, and
+starts the built program on it. Keys, clicks and the clipboard go through the X server (xdotool, xclip), so
+the program meets them exactly as it meets a person's: through its platform plugin, its input method and its
+shortcut matching. Every wait is on a condition with a deadline; whatever happens, the program, its helper
+processes and the X server are killed at the end, and a failure is reported with a screenshot and the
+program's error output.
+"""
+
+import argparse
+import base64
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+TOOLS = ["Xvfb", "xdotool", "xclip", "xwininfo", "import", "convert"]
+SCREEN = "1280x900x24"
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+class Failure(Exception):
+    """A check of a scenario that did not hold."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it gives a true value, which is returned; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _die_with_parent():
+    # A harness killed by ctest's timeout must not leave an X server or the program behind.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+class Image:
+    """Facts about a screenshot or a part of it, from ImageMagick."""
+
+    def __init__(self, path, crop=None):
+        self.path = path
+        args = ["convert", str(path)]
+        if crop:
+            x, y, w, h = crop
+            args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        fmt = "%[fx:mean] %[fx:standard_deviation] %w %h %k"
+        out = subprocess.run(args + ["-format", fmt, "info:"], check=True, capture_output=True,
+                             text=True, timeout=30).stdout.split()
+        self.mean, self.deviation = float(out[0]), float(out[1])
+        self.width, self.height, self.colours = int(out[2]), int(out[3]), int(out[4])
+        # The box of everything that differs from the border colour (the page's background).
+        box = subprocess.run(args + ["-fuzz", "8%", "-trim", "-format", "%@", "info:"], check=True,
+                             capture_output=True, text=True, timeout=30).stdout.strip()
+        m = re.match(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", box)
+        self.content = tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+    def blank(self):
+        return self.colours <= 2 or self.deviation < 0.005
+
+
+class Program:
+    """One run of the program on the session's display."""
+
+    def __init__(self, session, args, label):
+        self.session = session
+        self.label = label
+        self.stderr_path = session.artifacts / f"{session.name}-{label}.stderr.txt"
+        self.stderr_file = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([str(session.program)] + [str(a) for a in args],
+                                        cwd=session.root, env=session.env, stdin=subprocess.DEVNULL,
+                                        stdout=self.stderr_file, stderr=subprocess.STDOUT,
+                                        start_new_session=True, preexec_fn=_die_with_parent)
+        self.exit_code = None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def error_output(self):
+        self.stderr_file.flush()
+        return self.stderr_path.read_text(errors="replace")
+
+    def _alive(self):
+        if not self.running():
+            raise Failure(f"the program ({self.label}) ended unexpectedly with exit code "
+                          f"{self.process.returncode}")
+
+    # ---- Windows ----
+    def windows(self, title=None):
+        """The visible top-level windows, optionally only those with exactly that title. The display is the
+        session's own, so its windows are the program's (menus and dialogs carry no process id)."""
+        return self.session.windows(title)
+
+    def wait_window(self, title, timeout=60):
+        """Waits until a window with that title is visible and returns its id."""
+        def found():
+            self._alive()
+            wins = self.windows(title)
+            return wins[0] if wins else None
+        return wait_until(found, timeout, f'the window "{title}"')
+
+    def wait_no_window(self, title, timeout=20):
+        def gone():
+            return not self.running() or not self.windows(title)
+        wait_until(gone, timeout, f'the window "{title}" to close')
+
+    def title(self, window):
+        return self.session.xdotool("getwindowname", str(window)).strip()
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.session.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focus(self, window):
+        """Gives the window the keyboard focus (there is no window manager) and waits until it has it."""
+        self._alive()
+        self.session.xdotool("windowraise", str(window), check=False)
+        self.session.xdotool("windowfocus", str(window), check=False)
+        wait_until(lambda: self.session.focused_window() == window, 10, f"the focus on window {window}")
+        # Qt activates the window when the focus-in event arrives; a round trip lets it be handled.
+        time.sleep(0.2)
+
+    # ---- Input ----
+    def key(self, *keys):
+        """Presses key combinations (xdotool names: ctrl+s, Return, shift+Left ...)."""
+        self._alive()
+        self.session.xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        """Types text key by key; characters missing from the layout are mapped by xdotool as it goes."""
+        self._alive()
+        self.session.xdotool("type", "--delay", "60", "--", text)
+
+    def menu(self, mnemonic, *item_keys):
+        """Opens a menu of the front window's bar by its mnemonic (Alt+letter), waits until it shows, and
+        chooses in it with item_keys (an item's mnemonic letter, or arrows and Return)."""
+        before = set(self.windows())
+        self.key(f"alt+{mnemonic}")
+        wait_until(lambda: set(self.windows()) - before, 10, f"the menu of Alt+{mnemonic} to open")
+        self.key(*item_keys)
+
+    def click(self, window, x, y, button=1, repeat=1):
+        """Clicks at a point relative to the window's top left corner."""
+        self._alive()
+        self.session.xdotool("mousemove", "--window", str(window), str(x), str(y))
+        self.session.xdotool("click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    # ---- Ending ----
+    def wait_exit(self, timeout=30):
+        try:
+            self.exit_code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program ({self.label}) did not end within {timeout} s") from None
+        return self.exit_code
+
+    def check_clean_exit(self, timeout=30):
+        """Waits for the program to end and checks that it ended well: exit code 0, no sanitizer report."""
+        code = self.wait_exit(timeout)
+        errors = self.error_output()
+        for marker in SANITIZER_MARKERS:
+            check(marker not in errors, f"the program ({self.label}) reported: {marker}")
+        check(code == 0, f"the program ({self.label}) ended with exit code {code}")
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.running():
+            try:
+                os.killpg(self.process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        self.stderr_file.close()
+
+
+class Session:
+    """A private X server, a temporary home with its own preferences, and the program runs on them."""
+
+    def __init__(self, name, program, artifacts):
+        self.name = name
+        self.program = Path(program).resolve()
+        self.artifacts = Path(artifacts)
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        self.root = Path(tempfile.mkdtemp(prefix=f"quorvel-e2e-{name}-"))
+        self.home = self.root / "home"
+        self.config = self.root / "config"
+        self.data = self.root / "data"
+        self.documents = self.root / "documents"
+        runtime = self.root / "runtime"
+        for folder in (self.home, self.config, self.data, self.root / "cache", runtime, self.documents):
+            folder.mkdir()
+        runtime.chmod(0o700)
+        self.runs = []
+        self.helpers = []
+        self.xvfb = None
+
+        env = dict(os.environ)
+        for variable in ("QT_QPA_PLATFORM", "LC_ALL", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
+                         "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "WAYLAND_DISPLAY",
+                         "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"):
+            env.pop(variable, None)
+        env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config),
+            "XDG_DATA_HOME": str(self.data),
+            "XDG_CACHE_HOME": str(self.root / "cache"),
+            "XDG_RUNTIME_DIR": str(runtime),
+            "TMPDIR": str(self.root),
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "C.UTF-8",
+            # Composed characters (a dead key, then a letter) reach the editor as input method events.
+            "QT_IM_MODULE": "compose",
+        })
+        env.setdefault("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu")
+        repository = Path(__file__).resolve().parents[2]
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
+        env.setdefault("LSAN_OPTIONS",
+                       f"suppressions={repository / 'scripts' / 'lsan.supp'}:print_suppressions=0")
+        env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+        self.env = env
+        self._start_display()
+
+    # ---- Paths the program uses ----
+    @property
+    def prefs_file(self):
+        return self.config / "quorvelauthorprefs.xml"
+
+    @property
+    def support_folder(self):
+        return self.data / "Vezuvi Folder"
+
+    @property
+    def backups_folder(self):
+        return self.support_folder / "Backups"
+
+    def backups(self):
+        folder = self.backups_folder
+        return sorted(p for p in folder.iterdir() if p.is_file()) if folder.is_dir() else []
+
+    def document(self, name, text=None, data=None):
+        """A file in the session's documents folder, written with text (UTF-8) or bytes when given."""
+        path = self.documents / name
+        if text is not None:
+            path.write_bytes(text.encode("utf-8"))
+        elif data is not None:
+            path.write_bytes(data)
+        return path
+
+    def write_prefs(self, **values):
+        """Writes the preferences file: the first start's defaults, no update check (no network in tests),
+        and the values given (bool, int, str, or a list of file paths for the stored file lists)."""
+        prefs = {"showinvisibles": True, "textfont": "Monaco", "textsize": 14,
+                 "livewordcount": True, "checkforupdatesonlaunch": False, "openblankdocumentonlaunch": True,
+                 "usecolorsyntaxing": True}
+        prefs.update(values)
+        lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<dictionary>"]
+        for key, value in prefs.items():
+            lines.append(f"  <key>{key}</key>")
+            if isinstance(value, bool):
+                lines.append(f"  <boolean>{'true' if value else 'false'}</boolean>")
+            elif isinstance(value, int):
+                lines.append(f"  <integer>{value}</integer>")
+            elif isinstance(value, (list, tuple)):
+                lines.append("  <array>")
+                for item in value:
+                    encoded = base64.b64encode(str(item).encode("utf-8")).decode("ascii")
+                    lines.append(f"    <string>{encoded}</string>")
+                lines.append("  </array>")
+            else:
+                lines.append(f"  <string>{value}</string>")
+        lines.append("</dictionary>")
+        self.prefs_file.write_text("\n".join(lines) + "\n", encoding="utf-8")
+
+    def stored_file_list(self, key):
+        """The file paths stored under key ("openfilelist", "recentfiles") in the preferences file."""
+        text = self.prefs_file.read_text(encoding="utf-8")
+        m = re.search(rf"<key>{key}</key>\s*<array>(.*?)</array>", text, re.S)
+        if not m:
+            return None
+        # Long values are wrapped over lines.
+        return [base64.b64decode(re.sub(r"\s", "", s)).decode("utf-8")
+                for s in re.findall(r"<string>(.*?)</string>", m.group(1), re.S)]
+
+    # ---- X server and tools ----
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                                      "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL,
+                                     stderr=open(self.artifacts / f"{self.name}-xvfb.txt", "wb"),
+                                     start_new_session=True, preexec_fn=_die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n"):
+            if self.xvfb.poll() is not None:
+                raise Failure("the X server did not start")
+            if time.monotonic() > deadline:
+                raise Failure("the X server gave no display number within 30 s")
+            try:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("the X server closed its display pipe")
+                number += chunk
+            except BlockingIOError:
+                time.sleep(0.05)
+        os.close(read_end)
+        self.env["DISPLAY"] = f":{number.decode().strip()}"
+
+    def windows(self, title=None):
+        """The program's visible top-level windows (menus and dialogs included), optionally only those with
+        exactly that title. Without a window manager they are the children of the root window; they are
+        found by the program's class name, as Qt does not give every window a plain name."""
+        out = self.xdotool("search", "--all", "--maxdepth", "1", "--onlyvisible", "--classname",
+                           "^quorvelauthor$", check=False)
+        found = [int(w) for w in out.split()]
+        if title is None:
+            return found
+        return [w for w in found if self.xdotool("getwindowname", str(w), check=False).strip() == title]
+
+    def stacking(self):
+        """The ids of the root window's children, topmost first."""
+        out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True,
+                             timeout=10, check=True).stdout
+        return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+
+    def focused_window(self):
+        out = self.xdotool("getwindowfocus", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def offer_clipboard(self, text, target="UTF8_STRING"):
+        """Another X client (xclip) takes the clipboard with text and serves it until the session ends."""
+        helper = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"],
+                                  env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True,
+                                  preexec_fn=_die_with_parent)
+        helper.stdin.write(text.encode("utf-8"))
+        helper.stdin.close()
+        self.helpers.append(helper)
+        wait_until(lambda: self.clipboard() == text, 10, "the clipboard to hold the offered text")
+
+    def clipboard(self, target="UTF8_STRING"):
+        """What the clipboard's owner gives for target, as text; None when nothing is offered."""
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=self.env,
+                                capture_output=True, timeout=10)
+        return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
+
+    def clipboard_targets(self):
+        return (self.clipboard("TARGETS") or "").split()
+
+    def screenshot(self, label, window=None):
+        """Writes a PNG of a window (or the whole screen) to the artefacts folder and returns its path."""
+        path = self.artifacts / f"{self.name}-{label}.png"
+        subprocess.run(["import", "-window", str(window) if window else "root", str(path)], env=self.env,
+                       check=True, capture_output=True, timeout=30)
+        return path
+
+    # ---- Program runs ----
+    def start(self, *files, label=None):
+        run = Program(self, files, label or f"run{len(self.runs) + 1}")
+        self.runs.append(run)
+        return run
+
+    def close(self):
+        for run in self.runs:
+            run.kill()
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.kill()
+                helper.wait()
+        if self.xvfb and self.xvfb.poll() is None:
+            os.killpg(self.xvfb.pid, signal.SIGKILL)
+            self.xvfb.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def read_bytes_when(path, predicate, timeout, what):
+    """Waits until the file exists and its bytes satisfy predicate; returns them."""
+    def ready():
+        try:
+            data = Path(path).read_bytes()
+        except OSError:
+            return None
+        return data if predicate(data) else None
+    return wait_until(ready, timeout, what)
+
+
+def run(scenario, budget=150):
+    """Runs one scenario function with a fresh session; exit code 0 when every check held.
+
+    budget: seconds the scenario may take in all, kept below ctest's timeout so that a hang is reported
+    here, with a screenshot and the program's output, instead of the process being killed from outside."""
+    parser = argparse.ArgumentParser(description=scenario.__doc__)
+    parser.add_argument("--program", default=os.environ.get("QUORVEL_PROGRAM"), required=False)
+    parser.add_argument("--artifacts", default=os.environ.get("QUORVEL_E2E_ARTIFACTS", "e2e-artifacts"))
+    options = parser.parse_args()
+    if not options.program:
+        print("give the program with --program or QUORVEL_PROGRAM", file=sys.stderr)
+        return 2
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        print(f"FAILED: missing tools {' '.join(missing)} (scripts/deps installs them)", file=sys.stderr)
+        return 1
+
+    name = Path(sys.argv[0]).stem
+
+    def out_of_time(signum, frame):
+        raise Failure(f"the scenario took longer than its {budget} s")
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, out_of_time)
+    signal.alarm(budget)
+    session = None
+    started = time.monotonic()
+    try:
+        session = Session(name, options.program, options.artifacts)
+        scenario(session)
+        signal.alarm(0)
+        print(f"PASSED {name} in {time.monotonic() - started:.1f} s")
+        return 0
+    except Exception as error:  # every failure is reported the same way, with what the program said
+        signal.alarm(0)
+        print(f"FAILED {name}: {error}", file=sys.stderr)
+        if not isinstance(error, Failure):
+            traceback.print_exc()
+        if session:
+            try:
+                shot = session.screenshot("failure")
+                print(f"screen at the failure: {shot}", file=sys.stderr)
+            except Exception:
+                pass
+            for run_ in session.runs:
+                text = run_.error_output() if not run_.stderr_file.closed else run_.stderr_path.read_text(
+                    errors="replace")
+                print(f"---- output of the program ({run_.label}), last 60 lines ----", file=sys.stderr)
+                print("\n".join(text.splitlines()[-60:]), file=sys.stderr)
+        return 1
+    finally:
+        if session:
+            session.close()
