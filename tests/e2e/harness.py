@@ -55,6 +55,41 @@ def _die_with_parent():
     libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+class _ClientMessage(ctypes.Structure):
+    # XClientMessageEvent, padded to the size of an XEvent (24 longs).
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def _ask_to_close(display_name, window):
+    """Sends the window the request a window manager sends for its close button (WM_DELETE_WINDOW)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise Failure(f"cannot open the display {display_name}")
+    try:
+        event = _ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise Failure(f"cannot send the close request to window {window}")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 class Image:
     """Facts about a screenshot or a part of it, from ImageMagick."""
 
@@ -74,9 +109,43 @@ class Image:
                              capture_output=True, text=True, timeout=30).stdout.strip()
         m = re.match(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", box)
         self.content = tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        # The share of clearly coloured pixels (HSB saturation above one half): grey, black and white text
+        # and backgrounds have none.
+        saturated = subprocess.run(args + ["-colorspace", "HSB", "-channel", "G", "-separate", "+channel",
+                                           "-threshold", "50%", "-format", "%[fx:mean]", "info:"],
+                                   check=True, capture_output=True, text=True, timeout=30).stdout
+        self.saturation = float(saturated)
 
     def blank(self):
         return self.colours <= 2 or self.deviation < 0.005
+
+
+def _crop_args(crop):
+    if not crop:
+        return []
+    x, y, w, h = crop
+    return ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+
+
+def row_bands(path, crop=None, ink=0.03):
+    """The bands of rows that hold something drawn on the background (lines of text), top to bottom, as
+    (top, height) in pixels of the crop. A row holds ink when its mean brightness lies below the
+    background's (the brightest row's) by more than ink."""
+    out = subprocess.run(["convert", str(path), *_crop_args(crop), "-colorspace", "Gray", "-scale", "1x!",
+                          "-depth", "16", "txt:-"], check=True, capture_output=True, text=True,
+                         timeout=30).stdout
+    values = [int(m.group(2)) / 65535 for m in re.finditer(r"^0,(\d+): \((\d+)", out, re.M)]
+    if not values:
+        return []
+    background = max(values)
+    bands, top = [], None
+    for row, value in enumerate(values + [background]):
+        if value < background - ink:
+            top = row if top is None else top
+        elif top is not None:
+            bands.append((top, row - top))
+            top = None
+    return bands
 
 
 class Program:
@@ -119,10 +188,9 @@ class Program:
             return wins[0] if wins else None
         return wait_until(found, timeout, f'the window "{title}"')
 
-    def wait_no_window(self, title, timeout=20):
-        def gone():
-            return not self.running() or not self.windows(title)
-        wait_until(gone, timeout, f'the window "{title}" to close')
+    def wait_gone(self, window, timeout=20):
+        """Waits until the window with that id no longer shows."""
+        wait_until(lambda: window not in self.windows(), timeout, f"window {window} to close")
 
     def title(self, window):
         return self.session.xdotool("getwindowname", str(window)).strip()
@@ -141,6 +209,28 @@ class Program:
         wait_until(lambda: self.session.focused_window() == window, 10, f"the focus on window {window}")
         # Qt activates the window when the focus-in event arrives; a round trip lets it be handled.
         time.sleep(0.2)
+
+    def ask_to_close(self, window):
+        """Closes the window as its title bar's close button does."""
+        self._alive()
+        _ask_to_close(self.session.env["DISPLAY"], window)
+
+    def wait_new_window(self, before, timeout=20, what="a new window"):
+        """Waits until a window that is not in before shows, and returns it."""
+        def new():
+            self._alive()
+            fresh = [w for w in self.windows() if w not in before]
+            return fresh[0] if fresh else None
+        return wait_until(new, timeout, what)
+
+    def message_text(self, box):
+        """The text of a message box, read the way a user copies it (Ctrl+C in the box)."""
+        self.focus(box)
+        marker = f"(nothing copied from window {box})"
+        self.session.offer_clipboard(marker)
+        self.key("ctrl+c")
+        return wait_until(lambda: (lambda t: t if t and t != marker else None)(self.session.clipboard()), 10,
+                          "the message box's text on the clipboard")
 
     # ---- Input ----
     def key(self, *keys):
@@ -386,6 +476,14 @@ class Session:
                        check=True, capture_output=True, timeout=30)
         return path
 
+    def differing_pixels(self, first, second, crop=None):
+        """How many pixels of two screenshots differ clearly (more than 10% in some channel)."""
+        out = subprocess.run(["convert", str(first), str(second), *_crop_args(crop), "-compose", "difference",
+                              "-composite", "-threshold", "10%", "-separate", "-evaluate-sequence", "max",
+                              "-format", "%[fx:mean*w*h]", "info:"], check=True, capture_output=True,
+                             text=True, timeout=30).stdout
+        return float(out)
+
     # ---- Program runs ----
     def start(self, *files, label=None):
         run = Program(self, files, label or f"run{len(self.runs) + 1}")
@@ -406,14 +504,21 @@ class Session:
 
 
 def read_bytes_when(path, predicate, timeout, what):
-    """Waits until the file exists and its bytes satisfy predicate; returns them."""
+    """Waits until the file exists and its bytes satisfy predicate; returns them. A timeout names what the
+    file held last."""
+    last = [None]
+
     def ready():
         try:
-            data = Path(path).read_bytes()
+            last[0] = Path(path).read_bytes()
         except OSError:
             return None
-        return data if predicate(data) else None
-    return wait_until(ready, timeout, what)
+        return last[0] if predicate(last[0]) else None
+    try:
+        return wait_until(ready, timeout, what)
+    except Failure as failure:
+        held = "no such file" if last[0] is None else repr(last[0][:300])
+        raise Failure(f"{failure}; the file holds {held}") from None
 
 
 def run(scenario, budget=150):

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""New documents, typed into, get backup copies; closing a changed one asks first: Cancel keeps the window and
+its text, Don't Save closes it and removes its backup; a crash (SIGKILL) leaves the other's backup with its
+text."""
+
+import re
+import signal
+
+from harness import check, run, wait_until
+
+FIRST = "Draft one, to be thrown away."
+SECOND = "Second draft, kept by the crash."
+QUESTION = "Do you want to save changes to this document before closing?"
+
+
+def backup_texts(session):
+    return {path.read_bytes().decode("utf-8", errors="replace"): path for path in session.backups()}
+
+
+def scenario(session):
+    session.write_prefs()
+    program = session.start()
+    first = program.wait_window("Untitled 1")
+    program.focus(first)
+    program.type(FIRST)
+    program.key("ctrl+n")
+    second = program.wait_window("Untitled 2")
+    program.focus(second)
+    program.type(SECOND)
+
+    # The backup timer writes one copy per window, every 30 seconds from the window's start.
+    copies = wait_until(lambda: (lambda t: t if FIRST in t and SECOND in t else None)(backup_texts(session)),
+                        50, "a backup copy of each window")
+    check(len(session.backups()) == 2, f"the backups folder holds {[p.name for p in session.backups()]}")
+    for path in copies.values():
+        check(re.fullmatch(r" 001\.[a-z]{20}", path.name), f'a backup copy is named "{path.name}"')
+
+    # Closing the changed window asks; Cancel (Escape) keeps it with its text.
+    before = program.windows()
+    program.ask_to_close(first)
+    box = program.wait_new_window(before, what="the close question")
+    text = program.message_text(box)
+    check(QUESTION in text, f"the close question reads {text!r}")
+    program.key("Escape")
+    program.wait_gone(box)
+    check(first in program.windows(), "Cancel closed the window")
+    program.focus(first)
+    program.key("ctrl+a", "ctrl+c")
+    wait_until(lambda: session.clipboard() == FIRST, 10, "the kept window's text on the clipboard")
+
+    # Don't Save closes it and takes its backup away; the other window's backup stays.
+    before = program.windows()
+    program.ask_to_close(first)
+    box = program.wait_new_window(before, what="the close question")
+    program.focus(box)
+    program.key(*DONT_SAVE_KEYS)
+    program.wait_gone(first)
+    check(second in program.windows(), "the other window closed too")
+    wait_until(lambda: FIRST not in backup_texts(session), 10, "the discarded document's backup to go")
+
+    # A crash: the program is killed with the second document unsaved. Its last backup holds its text.
+    program.kill(signal.SIGKILL)
+    remaining = backup_texts(session)
+    check(list(remaining) == [SECOND], f"after the crash the backups hold {list(remaining)}")
+
+
+# From the default button "Save", Tab reaches "Don't Save" first.
+DONT_SAVE_KEYS = ("Tab", "space")
+
+if __name__ == "__main__":
+    raise SystemExit(run(scenario, budget=170))
