@@ -35,25 +35,22 @@ def scenario(session):
     for path in copies.values():
         check(re.fullmatch(r" 001\.[a-z]{20}", path.name), f'a backup copy is named "{path.name}"')
 
-    # Closing the changed window asks; Cancel (Escape) keeps it with its text.
-    before = program.windows()
+    # Closing the changed window asks; Cancel keeps it with its text.
     program.ask_to_close(first)
-    box = program.wait_new_window(before, what="the close question")
-    text = program.message_text(box)
-    check(QUESTION in text, f"the close question reads {text!r}")
-    program.key("Escape")
-    program.wait_gone(box)
+    texts, buttons = session.message_box()
+    check(QUESTION in texts, f"the close question reads {texts}")
+    check(sorted(buttons) == ["Cancel", "Don't Save", "Save"], f"the close question offers {sorted(buttons)}")
+    session.click_accessible(buttons["Cancel"])
+    wait_until(lambda: not session.message_boxes(), 10, "the close question to go")
     check(first in program.windows(), "Cancel closed the window")
     program.focus(first)
     program.key("ctrl+a", "ctrl+c")
     wait_until(lambda: session.clipboard() == FIRST, 10, "the kept window's text on the clipboard")
 
     # Don't Save closes it and takes its backup away; the other window's backup stays.
-    before = program.windows()
     program.ask_to_close(first)
-    box = program.wait_new_window(before, what="the close question")
-    program.focus(box)
-    program.key(*DONT_SAVE_KEYS)
+    texts, buttons = session.message_box()
+    session.click_accessible(buttons["Don't Save"])
     program.wait_gone(first)
     check(second in program.windows(), "the other window closed too")
     wait_until(lambda: FIRST not in backup_texts(session), 10, "the discarded document's backup to go")
@@ -63,9 +60,5 @@ def scenario(session):
     remaining = backup_texts(session)
     check(list(remaining) == [SECOND], f"after the crash the backups hold {list(remaining)}")
 
-
-# From the default button "Save", Tab reaches "Don't Save" first.
-DONT_SAVE_KEYS = ("Tab", "space")
-
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=170))
+    raise SystemExit(run(scenario, budget=170, accessibility=True))

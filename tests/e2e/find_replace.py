@@ -2,7 +2,7 @@
 """Replace All in a 1 MB document through the find window: the count message, the saved result, and Undo
 giving back the document byte for byte."""
 
-from harness import check, read_bytes_when, run
+from harness import check, read_bytes_when, run, wait_until
 
 LINE = "Paragraph {}: the quick brown fox jumps over the lazy dog, and the Fox looks back."
 
@@ -23,19 +23,20 @@ def scenario(session):
     program.focus(window)
     before = program.windows()
     program.key("ctrl+f")
-    finder = program.wait_new_window(before, what="the find window")
-    program.focus(finder)
-    # The find text takes the focus first; the replacement field and the Replace All button are clicked.
+    program.wait_new_window(before, what="the find window")
+    finder = session.accessible_window(lambda w: w.name.startswith("Find"), what="the find window")
+    fields = [p for p in session.accessible_descendants(finder) if p.getRoleName() == "text"]
+    check(len(fields) == 2, f"the find window has {len(fields)} text fields, not 2")
+    # Click into each field and type, then press Replace All: all with the real mouse and keys.
+    session.click_accessible(fields[0])
     program.type("fox")
-    program.click(finder, 60, 114)
+    session.click_accessible(fields[1])
     program.type("cat")
-    before = program.windows()
-    program.click(finder, 470, 114)
-    box = program.wait_new_window(before, timeout=90, what="the count of replacements")
-    text = program.message_text(box)
-    check(f"{occurrences} replacements were made." in text, f"the count message reads {text!r}")
-    program.key("Return")
-    program.wait_gone(box)
+    session.click_accessible(session.accessible_named(finder, "push button", "Replace All"))
+    texts, buttons = session.message_box(timeout=120)
+    check(f"{occurrences} replacements were made." in texts, f"the count message reads {texts}")
+    session.click_accessible(next(iter(buttons.values())))
+    wait_until(lambda: not session.message_boxes(), 10, "the count message to go")
 
     program.focus(window)
     program.key("ctrl+s")
@@ -53,4 +54,4 @@ def scenario(session):
 
 
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=200))
+    raise SystemExit(run(scenario, budget=200, accessibility=True))

@@ -2,8 +2,6 @@
 """Switch to the preview and back with the window's button: the preview shows the article's heading larger
 than its body text, and the editor comes back as it was."""
 
-import time
-
 from harness import Image, check, row_bands, run, wait_until
 
 ARTICLE = ("# A Heading for the Preview\n\n"
@@ -26,19 +24,23 @@ def scenario(session):
     program.click(window, *SWITCH)
 
     # The browser engine starts on the first preview; wait until the page is drawn.
+    # Showing the browser view makes Qt create the window anew (for its drawing surface): its id changes.
     def preview_drawn():
-        shot = session.screenshot("preview", window)
-        image = Image(shot, crop=page)
+        shot = session.screenshot("preview", program.wait_window("article.md"))
+        if session.differing_pixels(shot, edit_shot, page) < 1000 or Image(shot, crop=page).blank():
+            return None
         bands = row_bands(shot, crop=page)
-        return (image, bands) if not image.blank() and len(bands) >= 2 else None
-    image, bands = wait_until(preview_drawn, 90, "the preview page to be drawn", interval=1)
+        return bands if len(bands) >= 2 else None
+    bands = wait_until(preview_drawn, 90, "the preview page to be drawn", interval=1)
     heading, body = bands[0], bands[1]
     check(heading[1] > 1.3 * body[1],
           f"the first line of the preview ({heading[1]} px high) is not larger than the body ({body[1]} px)")
 
     # Back to the editor: the page looks as before the switch (the caret may blink).
+    window = program.wait_window("article.md")
     program.click(window, *SWITCH)
-    wait_until(lambda: session.differing_pixels(session.screenshot("edit-again", window), edit_shot, page) < 100,
+    wait_until(lambda: session.differing_pixels(session.screenshot("edit-again", program.wait_window("article.md")),
+                                                edit_shot, page) < 100,
                30, "the editor to show again as before")
     program.key("ctrl+q")
     program.check_clean_exit()
