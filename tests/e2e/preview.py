@@ -4,8 +4,19 @@ than its body text, and the editor comes back as it was."""
 
 from harness import Image, check, row_bands, run, wait_until
 
-ARTICLE = ("# A Heading for the Preview\n\n"
-           "The body of the article, one paragraph of plain text under its heading.\n")
+ARTICLE = ("# Writing for the Quorvel Magazine\n"
+           "\n"
+           "An article is plain Markdown: *emphasis*, **strong words**, `inline code` and "
+           "[links](https://www.quorvelmagazine.com).\n"
+           "\n"
+           "## What the preview shows\n"
+           "\n"
+           "* the magazine's style sheet\n"
+           "* \"typographic\" quotes\n"
+           "\n"
+           "> A quoted remark, as a sidebar would hold it.\n"
+           "\n"
+           "\tprint(\"a code listing\")\n")
 # The edit/preview button stands at the left of the strip under the menu bar.
 SWITCH = (80, 36)
 
