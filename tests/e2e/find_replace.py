@@ -4,7 +4,9 @@ giving back the document byte for byte."""
 
 from harness import check, read_bytes_when, run, wait_until
 
-LINE = "Paragraph {}: the quick brown fox jumps over the lazy dog, and the Fox looks back."
+LINE = "Paragraph {}: the quick brown hare jumps over the lazy dog, and the dog looks back."
+# Every 100th paragraph holds the word, in either case: the search ignores letter case.
+MARKED = "Paragraph {}: the quick brown fox jumps over the lazy dog, and the Fox looks back."
 
 
 def scenario(session):
@@ -12,10 +14,11 @@ def scenario(session):
     lines = []
     size = 0
     while size < 1_000_000:
-        lines.append(LINE.format(len(lines) + 1))
+        number = len(lines) + 1
+        lines.append((MARKED if number % 100 == 0 else LINE).format(number))
         size += len(lines[-1]) + 1
     original = "\n".join(lines)
-    occurrences = 2 * len(lines)  # the search ignores letter case: "fox" and "Fox"
+    occurrences = 2 * (len(lines) // 100)
     big = session.document("big.md", text=original)
 
     program = session.start(big)

@@ -90,25 +90,22 @@ def _ask_to_close(display_name, window):
         x11.XCloseDisplay(display)
 
 
+def _crop_args(crop):
+    if not crop:
+        return []
+    x, y, w, h = crop
+    return ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+
+
 class Image:
-    """Facts about a screenshot or a part of it, from ImageMagick."""
+    """Facts about a screenshot or a part of it (crop: x, y, width, height), from ImageMagick."""
 
     def __init__(self, path, crop=None):
         self.path = path
-        args = ["convert", str(path)]
-        if crop:
-            x, y, w, h = crop
-            args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        fmt = "%[fx:mean] %[fx:standard_deviation] %w %h %k"
-        out = subprocess.run(args + ["-format", fmt, "info:"], check=True, capture_output=True,
-                             text=True, timeout=30).stdout.split()
-        self.mean, self.deviation = float(out[0]), float(out[1])
-        self.width, self.height, self.colours = int(out[2]), int(out[3]), int(out[4])
-        # The box of everything that differs from the border colour (the page's background).
-        box = subprocess.run(args + ["-fuzz", "8%", "-trim", "-format", "%@", "info:"], check=True,
-                             capture_output=True, text=True, timeout=30).stdout.strip()
-        m = re.match(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", box)
-        self.content = tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        args = ["convert", str(path), *_crop_args(crop)]
+        out = subprocess.run(args + ["-format", "%[fx:standard_deviation] %k", "info:"], check=True,
+                             capture_output=True, text=True, timeout=30).stdout.split()
+        self.deviation, self.colours = float(out[0]), int(out[1])
         # The share of clearly coloured pixels (HSB saturation above one half): grey, black and white text
         # and backgrounds have none.
         saturated = subprocess.run(args + ["-colorspace", "HSB", "-channel", "G", "-separate", "+channel",
@@ -117,14 +114,8 @@ class Image:
         self.saturation = float(saturated)
 
     def blank(self):
+        """Nothing drawn: one or two colours, or hardly any change of brightness."""
         return self.colours <= 2 or self.deviation < 0.005
-
-
-def _crop_args(crop):
-    if not crop:
-        return []
-    x, y, w, h = crop
-    return ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
 
 
 def row_bands(path, crop=None, ink=0.03):
