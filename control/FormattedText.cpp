@@ -290,8 +290,6 @@ void FormattedText::setUpAcceptDrops() {
     setAcceptDrops(mDragAndDrop && !mReadOnly);
 }
 
-void FormattedText::checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current) {}
-
 void FormattedText::setStyleBinding(const std::shared_ptr<FTObject>& object) {
     if (!object) {
         styleBinding.reset();
