@@ -24,6 +24,27 @@ public:
     }
 };
 
+// Stands in for the control's own typing: a key with text goes in at the caret as typing does.
+class TypingKeys : public QObject {
+public:
+    explicit TypingKeys(FormattedText& control) : control(control) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        control.getDoc()->insertString(text, nullptr);
+        event->accept();
+        return true;
+    }
+
+private:
+    FormattedText& control;
+};
+
 } // namespace
 
 class Completion : public MouseTest {
@@ -113,7 +134,7 @@ TEST_F(Completion, TabTypesATabTheRestOfTheOneWordOrShowsTheCandidates) {
 }
 
 TEST_F(Completion, AReadOnlyControlNeverCompletes) {
-    for (const QString typed : {QStringLiteral("alphab"), QStringLiteral("al"), QStringLiteral("x")}) {
+    for (const QString& typed : {QStringLiteral("alphab"), QStringLiteral("al"), QStringLiteral("x")}) {
         restart();
         openWith(typed);
         control->setReadOnly(true);
@@ -262,4 +283,81 @@ TEST_F(Completion, TheListLosingTheKeyboardClosesThePopup) {
     QCoreApplication::sendEvent(&list(), &out);
     EXPECT_FALSE(popup());
     EXPECT_EQ(text(), QStringLiteral("al"));
+}
+
+TEST_F(Completion, TypingWhileThePopupShowsGoesIntoTheTextAndNarrowsTheList) {
+    openWith(QStringLiteral("so al"));
+    TypingKeys typing(*control);
+    control->installEventFilter(&typing);
+    tab();
+    drawnCaretTop();
+    ASSERT_TRUE(popup());
+
+    QTest::keyClicks(&list(), QStringLiteral("pha"));
+    EXPECT_EQ(text(), QStringLiteral("so alpha"));
+    // "alpha" itself is no longer a candidate: one row is shown like many.
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("alphabet")});
+    EXPECT_EQ(popup()->getPrefix(), QStringLiteral("alpha"));
+    EXPECT_EQ(list().currentRow(), 0);
+
+    // No word fits any more: the pop-up closes and the key is typed all the same.
+    QTest::keyClick(&list(), Qt::Key_X);
+    EXPECT_EQ(text(), QStringLiteral("so alphax"));
+    EXPECT_FALSE(popup());
+    EXPECT_FALSE(control->isAutoCompleteVisible());
+}
+
+TEST_F(Completion, GreyDotsFollowTheCaretAtTheLineEndWhileAWordFits) {
+    const auto drawn = [this](bool completing) {
+        control->setAutoComplete(completing);
+        doc().blinkCaret(true);
+        control->update(false, true);
+        control->getDisplay();
+        return control->getDisplayPicture().copy();
+    };
+    struct Case {
+        QString text;
+        int caret;
+        bool dots;
+    };
+    const Case cases[] = {
+        {QStringLiteral("so al"), 5, true},
+        {QStringLiteral("so xy"), 5, false},
+        // Candidates exist for "al", but the caret is not at the end of its line.
+        {QStringLiteral("so al more"), 5, false},
+    };
+    for (const Case& c : cases) {
+        restart();
+        openWith(c.text);
+        doc().setInsertionPoint(0, c.caret, true);
+        const QImage plain = drawn(false);
+        const QImage completing = drawn(true);
+        QRect changed;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (plain.pixel(x, y) != completing.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        EXPECT_EQ(!changed.isNull(), c.dots) << c.text.toStdString();
+        if (changed.isNull())
+            continue;
+        // Grey, on the caret's line, starting just right of it.
+        const QPoint caretTop = *drawnCaretTop();
+        EXPECT_GE(changed.left(), caretTop.x()) << c.text.toStdString();
+        EXPECT_LT(changed.left(), caretTop.x() + 4) << c.text.toStdString();
+        EXPECT_GE(changed.top(), caretTop.y()) << c.text.toStdString();
+        // Smoothed, the dots are shades of one grey, none darker than the pen's 102; the first dot
+        // touches the caret's own column, which is left out.
+        int darkest = 255;
+        bool neutral = true;
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            for (int x = std::max(changed.left(), caretTop.x() + 1); x <= changed.right(); ++x) {
+                const QRgb pixel = completing.pixel(x, y);
+                neutral = neutral && qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+                darkest = std::min(darkest, qRed(pixel));
+            }
+        }
+        EXPECT_TRUE(neutral) << c.text.toStdString();
+        EXPECT_GE(darkest, 102) << c.text.toStdString();
+        EXPECT_LT(darkest, 200) << c.text.toStdString();
+    }
 }
