@@ -127,6 +127,8 @@ void FormattedText::Event_Open() {
 }
 
 void FormattedText::Event_Close() {
+    // A completion pop-up left up would type into a control without a document.
+    hideAutoComplete();
     if (!doc)
         return;
     // The timers stop before anything goes, so that no tick reaches a control without a document.

@@ -361,3 +361,25 @@ TEST_F(Completion, GreyDotsFollowTheCaretAtTheLineEndWhileAWordFits) {
         EXPECT_LT(darkest, 200) << c.text.toStdString();
     }
 }
+
+TEST_F(Completion, ClosingTheControlTakesItsShownPopupAlong) {
+    openWith(QStringLiteral("al"));
+    tab();
+    drawnCaretTop();
+    const QPointer<FTAutoCompleteWindow> shown(popup());
+    ASSERT_TRUE(shown && shown->isVisible());
+    control->Event_Close();
+    EXPECT_FALSE(control->isAutoCompleteVisible());
+    EXPECT_TRUE(!shown || !shown->isVisible());
+
+    // Dropped with the pop-up still up: nothing reaches the control that is going.
+    restart();
+    openWith(QStringLiteral("al"));
+    tab();
+    drawnCaretTop();
+    const QPointer<FTAutoCompleteWindow> again(popup());
+    ASSERT_TRUE(again && again->isVisible());
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(again);
+}
