@@ -179,3 +179,14 @@ TEST_F(Spelling, AFailingCheckerLeavesTheMarksAndTheCaretMoveAlone) {
     EXPECT_EQ(marks(), QStringLiteral("[helo] world"));
     EXPECT_EQ(caret(), std::make_pair(0, 8));
 }
+
+TEST_F(Spelling, TypingAWordAndABlankAsksAboutThatWordOnce) {
+    openWith(QString());
+    speller.misspelled = {QStringLiteral("helo")};
+    doc().setInsertionPoint(0, 0, true);
+    speller.asked.clear();
+    for (const QChar c : QStringLiteral("helo wo"))
+        doc().insertString(QString(c), nullptr);
+    EXPECT_EQ(speller.asked, QStringList{QStringLiteral("helo")});
+    EXPECT_EQ(marks(), QStringLiteral("[helo] wo"));
+}
