@@ -21,9 +21,7 @@ def scenario(session):
     occurrences = 2 * (len(lines) // 100)
     big = session.document("big.md", text=original)
 
-    program = session.start(big)
-    window = program.wait_window("big.md", timeout=90)
-    program.focus(window)
+    program, window = session.open_document(big, timeout=90)
     before = program.windows()
     program.key("ctrl+f")
     program.wait_new_window(before, what="the find window")

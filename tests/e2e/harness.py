@@ -139,6 +139,34 @@ def row_bands(path, crop=None, ink=0.03):
     return bands
 
 
+def _start_reporting(args, env, log, what):
+    """Starts a helper (in a process group of its own, killed with the harness) that writes one line on the
+    file descriptor named in its arguments as "{fd}"; returns the process and that line."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen([a.replace("{fd}", str(write_end)) for a in args], pass_fds=(write_end,),
+                               env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=open(log, "wb"), start_new_session=True, preexec_fn=_die_with_parent)
+    os.close(write_end)
+    os.set_blocking(read_end, False)
+    line = b""
+    deadline = time.monotonic() + 30
+    try:
+        while not line.endswith(b"\n"):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"{what} did not start")
+            try:
+                chunk = os.read(read_end, 256)
+            except BlockingIOError:
+                time.sleep(0.05)
+                continue
+            if not chunk:
+                raise Failure(f"{what} closed its pipe without a word")
+            line += chunk
+    finally:
+        os.close(read_end)
+    return process, line.decode().strip()
+
+
 class Program:
     """One run of the program on the session's display."""
 
@@ -390,31 +418,10 @@ class Session:
 
     # ---- X server and tools ----
     def _start_display(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
-                                      "-nolisten", "tcp", "-noreset"],
-                                     pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL,
-                                     stderr=open(self.artifacts / f"{self.name}-xvfb.txt", "wb"),
-                                     start_new_session=True, preexec_fn=_die_with_parent)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        os.set_blocking(read_end, False)
-        while not number.endswith(b"\n"):
-            if self.xvfb.poll() is not None:
-                raise Failure("the X server did not start")
-            if time.monotonic() > deadline:
-                raise Failure("the X server gave no display number within 30 s")
-            try:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise Failure("the X server closed its display pipe")
-                number += chunk
-            except BlockingIOError:
-                time.sleep(0.05)
-        os.close(read_end)
-        self.env["DISPLAY"] = f":{number.decode().strip()}"
+        self.xvfb, number = _start_reporting(
+            ["Xvfb", "-displayfd", "{fd}", "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"], self.env,
+            self.artifacts / f"{self.name}-xvfb.txt", "the X server")
+        self.env["DISPLAY"] = f":{number}"
 
     def windows(self, title=None):
         """The program's visible top-level windows (menus and dialogs included), optionally only those with
@@ -440,24 +447,9 @@ class Session:
     def _start_accessibility(self):
         """A private session bus on which the program publishes its widgets (the accessibility bridge that
         screen readers use): the scenarios read the texts of message boxes and find their buttons there."""
-        read_end, write_end = os.pipe()
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-                                    pass_fds=(write_end,), env=self.env, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL,
-                                    stderr=open(self.artifacts / f"{self.name}-bus.txt", "wb"),
-                                    start_new_session=True, preexec_fn=_die_with_parent)
-        os.close(write_end)
-        address = b""
-        deadline = time.monotonic() + 30
-        while not address.endswith(b"\n"):
-            if time.monotonic() > deadline or self.bus.poll() is not None:
-                raise Failure("the session bus did not start")
-            chunk = os.read(read_end, 256)
-            if not chunk:
-                raise Failure("the session bus closed its address pipe")
-            address += chunk
-        os.close(read_end)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        self.bus, address = _start_reporting(["dbus-daemon", "--session", "--nofork", "--print-address={fd}"],
+                                             self.env, self.artifacts / f"{self.name}-bus.txt", "the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         # The reading side lives in this process: it finds the bus and the display through the environment.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
@@ -580,6 +572,13 @@ class Session:
         run = Program(self, files, label or f"run{len(self.runs) + 1}")
         self.runs.append(run)
         return run
+
+    def open_document(self, path, timeout=60):
+        """Starts the program on one file and gives its window the focus; returns the run and the window."""
+        program = self.start(path)
+        window = program.wait_window(Path(path).name, timeout)
+        program.focus(window)
+        return program, window
 
     def close(self):
         for run in self.runs:

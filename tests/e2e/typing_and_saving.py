@@ -14,9 +14,7 @@ EXPECTED = ORIGINAL + "\nCafé déjà vu 😀 **fin**"
 def scenario(session):
     session.write_prefs()
     article = session.document("article.md", text=ORIGINAL)
-    program = session.start(article)
-    window = program.wait_window("article.md")
-    program.focus(window)
+    program, window = session.open_document(article)
     x, y, width, height = program.geometry(window)
     # The editing area shows the file: below the window's strip something is drawn.
     shot = session.screenshot("opened", window)
