@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <system_error>
 
@@ -50,7 +52,12 @@ App::App(AppServices appServices)
     connect(menuBar.get(), &MenuBar1::aboutToShowMenu, this, &App::runEnablingPass);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         application->installEventFilter(this);
-        connect(application, &QApplication::focusChanged, this, &App::runEnablingPass);
+        connect(application, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (qobject_cast<QMenuBar*>(now) && old && !qobject_cast<QMenuBar*>(old) &&
+                !qobject_cast<QMenu*>(old))
+                focusBeforeMenuBar = old;
+            runEnablingPass();
+        });
         // A quit that does not come through the Quit command (the session ending) still stores the lists
         // and writes the preferences.
         connect(application, &QCoreApplication::aboutToQuit, this, [this] {

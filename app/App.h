@@ -144,6 +144,9 @@ private:
     static bool sameFile(const QString& a, const QString& b);
 
     std::unique_ptr<MenuBar1> menuBar;
+    // The widget that had the keyboard focus when a menu bar took it (Alt and a menu's letter): its
+    // commands are the ones the keyboard-opened menu shows and runs.
+    QPointer<QWidget> focusBeforeMenuBar;
     QList<QPointer<docWindow>> windows; // most recently active first
     QPointer<PrefsWindow> prefsWindow;
     bool quitting = false;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenuBar>
 
 namespace {
 
@@ -47,7 +48,9 @@ AppServices AppServices::platformDefaults() {
         else
             updateWindow::checkFromMenu(prefs);
     };
-    services.showQuickReference = [] { quickRefWindow::showReference(App::instance()->getFrontmostWindow()); };
+    services.showQuickReference = [] {
+        quickRefWindow::showReference(App::instance()->getFrontmostWindow());
+    };
     services.initSpellingSystem = [](const QString& mainList, const QString& phoneticList,
                                      const QString& userDictionary) {
         spellingModule::initSpellingSystem(mainList, phoneticList, userDictionary);
@@ -165,8 +168,12 @@ void App::EnableMenuItems() {
 QList<QPointer<QObject>> App::handlerChain() const {
     QList<QPointer<QObject>> chain;
     if (docWindow* front = getFrontmostWindow()) {
-        for (QWidget* widget = front->focusWidget(); widget && widget != front;
-             widget = widget->parentWidget())
+        QWidget* focus = front->focusWidget();
+        // While the menus are used from the keyboard the menu bar holds the focus; the commands still go to
+        // the control that had it.
+        if (qobject_cast<QMenuBar*>(focus) && focusBeforeMenuBar && focusBeforeMenuBar->window() == front)
+            focus = focusBeforeMenuBar;
+        for (QWidget* widget = focus; widget && widget != front; widget = widget->parentWidget())
             chain.append(widget);
         chain.append(front);
     }

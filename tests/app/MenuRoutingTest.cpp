@@ -257,6 +257,37 @@ TEST_F(MenuRouting, TheFocusedControlsEnablerRunsLast) {
     EXPECT_FALSE(item("EditCopy")->isEnabled());
 }
 
+TEST_F(MenuRouting, MenusOpenedFromTheKeyboardStillServeTheFocusedControl) {
+    makeApp();
+    StandInWindow* window = openWindow();
+    auto* field = new QLineEdit(window->centralWidget());
+    field->show();
+    int copies = 0;
+    app->menus().bind(field, QStringLiteral("EditCopy"), [&](qint32) {
+        ++copies;
+        return true;
+    });
+    // Focus changes are reported for the active window only.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    // Alt and a menu's letter give the window's menu bar the keyboard focus while its menus are open.
+    QMenuBar* bar = window->menuBar();
+    bar->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_EQ(window->focusWidget(), bar);
+    app->runEnablingPass();
+    EXPECT_TRUE(item("EditCopy")->isEnabled());
+    item("EditCopy")->trigger();
+    EXPECT_EQ(copies, 1);
+
+    // The control gone, nothing handles the item any more.
+    delete field;
+    bar->setFocus(Qt::MenuBarFocusReason);
+    app->runEnablingPass();
+    EXPECT_FALSE(item("EditCopy")->isEnabled());
+}
+
 TEST_F(MenuRouting, OpeningAMenuBringsTheItemsUpToDate) {
     makeApp();
     StandInWindow* window = openWindow();
