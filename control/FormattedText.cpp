@@ -284,10 +284,6 @@ void FormattedText::setMouseCursor(Qt::CursorShape shape) {
 
 // ---- hooks that other parts of the control fill in ----
 
-void FormattedText::setUpAcceptDrops() {
-    setAcceptDrops(mDragAndDrop && !mReadOnly);
-}
-
 void FormattedText::checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current) {}
 
 void FormattedText::setStyleBinding(const std::shared_ptr<FTObject>& object) {

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "CommandTestSupport.h"
+
+#include "control/FTDragItem.h"
+#include "engine/items/FTPicture.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// An owner that also hears the clipboard's and the drops' events and answers them as a test sets.
+class ClipboardOwner : public RecordingOwner {
+public:
+    std::function<bool(FormattedText&)> onPaste;
+    std::function<bool(const QMimeData*)> onDragEnter;
+    bool takeDrops = false;
+    bool keepPictureSizes = false;
+    std::vector<std::pair<QString, FTInsertionOffset>> droppedFiles;
+
+    bool PasteAction(FormattedText& control) override {
+        log << QStringLiteral("PasteAction");
+        return onPaste ? onPaste(control) : false;
+    }
+    bool DragEnter(FormattedText&, const QMimeData* item, int) override {
+        log << QStringLiteral("DragEnter");
+        return onDragEnter ? onDragEnter(item) : false;
+    }
+    void DragExit(FormattedText&, const QMimeData*, int) override { log << QStringLiteral("DragExit"); }
+    bool DropObject(FormattedText&, const QMimeData*, int) override {
+        log << QStringLiteral("DropObject");
+        return takeDrops;
+    }
+    void DropFolderItem(FormattedText&, const QString& file, const FTInsertionOffset& position) override {
+        log << QStringLiteral("DropFolderItem");
+        droppedFiles.emplace_back(file, position);
+    }
+    bool InsertImage(FormattedText&, FTPicture*) override { return keepPictureSizes; }
+};
+
+// An open control with the clipboard owner, and the ways content reaches it from outside: the
+// clipboard, and drags entering, leaving and dropping at a place of the text.
+class ClipboardTest : public CommandTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        control->setOwner(&events);
+        control->setAllowPictures(true);
+        open();
+        events.clearLog();
+    }
+    void TearDown() override {
+        QGuiApplication::clipboard()->clear();
+        CommandTest::TearDown();
+    }
+
+    static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
+    // Puts the data on the clipboard, which takes it over.
+    static void putOnClipboard(std::unique_ptr<QMimeData> data) { clipboard().setMimeData(data.release()); }
+
+    static std::unique_ptr<QMimeData> textData(const QString& text) {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(text);
+        return data;
+    }
+    static std::unique_ptr<QMimeData> filesData(const QStringList& files) {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        data->setUrls(urls);
+        return data;
+    }
+
+    // The widget point where a drop lands at the position, found by asking the document, so that
+    // no test depends on where the page stands on the screen.
+    QPointF pointAt(int paragraph, int offset) {
+        control->update(true, true);
+        const int width = control->getDisplayWidth();
+        const int height = control->getDisplayHeight();
+        for (int y = 1; y < height; y += 3) {
+            for (int x = 1; x < width; x += 3) {
+                const std::optional<FTInsertionOffset> found = doc().findInsertionOffset(x, y);
+                if (found && found->paragraph == paragraph && found->offset == offset)
+                    return control->displayToWidget(QPoint(x, y)) + QPointF(0.5, 0.5);
+            }
+        }
+        ADD_FAILURE() << "no point shows (" << paragraph << ", " << offset << ")";
+        return {};
+    }
+
+    // A drag of the data entering the control and dropped at the point.
+    void dropAt(const QMimeData& data, const QPointF& point) {
+        QDragEnterEvent enter(point.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(control.get(), &enter);
+        QDragMoveEvent move(point.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(control.get(), &move);
+        QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(control.get(), &drop);
+    }
+    void dropAt(const QMimeData& data, int paragraph, int offset) { dropAt(data, pointAt(paragraph, offset)); }
+
+    // The selection dragged out in test mode, as a real drag of it would carry it.
+    std::unique_ptr<QMimeData> dragOfSelection() {
+        const std::unique_ptr<FTDragItem> item = control->handleContentDrag(0, 0, true);
+        return item ? item->mimeData() : nullptr;
+    }
+
+    // The paragraphs of a range's engine XML, without the document's head, which names the styles
+    // each document has registered.
+    QString paragraphsXml(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+        static const QRegularExpression paragraphs(QStringLiteral("<Paragraphs>.*</Paragraphs>"),
+                                                   QRegularExpression::DotMatchesEverythingOption);
+        return paragraphs.match(doc().getXML(start, end)).captured(0);
+    }
+
+    QStringList undoNames() {
+        QStringList names;
+        for (int depth = 0; const UndoItemInterface* record = undo().peekUndo(depth); ++depth) {
+            if (record->isUndoable())
+                names << record->getUndoName();
+        }
+        return names;
+    }
+
+    int pictureCount(int paragraph) {
+        int count = 0;
+        const FTParagraph* p = doc().getParagraph(paragraph);
+        for (int i = 0; p && i < p->getItemCount(); ++i)
+            count += dynamic_cast<FTPicture*>(p->getItem(i).get()) ? 1 : 0;
+        return count;
+    }
+
+    static QImage solidPicture(int width, int height, QColor color = Qt::red) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(color);
+        return image;
+    }
+
+    ClipboardOwner events;
+};
