@@ -581,8 +581,8 @@ public:
     // event; the drag runs until it is dropped. In test mode a test item is filled instead of a
     // drag and handed back.
     virtual std::unique_ptr<FTDragItem> handleContentDrag(int x, int y, bool testMode);
-    // The picture in resize mode, wherever it stands; nothing without one.
-    virtual void handlePictureDrag(int x, int y);
+    // The picture in resize mode, wherever it stands; nothing without one. Test mode as above.
+    virtual std::unique_ptr<FTDragItem> handlePictureDrag(int x, int y, bool testMode = false);
     // The rectangle the selection (or the picture in resize mode) covers on the screen, in the
     // coordinates of the control's window; the control's own bounds without a selection or when no
     // line shows a selected part.
@@ -681,6 +681,10 @@ protected:
     bool acceptsDrop(const QMimeData& data) const;
     // A drag is over the control no more: updates come back on.
     void endDragHover();
+    // A drag item over the selection's rectangle, following the pointer; a test item in test mode.
+    std::unique_ptr<FTDragItem> makeDragItem(int x, int y, bool testMode);
+    // Drags the item until it is dropped or given up.
+    void runDrag(FTDragItem& item);
     // Inserts the first of the data's flavours in paste's order of preference.
     void pasteFrom(const QMimeData& data);
 

@@ -37,25 +37,34 @@ qint64 FormattedText::Handle() const {
     return (static_cast<qint64>(QCoreApplication::applicationPid()) << 32) | static_cast<quint32>(controlSerial);
 }
 
-std::unique_ptr<FTDragItem> FormattedText::handleContentDrag(int x, int y, bool testMode) {
-    if (!doc || !mDragAndDrop || !doc->isSelected())
-        return nullptr;
+std::unique_ptr<FTDragItem> FormattedText::makeDragItem(int x, int y, bool testMode) {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
     findSelectionRectangle(left, top, width, height);
+    if (testMode)
+        return std::make_unique<FTTestDragItem>();
     // The outline follows the pointer from where it went down.
     const double ratio = devicePixelRatioUsed();
     left += truncated((x - mouseDownX) / ratio);
     top += truncated((y - mouseDownY) / ratio);
     const QPoint pointer = mapTo(window(), displayToWidget(QPoint(x, y)).toPoint());
+    return std::make_unique<FTDragItem>(this, QRect(left, top, width, height), pointer - QPoint(left, top));
+}
 
-    std::unique_ptr<FTDragItem> item;
-    if (testMode)
-        item = std::make_unique<FTTestDragItem>();
-    else
-        item = std::make_unique<FTDragItem>(this, QRect(left, top, width, height), pointer - QPoint(left, top));
+void FormattedText::runDrag(FTDragItem& item) {
+    item.Drag();
+    inDragAndDrop = true;
+    // The drag is over, wherever it ended: a drop that never came must not leave updates off.
+    if (dragHovering)
+        endDragHover();
+}
+
+std::unique_ptr<FTDragItem> FormattedText::handleContentDrag(int x, int y, bool testMode) {
+    if (!doc || !mDragAndDrop || !doc->isSelected())
+        return nullptr;
+    std::unique_ptr<FTDragItem> item = makeDragItem(x, y, testMode);
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
@@ -63,56 +72,40 @@ std::unique_ptr<FTDragItem> FormattedText::handleContentDrag(int x, int y, bool 
     item->setRawData(kEngineXml, doc->getXML(start, end).toUtf8());
     item->setRawData(kRtf, doc->getRTF(start, end).toLatin1());
     item->setPrivateRawData(kDragSource, QByteArray::number(Handle()));
-    item->Drag();
-    inDragAndDrop = true;
-    // The drag is over, wherever it ended: a drop that never came must not leave updates off.
-    if (dragHovering)
-        endDragHover();
+    runDrag(*item);
     return item;
 }
 
-void FormattedText::handlePictureDrag(int x, int y) {
+std::unique_ptr<FTDragItem> FormattedText::handlePictureDrag(int x, int y, bool testMode) {
     if (!doc || !mDragAndDrop)
-        return;
+        return nullptr;
     const std::shared_ptr<FTPicture> picture = doc->getResizePicture();
     if (!picture)
-        return;
+        return nullptr;
     // The picture's own paragraph, which need not be the caret's.
     FTParagraph* paragraph = doc->getResizeParagraph();
     if (!paragraph || doc->getParagraph(paragraph->getAbsoluteIndex()) != paragraph)
         paragraph = doc->findParagraphContainingPicture(*picture);
     if (!paragraph)
-        return;
+        return nullptr;
     paragraph->updatePositions(false);
     const int place = paragraph->findOffsetOfPicture(*picture);
     if (place < 1)
-        return;
+        return nullptr;
     const FTInsertionOffset position = doc->newInsertionOffset(paragraph->getAbsoluteIndex(), place - 1);
     const std::optional<FTInsertionOffset> after = position + 1;
     if (!after)
-        return;
+        return nullptr;
 
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    findSelectionRectangle(left, top, width, height);
-    const double ratio = devicePixelRatioUsed();
-    left += truncated((x - mouseDownX) / ratio);
-    top += truncated((y - mouseDownY) / ratio);
-    const QPoint pointer = mapTo(window(), displayToWidget(QPoint(x, y)).toPoint());
-
-    FTDragItem item(this, QRect(left, top, width, height), pointer - QPoint(left, top));
-    item.setPicture(picture->getOriginalPicture());
-    item.setRawData(kEngineXml, doc->getXML(position, *after).toUtf8());
-    item.setRawData(kRtf, doc->getRTF(position, *after).toLatin1());
-    item.setPrivateRawData(kDragSource, QByteArray::number(Handle()) + '/' +
-                                            QByteArray::number(position.paragraph) + '/' +
-                                            QByteArray::number(position.offset + 1));
-    item.Drag();
-    inDragAndDrop = true;
-    if (dragHovering)
-        endDragHover();
+    std::unique_ptr<FTDragItem> item = makeDragItem(x, y, testMode);
+    item->setPicture(picture->getOriginalPicture());
+    item->setRawData(kEngineXml, doc->getXML(position, *after).toUtf8());
+    item->setRawData(kRtf, doc->getRTF(position, *after).toLatin1());
+    item->setPrivateRawData(kDragSource, QByteArray::number(Handle()) + '/' +
+                                             QByteArray::number(position.paragraph) + '/' +
+                                             QByteArray::number(position.offset + 1));
+    runDrag(*item);
+    return item;
 }
 
 void FormattedText::findSelectionRectangle(int& left, int& top, int& width, int& height) const {
