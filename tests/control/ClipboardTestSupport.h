@@ -27,7 +27,6 @@ public:
     std::function<bool(FormattedText&)> onPaste;
     std::function<bool(const QMimeData*)> onDragEnter;
     bool takeDrops = false;
-    bool keepPictureSizes = false;
     std::vector<std::pair<QString, FTInsertionOffset>> droppedFiles;
 
     bool PasteAction(FormattedText& control) override {
@@ -47,7 +46,10 @@ public:
         log << QStringLiteral("DropFolderItem");
         droppedFiles.emplace_back(file, position);
     }
-    bool InsertImage(FormattedText&, FTPicture*) override { return keepPictureSizes; }
+    bool InsertImage(FormattedText&, FTPicture*) override {
+        log << QStringLiteral("InsertImage");
+        return false;
+    }
 };
 
 // An open control with the clipboard owner, and the ways content reaches it from outside: the
@@ -64,6 +66,20 @@ protected:
     void TearDown() override {
         QGuiApplication::clipboard()->clear();
         CommandTest::TearDown();
+    }
+
+    // The fixture's steps, which also empty this owner's log.
+    void load(const QString& text) {
+        CommandTest::load(text);
+        events.clearLog();
+    }
+    void click(int paragraph, int offset) {
+        CommandTest::click(paragraph, offset);
+        events.clearLog();
+    }
+    void select(int p0, int o0, int p1, int o1) {
+        CommandTest::select(p0, o0, p1, o1);
+        events.clearLog();
     }
 
     static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }

@@ -29,7 +29,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 TEST_F(ClipboardTest, CopyOffersEngineXmlRtfAndTextWithLineFeeds) {
     load(QStringLiteral("one\rtwo"));
     select(0, 1, 1, 2);
-    events.clearLog();
     control->editCopyAction();
 
     const QMimeData* data = clipboard().mimeData();
@@ -101,7 +100,6 @@ TEST_F(ClipboardTest, CutAndClearRecordTheirStepAndLeaveTheirTypingStyle) {
         doc().changeBoldStyle(at(0, 6), at(0, 10), true);
         const QString before = doc().getXML();
         select(0, 6, 0, 10);
-        events.clearLog();
         cut ? control->editCutAction() : control->editClearAction();
 
         EXPECT_EQ(texts(), QStringList{QStringLiteral("plain ")});
@@ -225,7 +223,6 @@ TEST_F(ClipboardTest, PasteReplacesTheSelectionAndUndoSelectsItAgain) {
     const QString before = doc().getXML();
     putOnClipboard(textData(QStringLiteral("XY")));
     select(0, 1, 0, 4);
-    events.clearLog();
     control->editPasteAction();
 
     EXPECT_EQ(texts(), QStringList{QStringLiteral("aXYef")});

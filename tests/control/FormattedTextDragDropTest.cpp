@@ -210,7 +210,6 @@ TEST_F(ClipboardTest, DroppedTextGoesInAtTheDropPointAsOneDropStep) {
     load(QStringLiteral("abc def"));
     const QString before = doc().getXML();
     select(0, 0, 0, 2);
-    events.clearLog();
     dropAt(*textData(QStringLiteral("XY")), 0, 4);
 
     // The selection is not replaced: the text goes in where it was dropped.
@@ -289,7 +288,6 @@ TEST_F(ClipboardTest, DroppedFilesKeepTheirOrderWithOneStepEach) {
     writeFile(second, "two");
     writeFile(rtf, "{\\rtf1\\ansi\\ansicpg1252 thr\xe9}");
     load(QStringLiteral("<>"));
-    events.clearLog();
     dropAt(*filesData({first, second, rtf}), 0, 1);
 
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("<one"), QStringLiteral("twothré>")}));
