@@ -691,6 +691,23 @@ protected:
     // The insertion recorded as one step of that name (replaced and inserted content), with the wait
     // pointer while it runs and TextChanged once more after it.
     void insertWithUndo(const QString& name, const std::function<void()>& insert);
+    // A recorded insertion: what it replaces and where it goes in, taken before it.
+    struct InsertionStep {
+        QString replaced;
+        FTInsertionOffset start;
+        FTInsertionOffset end;
+        FTUtilities::ParagraphAttributes firstPa;
+        // The run of an empty paragraph the insertion goes into: it replaces that run.
+        std::shared_ptr<FTObject> emptyRun;
+    };
+    // In place of the selection (or at the caret).
+    InsertionStep beginInsertionStep();
+    // At the position, replacing nothing.
+    InsertionStep beginInsertionStep(const FTInsertionOffset& position);
+    // The step under that name spans exactly what went in: from its start to the caret.
+    void recordInsertionStep(InsertionStep step, const QString& name);
+    // The paragraph attributes at the place a move puts its content, right before it goes in.
+    std::optional<FTUtilities::ParagraphAttributes> moveTargetAttributes;
 
     // Whether the control registered its drop flavours when it opened.
     bool acceptingDrops = false;

@@ -189,7 +189,7 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         }
         // Each item goes in after the one before, so that the items keep the drag's order.
         const FTInsertionOffset itemStart = point;
-        undo->noteStateBefore(itemStart.paragraph, itemStart.paragraph);
+        const InsertionStep step = beginInsertionStep(itemStart);
         const auto placeCaret = [&] {
             // A selection, or a picture in resize mode, stays where it is: the drop replaces nothing.
             doc->deselectAll();
@@ -220,11 +220,12 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
             if (!handleFolderDrop(file, itemStart))
                 raiseDropFolderItem(file, itemStart);
         }
-        FTInsertionOffset end = heldToParagraph(*doc, doc->getInsertionOffset());
-        if (end < itemStart)
-            end = itemStart;
-        undo->saveDrop(itemStart, end, doc->getXML(itemStart, end), selectStart, selectEnd);
-        point = end;
+        // Recorded as a paste is, so that undo also gives back what the content replaced at the drop
+        // point: the attributes of its paragraph and the run of an empty one.
+        recordInsertionStep(step, QStringLiteral("Drop"));
+        point = heldToParagraph(*doc, doc->getInsertionOffset());
+        if (point < itemStart)
+            point = itemStart;
     } while (items.NextItem());
     callTextChanged();
 }

@@ -13,49 +13,11 @@
 
 namespace {
 
-// What a recorded insertion replaces, taken before it, and where it goes in.
-struct InsertionStep {
-    QString replaced;
-    FTInsertionOffset start;
-    FTInsertionOffset end;
-    FTUtilities::ParagraphAttributes firstPa;
-    // The run of an empty paragraph the insertion goes into: it replaces that run.
-    std::shared_ptr<FTObject> emptyRun;
-};
-
 // A position held to the characters of its paragraph: that is where an insertion at it goes in.
 FTInsertionOffset heldToParagraph(const FTDocument& document, FTInsertionOffset position) {
     if (const FTParagraph* paragraph = document.getParagraph(position.paragraph))
         position.offset = std::clamp(position.offset, 0, paragraph->getLength());
     return position;
-}
-
-InsertionStep beginStep(FTDocument& document, FTCUndoManager& undo) {
-    InsertionStep step{QString(), FTInsertionOffset(&document), FTInsertionOffset(&document), {}, nullptr};
-    step.replaced = document.getSelectedXML(step.start, step.end);
-    step.start = heldToParagraph(document, step.start);
-    if (step.replaced.isEmpty())
-        step.end = step.start;
-    if (const FTParagraph* paragraph = document.getParagraph(step.start.paragraph))
-        step.firstPa = paragraph->getParagraphAttributes();
-    step.emptyRun = FTCUndoManager::getEmptyRun(document, step.start.paragraph);
-    undo.noteStateBefore(step.start.paragraph, step.end.paragraph);
-    return step;
-}
-
-// The step spans exactly what went in: from where the insertion began to the caret after it.
-void recordStep(FTDocument& document, FTCUndoManager& undo, InsertionStep step, const QString& name) {
-    if (!step.replaced.isEmpty() && document.isSelected()) {
-        // Nothing replaced the selection, so nothing went in: an empty step, which undoes nothing.
-        step.replaced.clear();
-        step.end = step.start;
-    }
-    FTInsertionOffset after = heldToParagraph(document, document.getInsertionOffset());
-    if (after < step.start)
-        after = step.start;
-    const QString inserted = document.getXML(step.start, after);
-    undo.saveCustomInsertion(name, step.start, step.end, after, step.replaced, inserted, step.firstPa,
-                             step.emptyRun);
 }
 
 QString withoutNul(QString text) {
@@ -65,6 +27,43 @@ QString withoutNul(QString text) {
 
 } // namespace
 
+FormattedText::InsertionStep FormattedText::beginInsertionStep() {
+    FTInsertionOffset start(doc.get());
+    FTInsertionOffset end(doc.get());
+    const QString replaced = doc->getSelectedXML(start, end);
+    InsertionStep step = beginInsertionStep(start);
+    if (!replaced.isEmpty()) {
+        step.replaced = replaced;
+        step.end = end;
+        undo->noteStateBefore(step.start.paragraph, step.end.paragraph);
+    }
+    return step;
+}
+
+FormattedText::InsertionStep FormattedText::beginInsertionStep(const FTInsertionOffset& position) {
+    InsertionStep step{QString(), heldToParagraph(*doc, position), FTInsertionOffset(doc.get()), {}, nullptr};
+    step.end = step.start;
+    if (const FTParagraph* paragraph = doc->getParagraph(step.start.paragraph))
+        step.firstPa = paragraph->getParagraphAttributes();
+    step.emptyRun = FTCUndoManager::getEmptyRun(*doc, step.start.paragraph);
+    undo->noteStateBefore(step.start.paragraph, step.start.paragraph);
+    return step;
+}
+
+void FormattedText::recordInsertionStep(InsertionStep step, const QString& name) {
+    if (!step.replaced.isEmpty() && doc->isSelected()) {
+        // Nothing replaced the selection, so nothing went in: an empty step, which undoes nothing.
+        step.replaced.clear();
+        step.end = step.start;
+    }
+    FTInsertionOffset after = heldToParagraph(*doc, doc->getInsertionOffset());
+    if (after < step.start)
+        after = step.start;
+    const QString inserted = doc->getXML(step.start, after);
+    undo->saveCustomInsertion(name, step.start, step.end, after, step.replaced, inserted, step.firstPa,
+                              step.emptyRun);
+}
+
 void FormattedText::insertWithUndo(const QString& name, const std::function<void()>& insert) {
     // Back to the default pointer however the insertion ends.
     struct WaitPointer {
@@ -72,9 +71,9 @@ void FormattedText::insertWithUndo(const QString& name, const std::function<void
         explicit WaitPointer(FormattedText& c) : control(c) { control.setMouseCursor(Qt::WaitCursor); }
         ~WaitPointer() { control.setMouseCursor(Qt::ArrowCursor); }
     } wait(*this);
-    const InsertionStep step = beginStep(*doc, *undo);
+    const InsertionStep step = beginInsertionStep();
     insert();
-    recordStep(*doc, *undo, step, name);
+    recordInsertionStep(step, name);
     callTextChanged();
 }
 
@@ -145,9 +144,9 @@ void FormattedText::insertObject(const std::shared_ptr<FTObject>& item) {
 void FormattedText::insertCustomObject(const std::shared_ptr<FTCustom>& item, const QString& undoName) {
     if (!doc || !item)
         return;
-    const InsertionStep step = beginStep(*doc, *undo);
+    const InsertionStep step = beginInsertionStep();
     insertObject(item);
-    recordStep(*doc, *undo, step, undoName);
+    recordInsertionStep(step, undoName);
 }
 
 void FormattedText::insertTab(int count) {

@@ -54,6 +54,7 @@ void FormattedText::handleMoveContent(const FTInsertionOffset& start, const FTIn
     const FTUtilities::ParagraphAttributes lastPa = last->getParagraphAttributes();
     const QString xml = doc->getXML(start, end);
     undo->noteStateBefore(std::min(start.paragraph, target.paragraph), std::max(end.paragraph, target.paragraph));
+    moveTargetAttributes.reset();
     if (target > end)
         handleMoveContentDown(xml, start, end, target);
     else
@@ -62,7 +63,7 @@ void FormattedText::handleMoveContent(const FTInsertionOffset& start, const FTIn
     FTInsertionOffset newStart(doc.get());
     FTInsertionOffset newEnd(doc.get());
     doc->getSelectionRange(newStart, newEnd);
-    undo->saveMove(start, newStart, newEnd, xml, firstPa, lastPa);
+    undo->saveMove(start, newStart, newEnd, xml, firstPa, lastPa, moveTargetAttributes);
 }
 
 void FormattedText::handleMoveContentDown(const QString& xml, const FTInsertionOffset& start,
@@ -83,6 +84,8 @@ void FormattedText::handleMoveContentDown(const QString& xml, const FTInsertionO
     doc->selectSegment(start, end);
     doc->deleteSelected();
     doc->deselectAll();
+    if (const FTParagraph* paragraph = doc->getParagraph(place.paragraph))
+        moveTargetAttributes = paragraph->getParagraphAttributes();
     doc->setInsertionPoint(place, false);
     doc->insertXml(xml, false, false);
     doc->selectSegment(place, doc->getInsertionOffset());
@@ -91,6 +94,8 @@ void FormattedText::handleMoveContentDown(const QString& xml, const FTInsertionO
 void FormattedText::handleMoveContentUp(const QString& xml, const FTInsertionOffset& target) {
     // The target lies before the selection, so the deletion leaves it where it was.
     doc->deleteSelected();
+    if (const FTParagraph* paragraph = doc->getParagraph(target.paragraph))
+        moveTargetAttributes = paragraph->getParagraphAttributes();
     setInsertionPoint(target, false);
     insertXML(xml);
     doc->selectSegment(target, doc->getInsertionOffset());

@@ -101,15 +101,31 @@ protected:
     }
 
     // The widget point where a drop lands at the position, found by asking the document, so that
-    // no test depends on where the page stands on the screen.
+    // no test depends on where the page stands on the screen: first the row of the position's line
+    // at the left edge, then the point along it.
     QPointF pointAt(int paragraph, int offset) {
         control->update(true, true);
         const int width = control->getDisplayWidth();
         const int height = control->getDisplayHeight();
-        for (int y = 1; y < height; y += 3) {
-            for (int x = 1; x < width; x += 3) {
-                const std::optional<FTInsertionOffset> found = doc().findInsertionOffset(x, y);
-                if (found && found->paragraph == paragraph && found->offset == offset)
+        const auto hit = [&](int x, int y) {
+            const std::optional<FTInsertionOffset> found = doc().findInsertionOffset(x, y);
+            return found && found->paragraph == paragraph && found->offset == offset;
+        };
+        // The rows of the position's line: of the paragraph's lines, the last one starting at or
+        // before the offset; its topmost row first.
+        std::vector<std::pair<int, int>> rows;
+        int lineStart = -1;
+        for (int y = 1; y < height; y += 2) {
+            const std::optional<FTInsertionOffset> found = doc().findInsertionOffset(1, y);
+            if (found && found->paragraph == paragraph && found->offset <= offset) {
+                rows.emplace_back(y, found->offset);
+                lineStart = std::max(lineStart, found->offset);
+            }
+        }
+        std::erase_if(rows, [&](const std::pair<int, int>& row) { return row.second != lineStart; });
+        for (const auto& [y, start] : rows) {
+            for (int x = 1; x < width; x += 2) {
+                if (hit(x, y))
                     return control->displayToWidget(QPoint(x, y)) + QPointF(0.5, 0.5);
             }
         }

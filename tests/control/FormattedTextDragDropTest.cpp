@@ -278,6 +278,28 @@ TEST_F(ClipboardTest, ADropTakesTheFirstFormItsItemCarries) {
     }
 }
 
+// Paragraphs dropped at a paragraph's start bring their attributes to it, and into an empty
+// paragraph they replace its run; undo gives back both.
+TEST_F(ClipboardTest, DroppedParagraphsUndoExactlyAtAParagraphsStart) {
+    load(QStringLiteral("A\rB"));
+    doc().getParagraph(0)->setAlignment(2);
+    doc().changeBoldStyle(at(0, 0), at(1, 1), true);
+    auto data = std::make_unique<QMimeData>();
+    data->setData(kEngineXmlMime, doc().getXML(at(0, 0), at(1, 1)).toUtf8());
+    for (const int target : {0, 1}) {
+        SCOPED_TRACE(target == 0 ? "a paragraph with text" : "an empty paragraph");
+        load(QStringLiteral("one\r\rtwo"));
+        doc().getParagraph(target)->setAlignment(3);
+        control->update(true, true);
+        const QString before = doc().getXML();
+        dropAt(*data, target, 0);
+        EXPECT_EQ(texts().value(target), QStringLiteral("A"));
+        EXPECT_EQ(doc().getParagraph(target)->getAlignment(), 2);
+        control->editUndoAction();
+        EXPECT_EQ(doc().getXML(), before);
+    }
+}
+
 TEST_F(ClipboardTest, DroppedFilesKeepTheirOrderWithOneStepEach) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -393,12 +415,19 @@ TEST_F(ClipboardTest, DraggingTheSelectionMovesItAsOneStep) {
                                                           QStringLiteral("hilm")}, 2},
         {"forward into the next paragraph", 0, 0, 0, 2, 1, 1, {QStringLiteral("cdefg"), QStringLiteral("habij"),
                                                                QStringLiteral("klm")}, 1},
+        // Paragraphs put at a paragraph's start bring their attributes to it; undo gives its own back.
+        {"forward to a paragraph's start", 0, 5, 1, 1, 2, 0, {QStringLiteral("abcdeij"), QStringLiteral("fg"),
+                                                              QStringLiteral("hklm")}, 1},
+        {"backward to a paragraph's start", 1, 1, 2, 2, 0, 0, {QStringLiteral("ij"), QStringLiteral("klabcdefg"),
+                                                               QStringLiteral("hm")}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load(QStringLiteral("abcdefg\rhij\rklm"));
         doc().changeBoldStyle(at(0, 2), at(1, 2), true);
         doc().getParagraph(1)->setAlignment(2);
+        doc().getParagraph(2)->setAlignment(3);
+        control->update(true, true);
         const QString before = doc().getXML();
         select(c.p0, c.o0, c.p1, c.o1);
         const QString moved = doc().getText(at(c.p0, c.o0), at(c.p1, c.o1));
