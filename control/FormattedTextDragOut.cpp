@@ -129,6 +129,15 @@ void FormattedText::findSelectionRectangle(int& left, int& top, int& width, int&
     };
     // Below a zoom of 1 the page is drawn smaller than it is measured.
     const double shrink = scale < 1.0 ? scale : 1.0;
+    // Where the lines and pictures were drawn, as a point on their page: outside page view they
+    // are drawn where the scrolled display shows them.
+    const auto toDisplay = [&](int page, int x, int y, int& displayX, int& displayY) {
+        if (!isPageViewMode()) {
+            x -= xDisplayPosition;
+            y -= yDisplayPosition;
+        }
+        convertPageToDisplayCoordinates(page, x, y, displayX, displayY);
+    };
 
     if (doc->isInResizeMode()) {
         FTPicture* picture = doc->getResizePicture().get();
@@ -139,7 +148,7 @@ void FormattedText::findSelectionRectangle(int& left, int& top, int& width, int&
             return;
         int displayX = 0;
         int displayY = 0;
-        convertPageToDisplayCoordinates(page->getAbsolutePage(), x, y, displayX, displayY);
+        toDisplay(page->getAbsolutePage(), x, y, displayX, displayY);
         toWindow(QRect(displayX, displayY, truncated(picture->getWidth(getDisplayScale(), 0.0) * shrink),
                        truncated(picture->getHeight(getDisplayScale()) * shrink)));
         constrainToDisplay(left, top, width, height);
@@ -184,7 +193,7 @@ void FormattedText::findSelectionRectangle(int& left, int& top, int& width, int&
     int y0 = 0;
     int x1 = 0;
     int y1 = 0;
-    convertPageToDisplayCoordinates(minPage, minX, firstTop, x0, y0);
-    convertPageToDisplayCoordinates(maxPage, maxX, lastBottom, x1, y1);
+    toDisplay(minPage, minX, firstTop, x0, y0);
+    toDisplay(maxPage, maxX, lastBottom, x1, y1);
     toWindow(QRect(QPoint(x0, y0), QSize(x1 - x0, y1 - y0)));
 }

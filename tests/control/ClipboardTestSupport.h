@@ -60,6 +60,11 @@ protected:
         ControlTest::SetUp();
         control->setOwner(&events);
         control->setAllowPictures(true);
+        // Wide enough to show a whole page beside the vertical bar.
+        control->resize(700, 400);
+        lendScrollbars();
+        events.horizontalBar = owner.horizontalBar;
+        events.verticalBar = owner.verticalBar;
         open();
         events.clearLog();
     }

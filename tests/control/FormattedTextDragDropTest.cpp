@@ -181,6 +181,24 @@ TEST_F(ClipboardTest, TheDragRectangleCoversTheSelection) {
         select(0, 10, 1, 0);
         control->update(true, true);
         EXPECT_EQ(rectangle(), bounds);
+
+        // Scrolled down, the rectangle is where the selection shows.
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines << QStringLiteral("line %1 of the text").arg(i, 2, 10, QLatin1Char('0'));
+        load(lines.join(QLatin1Char('\r')));
+        control->vScrollTo(300);
+        ASSERT_LT(control->getYDisplayPosition(), 0);
+        const std::optional<FTInsertionOffset> shown = doc().findInsertionOffset(1, 40);
+        ASSERT_TRUE(shown);
+        const int p = shown->paragraph;
+        select(p, 2, p, 6);
+        control->update(true, true);
+        r = rectangle();
+        EXPECT_TRUE(r.contains(pointAt(p, 3).toPoint()));
+        EXPECT_TRUE(r.contains(pointAt(p, 5).toPoint()));
+        EXPECT_FALSE(r.contains(pointAt(p, 0).toPoint()));
+        EXPECT_FALSE(r.contains(pointAt(p + 1, 4).toPoint()));
     }
 }
 
