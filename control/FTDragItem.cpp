@@ -3,6 +3,7 @@
 #include "control/FTDragItem.h"
 
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -21,7 +22,7 @@ const QString kRtfAlternativeMime = QStringLiteral("application/rtf");
 const QString kTextMime = QStringLiteral("text/plain");
 
 bool isRtf(const QString& flavour) {
-    return flavour == QLatin1String(kRtf);
+    return flavour == kRtf;
 }
 
 } // namespace
@@ -73,6 +74,14 @@ bool looksLikeRtf(const QByteArray& bytes) {
     return bytes.left(5).toLower() == QByteArrayLiteral("{\\rtf");
 }
 
+bool readFile(const QString& path, QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 } // namespace FTFlavours
 
 // ---- the drag item ----
@@ -88,7 +97,7 @@ FTDragItem::FTDragItem(const QMimeData* dropped) : data(dropped) {
     if (!data)
         return;
     files = FTFlavours::localFiles(*data);
-    fileItems = !files.isEmpty() && !FTFlavours::carries(*data, QLatin1String(FTFlavours::kEngineXml));
+    fileItems = !files.isEmpty() && !FTFlavours::carries(*data, FTFlavours::kEngineXml);
 }
 
 FTDragItem::~FTDragItem() = default;

@@ -19,9 +19,9 @@ class QWidget;
 // offer, is read too), files as text/uri-list, pictures as image data and text as text/plain.
 namespace FTFlavours {
 
-inline constexpr char kEngineXml[] = "FTCx";
-inline constexpr char kRtf[] = "RTF ";
-inline constexpr char kDragSource[] = "FTCp";
+inline constexpr QLatin1String kEngineXml("FTCx");
+inline constexpr QLatin1String kRtf("RTF ");
+inline constexpr QLatin1String kDragSource("FTCp");
 
 // The MIME type a flavour is written under.
 QString mimeType(const QString& flavour);
@@ -38,6 +38,8 @@ bool carriesText(const QMimeData& data);
 QStringList localFiles(const QMimeData& data);
 // Whether the bytes begin with "{\rtf", letter case ignored.
 bool looksLikeRtf(const QByteArray& bytes);
+// The whole content of a pasted or dropped file; false when it cannot be read.
+bool readFile(const QString& path, QByteArray& bytes);
 
 } // namespace FTFlavours
 

@@ -825,8 +825,9 @@ protected:
     InsertionStep beginInsertionStep();
     // At the position, replacing nothing.
     InsertionStep beginInsertionStep(const FTInsertionOffset& position);
-    // The step under that name spans exactly what went in: from its start to the caret.
-    void recordInsertionStep(InsertionStep step, const QString& name);
+    // The step under that name spans exactly what went in: from its start to the caret. Answers
+    // where what went in ends.
+    FTInsertionOffset recordInsertionStep(InsertionStep step, const QString& name);
     // The paragraph attributes at the place a move puts its content, right before it goes in.
     std::optional<FTUtilities::ParagraphAttributes> moveTargetAttributes;
 

@@ -11,15 +11,11 @@
 #include "engine/undo/FTCUndoManager.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 
 namespace {
-
-const QString kEngineXml = QLatin1String(FTFlavours::kEngineXml);
-const QString kRtf = QLatin1String(FTFlavours::kRtf);
 
 // The selection's deletion, recorded under the name before it happens.
 void recordSelectionDeletion(FTDocument& document, FTCUndoManager& undo, const QString& name) {
@@ -27,15 +23,6 @@ void recordSelectionDeletion(FTDocument& document, FTCUndoManager& undo, const Q
     FTInsertionOffset end(&document);
     const QString xml = document.getSelectedXML(start, end);
     undo.saveDelete(name, xml, start, end);
-}
-
-// The whole content of a file; false when it cannot be read.
-bool readFile(const QString& path, QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -47,13 +34,13 @@ void FormattedText::copySelected() {
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
     auto data = std::make_unique<QMimeData>();
-    FTFlavours::write(*data, kEngineXml, doc->getXML(start, end).toUtf8());
+    FTFlavours::write(*data, FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
     if (doc->isInResizeMode()) {
         if (const std::shared_ptr<FTPicture> picture = doc->getResizePicture())
             data->setImageData(picture->getOriginalPicture());
     } else {
         // The RTF writer escapes every character outside ASCII.
-        FTFlavours::write(*data, kRtf, doc->getRTF(start, end).toLatin1());
+        FTFlavours::write(*data, FTFlavours::kRtf, doc->getRTF(start, end).toLatin1());
         data->setText(FTFlavours::withPlatformLineEnds(doc->getText(start, end)));
     }
     QGuiApplication::clipboard()->setMimeData(data.release());
@@ -95,16 +82,16 @@ void FormattedText::editPasteAction() {
 }
 
 void FormattedText::pasteFrom(const QMimeData& data) {
-    if (FTFlavours::carries(data, kEngineXml)) {
+    if (FTFlavours::carries(data, FTFlavours::kEngineXml)) {
         try {
-            insertXML(QString::fromUtf8(FTFlavours::read(data, kEngineXml)));
+            insertXML(QString::fromUtf8(FTFlavours::read(data, FTFlavours::kEngineXml)));
             return;
         } catch (const FTXmlReadError&) {
             // Another program's fragment that is not the engine's XML: the next flavour goes in.
         }
     }
-    if (FTFlavours::carries(data, kRtf)) {
-        insertRTF(QString::fromLatin1(FTFlavours::read(data, kRtf)));
+    if (FTFlavours::carries(data, FTFlavours::kRtf)) {
+        insertRTF(QString::fromLatin1(FTFlavours::read(data, FTFlavours::kRtf)));
         return;
     }
     if (data.hasUrls()) {
@@ -121,7 +108,7 @@ void FormattedText::pasteFrom(const QMimeData& data) {
                 return;
             }
             QByteArray bytes;
-            if (!FTUtilities::isTextfile(file) || !readFile(file, bytes)) {
+            if (!FTUtilities::isTextfile(file) || !FTFlavours::readFile(file, bytes)) {
                 insertText(info.fileName());
                 return;
             }
@@ -173,6 +160,6 @@ bool FormattedText::isPasteActionAvailable() const {
     if (!data)
         return false;
     // A file reference alone does not count.
-    return FTFlavours::carries(*data, kEngineXml) || FTFlavours::carries(*data, kRtf) ||
+    return FTFlavours::carries(*data, FTFlavours::kEngineXml) || FTFlavours::carries(*data, FTFlavours::kRtf) ||
            FTFlavours::carriesText(*data) || data->hasImage();
 }

@@ -6,6 +6,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/items/FTPicture.h"
 #include "engine/layout/FTLine.h"
 #include "engine/layout/FTPage.h"
@@ -15,21 +16,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
-namespace {
-
-const QString kEngineXml = QLatin1String(FTFlavours::kEngineXml);
-const QString kRtf = QLatin1String(FTFlavours::kRtf);
-const QString kDragSource = QLatin1String(FTFlavours::kDragSource);
-
-int truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
-} // namespace
+using FTItemSupport::truncated;
 
 qint64 FormattedText::Handle() const {
     if (controlSerial == 0)
@@ -69,9 +57,9 @@ std::unique_ptr<FTDragItem> FormattedText::handleContentDrag(int x, int y, bool 
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
     item->setText(doc->getText(start, end));
-    item->setRawData(kEngineXml, doc->getXML(start, end).toUtf8());
-    item->setRawData(kRtf, doc->getRTF(start, end).toLatin1());
-    item->setPrivateRawData(kDragSource, QByteArray::number(Handle()));
+    item->setRawData(FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
+    item->setRawData(FTFlavours::kRtf, doc->getRTF(start, end).toLatin1());
+    item->setPrivateRawData(FTFlavours::kDragSource, QByteArray::number(Handle()));
     runDrag(*item);
     return item;
 }
@@ -99,9 +87,9 @@ std::unique_ptr<FTDragItem> FormattedText::handlePictureDrag(int x, int y, bool 
 
     std::unique_ptr<FTDragItem> item = makeDragItem(x, y, testMode);
     item->setPicture(picture->getOriginalPicture());
-    item->setRawData(kEngineXml, doc->getXML(position, *after).toUtf8());
-    item->setRawData(kRtf, doc->getRTF(position, *after).toLatin1());
-    item->setPrivateRawData(kDragSource, QByteArray::number(Handle()) + '/' +
+    item->setRawData(FTFlavours::kEngineXml, doc->getXML(position, *after).toUtf8());
+    item->setRawData(FTFlavours::kRtf, doc->getRTF(position, *after).toLatin1());
+    item->setPrivateRawData(FTFlavours::kDragSource, QByteArray::number(Handle()) + '/' +
                                              QByteArray::number(position.paragraph) + '/' +
                                              QByteArray::number(position.offset + 1));
     runDrag(*item);

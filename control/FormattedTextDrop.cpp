@@ -18,10 +18,6 @@
 
 namespace {
 
-const QString kEngineXml = QLatin1String(FTFlavours::kEngineXml);
-const QString kRtf = QLatin1String(FTFlavours::kRtf);
-const QString kDragSource = QLatin1String(FTFlavours::kDragSource);
-
 // Who started a drag, as its "FTCp" data says: a control's handle alone for its selection, or the
 // handle, a paragraph index and the offset after a picture for one of its pictures.
 struct DragSource {
@@ -62,12 +58,6 @@ DragSource parseDragSource(const QByteArray& data) {
     return source;
 }
 
-FTInsertionOffset heldToParagraph(const FTDocument& document, FTInsertionOffset position) {
-    if (const FTParagraph* paragraph = document.getParagraph(position.paragraph))
-        position.offset = std::clamp(position.offset, 0, paragraph->getLength());
-    return position;
-}
-
 // A drop inserts a copy: the source keeps its content, whatever it proposed.
 void acceptAsCopy(QDropEvent& event) {
     if (event.possibleActions() & Qt::CopyAction) {
@@ -81,8 +71,8 @@ void acceptAsCopy(QDropEvent& event) {
 } // namespace
 
 bool FormattedText::acceptsDrop(const QMimeData& data) const {
-    return FTFlavours::carriesText(data) || data.hasImage() || FTFlavours::carries(data, kRtf) ||
-           FTFlavours::carries(data, kEngineXml) || FTFlavours::carries(data, kDragSource) ||
+    return FTFlavours::carriesText(data) || data.hasImage() || FTFlavours::carries(data, FTFlavours::kRtf) ||
+           FTFlavours::carries(data, FTFlavours::kEngineXml) || FTFlavours::carries(data, FTFlavours::kDragSource) ||
            !FTFlavours::localFiles(data).isEmpty();
 }
 
@@ -165,18 +155,18 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
     if (doc->isSelected())
         doc->getSelectionRange(selectStart, selectEnd);
     FTDragItem items(item);
-    const DragSource source = parseDragSource(items.PrivateRawData(kDragSource));
+    const DragSource source = parseDragSource(items.PrivateRawData(FTFlavours::kDragSource));
     const bool ownDrag = source.valid && source.handle == Handle();
 
     bool bias = false;
     doc->findInsertionPoint(position.x(), position.y(), bias);
-    FTInsertionOffset point = heldToParagraph(*doc, doc->getInsertionOffset());
+    FTInsertionOffset point = doc->getInsertionOffset();
     // The control's own selection dropped onto itself: only the caret has moved.
     if (ownDrag && doc->isPositionSelected(point))
         return;
 
     do {
-        if (ownDrag && items.RawDataAvailable(kEngineXml)) {
+        if (ownDrag && items.RawDataAvailable(FTFlavours::kEngineXml)) {
             // A move records its own step.
             if (source.picture) {
                 const FTParagraph* paragraph = doc->getParagraph(source.paragraph);
@@ -188,8 +178,8 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
             continue;
         }
         // Each item goes in after the one before, so that the items keep the drag's order.
-        const FTInsertionOffset itemStart = point;
-        const InsertionStep step = beginInsertionStep(itemStart);
+        const InsertionStep step = beginInsertionStep(point);
+        const FTInsertionOffset itemStart = step.start;
         const auto placeCaret = [&] {
             // A selection, or a picture in resize mode, stays where it is: the drop replaces nothing.
             doc->deselectAll();
@@ -197,10 +187,10 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
             setInsertionPoint(itemStart, true);
         };
         bool inserted = false;
-        if (items.RawDataAvailable(kEngineXml)) {
+        if (items.RawDataAvailable(FTFlavours::kEngineXml)) {
             placeCaret();
             try {
-                insertXML(QString::fromUtf8(items.RawData(kEngineXml)));
+                insertXML(QString::fromUtf8(items.RawData(FTFlavours::kEngineXml)));
                 inserted = true;
             } catch (const FTXmlReadError&) {
                 // Another program's fragment that is not the engine's XML: the next form goes in.
@@ -209,9 +199,9 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         if (!inserted && items.PictureAvailable()) {
             placeCaret();
             insertPicture(items.picture(), items.folderItem());
-        } else if (!inserted && items.RawDataAvailable(kRtf)) {
+        } else if (!inserted && items.RawDataAvailable(FTFlavours::kRtf)) {
             placeCaret();
-            insertRTF(QString::fromLatin1(items.RawData(kRtf)));
+            insertRTF(QString::fromLatin1(items.RawData(FTFlavours::kRtf)));
         } else if (!inserted && items.TextAvailable()) {
             placeCaret();
             insertText(items.text());
@@ -222,10 +212,7 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         }
         // Recorded as a paste is, so that undo also gives back what the content replaced at the drop
         // point: the attributes of its paragraph and the run of an empty one.
-        recordInsertionStep(step, QStringLiteral("Drop"));
-        point = heldToParagraph(*doc, doc->getInsertionOffset());
-        if (point < itemStart)
-            point = itemStart;
+        point = recordInsertionStep(step, QStringLiteral("Drop"));
     } while (items.NextItem());
     callTextChanged();
 }

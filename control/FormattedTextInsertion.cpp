@@ -50,7 +50,7 @@ FormattedText::InsertionStep FormattedText::beginInsertionStep(const FTInsertion
     return step;
 }
 
-void FormattedText::recordInsertionStep(InsertionStep step, const QString& name) {
+FTInsertionOffset FormattedText::recordInsertionStep(InsertionStep step, const QString& name) {
     if (!step.replaced.isEmpty() && doc->isSelected()) {
         // Nothing replaced the selection, so nothing went in: an empty step, which undoes nothing.
         step.replaced.clear();
@@ -62,6 +62,7 @@ void FormattedText::recordInsertionStep(InsertionStep step, const QString& name)
     const QString inserted = doc->getXML(step.start, after);
     undo->saveCustomInsertion(name, step.start, step.end, after, step.replaced, inserted, step.firstPa,
                               step.emptyRun);
+    return after;
 }
 
 void FormattedText::insertWithUndo(const QString& name, const std::function<void()>& insert) {

@@ -9,7 +9,6 @@
 #include "engine/items/FTPicture.h"
 #include "engine/undo/FTCUndoManager.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -147,14 +146,11 @@ bool FormattedText::handleFolderDrop(const QString& file, const FTInsertionOffse
         return true;
     }
     if (suffix == QLatin1String("rtf")) {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        // Raw 8-bit characters are read in the RTF's own code page.
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
+        QByteArray bytes;
+        if (!FTFlavours::readFile(file, bytes))
             return false;
         placeCaret();
+        // Raw 8-bit characters are read in the RTF's own code page.
         insertRTF(QString::fromLatin1(bytes));
         return true;
     }
