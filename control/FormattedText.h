@@ -475,10 +475,8 @@ protected:
     bool isMouseButtonDown() const;
     virtual QAction* execContextualMenu(QMenu& menu, const QPoint& globalPosition);
 
-    // Operations of other parts of the control that the mouse needs: deselecting removes the
-    // selection and redraws; dragging the selection or the picture in resize mode runs the drag
-    // (handleContentDrag, handlePictureDrag) until it is dropped.
-    virtual void mouseDeselectAll();
+    // Dragging the selection, or the picture in resize mode, runs the drag (handleContentDrag,
+    // handlePictureDrag) until it is dropped.
     virtual void mouseContentDrag(int x, int y);
     virtual void mousePictureDrag(int x, int y);
 
