@@ -165,6 +165,28 @@ protected:
         return paragraphs.match(doc().getXML(start, end)).captured(0);
     }
 
+    // The last step undone gives back the state before it, and redone the state it left.
+    void expectUndoAndRedoExact(const QString& before) {
+        const QString after = doc().getXML();
+        control->editUndoAction();
+        EXPECT_EQ(doc().getXML(), before);
+        control->editRedoAction();
+        EXPECT_EQ(doc().getXML(), after);
+    }
+
+    // The selection's ends; two unset positions without one.
+    std::pair<FTInsertionOffset, FTInsertionOffset> selectionRange() {
+        FTInsertionOffset start(&doc());
+        FTInsertionOffset end(&doc());
+        if (!doc().isSelected()) {
+            start.clear();
+            end.clear();
+            return {start, end};
+        }
+        doc().getSelectionRange(start, end);
+        return {start, end};
+    }
+
     QStringList undoNames() {
         QStringList names;
         for (int depth = 0; const UndoItemInterface* record = undo().peekUndo(depth); ++depth) {

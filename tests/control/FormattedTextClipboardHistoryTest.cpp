@@ -1,39 +1,10 @@
 #include "ClipboardTestSupport.h"
-
-#include <QFile>
+#include "support/TestFiles.h"
+#include "support/UndoHistory.h"
 
 #include <algorithm>
 #include <map>
 #include <random>
-
-namespace {
-
-// The undoable records on the undo stack: only its top can be an empty typing record.
-int undoDepth(const FTCUndoManager& manager) {
-    int depth = manager.getUndoStackSize();
-    if (const UndoItemInterface* top = manager.peekUndo(0); top && !top->isUndoable())
-        --depth;
-    return depth;
-}
-
-// Where two states part: the paragraphs from the first that differs, side by side.
-std::string difference(const QString& actual, const QString& expected) {
-    static const QRegularExpression paragraph(QStringLiteral("<FTParagraph[ >]"));
-    const QStringList a = actual.split(paragraph);
-    const QStringList e = expected.split(paragraph);
-    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
-        if (a.value(i) != e.value(i))
-            return QStringLiteral("paragraph %1 of %2 (expected %3):\n  is        %4\n  should be %5")
-                .arg(i - 1)
-                .arg(a.size() - 1)
-                .arg(e.size() - 1)
-                .arg(a.value(i), e.value(i))
-                .toStdString();
-    }
-    return {};
-}
-
-} // namespace
 
 // Random edits through the control, pastes, drops and moves among them, then every step undone and
 // redone through the Edit menu's actions: each step count must show the document's whole XML as it
@@ -43,14 +14,10 @@ protected:
     void SetUp() override {
         ClipboardTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        const auto write = [&](const QString& name, const QByteArray& bytes) {
-            QFile file(files.filePath(name));
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            return file.fileName();
-        };
-        firstFile = write(QStringLiteral("first.txt"), "alpha\r\nbeta");
-        secondFile = write(QStringLiteral("second.txt"), "gamma\tdelta");
+        firstFile = files.filePath(QStringLiteral("first.txt"));
+        secondFile = files.filePath(QStringLiteral("second.txt"));
+        putBytes(firstFile, "alpha\r\nbeta");
+        putBytes(secondFile, "gamma\tdelta");
     }
 
     int pick(int n) { return n <= 1 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -233,7 +200,7 @@ TEST_P(ClipboardHistoryTest, PastesDropsAndMovesUndoAndRedoExactly) {
         ASSERT_TRUE(doc().getXML() == states[k - 1])
             << "after undoing " << name.toStdString() << " to step " << k - 1 << " of " << depth
             << "\nthe step was " << madeBy[k] << "\n"
-            << difference(doc().getXML(), states[k - 1]);
+            << xmlDifference(doc().getXML(), states[k - 1]);
     }
     for (int k = 1; k <= depth; ++k) {
         ASSERT_TRUE(control->isRedoActionAvailable());
@@ -243,7 +210,7 @@ TEST_P(ClipboardHistoryTest, PastesDropsAndMovesUndoAndRedoExactly) {
         ASSERT_TRUE(doc().getXML() == states[k])
             << "after redoing " << undo().getUndoName().toStdString() << " to step " << k << " of " << depth
             << "\nthe step was " << madeBy[k] << "\n"
-            << difference(doc().getXML(), states[k]);
+            << xmlDifference(doc().getXML(), states[k]);
     }
     EXPECT_EQ(doc().getXML(), final);
 }

@@ -210,11 +210,7 @@ TEST_F(ClipboardTest, PasteTakesTheFirstFlavourInItsOrderOfPreference) {
         EXPECT_EQ(events.count(QStringLiteral("PasteAction")), 1);
         // A paste that inserts nothing is a step all the same.
         EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Paste")});
-        const QString after = doc().getXML();
-        control->editUndoAction();
-        EXPECT_EQ(doc().getXML(), before);
-        control->editRedoAction();
-        EXPECT_EQ(doc().getXML(), after);
+        expectUndoAndRedoExact(before);
     }
 }
 
@@ -231,12 +227,7 @@ TEST_F(ClipboardTest, PasteReplacesTheSelectionAndUndoSelectsItAgain) {
     EXPECT_EQ(control->cursor().shape(), Qt::ArrowCursor);
     control->editUndoAction();
     EXPECT_EQ(doc().getXML(), before);
-    FTInsertionOffset start(&doc());
-    FTInsertionOffset end(&doc());
-    ASSERT_TRUE(doc().isSelected());
-    doc().getSelectionRange(start, end);
-    EXPECT_EQ(start, at(0, 1));
-    EXPECT_EQ(end, at(0, 4));
+    EXPECT_EQ(selectionRange(), std::make_pair(at(0, 1), at(0, 4)));
     control->editRedoAction();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("aXYef")});
 }
@@ -276,11 +267,7 @@ TEST_F(ClipboardTest, APasteUndoesExactlyWhatItInserted) {
         putOnClipboard(std::move(data));
         control->editPasteAction();
         EXPECT_EQ(doc().getParagraphCount(), 5);
-        const QString after = doc().getXML();
-        control->editUndoAction();
-        EXPECT_EQ(doc().getXML(), before);
-        control->editRedoAction();
-        EXPECT_EQ(doc().getXML(), after);
+        expectUndoAndRedoExact(before);
     }
 }
 

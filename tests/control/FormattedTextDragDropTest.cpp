@@ -239,11 +239,7 @@ TEST_F(ClipboardTest, DroppedTextGoesInAtTheDropPointAsOneDropStep) {
               (QStringList{QStringLiteral("DragEnter"), QStringLiteral("DropObject"), QStringLiteral("TextChanged"),
                            QStringLiteral("TextChanged")}));
     EXPECT_FALSE(control->updatesInhibited());
-    const QString after = doc().getXML();
-    control->editUndoAction();
-    EXPECT_EQ(doc().getXML(), before);
-    control->editRedoAction();
-    EXPECT_EQ(doc().getXML(), after);
+    expectUndoAndRedoExact(before);
 }
 
 // A drag from elsewhere goes in as the first form it carries: engine XML with its styles before
@@ -456,16 +452,10 @@ TEST_F(ClipboardTest, DraggingTheSelectionMovesItAsOneStep) {
         EXPECT_EQ(texts(), c.texts);
         EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Move")});
         EXPECT_EQ(events.count(QStringLiteral("TextChanged")), c.textChanged);
-        FTInsertionOffset start(&doc());
-        FTInsertionOffset end(&doc());
         ASSERT_TRUE(doc().isSelected());
-        doc().getSelectionRange(start, end);
+        const auto [start, end] = selectionRange();
         EXPECT_EQ(doc().getText(start, end), moved);
-        const QString after = doc().getXML();
-        control->editUndoAction();
-        EXPECT_EQ(doc().getXML(), before);
-        control->editRedoAction();
-        EXPECT_EQ(doc().getXML(), after);
+        expectUndoAndRedoExact(before);
     }
 }
 

@@ -58,11 +58,7 @@ TEST_F(ClipboardTest, TheRecordingInsertionsAreOnePasteStepEach) {
         EXPECT_NE(doc().getXML(), before);
         EXPECT_EQ(events.count(QStringLiteral("TextChanged")), 2);
         EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Paste")});
-        const QString after = doc().getXML();
-        control->editUndoAction();
-        EXPECT_EQ(doc().getXML(), before);
-        control->editRedoAction();
-        EXPECT_EQ(doc().getXML(), after);
+        expectUndoAndRedoExact(before);
     }
     load(QStringLiteral("abc"));
     control->insertPictureWithUndo(QImage());
@@ -163,9 +159,5 @@ TEST_F(ClipboardTest, ACustomObjectIsInsertedAsAStepOfTheGivenName) {
     control->insertCustomObject(FTCustom::create<Stamp>(control.get(), 20, 20), QStringLiteral("Stamp"));
     EXPECT_EQ(doc().getParagraph(0)->getLength(), 3);
     EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Stamp")});
-    const QString after = doc().getXML();
-    control->editUndoAction();
-    EXPECT_EQ(doc().getXML(), before);
-    control->editRedoAction();
-    EXPECT_EQ(doc().getXML(), after);
+    expectUndoAndRedoExact(before);
 }
