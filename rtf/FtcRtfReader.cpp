@@ -111,8 +111,7 @@ void boundParagraphStyle(RTFParagraphStyle& style) {
 } // namespace
 
 FtcRtfReader::FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles)
-    : RTFReader(applyStyles), doc(document), pictureAllowance(document->getPictureAllowance()),
-      useDocumentAttributes(useDocumentAttributes) {
+    : RTFReader(applyStyles), doc(document), useDocumentAttributes(useDocumentAttributes) {
     if (FTParagraphServices* paragraph = doc->getInsertionPoint()->getCurrentParagraph())
         currentParagraph = paragraph->asParagraph();
 }
@@ -141,9 +140,11 @@ void FtcRtfReader::AddPicture(const QImage& picture) {
     // The reader bounds what decoding takes; the document's budget bounds what it keeps, and so what
     // writing it back (saving, copying, undo records) costs.
     const qint64 cost = FTPicture::pixelCost(picture.width(), picture.height(), 0, 0);
-    if (cost == 0 || cost > pictureAllowance)
+    if (!pictureAllowance)
+        pictureAllowance = doc->getPictureAllowance();
+    if (cost == 0 || cost > *pictureAllowance)
         return;
-    pictureAllowance -= cost;
+    *pictureAllowance -= cost;
     auto item = std::make_shared<FTPicture>(doc->parentControl, picture, true, false);
     item->copyStyleData(getCurrentStyle());
     items.push_back(item);
