@@ -127,6 +127,8 @@ void FormattedText::Event_Open() {
 }
 
 void FormattedText::Event_Close() {
+    // A completion pop-up left up would type into a control without a document.
+    hideAutoComplete();
     if (!doc)
         return;
     // The timers stop before anything goes, so that no tick reaches a control without a document.
@@ -284,9 +286,7 @@ void FormattedText::setMouseCursor(Qt::CursorShape shape) {
         setCursor(shape);
 }
 
-// ---- hooks that other parts of the control fill in ----
-
-void FormattedText::checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current) {}
+// ---- the typing style ----
 
 void FormattedText::setStyleBinding(const std::shared_ptr<FTObject>& object) {
     if (!object) {
