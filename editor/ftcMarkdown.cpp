@@ -1,0 +1,217 @@
+#include "editor/ftcMarkdown.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTPicture.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <QGuiApplication>
+
+ftcMarkdown::ftcMarkdown(QWidget* parent) : FormattedText(parent) {}
+
+ftcMarkdown::~ftcMarkdown() = default;
+
+void ftcMarkdown::update(bool compose, bool redraw) {
+    if (compose)
+        composeDirtyParagraphs();
+    FormattedText::update(compose, redraw);
+}
+
+void ftcMarkdown::composeDirtyParagraphs() {
+    // The Markdown colouring of the dirty paragraphs runs here, once it is part of the editor.
+}
+
+void ftcMarkdown::raiseOpen() {
+    // The editor's own tab stops come first; the control lays its default stops again when it sizes
+    // itself right after this.
+    if (FTDocument* document = getDoc())
+        document->addDefaultTabStops(10, 10.0);
+    FormattedText::raiseOpen();
+}
+
+std::shared_ptr<FTParagraphStyle> ftcMarkdown::callDefaultParagraphStyle() {
+    auto style = std::make_shared<FTParagraphStyle>(this);
+    style->setPlain();
+    style->setFontName(DefaultFont());
+    style->setFontSize(DefaultFontSize());
+    return style;
+}
+
+// ---- replace all ----
+
+void ftcMarkdown::replaceAll(const QString& find, const QString& replacement, const FTInsertionOffset* start,
+                             const FTInsertionOffset* end) {
+    replaceCount = 0;
+    FTDocument* document = getDoc();
+    if (!document)
+        return;
+
+    const int lastParagraph = document->getParagraphCount() - 1;
+    int startParagraph = 0;
+    int startOffset = 0;
+    if (start && start->isSet()) {
+        startParagraph = start->paragraph;
+        startOffset = start->offset;
+    }
+    int endParagraph = lastParagraph;
+    int endOffset = document->getParagraph(lastParagraph)->getLength();
+    if (end && end->isSet() && end->paragraph <= lastParagraph) {
+        endParagraph = end->paragraph;
+        endOffset = end->offset;
+    }
+    if (startParagraph > endParagraph || (startParagraph == endParagraph && startOffset >= endOffset))
+        return;
+
+    if (!find.isEmpty()) {
+        // What the document will hold of the replacement: its line ends become paragraph ends, so the
+        // rest of a paragraph after an occurrence moves into a later paragraph, behind the replacement's
+        // last line.
+        const QString inserted = FTUtilities::prepareText(replacement);
+        const int paragraphEnds = static_cast<int>(inserted.count(QChar(13)));
+        const int lastLineLength = static_cast<int>(inserted.size() - (inserted.lastIndexOf(QChar(13)) + 1));
+        const int findLength = static_cast<int>(find.size());
+
+        int paragraphIndex = startParagraph;
+        int searchFrom = startOffset;
+        while (paragraphIndex <= endParagraph) {
+            FTParagraph* paragraph = document->getParagraph(paragraphIndex);
+            if (!paragraph)
+                break;
+            qsizetype found = paragraph->getText(true).indexOf(find, searchFrom, Qt::CaseInsensitive);
+            while (found >= 0 && (paragraphIndex < endParagraph ||
+                                  found + findLength <= static_cast<qsizetype>(endOffset))) {
+                const int at = static_cast<int>(found);
+                ++replaceCount;
+                document->selectSegment(paragraphIndex, at, paragraphIndex, at + findLength);
+                if (inserted.isEmpty())
+                    document->deleteSelected();
+                else
+                    document->insertString(inserted, nullptr);
+
+                // Where the text after the occurrence now stands: behind the replacement, in the
+                // paragraph that holds its last line.
+                const int after = (paragraphEnds == 0 ? at : 0) + lastLineLength;
+                if (paragraphIndex == endParagraph)
+                    endOffset = after + (endOffset - at - findLength);
+                endParagraph += paragraphEnds;
+                paragraphIndex += paragraphEnds;
+                searchFrom = after;
+                paragraph = document->getParagraph(paragraphIndex);
+                if (!paragraph)
+                    break;
+                found = paragraph->getText(true).indexOf(find, searchFrom, Qt::CaseInsensitive);
+            }
+            ++paragraphIndex;
+            searchFrom = 0;
+        }
+    }
+    update(true, true);
+}
+
+// ---- whole-text font changes ----
+
+void ftcMarkdown::changeFontAll(const QString& fontName) {
+    rebuildInDefaultFont(FontChange::Name, fontName, 0);
+}
+
+void ftcMarkdown::changeFontSizeAll(int fontSize) {
+    rebuildInDefaultFont(FontChange::Size, QString(), fontSize);
+}
+
+void ftcMarkdown::changeFontAndSize(const QString& fontName, int fontSize) {
+    rebuildInDefaultFont(FontChange::Both, fontName, fontSize);
+}
+
+void ftcMarkdown::rebuildInDefaultFont(FontChange change, const QString& fontName, int fontSize) {
+    FTDocument* document = getDoc();
+    if (change != FontChange::Size)
+        setDefaultFont(fontName.trimmed());
+    if (change != FontChange::Name)
+        setDefaultFontSize(fontSize);
+    if (!document)
+        return;
+
+    const bool selected = document->isSelected();
+    FTInsertionOffset selectionStart(document);
+    FTInsertionOffset selectionEnd(document);
+    if (selected)
+        document->getSelectionRange(selectionStart, selectionEnd);
+    const FTInsertionOffset caret = document->getInsertionOffset();
+
+    document->setDefaultParagraphStyle(callDefaultParagraphStyle());
+    const QString text = document->getText();
+    document->deleteAll();
+    document->setText(text);
+    composeDirtyParagraphs();
+    // The text is the same, so the positions still name the same places.
+    if (selected)
+        document->selectSegment(selectionStart, selectionEnd);
+    else
+        document->setInsertionPoint(caret, true);
+    update(true, true);
+}
+
+// ---- Select All and the word at the caret ----
+
+bool ftcMarkdown::_EditSelectAll_Action() {
+    if (FTDocument* document = getDoc()) {
+        document->selectAll();
+        update(true, true);
+    }
+    return true;
+}
+
+bool ftcMarkdown::optionKeyDown() const {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+void ftcMarkdown::selectCurrentWord() {
+    FTDocument* document = getDoc();
+    if (!document)
+        return;
+    const FTInsertionOffset caret = document->getInsertionOffset();
+    FTParagraph* paragraph = document->getParagraph(caret.paragraph);
+    if (!paragraph)
+        return;
+    const QString text = paragraph->getText(true);
+    const int length = static_cast<int>(text.size());
+    const int caretOffset = std::clamp(caret.offset, 0, length);
+
+    int wordStart = 0;
+    for (int i = caretOffset - 1; i >= 0; --i) {
+        if (FTUtilities::isWordDivider(text.at(i))) {
+            wordStart = i + 1;
+            break;
+        }
+    }
+    // A word that runs to the paragraph's end is selected one past it, so that replacing it leaves the
+    // paragraph end alone.
+    int wordEnd = length + 1;
+    for (int i = caretOffset; i < length; ++i) {
+        if (FTUtilities::isWordDivider(text.at(i))) {
+            wordEnd = i;
+            break;
+        }
+    }
+    if (wordEnd <= wordStart)
+        return;
+
+    if (wordEnd - wordStart == 1 && paragraph->isOffsetPicture(wordStart)) {
+        document->deselectAll();
+        if (optionKeyDown()) {
+            const auto item = paragraph->getItem(paragraph->findItem(wordStart, false));
+            if (auto picture = std::dynamic_pointer_cast<FTPicture>(item))
+                picture->setResizeMode(true);
+        }
+        document->selectSegment(caret.paragraph, wordStart, caret.paragraph, wordEnd);
+        update(true, true);
+        return;
+    }
+    if (text.mid(wordStart, wordEnd - wordStart).trimmed().isEmpty())
+        return;
+    document->deselectAll();
+    document->selectSegment(caret.paragraph, wordStart, caret.paragraph, wordEnd);
+    update(true, true);
+}
