@@ -186,8 +186,8 @@ void ftcMarkdown::selectCurrentWord() {
             break;
         }
     }
-    // A word that runs to the paragraph's end is selected one past it, so that replacing it leaves the
-    // paragraph end alone.
+    // A word that runs to the paragraph's end ends one past it; the selection holds it at the paragraph's
+    // end, so that replacing the word leaves the paragraph end alone.
     int wordEnd = length + 1;
     for (int i = caretOffset; i < length; ++i) {
         if (FTUtilities::isWordDivider(text.at(i))) {

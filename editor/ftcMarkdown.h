@@ -49,8 +49,7 @@ public:
     void raiseOpen() override;
     std::shared_ptr<FTParagraphStyle> callDefaultParagraphStyle() override;
 
-    // Selects the word at the caret: the characters around it up to the nearest word dividers. A word
-    // that reaches the end of its paragraph is selected one past its last character.
+    // Selects the word at the caret: the characters around it up to the nearest word dividers.
     void selectCurrentWord();
 
 protected:
