@@ -34,6 +34,8 @@ protected:
 
 private:
     void addString(const QString& text);
+    // The character state with the font size bounded; what every run and empty paragraph takes.
+    RTFStyleAttributes& boundedCharacterState();
     void createNewParagraph(bool lastParagraph);
     void updateParagraphAttributes();
     void updateStyleAttributes();

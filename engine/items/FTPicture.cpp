@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +227,8 @@ void FTPicture::resetScaled() {
 }
 
 void FTPicture::setPictureSize(int width, int height) {
+    // The RTF form holds the picture at the size it shows.
+    rtfPictData.clear();
     const double s = control().getDisplayScale();
     if (display.width() == s * width && display.height() == s * height) {
         resetScaled();
@@ -394,7 +397,9 @@ void FTPicture::setPictureHexData(int width, int height, const QString& data) {
 QString FTPicture::getPictureRTFData() {
     if (rtfPictData.isEmpty()) {
         const bool scaled = !scaledPicture.isNull() && (scaledWidthFactor != 1 || scaledHeightFactor != 1);
-        rtfPictData = RTFUtilities::convertPNG(scaled ? scaledPicture : originalPicture);
+        rtfPictData = RTFUtilities::convertPNG(
+            scaled ? scaledPicture : originalPicture,
+            QSizeF(currentWidth * scaledWidthFactor, currentHeight * scaledHeightFactor));
     }
     return rtfPictData;
 }
