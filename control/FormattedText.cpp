@@ -284,8 +284,6 @@ void FormattedText::setMouseCursor(Qt::CursorShape shape) {
 
 // ---- hooks that other parts of the control fill in ----
 
-void FormattedText::setEditMenuAutoEnable(bool enable) {}
-
 void FormattedText::setUpAcceptDrops() {
     setAcceptDrops(mDragAndDrop && !mReadOnly);
 }
