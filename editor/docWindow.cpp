@@ -225,9 +225,34 @@ void docWindow::bindMenuHandler(const QString& name, MenuBar1::Handler handler) 
 void docWindow::bindHandlers() {
     bindMenuHandler(QStringLiteral("FileSave"), [this](qint32) { return FileSave(); });
     bindMenuHandler(QStringLiteral("FileSaveAs"), [this](qint32) { return FileSaveAs(); });
+
+    // The editor's Edit items work while it has the focus.
     MenuBar1& menus = App::instance()->menus();
+    FTEditMenuItems items;
+    items.undo = menus.item(QStringLiteral("EditUndo"));
+    items.redo = menus.item(QStringLiteral("EditRedo"));
+    items.cut = menus.item(QStringLiteral("EditCut"));
+    items.copy = menus.item(QStringLiteral("EditCopy"));
+    items.paste = menus.item(QStringLiteral("EditPaste"));
+    items.clear = menus.item(QStringLiteral("EditClear"));
+    items.autoEnable = &MenuBar1::autoEnable;
+    items.setAutoEnable = &MenuBar1::setAutoEnable;
+    ftcArea->setEditMenuItems(items);
+    const struct {
+        const char* item;
+        bool (FormattedText::*handler)();
+    } editCommands[] = {
+        {"EditUndo", &FormattedText::_EditUndo_Action},   {"EditRedo", &FormattedText::_EditRedo_Action},
+        {"EditCut", &FormattedText::_EditCut_Action},     {"EditCopy", &FormattedText::_EditCopy_Action},
+        {"EditPaste", &FormattedText::_EditPaste_Action}, {"EditClear", &FormattedText::_EditClear_Action}};
+    for (const auto& command : editCommands) {
+        const auto handler = command.handler;
+        menus.bind(ftcArea, QString::fromLatin1(command.item),
+                   [this, handler](qint32) { return (ftcArea->*handler)(); });
+    }
     menus.bind(ftcArea, QStringLiteral("EditSelectAll"),
                [this](qint32) { return ftcArea->_EditSelectAll_Action(); });
+    menus.setEnabler(ftcArea, [this] { ftcArea->callEnableMenuItems(); });
 }
 
 void docWindow::bindPreviewEditItems() {
@@ -283,16 +308,9 @@ bool docWindow::hasSelection() const {
 // ---- The editor ----
 
 void docWindow::setDocumentText(const QString& text) {
-    FTDocument* document = ftcArea->getDoc();
-    if (!document)
-        return;
-    document->setText(text);
-    ftcArea->callTextChanged();
-    document->deselectAll();
-    FTInsertionOffset start = document->getInsertionOffset();
-    start.moveToBeginning();
-    document->setInsertionPoint(start, true);
-    ftcArea->update(true, true);
+    ftcArea->setText(text);
+    ftcArea->deselectAll();
+    ftcArea->moveCaretToBeginning();
 }
 
 QString docWindow::documentText() const {

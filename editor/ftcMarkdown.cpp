@@ -41,73 +41,10 @@ std::shared_ptr<FTParagraphStyle> ftcMarkdown::callDefaultParagraphStyle() {
 
 // ---- replace all ----
 
-void ftcMarkdown::replaceAll(const QString& find, const QString& replacement, const FTInsertionOffset* start,
-                             const FTInsertionOffset* end) {
+void ftcMarkdown::replaceAll(const QString& find, const QString& replacement, const FTInsertionOffset& start,
+                             const FTInsertionOffset& end) {
     replaceCount = 0;
-    FTDocument* document = getDoc();
-    if (!document)
-        return;
-
-    const int lastParagraph = document->getParagraphCount() - 1;
-    int startParagraph = 0;
-    int startOffset = 0;
-    if (start && start->isSet()) {
-        startParagraph = start->paragraph;
-        startOffset = start->offset;
-    }
-    int endParagraph = lastParagraph;
-    int endOffset = document->getParagraph(lastParagraph)->getLength();
-    if (end && end->isSet() && end->paragraph <= lastParagraph) {
-        endParagraph = end->paragraph;
-        endOffset = end->offset;
-    }
-    if (startParagraph > endParagraph || (startParagraph == endParagraph && startOffset >= endOffset))
-        return;
-
-    if (!find.isEmpty()) {
-        // What the document will hold of the replacement: its line ends become paragraph ends, so the
-        // rest of a paragraph after an occurrence moves into a later paragraph, behind the replacement's
-        // last line.
-        const QString inserted = FTUtilities::prepareText(replacement);
-        const int paragraphEnds = static_cast<int>(inserted.count(QChar(13)));
-        const int lastLineLength = static_cast<int>(inserted.size() - (inserted.lastIndexOf(QChar(13)) + 1));
-        const int findLength = static_cast<int>(find.size());
-
-        int paragraphIndex = startParagraph;
-        int searchFrom = startOffset;
-        while (paragraphIndex <= endParagraph) {
-            FTParagraph* paragraph = document->getParagraph(paragraphIndex);
-            if (!paragraph)
-                break;
-            qsizetype found = paragraph->getText(true).indexOf(find, searchFrom, Qt::CaseInsensitive);
-            while (found >= 0 && (paragraphIndex < endParagraph ||
-                                  found + findLength <= static_cast<qsizetype>(endOffset))) {
-                const int at = static_cast<int>(found);
-                ++replaceCount;
-                document->selectSegment(paragraphIndex, at, paragraphIndex, at + findLength);
-                if (inserted.isEmpty())
-                    document->deleteSelected();
-                else
-                    document->insertString(inserted, nullptr);
-
-                // Where the text after the occurrence now stands: behind the replacement, in the
-                // paragraph that holds its last line.
-                const int after = (paragraphEnds == 0 ? at : 0) + lastLineLength;
-                if (paragraphIndex == endParagraph)
-                    endOffset = after + (endOffset - at - findLength);
-                endParagraph += paragraphEnds;
-                paragraphIndex += paragraphEnds;
-                searchFrom = after;
-                paragraph = document->getParagraph(paragraphIndex);
-                if (!paragraph)
-                    break;
-                found = paragraph->getText(true).indexOf(find, searchFrom, Qt::CaseInsensitive);
-            }
-            ++paragraphIndex;
-            searchFrom = 0;
-        }
-    }
-    update(true, true);
+    replaceCount = replaceOccurrences(find, replacement, start, end);
 }
 
 // ---- whole-text font changes ----
@@ -156,10 +93,7 @@ void ftcMarkdown::rebuildInDefaultFont(FontChange change, const QString& fontNam
 // ---- Select All and the word at the caret ----
 
 bool ftcMarkdown::_EditSelectAll_Action() {
-    if (FTDocument* document = getDoc()) {
-        document->selectAll();
-        update(true, true);
-    }
+    selectAll();
     return true;
 }
 

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class FTInsertionOffset;
-
 // The document window's editor: an editing control that colours the Markdown syntax of every paragraph
 // an edit touches, just before the control composes it, and that adds the editor-wide operations of the
 // window (replace all with a count, whole-text font changes, word selection, Select All).
@@ -28,13 +26,11 @@ public:
     // Colours every paragraph of the document's dirty set; the set stays for the composition to empty.
     void composeDirtyParagraphs();
 
-    // Replaces every occurrence of `find` (letter case ignored) between `start` and `end` (none: the
-    // document's start and end) by `replacement`, counts the replacements in replaceCount, then recolours
-    // and redraws. Occurrences are looked for in the text earlier replacements left, never inside a
-    // replacement just made; an empty find text replaces nothing. A replacement may hold paragraph ends.
-    // Records no undo step and raises no TextChanged: the caller does both.
-    virtual void replaceAll(const QString& find, const QString& replacement, const FTInsertionOffset* start,
-                            const FTInsertionOffset* end);
+    // Replaces every occurrence of `find` (letter case ignored) between `start` and `end` (unset: the
+    // document's start and end) by `replacement` as the control does, and counts the replacements in
+    // replaceCount. Records no undo step and raises no TextChanged: the caller does both.
+    void replaceAll(const QString& find, const QString& replacement, const FTInsertionOffset& start,
+                    const FTInsertionOffset& end) override;
 
     // Give the whole text a new default font, size or both by building the document again from its
     // plain text, coloured, with the selection (or the caret) where it was. No undo step is recorded.

@@ -107,14 +107,18 @@ TEST_F(DocumentWindow, ItemsFollowTheEditorsCaretAndSelection) {
     EXPECT_FALSE(enabled("FormatBold"));
 }
 
-TEST_F(DocumentWindow, SelectAllReachesTheEditorThatHasTheFocus) {
+TEST_F(DocumentWindow, EditItemsWorkOnTheEditorThatHasTheFocus) {
     docWindow* window = openFile(QStringLiteral("doc.md"), "one\ntwo");
     window->activateWindow();
     window->ftcArea->setFocus();
     QCoreApplication::processEvents();
     if (QApplication::focusWidget() != window->ftcArea)
         GTEST_SKIP() << "this platform gives no keyboard focus";
+    EXPECT_FALSE(enabled("EditCopy"));
+    EXPECT_TRUE(enabled("EditSelectAll"));
     app->menus().item(QStringLiteral("EditSelectAll"))->trigger();
+    EXPECT_TRUE(enabled("EditCopy"));
+    EXPECT_TRUE(enabled("EditCut"));
     ASSERT_TRUE(doc(window).isSelected());
     FTInsertionOffset start(&doc(window));
     FTInsertionOffset end(&doc(window));

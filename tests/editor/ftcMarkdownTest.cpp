@@ -85,9 +85,12 @@ TEST_F(MarkdownEditor, ReplaceAllReplacesEveryOccurrenceInTheRangeAndCountsThem)
         setText(QString::fromUtf8(c.text));
         FTInsertionOffset start(&doc(), c.start.paragraph, c.start.offset, false);
         FTInsertionOffset end(&doc(), c.end.paragraph, c.end.offset, false);
+        if (c.start.paragraph < 0)
+            start.clear();
+        if (c.end.paragraph < 0)
+            end.clear();
         editor->replaceCount = 99;
-        editor->replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement),
-                           c.start.paragraph < 0 ? nullptr : &start, c.end.paragraph < 0 ? nullptr : &end);
+        editor->replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), start, end);
         EXPECT_EQ(text(), QString::fromUtf8(c.expected));
         EXPECT_EQ(editor->replaceCount, c.count);
     }
@@ -96,7 +99,9 @@ TEST_F(MarkdownEditor, ReplaceAllReplacesEveryOccurrenceInTheRangeAndCountsThem)
 TEST_F(MarkdownEditor, ReplaceAllLeavesTheCaretAfterTheLastReplacementAndRaisesNoTextChange) {
     setText(QStringLiteral("cat\rthe cat sat"));
     owner.clearLog();
-    editor->replaceAll(QStringLiteral("cat"), QStringLiteral("dog"), nullptr, nullptr);
+    FTInsertionOffset unset(&doc());
+    unset.clear();
+    editor->replaceAll(QStringLiteral("cat"), QStringLiteral("dog"), unset, unset);
     EXPECT_EQ(selection(), QStringLiteral("none"));
     const FTInsertionOffset caret = doc().getInsertionOffset();
     EXPECT_EQ(caret.paragraph, 1);
