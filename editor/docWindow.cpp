@@ -21,9 +21,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <chrono>
+
 namespace {
 
-std::chrono::milliseconds s_autoBackupInterval{30000};
+// A backup copy every 30 seconds; a test may shorten the interval of a window's timer.
+constexpr std::chrono::milliseconds autoBackupInterval{30000};
 
 constexpr char switchToPreview[] = "Switch to Preview";
 constexpr char switchToEdit[] = "Switch to Edit";
@@ -47,14 +50,6 @@ public:
 private:
     docWindow& window;
 };
-
-std::chrono::milliseconds docWindow::autoBackupInterval() {
-    return s_autoBackupInterval;
-}
-
-void docWindow::setAutoBackupInterval(std::chrono::milliseconds interval) {
-    s_autoBackupInterval = interval;
-}
 
 docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     App* app = App::instance();
@@ -138,7 +133,7 @@ void docWindow::makeControls() {
 
     TimerAutoBackup = new QTimer(this);
     TimerAutoBackup->setSingleShot(false);
-    TimerAutoBackup->setInterval(s_autoBackupInterval);
+    TimerAutoBackup->setInterval(autoBackupInterval);
     connect(TimerAutoBackup, &QTimer::timeout, this, &docWindow::TimerAutoBackup_Action);
 
     contents->installEventFilter(this);

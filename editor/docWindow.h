@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <chrono>
 #include <memory>
 
 class FTScrollbar;
@@ -63,11 +62,8 @@ public:
     QFrame* Separator1 = nullptr;
     QToolButton* bbHeading = nullptr;
     QPushButton* bbEditPreview = nullptr;
+    // Repeats every 30 seconds from the moment the window is made until it closes.
     QTimer* TimerAutoBackup = nullptr;
-
-    // The period of the backup timer of windows made from now on (30 s); tests shorten it.
-    static std::chrono::milliseconds autoBackupInterval();
-    static void setAutoBackupInterval(std::chrono::milliseconds interval);
 
     bool contentsChanged() const { return changed; }
     void setContentsChanged(bool value) { changed = value; }

@@ -46,8 +46,9 @@ TEST_F(DocumentWindow, TheStripKeepsToItsEdgesAndTheEditorFillsTheRest) {
         EXPECT_EQ(window->ftcArea->size(), window->ppMode->size());
         // The editor's display follows its size once the resize is through.
         const int around = window->ftcArea->width() - window->ftcArea->getDisplayWidth();
-        if (frame >= 0)
+        if (frame >= 0) {
             EXPECT_EQ(around, frame);
+        }
         frame = around;
     }
     EXPECT_EQ(window->minimumSize(), QSize(500, 350));

@@ -306,10 +306,9 @@ TEST_F(Backups, TheTimerWritesTheTextIntoOneCopyNamedWithTwentyLetters) {
     EXPECT_FALSE(window->TimerAutoBackup->isSingleShot());
     EXPECT_EQ(window->TimerAutoBackup->interval(), 30000);
 
-    // A window made with a short period shows the timer at work.
-    docWindow::setAutoBackupInterval(std::chrono::milliseconds(10));
+    // A window whose timer runs faster shows the timer at work.
     docWindow* quick = openFile(QStringLiteral("quick.md"), "quick\ntext");
-    docWindow::setAutoBackupInterval(std::chrono::milliseconds(30000));
+    quick->TimerAutoBackup->setInterval(10);
     ASSERT_TRUE(waitUntil([&] { return !quick->backupFile.isEmpty(); }, 10000));
     EXPECT_TRUE(window->backupFile.isEmpty());
     ASSERT_EQ(backups().size(), 1);
