@@ -469,10 +469,8 @@ protected:
     bool isMouseButtonDown() const;
     virtual QAction* execContextualMenu(QMenu& menu, const QPoint& globalPosition);
 
-    // Operations of other parts of the control that the mouse needs. Until those parts connect
-    // them: deselecting removes the selection and redraws; dragging the selection or the picture
-    // in resize mode starts no drag.
-    virtual void mouseDeselectAll();
+    // Dragging out belongs to the clipboard part of the control; until it connects them, dragging the
+    // selection or the picture in resize mode starts no drag.
     virtual void mouseContentDrag(int x, int y);
     virtual void mousePictureDrag(int x, int y);
 

@@ -423,7 +423,7 @@ bool FormattedText::handleSingleClick(int x, int y) {
     update(true, true);
     raiseSingleClick(x, y);
     if (doc->isInResizeMode()) {
-        mouseDeselectAll();
+        deselectAll();
         return true;
     }
     bool bias = false;
@@ -432,7 +432,7 @@ bool FormattedText::handleSingleClick(int x, int y) {
         undo->startNewInsertion(doc->getInsertionOffset());
         // The press landed in a selection and no drag followed: the click removes it.
         if (doc->isSelected() && doc->isPositionSelected(doc->getInsertionOffset())) {
-            mouseDeselectAll();
+            deselectAll();
             doc->setAnchor();
             return true;
         }
@@ -455,13 +455,6 @@ bool FormattedText::clickSelectionChanged() {
     lastClickSelectionEnd = end;
     Lastinsertion = start.offset;
     return true;
-}
-
-void FormattedText::mouseDeselectAll() {
-    if (!doc || !doc->isSelected())
-        return;
-    doc->deselectAll();
-    update(true, true);
 }
 
 // ---- entry, exit, movement and the wheel ----

@@ -26,6 +26,7 @@ class FTInsertionPoint;
 class FTObject;
 class FTPage;
 class FTParagraphStyle;
+class FTParagraphWatcher;
 class FTPicture;
 class FTSegment;
 class FTSpellCheckTimer;
@@ -262,6 +263,10 @@ public:
     virtual void markAllParagraphsDirty();
     virtual void markAllPagesDirty() { allPagesDirty = true; }
     bool getAllPagesDirty() const { return allPagesDirty; }
+    // Watchers are told of every paragraph marked changed and every paragraph leaving the list. The
+    // document does not own them; a watcher removes itself before it goes.
+    void addParagraphWatcher(FTParagraphWatcher* watcher);
+    void removeParagraphWatcher(FTParagraphWatcher* watcher);
     // With the control's spelling-while-typing on, flags every dirty paragraph for spell checking.
     virtual void markDirtyParagraphsForSpellCheck();
     virtual void checkPictureSizes();
@@ -630,6 +635,7 @@ private:
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     std::set<int> dirtyIndexes;
+    std::vector<FTParagraphWatcher*> paragraphWatchers;
     FTUtilities::DocumentMargins docMargins;
     std::unique_ptr<FTInsertionPoint> insertionPoint;
     FTUtilities::DisplayMargins margins;

@@ -1,5 +1,6 @@
 #include "engine/document/FTDocument.h"
 
+#include "engine/document/FTParagraphWatcher.h"
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
@@ -186,6 +187,8 @@ FTParagraph* FTDocument::insertParagraph(const FTParagraph& paragraph, int index
     FTParagraphPtr copy = paragraph.clone();
     copy->parentControl = parentControl;
     paragraphs.insert(paragraphs.begin() + index, copy);
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphChanged(*copy);
     return copy.get();
 }
 
