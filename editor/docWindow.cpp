@@ -4,14 +4,16 @@
 #include "app/vorlLibrary.h"
 #include "control/FTScrollbar.h"
 #include "control/FormattedTextOwner.h"
+#include "editor/LiveWordCount.h"
 #include "editor/MarkdownPreview.h"
 #include "editor/ftcMarkdown.h"
+#include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
 #include "engine/document/FTDocument.h"
+#include "prefs/prefsClass.h"
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -107,8 +109,7 @@ void docWindow::makeControls() {
     sbVert->setTracking(true);
     sbVert->setValue(0);
 
-    status = new QLabel(contents);
-    status->setFocusPolicy(Qt::NoFocus);
+    status = new myLabelClass(contents);
 
     Separator1 = new QFrame(contents);
     Separator1->setFrameShape(QFrame::HLine);
@@ -180,6 +181,9 @@ void docWindow::setUpEditor() {
     editor.setDefaultHyperLinkColorDisabled(QColor(0xCC, 0xCC, 0xCC));
     editor.setDefaultHyperLinkColorRollover(QColor(0xFF, 0x00, 0x00));
     editor.setDefaultHyperLinkColorVisited(QColor(0x80, 0x00, 0x80));
+    editor.coloring.Plaintext = QColor(0x00, 0x00, 0x00);
+    editor.coloring.Strings = QColor(0x65, 0x00, 0xFE);
+    editor.coloring.setPreferences(App::instance()->prefs.get());
     editor.replaceCount = 0;
     editor.setFocusPolicy(Qt::StrongFocus);
 }
@@ -327,7 +331,17 @@ void docWindow::applyEditorPreferences(const EditorPreferences& preferences) {
     editor.show();
 }
 
-void docWindow::updateWordCount() {}
+void docWindow::updateWordCount() {
+    if (!wordCount)
+        return;
+    const App* app = App::instance();
+    const bool counting = app && LiveWordCount::countingOn(app->dontCountWords, *app->prefs);
+    status->setText(wordCount->statusText(counting));
+}
+
+qint32 docWindow::guesstimatePages(const QString& text, qint32 words) {
+    return LiveWordCount::guesstimatePages(text, words);
+}
 
 FTScrollbar* docWindow::ftcArea_GetVerticalScrollbar() {
     return sbVert;
@@ -338,6 +352,7 @@ FTScrollbar* docWindow::ftcArea_GetHorizontalScrollbar() {
 }
 
 void docWindow::ftcArea_open() {
+    wordCount = std::make_unique<LiveWordCount>(*ftcArea->getDoc());
     if (App* app = App::instance())
         app->updateOneWindow(*this);
 }

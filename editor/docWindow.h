@@ -10,15 +10,16 @@
 #include <memory>
 
 class FTScrollbar;
+class LiveWordCount;
 class MarkdownPreview;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QWebEngineView;
 class ftcMarkdown;
+class myLabelClass;
 
 // The preferences that reach a window's editor when they are applied to it.
 struct EditorPreferences {
@@ -58,7 +59,7 @@ public:
     FTScrollbar* sbHorz = nullptr;
     // Made the first time the preview is asked for: until then page 1 is empty.
     QWebEngineView* hvPreview = nullptr;
-    QLabel* status = nullptr;
+    myLabelClass* status = nullptr;
     QFrame* Separator1 = nullptr;
     QToolButton* bbHeading = nullptr;
     QPushButton* bbEditPreview = nullptr;
@@ -87,8 +88,12 @@ public:
     // Applies the editor preferences (invisibles, font and size) to the editor.
     virtual void applyEditorPreferences(const EditorPreferences& preferences);
     const EditorPreferences& editorPreferences() const { return appliedPreferences; }
-    // Counts the text into the status line, unless counting is suspended or live word count is off.
+    // Counts the text (or the selection) into the status label; empties the label while counting is
+    // suspended or live word count is off. Costs the paragraphs changed since the last count.
     virtual void updateWordCount();
+    // Printed pages: 500 words a page, and a page for every three pieces the figure references cut the
+    // text into.
+    static qint32 guesstimatePages(const QString& text, qint32 words);
 
     // ---- Menu handlers (each reports the command handled) ----
     // Save: into the document's file, or through Save As when it has none.
@@ -159,4 +164,6 @@ private:
     MarkdownPreview* preview = nullptr;
     // Hears the editor's events for the window; it lets go of the editor before the editor goes.
     std::unique_ptr<EditorEvents> editorEvents;
+    // The live count of the editor's document, made once the editor has its document.
+    std::unique_ptr<LiveWordCount> wordCount;
 };

@@ -2,7 +2,6 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
-#include "engine/foundation/FTParagraphStyle.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTPicture.h"
 #include "engine/paragraph/FTParagraph.h"
@@ -20,23 +19,18 @@ void ftcMarkdown::update(bool compose, bool redraw) {
 }
 
 void ftcMarkdown::composeDirtyParagraphs() {
-    // The Markdown colouring of the dirty paragraphs runs here, once it is part of the editor.
+    coloring.composeDirtyParagraphs();
 }
 
 void ftcMarkdown::raiseOpen() {
     // The editor's own tab stops come first; the control lays its default stops again when it sizes
     // itself right after this.
-    if (FTDocument* document = getDoc())
-        document->addDefaultTabStops(10, 10.0);
+    coloring.open();
     FormattedText::raiseOpen();
 }
 
 std::shared_ptr<FTParagraphStyle> ftcMarkdown::callDefaultParagraphStyle() {
-    auto style = std::make_shared<FTParagraphStyle>(this);
-    style->setPlain();
-    style->setFontName(DefaultFont());
-    style->setFontSize(DefaultFontSize());
-    return style;
+    return MarkdownColoring::defaultParagraphStyle(*this);
 }
 
 // ---- replace all ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/FormattedText.h"
+#include "editor/MarkdownColoring.h"
 
 #include <QString>
 
@@ -18,6 +19,10 @@ public:
 
     // Replacements made by the last replaceAll.
     qint32 replaceCount = 0;
+
+    // The colouring of the editor's document; its Plaintext and Strings are the editor's two colours,
+    // and it reads "usecolorsyntaxing" from the preferences it is given.
+    MarkdownColoring coloring{*this};
 
     // With compose, the dirty paragraphs are coloured first; then the control's own update.
     void update(bool compose, bool redraw) override;

@@ -6,8 +6,12 @@
 
 #include "ConverterTestSupport.h"
 #include "app/AppPrefs.h"
+#include "app/vorlLibrary.h"
 #include "control/FTScrollbar.h"
+#include "editor/LiveWordCount.h"
 #include "editor/MarkdownPreview.h"
+#include "editor/myLabelClass.h"
+#include "engine/items/FTStyleRun.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -164,6 +168,60 @@ TEST_F(DocumentWindow, ThePreviewShowsTheTextOfTheMomentAndSwitchingBackChangesN
     EXPECT_EQ(window->documentText(), QStringLiteral("# Heading\n\nSome *text*."));
     EXPECT_EQ(doc(window).getSelectionLength(), 4);
     EXPECT_FALSE(window->contentsChanged());
+}
+
+TEST_F(DocumentWindow, TheStatusLabelCountsAsTheTextAndSelectionChange) {
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+    docWindow* window = openFile(QStringLiteral("doc.md"), "one two\nthree");
+    const auto status = [&] { return window->status->getText(); };
+    const QString lineEnd = vorlLibrary::platformLineEnding();
+    EXPECT_EQ(status(),
+              QStringLiteral("Chars\tWords\tParas\tPages") + lineEnd + QStringLiteral("13\t3\t2\t1"));
+
+    type(window, QStringLiteral("four "));
+    EXPECT_EQ(status(),
+              QStringLiteral("Chars\tWords\tParas\tPages") + lineEnd + QStringLiteral("18\t4\t2\t1"));
+
+    doc(window).selectSegment(0, 0, 0, 4);
+    EXPECT_EQ(status(),
+              QStringLiteral("\tChars\tWords\tParas\tPages") + lineEnd + QStringLiteral("(\t4\t1\t1\t1\t)"));
+
+    // While the application suspends counting, and with live count off, the label is empty.
+    app->dontCountWords = true;
+    type(window, QStringLiteral("x"));
+    EXPECT_EQ(status(), QString());
+    app->dontCountWords = false;
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), false);
+    type(window, QStringLiteral("y"));
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(docWindow::guesstimatePages(QStringLiteral("[Figure 1] [Figure 2]"), 1000), 3);
+}
+
+// Typing asks for a deferred redraw, which the redraw timer serves with composition.
+TEST_F(DocumentWindow, TheEditorColoursWhatIsTypedBeforeItIsDrawn) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "plain\n");
+    const auto colours = [&](int paragraph) {
+        QList<QRgb> found;
+        FTParagraph* p = doc(window).getParagraph(paragraph);
+        for (int i = 0; i < p->getItemCount(); ++i)
+            if (auto run = std::dynamic_pointer_cast<FTStyleRun>(p->getItem(i)); run && run->getLength() > 0)
+                found << (run->textColor.rgb() & 0xFFFFFF);
+        return found;
+    };
+    EXPECT_EQ(colours(0), QList<QRgb>{0x000000});
+    doc(window).setInsertionPoint(1, 0, true);
+    type(window, QStringLiteral("# Head"));
+    window->ftcArea->update();
+    window->ftcArea->updateDraw();
+    EXPECT_EQ(colours(1), QList<QRgb>{0x0000FF});
+
+    // With the colouring switched off, what is typed keeps the colours it has.
+    app->prefs->setBoolean(QStringLiteral("usecolorsyntaxing"), false);
+    doc(window).setInsertionPoint(0, 0, true);
+    type(window, QStringLiteral("# "));
+    window->ftcArea->update();
+    window->ftcArea->updateDraw();
+    EXPECT_EQ(colours(0), QList<QRgb>{0x000000});
 }
 
 TEST_F(DocumentWindow, ClosingTakesTheWindowsItemOutOfTheWindowMenu) {

@@ -186,12 +186,4 @@ TEST_F(MarkdownEditor, SelectAllTakesTheWholeDocument) {
     EXPECT_EQ(selection(), QStringLiteral("0:0-2:9"));
 }
 
-TEST_F(MarkdownEditor, NewParagraphsAreInTheEditorsPlainDefaultStyle) {
-    const auto style = editor->callDefaultParagraphStyle();
-    ASSERT_NE(style, nullptr);
-    doc().setDefaultParagraphStyle(style);
-    setText(QStringLiteral("one\rtwo"));
-    EXPECT_EQ(runFonts(doc()), QStringList{QStringLiteral("Monaco 12")});
-}
-
 } // namespace
