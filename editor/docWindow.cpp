@@ -13,6 +13,7 @@
 #include "prefs/prefsClass.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMenuBar>
 #include <QPushButton>
@@ -195,7 +196,11 @@ void docWindow::layOutControls() {
     const int width = contents->width();
     const int height = contents->height();
     bbEditPreview->setGeometry(13, 5, 150, 22);
-    status->setGeometry(width - 259, 5, 205, 24);
+    // The label holds the two lines of the count: 24 pixels where they fit, else as high as they need,
+    // centred in the strip above the separator.
+    const int statusHeight = std::max(24, 2 * QFontMetrics(myLabelClass::labelFont()).height());
+    status->setGeometry(width - 259, statusHeight > 24 ? std::max((33 - statusHeight) / 2, 0) : 5, 205,
+                        statusHeight);
     bbHeading->setGeometry(width - 36, 6, 30, 20);
     Separator1->setGeometry(0, 33, width, 4);
     ppMode->setGeometry(0, 36, width, std::max(height - 36, 0));

@@ -13,6 +13,7 @@
 #include "editor/myLabelClass.h"
 #include "engine/items/FTStyleRun.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -44,7 +45,13 @@ TEST_F(DocumentWindow, TheStripKeepsToItsEdgesAndTheEditorFillsTheRest) {
         const QRect area = window->centralWidget()->rect();
         EXPECT_EQ(window->bbEditPreview->geometry(), QRect(13, 5, 150, 22));
         EXPECT_EQ(window->bbHeading->geometry(), QRect(area.width() - 36, 6, 30, 20));
-        EXPECT_EQ(window->status->geometry(), QRect(area.width() - 259, 5, 205, 24));
+        // The status label keeps to the right edge and shows its two lines whole above the separator.
+        const QRect status = window->status->geometry();
+        EXPECT_EQ(status.right(), area.width() - 55);
+        EXPECT_EQ(status.width(), 205);
+        EXPECT_GE(status.height(), 2 * QFontMetrics(myLabelClass::labelFont()).height());
+        EXPECT_GE(status.top(), 0);
+        EXPECT_LE(status.bottom(), 33);
         EXPECT_EQ(window->Separator1->geometry(), QRect(0, 33, area.width(), 4));
         EXPECT_EQ(window->ppMode->geometry(), QRect(0, 36, area.width(), area.height() - 36));
         EXPECT_EQ(window->ftcArea->size(), window->ppMode->size());
