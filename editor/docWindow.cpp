@@ -5,6 +5,7 @@
 #include "control/FTScrollbar.h"
 #include "control/FormattedTextOwner.h"
 #include "editor/LiveWordCount.h"
+#include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
 #include "editor/ftcMarkdown.h"
 #include "editor/myLabelClass.h"
@@ -49,6 +50,10 @@ public:
     void Open(FormattedText&) override { window.ftcArea_open(); }
     void TextChanged(FormattedText&) override { window.ftcArea_TextChanged(); }
     void SelectionChanged(FormattedText&) override { window.ftcArea_SelectionChanged(); }
+    bool KeyDown(FormattedText&, const QString& key) override {
+        return window.commands && window.commands->KeyDown(key);
+    }
+    bool PasteAction(FormattedText&) override { return window.commands && window.commands->PasteAction(); }
 
 private:
     docWindow& window;
@@ -68,6 +73,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     makeControls();
     app->windowCreated(this);
     bindHandlers();
+    commands = new MarkdownCommands(*this);
     // Opening the editor raises its Open event, which applies the preferences to it.
     ftcArea->Event_Open();
     TimerAutoBackup->start();

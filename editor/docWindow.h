@@ -11,6 +11,7 @@
 
 class FTScrollbar;
 class LiveWordCount;
+class MarkdownCommands;
 class MarkdownPreview;
 class QFrame;
 class QPushButton;
@@ -65,6 +66,8 @@ public:
     QPushButton* bbEditPreview = nullptr;
     // Repeats every 30 seconds from the moment the window is made until it closes.
     QTimer* TimerAutoBackup = nullptr;
+    // The Format, Insert and Find commands, the paste conversion, the Tab key and the headings pop-up.
+    MarkdownCommands* commands = nullptr;
 
     bool contentsChanged() const { return changed; }
     void setContentsChanged(bool value) { changed = value; }
