@@ -35,7 +35,8 @@ FTInsertionOffset paragraphEndOf(FTDocument& document, int paragraph) {
 
 } // namespace
 
-MarkdownCommands::MarkdownCommands(docWindow& window) : QObject(&window), window(window), editor(*window.ftcArea) {
+MarkdownCommands::MarkdownCommands(docWindow& window)
+    : QObject(&window), window(window), editor(*window.ftcArea) {
     bindHandlers();
 }
 
@@ -66,9 +67,11 @@ void MarkdownCommands::bindHandlers() {
     };
     for (const auto& command : commands) {
         const auto handler = command.handler;
-        window.bindMenuHandler(QString::fromLatin1(command.item), [this, handler](qint32) { return (this->*handler)(); });
+        window.bindMenuHandler(QString::fromLatin1(command.item),
+                               [this, handler](qint32) { return (this->*handler)(); });
     }
-    window.bindMenuHandler(QStringLiteral("TemplatesItem"), [this](qint32 index) { return TemplatesItem(index); });
+    window.bindMenuHandler(QStringLiteral("TemplatesItem"),
+                           [this](qint32 index) { return TemplatesItem(index); });
     // The pop-up opens as the button goes down, as a menu does.
     connect(window.bbHeading, &QToolButton::pressed, this, [this] {
         bbHeading_MouseDown();
@@ -83,8 +86,9 @@ bool MarkdownCommands::hasSelection() const {
 
 // ---- The recorded replacement ----
 
-void MarkdownCommands::replaceRecorded(ftcMarkdown& editor, const QString& undoName, const FTInsertionOffset& start,
-                                       const FTInsertionOffset& end, const QString& text) {
+void MarkdownCommands::replaceRecorded(ftcMarkdown& editor, const QString& undoName,
+                                       const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                       const QString& text) {
     FTDocument* document = editor.getDoc();
     FTCUndoManager* undo = editor.getUndoManager();
     if (!document || !undo || editor.ReadOnly())
@@ -136,7 +140,8 @@ QString MarkdownCommands::markUndoName(const QString& opening) {
     const struct {
         const char* mark;
         const char* name;
-    } names[] = {{"_", "Mark as Italic"}, {"**", "Mark as Bold"}, {"`", "Mark as Code"}, {"<!-- ", "Mark as Comment"}};
+    } names[] = {
+        {"_", "Mark as Italic"}, {"**", "Mark as Bold"}, {"`", "Mark as Code"}, {"<!-- ", "Mark as Comment"}};
     for (const auto& entry : names) {
         if (opening.compare(QLatin1String(entry.mark), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(entry.name);
@@ -230,9 +235,11 @@ void MarkdownCommands::insertListMarker(const QString& marker) {
     const FTInsertionOffset caret = document->getInsertionOffset();
     document->moveInsertionPointToLineStart(true);
     const FTInsertionOffset lineStart = document->getInsertionOffset();
-    replaceRecorded(marker == bullet ? QStringLiteral("Insert Bullet List") : QStringLiteral("Insert Numbered List"),
+    replaceRecorded(marker == bullet ? QStringLiteral("Insert Bullet List")
+                                     : QStringLiteral("Insert Numbered List"),
                     lineStart, lineStart, marker);
-    const FTInsertionOffset moved(document, caret.paragraph, caret.offset + static_cast<int>(marker.size()), true);
+    const FTInsertionOffset moved(document, caret.paragraph, caret.offset + static_cast<int>(marker.size()),
+                                  true);
     document->setInsertionPoint(moved, true);
     editor.getUndoManager()->startNewInsertion(document->getInsertionOffset());
     editor.update(true, true);
@@ -318,8 +325,9 @@ bool MarkdownCommands::TemplatesItem(qint32 index) {
     const QString text = MarkdownTemplates::templateText(index);
     const FTDocument* document = editor.getDoc();
     // The heads open an article; their items are enabled only with the caret at the very start.
-    const bool allowed = !MarkdownTemplates::belongsAtDocumentStart(index) ||
-                         (document && !document->isSelected() && document->getInsertionOffset().isBeginning());
+    const bool allowed =
+        !MarkdownTemplates::belongsAtDocumentStart(index) ||
+        (document && !document->isSelected() && document->getInsertionOffset().isBeginning());
     if (!text.isEmpty() && allowed)
         insertRecorded(QStringLiteral("Insert Template"), text);
     return true;

@@ -31,8 +31,8 @@ public:
     // caret's) as the text form does, records the step `undoName` and leaves the block selected.
     void prefixLines(const QString& prefix, const QString& undoName, bool remove);
     // The line transformation: each line of `text` (separated by carriage returns) gets the prefix in
-    // front, or loses it together with the blanks that then lead the line. Removing "> " removes ">"; removing
-    // a tab also takes the leading blanks of lines that begin with blanks.
+    // front, or loses it together with the blanks that then lead the line. Removing "> " removes ">";
+    // removing a tab also takes the leading blanks of lines that begin with blanks.
     static QString prefixedLines(const QString& prefix, const QString& text, bool remove);
     // Widens the range to whole paragraphs (an unset end takes both ends from the selection) and selects it.
     void selectCurrentBlock(FTInsertionOffset& start, FTInsertionOffset& end);
@@ -102,8 +102,8 @@ public:
                                 const FTInsertionOffset& end, const QString& text);
 
 private:
-    void replaceRecorded(const QString& undoName, const FTInsertionOffset& start, const FTInsertionOffset& end,
-                         const QString& text) {
+    void replaceRecorded(const QString& undoName, const FTInsertionOffset& start,
+                         const FTInsertionOffset& end, const QString& text) {
         replaceRecorded(editor, undoName, start, end, text);
     }
     bool hasSelection() const;

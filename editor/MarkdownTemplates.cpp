@@ -29,16 +29,16 @@ QString atAGlance() {
 
 QString sidebar() {
     return QStringLiteral("\r") + lines({QStringLiteral("> #Sidebar: Title Goes Here"),
-                                          QStringLiteral("> This is some sidebar text."),
-                                          QStringLiteral("> This is some more sidebar text."), QString()});
+                                         QStringLiteral("> This is some sidebar text."),
+                                         QStringLiteral("> This is some more sidebar text."), QString()});
 }
 
 QString codeListing() {
-    return QStringLiteral("\r") + lines({QStringLiteral("###Code Listing 1: Title goes here."),
-                                          QStringLiteral("\tFunction aFunction(aMsg as string) as integer"),
-                                          QStringLiteral("\t// This is some code."),
-                                          QStringLiteral("\tif 1 = 2 then return 1"),
-                                          QStringLiteral("End Function\t  "), QString()});
+    return QStringLiteral("\r") +
+           lines({QStringLiteral("###Code Listing 1: Title goes here."),
+                  QStringLiteral("\tFunction aFunction(aMsg as string) as integer"),
+                  QStringLiteral("\t// This is some code."), QStringLiteral("\tif 1 = 2 then return 1"),
+                  QStringLiteral("End Function\t  "), QString()});
 }
 
 QString sampleFile() {
@@ -55,15 +55,17 @@ QString sampleFile() {
         QStringLiteral("Source Code: Yes"),
         QStringLiteral("Development Tools: 2019 Release 1+"),
         QStringLiteral("Platform(s) Supported: Mac OS X, Windows, Linux"),
-        QStringLiteral("About the Vezuvi: Tobin Quell has built database software for small businesses for "
-                       "twenty years. He writes regularly for _Desktop Builder Monthly_ and _Code Craft "
-                       "Weekly_. He lives with his family and too many computers in a farmhouse near the coast."),
+        QStringLiteral(
+            "About the Vezuvi: Tobin Quell has built database software for small businesses for "
+            "twenty years. He writes regularly for _Desktop Builder Monthly_ and _Code Craft "
+            "Weekly_. He lives with his family and too many computers in a farmhouse near the coast."),
         QString(),
         QString(),
         // The article.
-        QStringLiteral("This is the first paragraph of the article. While it's tempting to begin an article "
-                       "with a subhead, it is not the best practice. It is best to begin with an introductory "
-                       "paragraph that leads the reader into the article."),
+        QStringLiteral(
+            "This is the first paragraph of the article. While it's tempting to begin an article "
+            "with a subhead, it is not the best practice. It is best to begin with an introductory "
+            "paragraph that leads the reader into the article."),
         QString(),
         QStringLiteral("#This is a sample subhead"),
         QStringLiteral("Note that we don't need to put a blank line after a subhead. But between other "
@@ -73,11 +75,13 @@ QString sampleFile() {
                        "incididunt ut labore et `dolore` magna aliqua."),
         QString(),
         QStringLiteral("##Lorem ipsum for heading two"),
-        QStringLiteral("Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
-                       "ea commodo consequat."),
+        QStringLiteral(
+            "Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
+            "ea commodo consequat."),
         QString(),
-        QStringLiteral("Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat "
-                       "nulla pariatur."),
+        QStringLiteral(
+            "Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat "
+            "nulla pariatur."),
         QString(),
         QStringLiteral("###Lorem ipsum for heading three"),
         QStringLiteral("Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt "
@@ -100,8 +104,9 @@ QString sampleFile() {
         QString(),
         QStringLiteral("This next is an example of indented text:"),
         QString(),
-        QStringLiteral("> Sed ut perspiciatis unde omnis iste natus error sit voluptatem accusantium doloremque "
-                       "laudantium, totam rem aperiam."),
+        QStringLiteral(
+            "> Sed ut perspiciatis unde omnis iste natus error sit voluptatem accusantium doloremque "
+            "laudantium, totam rem aperiam."),
         QString(),
         QStringLiteral("<!-- This is a comment from the author. It can be used to alert the proofreader to "
                        "something important, such as a fact that needs to be double-checked. -->"),
@@ -112,9 +117,10 @@ QString sampleFile() {
         QStringLiteral("\ttLnk = new hLink(tDat)"),
         QString(),
         QStringLiteral("#In Summary"),
-        QStringLiteral("That wraps up today's topic. You'll note that the article isn't quite finished yet, as "
-                       "there are some References. The article is finished when there are three blank lines. "
-                       "After those blank lines, we have sidebars, graphics, and code listings."),
+        QStringLiteral(
+            "That wraps up today's topic. You'll note that the article isn't quite finished yet, as "
+            "there are some References. The article is finished when there are three blank lines. "
+            "After those blank lines, we have sidebars, graphics, and code listings."),
         QString(),
         QStringLiteral("###Recommended References"),
         QStringLiteral("Northwind Programming Journal, \"Hash Tables Explained\", Internet: "
@@ -127,10 +133,11 @@ QString sampleFile() {
         QString(),
         // After three empty lines: sidebars, graphics and listings.
         QStringLiteral("> #Sidebar: Lorem ipsum for First Sidebar"),
-        QStringLiteral("> This is some sidebar text. Sidebars always come at the very end of the article, after "
-                       "three blank lines. Each line needs a > sign in front of it to indicate it's part of a "
-                       "sidebar. You can include code inside a sidebar by putting spaces or a tab in front of "
-                       "it."),
+        QStringLiteral(
+            "> This is some sidebar text. Sidebars always come at the very end of the article, after "
+            "three blank lines. Each line needs a > sign in front of it to indicate it's part of a "
+            "sidebar. You can include code inside a sidebar by putting spaces or a tab in front of "
+            "it."),
         QStringLiteral(">"),
         QStringLiteral(">\tN! = 1 * 2 * 3 *...* (N - 1) * N"),
         QStringLiteral(">"),

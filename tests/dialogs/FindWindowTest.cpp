@@ -46,7 +46,10 @@ protected:
         FTInsertionOffset start(&doc(window));
         FTInsertionOffset end(&doc(window));
         doc(window).getSelectionRange(start, end);
-        return QStringLiteral("%1:%2 %3").arg(start.paragraph).arg(start.offset).arg(doc(window).getText(start, end));
+        return QStringLiteral("%1:%2 %3")
+            .arg(start.paragraph)
+            .arg(start.offset)
+            .arg(doc(window).getText(start, end));
     }
     QString text() { return doc(window).getText(); }
     QStringList shownMessages() const {
@@ -242,7 +245,8 @@ TEST_F(FindWithoutDocuments, EverythingIsDisabledAndDoesNothing) {
     find->Event_Activate();
     EXPECT_EQ(find->parentWindow, nullptr);
     EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
-    for (const QPushButton* button : {find->pbFind, find->pbReplace, find->pbReplaceAndFind, find->pbReplaceAll})
+    for (const QPushButton* button :
+         {find->pbFind, find->pbReplace, find->pbReplaceAndFind, find->pbReplaceAll})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     find->pbFind_Action();
     find->pbReplace_Action();

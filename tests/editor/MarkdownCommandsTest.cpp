@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -38,6 +38,7 @@ protected:
         window->setDocumentText(text);
         undo().clear();
     }
+
 public:
     void caret(int paragraph, int offset) {
         document().deselectAll();
@@ -48,6 +49,7 @@ public:
         document().selectSegment(p0, o0, p1, o1);
         undo().startNewInsertion(document().getInsertionOffset());
     }
+
 protected:
     QString text() { return document().getText(); }
     QString selectedText() {
@@ -92,8 +94,9 @@ TEST(PrefixedLines, AddsAndRemovesPrefixesLineByLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(MarkdownCommands::prefixedLines(QString::fromUtf8(c.prefix), QString::fromUtf8(c.text), c.remove),
-                  QString::fromUtf8(c.expected));
+        EXPECT_EQ(
+            MarkdownCommands::prefixedLines(QString::fromUtf8(c.prefix), QString::fromUtf8(c.text), c.remove),
+            QString::fromUtf8(c.expected));
     }
 }
 
@@ -114,7 +117,8 @@ TEST(PastedText, LeadingPairsOfBlanksBecomeTabsWhateverTheLineEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pasted);
-        EXPECT_EQ(MarkdownCommands::convertPastedText(QString::fromUtf8(c.pasted)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(MarkdownCommands::convertPastedText(QString::fromUtf8(c.pasted)),
+                  QString::fromUtf8(c.expected));
     }
 }
 
@@ -439,9 +443,10 @@ TEST_F(Authoring, TableCommandInsertsWhatTheBuilderHandsBack) {
     caret(0, 1);
     QTimer::singleShot(0, builder, [builder] { builder->insertButton()->click(); });
     commands().InsertTable();
-    EXPECT_EQ(text(), QStringLiteral("x\r<table>\rRow Numero 1\tColumn 2\tColumn 3\rRow Numero 2\tColumn 2\tColumn 3\r"
-                                     "Row Numero 3\tColumn 2\tColumn 3\rRow Numero 4\tColumn 2\tColumn 3\r"
-                                     "</table>\ry"));
+    EXPECT_EQ(text(), QStringLiteral(
+                          "x\r<table>\rRow Numero 1\tColumn 2\tColumn 3\rRow Numero 2\tColumn 2\tColumn 3\r"
+                          "Row Numero 3\tColumn 2\tColumn 3\rRow Numero 4\tColumn 2\tColumn 3\r"
+                          "</table>\ry"));
     EXPECT_EQ(app->result, TableWindow::buildTable(3, 4, false));
 
     for (const bool closeBox : {false, true}) {
@@ -464,7 +469,8 @@ TEST_F(Authoring, ConvertTabbedTableAlignsTheWholeParagraphs) {
     select(1, 2, 4, 1);
     commands().InsertConvertTabbedTable();
     // The marker lines are one-cell rows, and the widest of the first column.
-    EXPECT_EQ(text(), QStringLiteral("intro\r<table>\ra          bb\rcell       <!--empty-->\r</table>\routro"));
+    EXPECT_EQ(text(),
+              QStringLiteral("intro\r<table>\ra          bb\rcell       <!--empty-->\r</table>\routro"));
 
     // Inside one row: only that paragraph.
     load(QStringLiteral("x\ta\rlonger\tb"));
