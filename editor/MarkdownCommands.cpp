@@ -25,7 +25,28 @@ const QString tab(QStringLiteral("\t"));
 const QString bullet(QStringLiteral("* "));
 const QString numbered(QStringLiteral("1. "));
 const QString quote(QStringLiteral("> "));
-const QString subhead(QStringLiteral("#"));
+
+// The Format items that only mark the selection or change the prefixes of the block's lines.
+struct FormatCommand {
+    const char* item;
+    enum Kind { Mark, Prefix, Unprefix } kind;
+    // The mark, or the prefix.
+    const char* text;
+    // The undo step of a prefix command; a mark's step is named by the mark.
+    const char* undoName;
+};
+
+constexpr FormatCommand formatCommands[] = {
+    {"FormatItalic", FormatCommand::Mark, "_", nullptr},
+    {"FormatBold", FormatCommand::Mark, "**", nullptr},
+    {"FormatCodeinline", FormatCommand::Mark, "`", nullptr},
+    {"FormatDecreaseSubhead", FormatCommand::Unprefix, "#", "Decrease Subhead"},
+    {"FormatIncreaseSubhead", FormatCommand::Prefix, "#", "Increase Subhead"},
+    {"FormatDecreaseIndent", FormatCommand::Unprefix, "\t", "Unindent"},
+    {"FormatIncreaseIndent", FormatCommand::Prefix, "\t", "Indent"},
+    {"FormatDecreaseQuoteLevel", FormatCommand::Unprefix, "> ", "Decrease Quote Level"},
+    {"FormatIncreaseQuoteLevel", FormatCommand::Prefix, "> ", "Increase Quote Level"},
+};
 
 FTInsertionOffset paragraphEndOf(FTDocument& document, int paragraph) {
     const FTParagraph* p = document.getParagraph(paragraph);
@@ -43,22 +64,17 @@ MarkdownCommands::MarkdownCommands(docWindow& window)
 MarkdownCommands::~MarkdownCommands() = default;
 
 void MarkdownCommands::bindHandlers() {
+    for (const FormatCommand& command : formatCommands) {
+        const QString item = QString::fromLatin1(command.item);
+        window.bindMenuHandler(item, [this, item](qint32) { return runFormatCommand(item); });
+    }
     const struct {
         const char* item;
         bool (MarkdownCommands::*handler)();
     } commands[] = {
-        {"FormatItalic", &MarkdownCommands::FormatItalic},
-        {"FormatBold", &MarkdownCommands::FormatBold},
-        {"FormatCodeinline", &MarkdownCommands::FormatCodeinline},
         {"FormatComment", &MarkdownCommands::FormatComment},
         {"FormatBullet", &MarkdownCommands::FormatBullet},
         {"FormatNumberedBullet", &MarkdownCommands::FormatNumberedBullet},
-        {"FormatDecreaseSubhead", &MarkdownCommands::FormatDecreaseSubhead},
-        {"FormatIncreaseSubhead", &MarkdownCommands::FormatIncreaseSubhead},
-        {"FormatDecreaseIndent", &MarkdownCommands::FormatDecreaseIndent},
-        {"FormatIncreaseIndent", &MarkdownCommands::FormatIncreaseIndent},
-        {"FormatDecreaseQuoteLevel", &MarkdownCommands::FormatDecreaseQuoteLevel},
-        {"FormatIncreaseQuoteLevel", &MarkdownCommands::FormatIncreaseQuoteLevel},
         {"InsertFigureGraphic", &MarkdownCommands::InsertFigureGraphic},
         {"InsertInlineGraphic", &MarkdownCommands::InsertInlineGraphic},
         {"InsertTable", &MarkdownCommands::InsertTable},
@@ -247,24 +263,6 @@ void MarkdownCommands::insertListMarker(const QString& marker) {
 
 // ---- Format menu ----
 
-bool MarkdownCommands::FormatItalic() {
-    if (hasSelection())
-        insertTag(QStringLiteral("_"), QString());
-    return true;
-}
-
-bool MarkdownCommands::FormatBold() {
-    if (hasSelection())
-        insertTag(QStringLiteral("**"), QString());
-    return true;
-}
-
-bool MarkdownCommands::FormatCodeinline() {
-    if (hasSelection())
-        insertTag(QStringLiteral("`"), QString());
-    return true;
-}
-
 bool MarkdownCommands::FormatComment() {
     if (hasSelection())
         insertTag(QStringLiteral("<!-- "), QStringLiteral(" -->"));
@@ -289,33 +287,17 @@ bool MarkdownCommands::FormatNumberedBullet() {
     return true;
 }
 
-bool MarkdownCommands::FormatDecreaseSubhead() {
-    prefixLines(subhead, QStringLiteral("Decrease Subhead"), true);
-    return true;
-}
-
-bool MarkdownCommands::FormatIncreaseSubhead() {
-    prefixLines(subhead, QStringLiteral("Increase Subhead"), false);
-    return true;
-}
-
-bool MarkdownCommands::FormatDecreaseIndent() {
-    prefixLines(tab, QStringLiteral("Unindent"), true);
-    return true;
-}
-
-bool MarkdownCommands::FormatIncreaseIndent() {
-    prefixLines(tab, QStringLiteral("Indent"), false);
-    return true;
-}
-
-bool MarkdownCommands::FormatDecreaseQuoteLevel() {
-    prefixLines(quote, QStringLiteral("Decrease Quote Level"), true);
-    return true;
-}
-
-bool MarkdownCommands::FormatIncreaseQuoteLevel() {
-    prefixLines(quote, QStringLiteral("Increase Quote Level"), false);
+bool MarkdownCommands::runFormatCommand(const QString& item) {
+    for (const FormatCommand& command : formatCommands) {
+        if (item.compare(QLatin1String(command.item), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString text = QString::fromUtf8(command.text);
+        if (command.kind != FormatCommand::Mark)
+            prefixLines(text, QString::fromUtf8(command.undoName), command.kind == FormatCommand::Unprefix);
+        else if (hasSelection())
+            insertTag(text, QString());
+        break;
+    }
     return true;
 }
 

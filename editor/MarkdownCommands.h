@@ -44,18 +44,14 @@ public:
     static QString markUndoName(const QString& opening);
 
     // ---- Format menu (each reports the command handled) ----
-    bool FormatItalic();
-    bool FormatBold();
-    bool FormatCodeinline();
+    // Italic, Bold and Code mark a selection ("_", "**", a grave accent); the subhead, indent and quote
+    // items add or remove "#", a tab or "> " on the block's lines. Any other name does nothing.
+    bool runFormatCommand(const QString& item);
+    // A selection is marked as a comment; without one a placeholder comment goes in at the caret.
     bool FormatComment();
+    // A selection's paragraphs become list items; without one the caret's line gets the list marker.
     bool FormatBullet();
     bool FormatNumberedBullet();
-    bool FormatDecreaseSubhead();
-    bool FormatIncreaseSubhead();
-    bool FormatDecreaseIndent();
-    bool FormatIncreaseIndent();
-    bool FormatDecreaseQuoteLevel();
-    bool FormatIncreaseQuoteLevel();
 
     // ---- Insert menu ----
     bool TemplatesItem(qint32 index);

@@ -161,18 +161,24 @@ TEST_F(Authoring, EveryCommandUndoesAndRedoesToTheExactDocument) {
         const char* name;
         Command run;
     } commandList[] = {
-        {"Italic", [](MarkdownCommands& c) { c.FormatItalic(); }},
-        {"Bold", [](MarkdownCommands& c) { c.FormatBold(); }},
-        {"Code", [](MarkdownCommands& c) { c.FormatCodeinline(); }},
+        {"Italic", [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatItalic")); }},
+        {"Bold", [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatBold")); }},
+        {"Code", [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatCodeinline")); }},
         {"Comment", [](MarkdownCommands& c) { c.FormatComment(); }},
         {"Bullet", [](MarkdownCommands& c) { c.FormatBullet(); }},
         {"Numbered", [](MarkdownCommands& c) { c.FormatNumberedBullet(); }},
-        {"Decrease Subhead", [](MarkdownCommands& c) { c.FormatDecreaseSubhead(); }},
-        {"Increase Subhead", [](MarkdownCommands& c) { c.FormatIncreaseSubhead(); }},
-        {"Decrease Indent", [](MarkdownCommands& c) { c.FormatDecreaseIndent(); }},
-        {"Increase Indent", [](MarkdownCommands& c) { c.FormatIncreaseIndent(); }},
-        {"Decrease Quote", [](MarkdownCommands& c) { c.FormatDecreaseQuoteLevel(); }},
-        {"Increase Quote", [](MarkdownCommands& c) { c.FormatIncreaseQuoteLevel(); }},
+        {"Decrease Subhead",
+         [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatDecreaseSubhead")); }},
+        {"Increase Subhead",
+         [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatIncreaseSubhead")); }},
+        {"Decrease Indent",
+         [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatDecreaseIndent")); }},
+        {"Increase Indent",
+         [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatIncreaseIndent")); }},
+        {"Decrease Quote",
+         [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatDecreaseQuoteLevel")); }},
+        {"Increase Quote",
+         [](MarkdownCommands& c) { c.runFormatCommand(QStringLiteral("FormatIncreaseQuoteLevel")); }},
         {"Feature Head", [](MarkdownCommands& c) { c.TemplatesItem(0); }},
         {"Column Head", [](MarkdownCommands& c) { c.TemplatesItem(1); }},
         {"At a Glance", [](MarkdownCommands& c) { c.TemplatesItem(2); }},
@@ -228,7 +234,7 @@ TEST_F(Authoring, EveryCommandUndoesAndRedoesToTheExactDocument) {
 TEST_F(Authoring, MarksWrapTheSelectionAndNameTheirStep) {
     load(QStringLiteral("say abc now"));
     select(0, 4, 0, 7);
-    commands().FormatBold();
+    commands().runFormatCommand(QStringLiteral("FormatBold"));
     EXPECT_EQ(text(), QStringLiteral("say **abc** now"));
     EXPECT_FALSE(document().isSelected());
     EXPECT_EQ(caretPosition(), document().newInsertionOffset(0, 11));
@@ -237,7 +243,7 @@ TEST_F(Authoring, MarksWrapTheSelectionAndNameTheirStep) {
     // Over two paragraphs: the marks go around the whole selection, the paragraph end stays.
     load(QStringLiteral("one two\rthree four\rafter"));
     select(0, 4, 1, 5);
-    commands().FormatItalic();
+    commands().runFormatCommand(QStringLiteral("FormatItalic"));
     EXPECT_EQ(text(), QStringLiteral("one _two\rthree_ four\rafter"));
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("Mark as Italic"));
     window->ftcArea->_EditUndo_Action();
@@ -259,7 +265,7 @@ TEST_F(Authoring, MarksWrapTheSelectionAndNameTheirStep) {
     // Code without a selection does nothing.
     load(QStringLiteral("ab"));
     caret(0, 1);
-    commands().FormatCodeinline();
+    commands().runFormatCommand(QStringLiteral("FormatCodeinline"));
     EXPECT_EQ(text(), QStringLiteral("ab"));
 }
 
@@ -268,7 +274,7 @@ TEST_F(Authoring, MarksWrapTheSelectionAndNameTheirStep) {
 TEST_F(Authoring, PrefixesChangeWholeParagraphsAndLeaveThemSelected) {
     load(QStringLiteral("first\rsecond para\rthird"));
     caret(1, 4);
-    commands().FormatIncreaseIndent();
+    commands().runFormatCommand(QStringLiteral("FormatIncreaseIndent"));
     EXPECT_EQ(text(), QStringLiteral("first\r\tsecond para\rthird"));
     EXPECT_EQ(selectedText(), QStringLiteral("\tsecond para"));
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("Indent"));
@@ -276,31 +282,31 @@ TEST_F(Authoring, PrefixesChangeWholeParagraphsAndLeaveThemSelected) {
     // A selection over parts of three paragraphs, an empty one among them, quotes all of them whole.
     load(QStringLiteral("one\r\rthree\rfour"));
     select(0, 2, 2, 1);
-    commands().FormatIncreaseQuoteLevel();
+    commands().runFormatCommand(QStringLiteral("FormatIncreaseQuoteLevel"));
     EXPECT_EQ(text(), QStringLiteral("> one\r> \r> three\rfour"));
     EXPECT_EQ(selectedText(), QStringLiteral("> one\r> \r> three"));
 
     // A selection that ends at the start of a paragraph takes that paragraph in.
     load(QStringLiteral("one\rtwo\rthree"));
     select(0, 1, 1, 0);
-    commands().FormatIncreaseIndent();
+    commands().runFormatCommand(QStringLiteral("FormatIncreaseIndent"));
     EXPECT_EQ(text(), QStringLiteral("\tone\r\ttwo\rthree"));
 
     // A removal that finds nothing still records its step.
     load(QStringLiteral("plain"));
     caret(0, 2);
-    commands().FormatDecreaseQuoteLevel();
+    commands().runFormatCommand(QStringLiteral("FormatDecreaseQuoteLevel"));
     EXPECT_EQ(text(), QStringLiteral("plain"));
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("Decrease Quote Level"));
 
     load(QStringLiteral("\t  tab and blanks\r    four blanks\r\t\ttwo tabs"));
     select(0, 0, 2, 3);
-    commands().FormatDecreaseIndent();
+    commands().runFormatCommand(QStringLiteral("FormatDecreaseIndent"));
     EXPECT_EQ(text(), QStringLiteral("tab and blanks\rfour blanks\r\ttwo tabs"));
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("Unindent"));
 
     load(QStringLiteral("#  Title"));
-    commands().FormatDecreaseSubhead();
+    commands().runFormatCommand(QStringLiteral("FormatDecreaseSubhead"));
     EXPECT_EQ(text(), QStringLiteral("Title"));
 }
 
