@@ -48,6 +48,10 @@ constexpr FormatCommand formatCommands[] = {
     {"FormatIncreaseQuoteLevel", FormatCommand::Prefix, "> ", "Increase Quote Level"},
 };
 
+QString listUndoName(const QString& marker) {
+    return marker == bullet ? QStringLiteral("Insert Bullet List") : QStringLiteral("Insert Numbered List");
+}
+
 FTInsertionOffset paragraphEndOf(FTDocument& document, int paragraph) {
     const FTParagraph* p = document.getParagraph(paragraph);
     const int length = p ? p->getLength() : 0;
@@ -251,9 +255,7 @@ void MarkdownCommands::insertListMarker(const QString& marker) {
     const FTInsertionOffset caret = document->getInsertionOffset();
     document->moveInsertionPointToLineStart(true);
     const FTInsertionOffset lineStart = document->getInsertionOffset();
-    replaceRecorded(marker == bullet ? QStringLiteral("Insert Bullet List")
-                                     : QStringLiteral("Insert Numbered List"),
-                    lineStart, lineStart, marker);
+    replaceRecorded(listUndoName(marker), lineStart, lineStart, marker);
     const FTInsertionOffset moved(document, caret.paragraph, caret.offset + static_cast<int>(marker.size()),
                                   true);
     document->setInsertionPoint(moved, true);
@@ -272,18 +274,18 @@ bool MarkdownCommands::FormatComment() {
 }
 
 bool MarkdownCommands::FormatBullet() {
-    if (hasSelection())
-        prefixLines(bullet, QStringLiteral("Insert Bullet List"), false);
-    else
-        insertListMarker(bullet);
-    return true;
+    return makeList(bullet);
 }
 
 bool MarkdownCommands::FormatNumberedBullet() {
+    return makeList(numbered);
+}
+
+bool MarkdownCommands::makeList(const QString& marker) {
     if (hasSelection())
-        prefixLines(numbered, QStringLiteral("Insert Numbered List"), false);
+        prefixLines(marker, listUndoName(marker), false);
     else
-        insertListMarker(numbered);
+        insertListMarker(marker);
     return true;
 }
 

@@ -103,6 +103,7 @@ private:
         replaceRecorded(editor, undoName, start, end, text);
     }
     bool hasSelection() const;
+    bool makeList(const QString& marker);
     void bindHandlers();
 
     docWindow& window;
