@@ -101,7 +101,7 @@ public:
         keyEvents = paragraphText(caret.paragraph) != before;
         if (keyEvents)
             backspace();
-        editor.updateDraw();
+        redraw();
     }
 
     void type() {
@@ -121,6 +121,15 @@ public:
         FTParagraphPtr removed;
         editor.getDoc()->deleteCharacter(false, removed);
         editor.callTextChanged();
+    }
+
+    // What the redraw timer does when it fires after a key: colour and compose the typed paragraph, draw.
+    // The control's typing asks for it; typing without the key asks the same here.
+    void redraw() {
+        if (keyEvents)
+            editor.updateDraw();
+        else
+            editor.update(editor.getDoc()->hasDirtyParagraphs(), true);
     }
 
     bool throughKeyEvents() const { return keyEvents; }
@@ -172,13 +181,12 @@ void BM_Keystroke_Window(benchmark::State& state) {
 
     for (auto _ : state) {
         typist.type();
-        // What the redraw timer does when it fires: colour and compose the typed paragraph, draw.
-        editor->updateDraw();
+        typist.redraw();
         editor->repaint();
 
         state.PauseTiming();
         typist.backspace();
-        editor->updateDraw();
+        typist.redraw();
         state.ResumeTiming();
     }
     if (editor->getDoc()->getParagraph(middle)->getText(true) != before)

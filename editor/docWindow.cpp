@@ -238,6 +238,8 @@ void docWindow::bindMenuHandler(const QString& name, MenuBar1::Handler handler) 
     App::instance()->menus().bind(this, name, std::move(handler));
 }
 
+// The window's commands are bound by item name here, each reporting itself handled; they reach the window
+// while it is in front.
 void docWindow::bindHandlers() {
     bindMenuHandler(QStringLiteral("FileSave"), [this](qint32) { return FileSave(); });
     bindMenuHandler(QStringLiteral("FileSaveAs"), [this](qint32) { return FileSaveAs(); });
