@@ -71,6 +71,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
+    fitControlsToWindow();
     app->windowCreated(this);
     bindHandlers();
     commands = new MarkdownCommands(*this);
@@ -145,8 +146,19 @@ void docWindow::makeControls() {
     connect(TimerAutoBackup, &QTimer::timeout, this, &docWindow::TimerAutoBackup_Action);
 
     contents->installEventFilter(this);
-    contents->resize(600, 400);
+}
+
+// A hidden window hears of its size only when it is shown. The editor breaks its text into lines at its
+// own width, so it is given the width it will have before a text goes in: the text is composed once, not
+// first at a placeholder width and again when the window appears.
+void docWindow::fitControlsToWindow() {
+    const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    centralWidget()->resize(width(), std::max(height() - menuHeight, 0));
     layOutControls();
+    for (int page = 0; page < ppMode->count(); ++page)
+        ppMode->widget(page)->setGeometry(ppMode->rect());
+    ftcArea->setGeometry(ppMode->rect());
+    ftcArea->resize();
 }
 
 void docWindow::setUpEditor() {
@@ -232,6 +244,8 @@ void docWindow::bindMenuHandler(const QString& name, MenuBar1::Handler handler) 
     App::instance()->menus().bind(this, name, std::move(handler));
 }
 
+// The window's commands are bound by item name here, each reporting itself handled; they reach the window
+// while it is in front.
 void docWindow::bindHandlers() {
     bindMenuHandler(QStringLiteral("FileSave"), [this](qint32) { return FileSave(); });
     bindMenuHandler(QStringLiteral("FileSaveAs"), [this](qint32) { return FileSaveAs(); });
@@ -318,6 +332,8 @@ bool docWindow::hasSelection() const {
 // ---- The editor ----
 
 void docWindow::setDocumentText(const QString& text) {
+    if (!isVisible())
+        fitControlsToWindow();
     ftcArea->setText(text);
     ftcArea->deselectAll();
     ftcArea->moveCaretToBeginning();

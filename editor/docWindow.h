@@ -154,6 +154,7 @@ private:
     void makeControls();
     void setUpEditor();
     void layOutControls();
+    void fitControlsToWindow();
     void bindHandlers();
     void bindPreviewEditItems();
     void ensurePreview();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -110,7 +111,8 @@ void boundParagraphStyle(RTFParagraphStyle& style) {
 } // namespace
 
 FtcRtfReader::FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles)
-    : RTFReader(applyStyles), doc(document), useDocumentAttributes(useDocumentAttributes) {
+    : RTFReader(applyStyles), doc(document), pictureAllowance(document->getPictureAllowance()),
+      useDocumentAttributes(useDocumentAttributes) {
     if (FTParagraphServices* paragraph = doc->getInsertionPoint()->getCurrentParagraph())
         currentParagraph = paragraph->asParagraph();
 }
@@ -136,6 +138,12 @@ void FtcRtfReader::NonbreakingHyphen() {
 }
 
 void FtcRtfReader::AddPicture(const QImage& picture) {
+    // The reader bounds what decoding takes; the document's budget bounds what it keeps, and so what
+    // writing it back (saving, copying, undo records) costs.
+    const qint64 cost = FTPicture::pixelCost(picture.width(), picture.height(), 0, 0);
+    if (cost == 0 || cost > pictureAllowance)
+        return;
+    pictureAllowance -= cost;
     auto item = std::make_shared<FTPicture>(doc->parentControl, picture, true, false);
     item->copyStyleData(getCurrentStyle());
     items.push_back(item);
@@ -219,8 +227,16 @@ void FtcRtfReader::updateParagraphAttributes() {
     }
     p.setPageBreak(a.pageBreak);
     p.clearTabStops();
-    for (const qint32 stop : a.tabStops)
+    // The stops stay in force from paragraph to paragraph, so a few bytes of "\par" would otherwise make
+    // a paragraph's worth of stops each. A paragraph keeps its first stops up to its limit; stops of one
+    // type are alike, so adding them in position order gives the same list at the least cost.
+    const qsizetype count =
+        std::min<qsizetype>({a.tabStops.size(), FTParagraph::kMaxTabStops, tabStopsLeft});
+    std::vector<qint32> stops(a.tabStops.cbegin(), a.tabStops.cbegin() + count);
+    std::sort(stops.begin(), stops.end());
+    for (const qint32 stop : stops)
         p.addTabStop(1, RTFUtilities::TWIPSToInches(stop));
+    tabStopsLeft -= count;
     p.verifyAttibutes();
     // The first line starts inside the text column and leaves room for some text.
     const double room = doc->getMarginWidth() - p.getLeftMargin() - p.getRightMargin();
@@ -285,6 +301,7 @@ void FTDocument::setRTF(const QString& rtf) {
         FtcRtfReader reader(this, true, false);
         reader.parseText(rtf);
     } catch (...) {
+        const PictureBudgetExemption restoring(*this);
         setXML(before);
         if (getParagraphCount() == 0)
             addNewParagraph(nullptr);
@@ -306,6 +323,7 @@ bool FTDocument::insertRtfString(const QString& rtf) {
             FtcRtfReader reader(this, false, false);
             reader.parseText(rtf);
         } catch (...) {
+            const PictureBudgetExemption restoring(*this);
             setXML(before);
             throw;
         }

@@ -224,6 +224,9 @@ void FTDocument::insertPicture(const std::shared_ptr<FTPicture>& picture) {
     if (!picture)
         return;
     checkPicture(picture.get());
+    // Beyond the document's picture budget the picture stays out, as where the control allows none.
+    if (picture->heldPixels() > getPictureAllowance())
+        return;
     int offset = 0;
     if (!caretParagraph(offset))
         return;

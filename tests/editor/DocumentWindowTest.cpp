@@ -72,6 +72,19 @@ TEST_F(DocumentWindow, TheStripKeepsToItsEdgesAndTheEditorFillsTheRest) {
     EXPECT_FALSE(window->sbHorz->isVisible());
 }
 
+// Text is broken into lines at the editor's width: a file's window must have it before the text goes in,
+// or a large file is composed twice, once at a placeholder width.
+TEST_F(DocumentWindow, AFileIsLaidOutAtTheWindowsWidthBeforeTheWindowShows) {
+    auto* window = new docWindow();
+    window->resize(900, 500);
+    window->setDocumentText(QStringLiteral("text"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->ftcArea->width(), 900);
+    EXPECT_GT(window->ftcArea->getDisplayWidth(), 850);
+    window->setContentsChanged(false);
+    window->close();
+}
+
 TEST_F(DocumentWindow, TheEditorOpensInEditViewWithThePreferencesApplied) {
     app->prefs->setInteger(QStringLiteral("textsize"), 17);
     app->prefs->setBoolean(QStringLiteral("showinvisibles"), false);
