@@ -48,6 +48,21 @@ constexpr FormatCommand formatCommands[] = {
     {"FormatIncreaseQuoteLevel", FormatCommand::Prefix, "> ", "Increase Quote Level"},
 };
 
+// The selection's ends, or the caret twice.
+void selectionOrCaret(const FTDocument& document, FTInsertionOffset& start, FTInsertionOffset& end) {
+    start = document.getInsertionOffset();
+    end = start;
+    if (document.isSelected())
+        document.getSelectionRange(start, end);
+}
+
+QString selectedText(const FTDocument& document) {
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+    selectionOrCaret(document, start, end);
+    return start < end ? document.getText(start, end) : QString();
+}
+
 QString listUndoName(const QString& marker) {
     return marker == bullet ? QStringLiteral("Insert Bullet List") : QStringLiteral("Insert Numbered List");
 }
@@ -147,10 +162,9 @@ void MarkdownCommands::insertRecorded(const QString& undoName, const QString& te
     FTDocument* document = editor.getDoc();
     if (!document)
         return;
-    FTInsertionOffset start = document->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (document->isSelected())
-        document->getSelectionRange(start, end);
+    FTInsertionOffset start(document);
+    FTInsertionOffset end(document);
+    selectionOrCaret(*document, start, end);
     replaceRecorded(undoName, start, end, text);
 }
 
@@ -170,16 +184,9 @@ QString MarkdownCommands::markUndoName(const QString& opening) {
 }
 
 void MarkdownCommands::insertTag(const QString& opening, const QString& closing) {
-    FTDocument* document = editor.getDoc();
-    if (!document)
-        return;
-    FTInsertionOffset start = document->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (document->isSelected())
-        document->getSelectionRange(start, end);
-    const QString selected = start < end ? document->getText(start, end) : QString();
-    const QString text = opening + selected + (closing.isEmpty() ? opening : closing);
-    replaceRecorded(markUndoName(opening), start, end, text);
+    const FTDocument* document = editor.getDoc();
+    const QString selected = document ? selectedText(*document) : QString();
+    insertRecorded(markUndoName(opening), opening + selected + (closing.isEmpty() ? opening : closing));
     editor.update();
 }
 
@@ -210,10 +217,7 @@ void MarkdownCommands::selectCurrentBlock(FTInsertionOffset& start, FTInsertionO
     if (!document)
         return;
     if (!start.isSet() || !end.isSet()) {
-        start = document->getInsertionOffset();
-        end = start;
-        if (document->isSelected())
-            document->getSelectionRange(start, end);
+        selectionOrCaret(*document, start, end);
     }
     start = FTInsertionOffset(document, start.paragraph, 0, true);
     end = paragraphEndOf(*document, end.paragraph);
@@ -234,10 +238,9 @@ void MarkdownCommands::prefixLines(const QString& prefix, const QString& undoNam
     FTDocument* document = editor.getDoc();
     if (!document || editor.ReadOnly())
         return;
-    FTInsertionOffset start = document->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (document->isSelected())
-        document->getSelectionRange(start, end);
+    FTInsertionOffset start(document);
+    FTInsertionOffset end(document);
+    selectionOrCaret(*document, start, end);
     selectCurrentBlock(start, end);
     const QString text = prefixedLines(prefix, document->getText(start, end), remove);
     replaceRecorded(undoName, start, end, text);
