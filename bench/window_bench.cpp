@@ -5,6 +5,7 @@
 //   colouring, the word count and its status label, the redraw and the paint of the window;
 // - opening a 1 MB Markdown file: reading it, colouring, composing, counting and the window's first paint.
 
+#include "ApplicationMain.h"
 #include "MarkdownPeer.h"
 
 #include "app/App.h"
@@ -261,15 +262,7 @@ BENCHMARK(BM_Keystroke_Peer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(BM_OpenOneMegabyte_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOneMegabyte_Peer)->Unit(benchmark::kMillisecond);
 
-// The windows need a QApplication before anything else is made.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The windows go while the application still runs.
-    shared.reset();
-    return 0;
+    return runBenchmarksInApplication(argc, argv, [] { shared.reset(); });
 }
