@@ -421,8 +421,10 @@ void FTDocument::checkPicture(FTPicture* picture) {
 // ---- the dirty set ----
 
 void FTDocument::setDirtyParagraph(int index) {
-    if (index >= 0 && index < getParagraphCount())
-        dirtyIndexes.insert(index);
+    if (index < 0 || index >= getParagraphCount())
+        return;
+    dirtyIndexes.insert(index);
+    parentControl->paragraphMarkedDirty(index);
 }
 
 void FTDocument::setCleanParagraph(int index) {
