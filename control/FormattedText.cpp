@@ -85,6 +85,7 @@ void FormattedText::Event_Open() {
     if (doc || closed)
         return;
     FTUtilities::initialize();
+    textIndex.invalidate();
     // The previous setting is not kept: opening switches updates on again unconditionally.
     setInhibitUpdates(true);
     tripleClickTime = 2 * FTUtilities::getDoubleClickTime();
@@ -155,6 +156,9 @@ void FormattedText::Event_Close() {
     currentResizePicture.reset();
     targetContextualMenuPicture.reset();
     targetCustomObject.reset();
+    composition.reset();
+    SV_m_incompleteTextRange.reset();
+    textIndex.invalidate();
     initialized = false;
     focusState = false;
     closed = true;
@@ -177,6 +181,8 @@ void FormattedText::focusInEvent(QFocusEvent* event) {
 
 void FormattedText::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    // Keys released elsewhere never tell this control.
+    keyState.clear();
     if (doc && focusState)
         Event_LostFocus();
 }
