@@ -164,6 +164,26 @@ template <class Editor> void BM_TypedKey_Peer(benchmark::State& state) {
     state.counters["paragraphs"] = static_cast<double>(state.range(0));
 }
 
+// What an input method asks after every key: the text's length and the caret's place on the flat
+// index, both ways.
+void BM_InputMethodQueries(benchmark::State& state) {
+    ControlView view(static_cast<int>(state.range(0)));
+    FormattedText& control = view.control;
+    for (auto _ : state) {
+        sendKey(control, Qt::Key_A, QStringLiteral("a"));
+        const int length = control.TextLength();
+        const int caret = control.SV_getOffsetFromInsertionOffset(control.getDoc()->getInsertionOffset());
+        benchmark::DoNotOptimize(control.SV_getInsertionOffsetFromOffset(caret));
+        benchmark::DoNotOptimize(length);
+
+        state.PauseTiming();
+        sendKey(control, Qt::Key_Backspace, QString());
+        control.updateDraw();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
 void BM_TypedKey_QPlainTextEdit(benchmark::State& state) {
     BM_TypedKey_Peer<QPlainTextEdit>(state);
 }
@@ -175,6 +195,12 @@ void BM_TypedKey_QTextEdit(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TypedKey_FormattedText)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_InputMethodQueries)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -118,10 +118,15 @@ TEST_F(Keys, AReadOnlyControlTypesNothingButStillMoves) {
     key(Qt::Key_Left);
     EXPECT_EQ(text(), QStringLiteral("abc"));
     EXPECT_EQ(caret(), std::make_pair(0, 2));
-    // With completion on, Tab is no edit either.
+    // With completion on, Tab completes nothing either.
     control->setAutoComplete(true);
     key(Qt::Key_Tab);
+    EXPECT_EQ(control->completions, 0);
     EXPECT_EQ(text(), QStringLiteral("abc"));
+    control->setReadOnly(false);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(control->completions, 1) << "an editable control completes";
+    EXPECT_EQ(text(), QStringLiteral("abc")) << "instead of typing the tab";
 }
 
 TEST_F(Keys, ALetterTypedWhileAnArrowIsHeldIsTyped) {
