@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/FTEditMenuItems.h"
 #include "control/FTFlatTextIndex.h"
 #include "control/FTScrollbar.h"
 #include "control/FTTextRange.h"
@@ -9,6 +10,7 @@
 #include "platform/KeyState.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
@@ -16,6 +18,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +32,7 @@ class FTInsertionPoint;
 class FTInsertionPointTimer;
 class FTObject;
 class FTLine;
+class FTParagraph;
 class FTPicture;
 class FTStyleRun;
 class FTUpdateTimer;
@@ -38,6 +42,10 @@ class QAction;
 class QMenu;
 class QMimeData;
 class QPrinter;
+class QContextMenuEvent;
+class QEnterEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 // The styled-text editing control: a widget that owns one document, its undo manager, the
 // off-screen display picture the document is drawn into, and the caret-blink and deferred-redraw
@@ -390,16 +398,6 @@ public:
 
     // Records the deletion of the selection as one undo step; nothing without a selection.
     virtual void saveUndoDelete(const QString& name);
-    // Deletes the selection, raises TextChanged once and updates at once; nothing without one.
-    virtual void deleteSelected();
-
-    // ================================================================================== caret moves
-
-    // Deselects and updates at once; nothing without a selection.
-    virtual void deselectAll();
-    virtual void setInsertionPoint(const FTInsertionOffset& position, bool recompute);
-    // The typing style from the run at the selection's end; nothing without a selection.
-    virtual void setSelectStyleBinding();
 
     // =================================================================================== text-input
 
@@ -451,14 +449,295 @@ public:
     bool printWithDialog();
 
     // ============================================================================ mouse and pictures
+    //
+    // Qt's mouse handlers turn each position into display pixels (widgetToDisplay) and call the
+    // operations below; a left press the control accepts gets its moves as drag steps and its
+    // release, a right press is the contextual click. Clicks are counted on the control's own tick
+    // clock (60 ticks a second) against twice the desktop's double-click interval.
 
+    // A press; true when the control takes it and wants its drag steps and release.
+    virtual bool callMouseDown(int x, int y);
+    // The release of a press that callMouseDown took.
+    virtual void callMouseUp(int x, int y);
+    // A move of the pointer while the press that callMouseDown took is held.
+    virtual void callMouseDrag(int x, int y);
+    virtual void callMouseEnter();
+    virtual void callMouseExit();
+    // A move of the pointer with no button down.
+    virtual void callMouseMove(int x, int y);
+    // Deltas in the control's wheel units (each scrolls a bar by 4 display pixels); the owner's
+    // answer.
+    virtual bool callMouseWheel(int x, int y, int deltaX, int deltaY);
+    int getTripleClickTime() const { return tripleClickTime; }
+    // Whether a mouse press is being handled; keys and input-method text wait until it ends.
+    bool isInMouseDownEvent() const { return inMouseDownEvent; }
+
+    // The contextual menu: the picture under the point may fill the base menu first, otherwise the
+    // owner does; true when it was filled and is to be shown. The caret stays where it was.
+    virtual bool callConstructContexualMenu(QMenu* base, int x, int y);
+    // The chosen item goes to the picture that filled the menu, else to the owner with the caret put
+    // back where the menu was built. Either way the contextual click's press is over.
+    virtual bool callContextualMenuAction(QAction* item);
+
+    // The mouse code's clock, in ticks of 1/60 second. Tests give a source of their own; none
+    // goes back to the control's monotonic clock.
+    void setMouseTickSource(std::function<int()> source);
+    int getMouseTicks() const;
+
+    // The resize arrow of a handle (5 east-west, 7 north-south, 8 northwest-southeast), set through
+    // the picture in resize mode so that the picture remembers it; other handles change nothing.
+    void setHandleCursor(int handle) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // The steps of a press: caret placement (or the Shift-click), counting it into the click
+    // series, and the double and triple click.
+    virtual void handleMouseDown(int x, int y);
+    virtual void handleClickCount(int x, int y);
+    virtual void handleClicks(int x, int y);
+    virtual void handleDoubleClick(int x, int y);
+    virtual void handleTripleClick(int x, int y);
+    // Completes a single click at its release.
+    virtual bool handleSingleClick(int x, int y);
+    // At a press: grabs the resize handle under the point; false when it did (no caret then).
+    virtual bool handlePictureResize(int x, int y);
+    // One resize step of the grabbed handle; proportions kept unless Alt is held.
+    virtual void resizePictureStep(int x, int y);
+    // One drag-selection step, by character, or by word or paragraph after a double or triple click.
+    virtual void mouseDragSelection(int x, int y);
+    // A press with Shift: extends the selection (or the caret before the press) to the point.
+    virtual void mouseShiftDragSelection(int x, int y);
+    // The position moved to the start (backward) or end (forward) of its word (unit 2) or paragraph
+    // (unit 3); a copy for any other unit; unset when the position's paragraph does not exist.
+    virtual FTInsertionOffset findAnchorPosition(int unit, const FTInsertionOffset& position, bool forward);
+
+    // The pointer for a display point: the arrow over the vertical bar's strip, the picture in
+    // resize mode's own, the pointing hand over a link, else the I-beam. Nothing without the focus.
+    virtual void setMousePointer(int x, int y);
+
+    // The platform's side: whether the press being handled is a contextual click, the modifiers
+    // and buttons at this moment, and showing the menu until the user chooses or dismisses it.
+    virtual bool isContextualClick() const;
+    Qt::KeyboardModifiers mouseModifiers() const;
+    bool isMouseButtonDown() const;
+    virtual QAction* execContextualMenu(QMenu& menu, const QPoint& globalPosition);
+
+    // Dragging out belongs to the clipboard part of the control; until it connects them, dragging the
+    // selection or the picture in resize mode starts no drag.
+    virtual void mouseContentDrag(int x, int y);
+    virtual void mousePictureDrag(int x, int y);
+
+private:
+    // What the press and release handlers record of the Qt event being handled.
+    struct MouseEventState {
+        bool active = false;
+        Qt::MouseButton button = Qt::NoButton;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    class MouseEventScope;
+    // The press of the contextual click ends with its menu, whether or not anything was chosen.
+    void endContextualPress();
+    // Whether the caret differs from where the last single click that raised SelectionChanged left
+    // it; if so, remembers the new place.
+    bool clickSelectionChanged();
+    // The top-left corner of a picture on its page in page coordinates, in every view (outside page
+    // view the drawn place counts the scroll); false for a picture on no page.
+    bool findPictureCornerOnPage(FTPicture* picture, FTPage*& page, int& x, int& y) const;
+
+    QElapsedTimer mouseClock;
+    std::function<int()> mouseTickSource;
+    MouseEventState mouseEvent;
+    // A left press the control took, until its release.
+    bool mousePressTracked = false;
+    FTInsertionOffset lastClickSelectionStart;
+    FTInsertionOffset lastClickSelectionEnd;
+    // Wheel turns below one unit, kept for the next event (eighths of a degree).
+    QPoint wheelRemainder;
+
+public:
     // ================================================================== style and attribute commands
+    //
+    // Each command changes the selection, else the word the caret stands strictly inside, else the
+    // typing style; a change of the text is one named undo step. Nothing on a read-only control,
+    // except the two margin forms and changeMarginGuides. Toggles switch the attribute on unless
+    // everything concerned already has it.
+
+    virtual void changeBoldStyle();
+    virtual void changeItalicStyle();
+    virtual void changeUnderlineStyle();
+    virtual void changeStrikeThrough();
+    virtual void changeSubscript();
+    virtual void changeSuperscript();
+    virtual void changePlainStyle();
+    virtual void changeFont(const QString& name);
+    virtual void changeSize(int size);
+    virtual void changeTextColor(const QColor& color);
+    // Without a colour the attribute is removed.
+    virtual void changeBackgroundColor();
+    virtual void changeBackgroundColor(const QColor& color);
+    virtual void changeMark();
+    virtual void changeMark(const QColor& color);
+    virtual void changeCharacterStyle(int styleId);
+    virtual void ChangeOpacity(double opacity);
+    virtual void ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity,
+                              double angle);
+    // No typing-style form: with nothing to change they change nothing.
+    virtual void changeToLowerCase();
+    virtual void changeToTitleCase();
+    virtual void changeToUpperCase();
+    // The selection, else the hyperlink around the caret. Raises no TextChanged.
+    virtual void changeHyperLink(const QString& link, bool inNewWindow);
+    // The hyperlink around the caret only, selection or not. Raises no TextChanged.
+    virtual void changeHyperLinkColor(const QColor& normal, const QColor& rollover, const QColor& visited,
+                                      const QColor& disabled, bool underline, bool rolloverUnderline,
+                                      bool visitedUnderline, bool disabledUnderline);
+    virtual void removeHyperLink();
+    // One point bigger (at most 1000) or smaller (at least 1); no TextChanged.
+    virtual void makeFontBigger();
+    virtual void makeFontSmaller();
+
+    // Paragraph commands: the paragraphs of the selection, or the caret's.
+    virtual void changeLeftAlignment();
+    virtual void changeCenterAlignment();
+    virtual void changeRightAlignment();
+    virtual void changeLineSpacing(double spacing);
+    // Without a colour: white, which stands for none.
+    virtual void changeParagraphBackgroundColor();
+    virtual void changeParagraphBackgroundColor(const QColor& color);
+    virtual void setParagraphStyle(int styleId);
+    // Inches. Ignored unless isValidParagraphMargins accepts them; works on a read-only control too.
+    // The undo step holds the paragraphs changed.
+    virtual void changeParagraphMarigns(FTParagraph* paragraph, double firstIndent, double leftMargin,
+                                        double rightMargin, double beforeSpace, double afterSpace);
+    // Each paragraph from first to last, stopping at the first index that names none.
+    virtual void changeParagraphMarigns(int first, int last, double firstIndent, double leftMargin,
+                                        double rightMargin, double beforeSpace, double afterSpace);
+    // Works on a read-only control; no undo step.
+    virtual void changeMarginGuides(bool show);
+    // The picture in resize mode back to the size of its image, as an "Image Resize" step; works on a
+    // read-only control.
+    virtual void resetImageSize();
+
+    // ================================================================================ whole content
+    //
+    // The owner's tools: no read-only test and no undo step. The three setters empty the undo
+    // history once the new content is in; a read that fails raises its exception and leaves the
+    // text, selection and history as they were.
+
+    virtual void setText(const QString& text);
+    // FTXmlReadError for a text that is not the engine's XML.
+    virtual void setXML(const QString& xml);
+    virtual void setRTF(const QString& rtf);
+    // One empty paragraph, no typing style, no undo history, scrolled to the top left.
+    virtual void deleteAll();
+    // Nothing without a selection.
+    virtual void deleteSelected();
+    virtual void deselectAll();
+    // A new document for the target control holding copies of this one's paragraphs.
+    virtual std::unique_ptr<FTDocument> clone(FormattedText* target) const;
+    // Puts the other control's whole document at the end of this one; no undo step, no TextChanged.
+    virtual void appendFTC(FormattedText* other);
+
+    // ============================================================================ selection and queries
+    //
+    // With nothing selected the bold, italic, underline, strike-through, subscript and superscript
+    // queries report the typing style when there is one; the others the style run at the caret.
+
+    virtual void selectAll();
+    virtual void selectSegment(const FTInsertionOffset& start, const FTInsertionOffset& end);
+    virtual void selectSegment(int startParagraph, int startOffset, int endParagraph, int endOffset);
+    // An unset position (or no paragraph) moves nothing. None of them redraws.
+    virtual void setInsertionPoint(const FTInsertionOffset& position, bool updateCaret);
+    virtual void setInsertionPoint(FTParagraph* paragraph, int offset, bool updateCaret);
+    virtual void setInsertionPoint(int paragraphIndex, int offset, bool updateCaret);
+    virtual void moveCaretToBeginning();
+    virtual int getWordCount() const;
+    // Inches: whether the margins leave the paragraph a text width and its first line on the page.
+    virtual bool isValidParagraphMargins(double leftMargin, double rightMargin, double firstIndent) const;
+
+    virtual int selectionAlignment() const;
+    virtual double selectionLineSpacing() const;
+    virtual QString selectionFontName() const;
+    virtual int selectionFontSize() const;
+    virtual double SelectionOpacity() const;
+    virtual QColor selectionFontColor(bool& uniform) const;
+    virtual QColor selectionBackgroundColor(bool& uniform) const;
+    virtual bool selectionHasBackgroundColor(bool& uniform) const;
+    virtual QString selectionHyperLink(bool& newWindow) const;
+    virtual bool selectionHyperLinkColor(QColor& normal, QColor& rollover, QColor& visited, QColor& disabled,
+                                         bool& normalUnderlined, bool& rolloverUnderlined,
+                                         bool& visitedUnderlined, bool& disabledUnderlined) const;
+    // any: does some run have it; else: do all (true over no run).
+    virtual bool selectionBold(bool any) const;
+    virtual bool selectionItalic(bool any) const;
+    virtual bool selectionStrikethrough(bool any) const;
+    virtual bool selectionUnderline(bool any) const;
+    virtual bool selectionSubscript(bool any) const;
+    virtual bool selectionSuperscript(bool any) const;
+    virtual bool selectionMarked(bool any) const;
+    virtual bool SelectionShadow(QColor& color, double& blur, double& offset, double& angle, double& opacity,
+                                 bool any) const;
+
+    // ============================================================================= search and replace
+    //
+    // Paragraph by paragraph, letter case ignored: a match never spans a paragraph end. An unset
+    // bound means the start or the end of the document.
+
+    // The first match of the text between the bounds; false (found positions unset) when there is
+    // none or the text is empty, false with them untouched when start is not before end.
+    virtual bool search(const QString& findText, const FTInsertionOffset& start, const FTInsertionOffset& end,
+                        FTInsertionOffset& foundStart, FTInsertionOffset& foundEnd) const;
+    // Replaces each occurrence the range holds once, never one the replacements make; an empty
+    // replacement deletes them. No undo step, no TextChanged: the caller records and tells.
+    virtual void replaceAll(const QString& findText, const QString& replacement,
+                            const FTInsertionOffset& start, const FTInsertionOffset& end);
 
     // =================================================================================== Edit menu
+    //
+    // The window hands the control its six Edit items (setEditMenuItems), binds the six
+    // _Edit..._Action handlers under the items' names and callEnableMenuItems as the control's
+    // enabler. While the control has the focus it keeps the items' auto-enable off and enables
+    // those whose command is available; it never disables one.
 
-    // The Edit items' auto-enable switches while the control has the focus. The Edit menu's glue
-    // fills this in; until then the focus handlers call an empty hook.
-    virtual void setEditMenuAutoEnable(bool enable);
+    void setEditMenuItems(const FTEditMenuItems& items);
+    const FTEditMenuItems& getEditMenuItems() const { return editMenuItems; }
+    // False (focus gained): saves the six items' auto-enable and switches it off; true (focus lost):
+    // puts the saved settings back.
+    virtual void setEditMenuAutoEnable(bool restore);
+    // Enables the available items, titles Undo and Redo after their steps, then raises
+    // EnableMenuItems, whose handler has the last word.
+    virtual void callEnableMenuItems();
+    // The handlers: each runs its command and answers true (handled), whatever the command did.
+    bool _EditUndo_Action();
+    bool _EditRedo_Action();
+    bool _EditCut_Action();
+    bool _EditCopy_Action();
+    bool _EditPaste_Action();
+    bool _EditClear_Action();
+    // Nothing on a read-only control; TextChanged even with nothing to undo or redo.
+    virtual void editUndoAction();
+    virtual void editRedoAction();
+    virtual bool isUndoActionAvailable() const;
+    virtual bool isRedoActionAvailable() const;
+    // The clipboard commands and their availability. FormattedTextClipboardHooks.cpp holds the
+    // availability tests and Clear; the clipboard work fills in Copy, Cut and Paste there.
+    virtual void editCopyAction();
+    virtual void editCutAction();
+    virtual void editPasteAction();
+    virtual void editClearAction();
+    virtual bool isCopyActionAvailable() const;
+    virtual bool isCutActionAvailable() const;
+    virtual bool isClearActionAvailable() const;
+    virtual bool isPasteActionAvailable() const;
 
     // =================================================================== clipboard and drag and drop
 
@@ -477,6 +756,13 @@ public:
     // nothing.
     virtual void setStyleBinding(const std::shared_ptr<FTObject>& object);
     std::shared_ptr<FTCharacterStyle> getCurrentStyleBinding() const override { return styleBinding; }
+    // With a selection, the typing style from the style run at its end; otherwise nothing.
+    virtual void setSelectStyleBinding();
+    // run: the style run at the caret, or a new empty one put into the caret's paragraph when there
+    // is none; style: the typing style, made from that run when there was none. Changing style
+    // changes the typing style itself.
+    virtual void findInsertionReferences(std::shared_ptr<FTCharacterStyle>& style,
+                                         std::shared_ptr<FTStyleRun>& run);
 
 protected:
     // Qt's side of the lifecycle and of painting.
@@ -554,6 +840,7 @@ protected:
     bool m_bAutoCompleteVisible = false;
     QStringList m_arsAutoCompleteOption;
     FTUtilities::AutoEnableData editMenuAutoEnableState;
+    FTEditMenuItems editMenuItems;
 
     // ---- state of the control ----
     bool initialized = false;
@@ -615,6 +902,29 @@ protected:
     int imageResizeWidthNew = 0;
     int imageResizeHeightNew = 0;
     Qt::CursorShape mouseCursorShape = Qt::ArrowCursor;
+
+    // ---- the commands' shared steps ----
+
+    using RangeChange = std::function<void(const FTInsertionOffset& start, const FTInsertionOffset& end)>;
+    // A character command: the selection, else the word around the caret, as one undo step of that
+    // name; else the typing style through typingChange (none: nothing to change there). Raises
+    // TextChanged when asked, then composes and redraws at once.
+    void applyCharacterCommand(const QString& name, const RangeChange& change,
+                               const std::function<void(FTCharacterStyle&)>& typingChange,
+                               bool textChanged = true);
+    // The change of a range recorded as a content step of that name.
+    void recordRangeChange(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& end,
+                           const RangeChange& change);
+    // A paragraph command on the selection's paragraphs or the caret's, as a paragraph step.
+    void applyParagraphCommand(const QString& name, const std::function<void()>& change);
+    // The margins of the paragraphs first to last (stopping at the first missing one), recorded as
+    // one "Paragraph Margins" step over them.
+    void changeMarginsOf(int first, int last, double firstIndent, double leftMargin, double rightMargin,
+                         double beforeSpace, double afterSpace);
+    // Replaces as replaceAll says and answers how many occurrences were replaced, for a subclass
+    // that counts them.
+    int replaceOccurrences(const QString& findText, const QString& replacement,
+                           const FTInsertionOffset& start, const FTInsertionOffset& end);
 
     // ---- timing statistics ----
     int keyStrokesTotal = 0;

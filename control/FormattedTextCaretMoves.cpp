@@ -13,18 +13,6 @@
 
 using KeyBindings::Key;
 
-void FormattedText::deselectAll() {
-    if (!doc || !doc->isSelected())
-        return;
-    doc->deselectAll();
-    update(true, true);
-}
-
-void FormattedText::setInsertionPoint(const FTInsertionOffset& position, bool recompute) {
-    if (doc)
-        doc->setInsertionPoint(position, recompute);
-}
-
 bool FormattedText::handleArrowKeys() {
     switch (currentAction.key) {
     case Key::Left:

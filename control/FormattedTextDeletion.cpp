@@ -24,23 +24,6 @@ void FormattedText::saveUndoDelete(const QString& name) {
     undo->saveDelete(name, doc->getXML(start, end), start, end);
 }
 
-void FormattedText::deleteSelected() {
-    if (!doc || !doc->isSelected())
-        return;
-    doc->deleteSelected();
-    callTextChanged();
-    update(true, true);
-}
-
-void FormattedText::setSelectStyleBinding() {
-    if (!doc || !doc->isSelected())
-        return;
-    FTInsertionOffset start;
-    FTInsertionOffset end;
-    doc->getSelectionRange(start, end);
-    setStyleBinding(doc->getObjectAtOffset(end));
-}
-
 void FormattedText::deleteSelection(const QString& undoName) {
     saveUndoDelete(undoName);
     setSelectStyleBinding();
