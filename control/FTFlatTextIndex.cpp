@@ -5,6 +5,26 @@
 #include <algorithm>
 #include <climits>
 
+FTFlatTextIndex::~FTFlatTextIndex() {
+    watch(nullptr);
+}
+
+void FTFlatTextIndex::watch(FTDocument* document) {
+    stale = true;
+    if (document == watched)
+        return;
+    if (watched)
+        watched->removeParagraphWatcher(this);
+    watched = document;
+    if (watched)
+        watched->addParagraphWatcher(this);
+}
+
+void FTFlatTextIndex::documentDestroyed() {
+    watched = nullptr;
+    stale = true;
+}
+
 void FTFlatTextIndex::paragraphChanged(int index) {
     if (stale)
         return;

@@ -81,6 +81,7 @@ void FormattedText::makeDocument() {
     doc = raiseNewDocument();
     if (!doc)
         doc = std::make_unique<FTDocument>(this, mBackgroundColor);
+    textIndex.watch(doc.get());
 }
 
 void FormattedText::Event_Open() {

@@ -944,6 +944,8 @@ private:
     bool hasSelectedContent() const;
     // Drops an empty selection, so that the caret keys and the deletion keys act at the caret.
     void dropEmptySelection();
+    // Drops an empty selection; false when none with content is left, else its ends, deselected.
+    bool takeSelection(FTInsertionOffset& start, FTInsertionOffset& end);
     void endInput(bool wasInhibited);
     void clampCaret();
     // The typed text at the caret or in place of the selection, recorded as typing.

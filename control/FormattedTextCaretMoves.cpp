@@ -93,6 +93,15 @@ void FormattedText::endCaretMove() {
     setStyleBinding(nullptr);
 }
 
+bool FormattedText::takeSelection(FTInsertionOffset& start, FTInsertionOffset& end) {
+    dropEmptySelection();
+    if (!doc->isSelected())
+        return false;
+    doc->getSelectionRange(start, end);
+    deselectAll();
+    return true;
+}
+
 void FormattedText::moveSideways(bool right) {
     if (isShiftKeyPressed()) {
         if (isWordKeyPressed())
@@ -100,12 +109,9 @@ void FormattedText::moveSideways(bool right) {
         else
             doc->addToSelection(right ? 1 : -1);
     } else {
-        dropEmptySelection();
-        if (doc->isSelected()) {
+        FTInsertionOffset start, end;
+        if (takeSelection(start, end)) {
             // To the selection's end that the key points at, and no further.
-            FTInsertionOffset start, end;
-            doc->getSelectionRange(start, end);
-            deselectAll();
             doc->setInsertionPoint(right ? end : start, right);
         } else if (isWordKeyPressed()) {
             setInsertionPoint(doc->findWordBoundaryAtInsertion(right, false), false);
@@ -124,12 +130,9 @@ void FormattedText::moveVertically(bool down) {
         else
             doc->addToSelectionByLine(down ? 1 : -1);
     } else {
-        dropEmptySelection();
-        if (doc->isSelected()) {
+        FTInsertionOffset start, end;
+        if (takeSelection(start, end)) {
             // From the selection's end, or from one character before its start, the move goes on.
-            FTInsertionOffset start, end;
-            doc->getSelectionRange(start, end);
-            deselectAll();
             if (down)
                 doc->setInsertionPoint(end, true);
             else if (const auto before = start - 1)

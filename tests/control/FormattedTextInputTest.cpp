@@ -8,6 +8,8 @@
 
 namespace {
 
+using T = std::tuple<int, int, bool>;
+
 class TextInput : public KeyTest {
 protected:
     std::tuple<int, int, bool> position(int index) {
@@ -35,9 +37,18 @@ protected:
         return event.value(what);
     }
     QString xml() { return doc().getXML(); }
+    // Every position, paragraph ends included, converts to the next index and back.
+    void expectRoundTrips() {
+        int index = 0;
+        for (int p = 0; p < doc().getParagraphCount(); ++p) {
+            for (int o = 0; o <= doc().getParagraph(p)->getLength(); ++o, ++index) {
+                EXPECT_EQ(control->SV_getOffsetFromInsertionOffset(doc().newInsertionOffset(p, o)), index);
+                EXPECT_EQ(position(index), (T{p, o, false})) << index;
+            }
+        }
+        EXPECT_EQ(index - 1, control->TextLength());
+    }
 };
-
-using T = std::tuple<int, int, bool>;
 
 } // namespace
 
@@ -67,18 +78,22 @@ TEST_F(TextInput, EveryParagraphEndHasAnIndexOfItsOwn) {
 
 TEST_F(TextInput, PositionsAndIndexesRoundTripEverywhere) {
     setText(QStringLiteral("one\r\rtwo words\r\r\rend"));
-    int index = 0;
-    for (int p = 0; p < doc().getParagraphCount(); ++p) {
-        for (int o = 0; o <= doc().getParagraph(p)->getLength(); ++o, ++index) {
-            EXPECT_EQ(control->SV_getOffsetFromInsertionOffset(doc().newInsertionOffset(p, o)), index);
-            EXPECT_EQ(position(index), (T{p, o, false})) << index;
-        }
-    }
-    EXPECT_EQ(index - 1, control->TextLength());
+    expectRoundTrips();
     EXPECT_EQ(control->SV_getOffsetFromInsertionOffset(FTInsertionOffset()), 0);
     FTInsertionOffset unset;
     unset.clear();
     EXPECT_EQ(control->SV_getOffsetFromInsertionOffset(unset), -1);
+}
+
+TEST_F(TextInput, ParagraphsThatMovedBetweenQueriesAreMeasuredAgain) {
+    // One paragraph goes and another comes before the next query: the count is as it was, but every
+    // start after the first moved.
+    setText(QStringLiteral("four\rb\rcc"));
+    EXPECT_EQ(control->TextLength(), 9);
+    doc().deleteParagraph(doc().getParagraph(0)->getId());
+    doc().addNewParagraph(doc().getParagraph(1));
+    expectRoundTrips();
+    EXPECT_EQ(control->TextLength(), 5) << "\"b\", \"cc\" and an empty paragraph";
 }
 
 TEST_F(TextInput, QueriesAnswerFromTheDocument) {
