@@ -129,6 +129,8 @@ void FormattedText::Event_Open() {
 }
 
 void FormattedText::Event_Close() {
+    // A completion pop-up left up would type into a control without a document.
+    hideAutoComplete();
     if (!doc)
         return;
     // The timers stop before anything goes, so that no tick reaches a control without a document.
@@ -296,8 +298,6 @@ void FormattedText::setMouseCursor(Qt::CursorShape shape) {
 void FormattedText::setUpAcceptDrops() {
     setAcceptDrops(mDragAndDrop && !mReadOnly);
 }
-
-void FormattedText::checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current) {}
 
 void FormattedText::setStyleBinding(const std::shared_ptr<FTObject>& object) {
     if (!object) {

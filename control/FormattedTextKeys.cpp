@@ -161,8 +161,6 @@ bool FormattedText::isArrowKeyPressed() const {
     return key == Key::Left || key == Key::Right || key == Key::Up || key == Key::Down;
 }
 
-void FormattedText::handleAutoCompleteKey() {}
-
 bool FormattedText::filterKeys(const QString& key) const {
     const int code = key.isEmpty() ? 0 : key.at(0).unicode();
     if (code == 9 || code == 13)

@@ -124,12 +124,6 @@ public:
     using FormattedText::filterKeys;
     void setPressInProgress(bool pressed) { inMouseDownEvent = pressed; }
     void requestScrollToCaret() { scrollToCaretFlag = true; }
-
-    // Tab with completion on comes here; the completion itself is another part's.
-    int completions = 0;
-
-protected:
-    void handleAutoCompleteKey() override { ++completions; }
 };
 
 // A control of a fixed size with the fixed-width measurer (10 pixels a character, lines as high as
