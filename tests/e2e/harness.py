@@ -90,6 +90,66 @@ def _ask_to_close(display_name, window):
         x11.XCloseDisplay(display)
 
 
+def _keysym(x11, token):
+    """The X keysym of a key name (eacute, dead_acute) or of a single character."""
+    if len(token) == 1:
+        code = ord(token)
+        # Latin-1 characters are their own keysyms; the others are the Unicode keysyms.
+        return code if 0x20 <= code <= 0xFF else 0x1000000 | code
+    return x11.XStringToKeysym(token.encode())
+
+
+def _map_keysyms(display_name, tokens):
+    """Gives every keysym of tokens that the keyboard map lacks a keycode of its own, for good.
+
+    xdotool would otherwise map such a keysym onto a spare keycode for one key press and take it away
+    again at once; a program that reads the new map only after it was taken away sees a key without a
+    character, so typed accents went missing now and then."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise Failure(f"cannot open the display {display_name}")
+    try:
+        missing = []
+        for token in tokens:
+            symbol = _keysym(x11, token)
+            if symbol and not x11.XKeysymToKeycode(display, symbol) and symbol not in missing:
+                missing.append(symbol)
+        if not missing:
+            return
+        low, high = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+        per = ctypes.c_int()
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+        free = [low.value + k for k in range(count)
+                if all(table[k * per.value + i] == 0 for i in range(per.value))]
+        x11.XFree(table)
+        if len(free) < len(missing):
+            raise Failure("the keyboard map has no spare keys left")
+        for keycode, symbol in zip(free, missing):
+            symbols = (ctypes.c_ulong * 1)(symbol)
+            x11.XChangeKeyboardMapping(display, keycode, 1, symbols, 1)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def _crop_args(crop):
     if not crop:
         return []
@@ -246,11 +306,13 @@ class Program:
     def key(self, *keys):
         """Presses key combinations (xdotool names: ctrl+s, Return, shift+Left ...)."""
         self._alive()
+        _map_keysyms(self.session.env["DISPLAY"], [part for combo in keys for part in combo.split("+")])
         self.session.xdotool("key", "--delay", "60", *keys)
 
     def type(self, text):
-        """Types text key by key; characters missing from the layout are mapped by xdotool as it goes."""
+        """Types text key by key; characters missing from the layout get keys of their own first."""
         self._alive()
+        _map_keysyms(self.session.env["DISPLAY"], [c for c in text if ord(c) > 0x7E])
         self.session.xdotool("type", "--delay", "60", "--", text)
 
     def menu(self, mnemonic, *item_keys):
