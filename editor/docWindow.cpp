@@ -7,6 +7,7 @@
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
+#include "editor/SpellingMenu.h"
 #include "editor/ftcMarkdown.h"
 #include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
@@ -54,6 +55,13 @@ public:
         return window.commands && window.commands->KeyDown(key);
     }
     bool PasteAction(FormattedText&) override { return window.commands && window.commands->PasteAction(); }
+    bool ConstructContextualMenu(FormattedText& editor, QMenu* base, int x, int y) override {
+        return SpellingMenu::program().construct(editor, base, x, y, [this] { window.ftcArea->selectCurrentWord(); });
+    }
+    bool ContextualMenuAction(FormattedText& editor, QAction* item) override {
+        return SpellingMenu::program().action(editor, item);
+    }
+    bool SpellCheckWord(FormattedText&, const QString&) override { return SpellingMenu::program().spellCheckWord(); }
 
 private:
     docWindow& window;
