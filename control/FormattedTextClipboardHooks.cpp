@@ -52,7 +52,8 @@ bool FormattedText::isPasteActionAvailable() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return false;
-    // A file reference alone does not count.
+    // A file reference alone does not count (hasText would count it).
     return data->hasFormat(QStringLiteral("application/x-quorvel-ftcx")) ||
-           data->hasFormat(QStringLiteral("text/rtf")) || data->hasText() || data->hasImage();
+           data->hasFormat(QStringLiteral("text/rtf")) || data->hasFormat(QStringLiteral("text/plain")) ||
+           data->hasImage();
 }

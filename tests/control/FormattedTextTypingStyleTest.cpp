@@ -81,3 +81,11 @@ TEST_F(TypingStyleTest, FontNamesAreTrimmedAndSystemNamesBecomeArial) {
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(control->checkFontName(given), expected) << given.toStdString();
 }
+
+TEST_F(TypingStyleTest, ADefaultFontSizeOfNoPointsIsTwelve) {
+    for (const auto& [given, expected] :
+         {std::pair{0, 12}, std::pair{-3, 12}, std::pair{1, 1}, std::pair{18, 18}}) {
+        control->setDefaultFontSize(given);
+        EXPECT_EQ(control->DefaultFontSize(), expected) << given;
+    }
+}
