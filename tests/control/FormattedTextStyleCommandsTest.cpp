@@ -445,3 +445,33 @@ TEST_F(StyleCommandsTest, ResetImageSizeRecordsOnlyARealChange) {
     doc().getPictureAtOffset(at(0, 2))->getCurrentSize(width, height);
     EXPECT_EQ(width, 80);
 }
+
+TEST_F(StyleCommandsTest, AnEmptyParagraphGetsItsAttributesBackOnUndo) {
+    load(QStringLiteral("a\r\rc"));
+    click(1, 0);
+    control->changeRightAlignment();
+    control->changeParagraphBackgroundColor(QColor(255, 0, 0));
+    ASSERT_EQ(doc().getParagraph(1)->getAlignment(), AlignmentRight);
+    control->editUndoAction();
+    control->editUndoAction();
+    EXPECT_EQ(doc().getParagraph(1)->getAlignment(), AlignmentLeft);
+    EXPECT_EQ(doc().getParagraph(1)->getParagraphAttributes().backgroundColor, QColor(255, 255, 255));
+    control->editRedoAction();
+    EXPECT_EQ(doc().getParagraph(1)->getAlignment(), AlignmentRight);
+}
+
+// The typing style made at a link's end carries the link; the text typed with it does not, and
+// undoing that text leaves the paragraph as it was.
+TEST_F(StyleCommandsTest, TextTypedWithAStyleAtALinksEndUndoesExactly) {
+    load(QStringLiteral("see link\rnext"));
+    select(0, 4, 0, 8);
+    control->changeHyperLink(QStringLiteral("http://x"), false);
+    click(0, 8);
+    const QString before = doc().getXML();
+    control->makeFontBigger();
+    type(QStringLiteral("ab"));
+    EXPECT_TRUE(runAt(0, 8)->HyperLink.isEmpty());
+    EXPECT_EQ(runAt(0, 8)->fontSize(), 11);
+    control->editUndoAction();
+    EXPECT_EQ(doc().getXML(), before);
+}
