@@ -194,10 +194,7 @@ TEST(EditMenuOwnerTest, TheOwnersEnablingHandlerHasTheLastWord) {
     FixedWidthMeasurer measurer;
     MenuOwner owner;
     FormattedText control;
-    control.setOwner(&owner);
-    control.setTextMeasurer(&measurer);
-    control.setTimersDrivenByHand(true);
-    control.Event_Open();
+    openLike(control, measurer, &owner);
     QAction undoItem(QStringLiteral("&Undo"));
     FTEditMenuItems items;
     items.undo = &undoItem;

@@ -92,9 +92,7 @@ TEST_F(SearchTest, ReplaceAllReplacesEachOccurrenceTheRangeHeldOnce) {
     };
     for (const Case& c : cases) {
         CountingControl counting;
-        counting.setTextMeasurer(&measurer);
-        counting.setTimersDrivenByHand(true);
-        counting.Event_Open();
+        openLike(counting, measurer);
         counting.setText(QString::fromUtf8(c.text));
         counting.replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), none(), none());
         QStringList result;
