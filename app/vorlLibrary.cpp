@@ -1,5 +1,6 @@
 #include "app/vorlLibrary.h"
 
+#include "platform/AtomicSave.h"
 #include "platform/FileReference.h"
 #include "platform/IOFailure.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVariant>
@@ -157,23 +157,12 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
 }
 
 bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
-    const auto fail = [failureReason](const QString& reason) {
+    QString reason;
+    if (!AtomicSave::writeFile(file, bytes, &reason)) {
         if (failureReason)
             *failureReason = reason;
         return false;
-    };
-    QSaveFile out(file);
-    // Unbuffered, so that a failing write is seen here: a buffered one fails only inside commit(), which then
-    // still puts the incomplete file in place of the old one.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(out.errorString());
-    if (out.write(bytes.data(), bytes.size()) != bytes.size() || out.error() != QFileDevice::NoError) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return fail(reason);
     }
-    if (!out.commit())
-        return fail(out.errorString());
     return true;
 }
 

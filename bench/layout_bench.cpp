@@ -3,6 +3,8 @@
 // draw the visible part of an 800 x 600 edit view), and composing a whole 10,000-paragraph document,
 // each side by side with the same work done by QTextDocument as the peer.
 
+#include "EditViewBench.h"
+
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTTextMeasurer.h"
@@ -13,9 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -27,70 +26,12 @@
 
 namespace {
 
-constexpr int kDisplayWidth = 800;
-constexpr int kDisplayHeight = 600;
+using editviewbench::BenchControl;
+using editviewbench::ensureApplication;
+using editviewbench::kDisplayHeight;
+using editviewbench::kDisplayWidth;
 
-void ensureApplication() {
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "layout_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-    FTUtilities::initialize();
-}
-
-// An edit view with a display picture: the least an editing control must offer its document.
-class BenchControl : public FTControlServices {
-public:
-    BenchControl() : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
-        display.fill(Qt::white);
-        painter = std::make_unique<QPainter>(&display);
-    }
-
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getYDisplayPosition() const override { return yDisplayPosition; }
-    QPainter* getDisplay() const override { return painter.get(); }
-    int getDisplayWidth() const override { return display.width(); }
-    int getDisplayHeight() const override { return display.height(); }
-    bool getFocusState() const override { return true; }
-    int getMode() const override { return EditViewMode; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool inhibit) override { return std::exchange(inhibited, inhibit); }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return 12; }
-
-    FTDocument* document = nullptr;
-    int yDisplayPosition = 0;
-    bool inhibited = false;
-    QImage display;
-    std::unique_ptr<QPainter> painter;
-};
-
-// About 60 characters a paragraph, in the mix of an article being written in Markdown.
-QString markdownText(int paragraphs) {
-    static const char* const kinds[] = {
-        "## Section %1: what the tool does and why",
-        "Plain prose of paragraph %1 goes on for a while, then stops.",
-        "Some *emphasis*, a `code span` and a [link](http://x.y/%1).",
-        "> A quoted remark from the interview, number %1, goes here.",
-        "- A list item %1 that says one short thing about the subject",
-        "    int value = compute(%1); // an indented code line here",
-    };
-    QStringList lines;
-    lines.reserve(paragraphs);
-    for (int i = 0; i < paragraphs; ++i)
-        lines << QString::fromLatin1(kinds[i % 6]).arg(i);
-    return lines.join(QChar(13));
-}
+using editviewbench::markdownText;
 
 struct EngineDocument {
     explicit EngineDocument(int paragraphs) {
@@ -126,11 +67,7 @@ struct PeerDocument {
     explicit PeerDocument(int paragraphs)
         : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
         ensureApplication();
-        QFont font(QStringLiteral("Monaco"));
-        if (!QFontInfo(font).exactMatch())
-            font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(12);
-        doc.setDefaultFont(font);
+        doc.setDefaultFont(editviewbench::peerFont());
         doc.setDocumentMargin(7.2);
         doc.setTextWidth(kDisplayWidth);
         doc.setPlainText(markdownText(paragraphs).replace(QChar(13), QChar(10)));

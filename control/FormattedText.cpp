@@ -40,6 +40,8 @@ FormattedText::FormattedText(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    // The pointer's shape follows every move, not only moves with a button down.
+    setMouseTracking(true);
 }
 
 FormattedText::~FormattedText() {

@@ -7,6 +7,7 @@
 #include "engine/foundation/FTValueStructures.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,10 @@ class QAction;
 class QMenu;
 class QMimeData;
 class QPrinter;
+class QContextMenuEvent;
+class QEnterEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 // The styled-text editing control: a widget that owns one document, its undo manager, the
 // off-screen display picture the document is drawn into, and the caret-blink and deferred-redraw
@@ -383,7 +388,121 @@ public:
     bool printWithDialog();
 
     // ============================================================================ mouse and pictures
+    //
+    // Qt's mouse handlers turn each position into display pixels (widgetToDisplay) and call the
+    // operations below; a left press the control accepts gets its moves as drag steps and its
+    // release, a right press is the contextual click. Clicks are counted on the control's own tick
+    // clock (60 ticks a second) against twice the desktop's double-click interval.
 
+    // A press; true when the control takes it and wants its drag steps and release.
+    virtual bool callMouseDown(int x, int y);
+    // The release of a press that callMouseDown took.
+    virtual void callMouseUp(int x, int y);
+    // A move of the pointer while the press that callMouseDown took is held.
+    virtual void callMouseDrag(int x, int y);
+    virtual void callMouseEnter();
+    virtual void callMouseExit();
+    // A move of the pointer with no button down.
+    virtual void callMouseMove(int x, int y);
+    // Deltas in the control's wheel units (each scrolls a bar by 4 display pixels); the owner's
+    // answer.
+    virtual bool callMouseWheel(int x, int y, int deltaX, int deltaY);
+    int getTripleClickTime() const { return tripleClickTime; }
+    // Whether a mouse press is being handled; keys and input-method text wait until it ends.
+    bool isInMouseDownEvent() const { return inMouseDownEvent; }
+
+    // The contextual menu: the picture under the point may fill the base menu first, otherwise the
+    // owner does; true when it was filled and is to be shown. The caret stays where it was.
+    virtual bool callConstructContexualMenu(QMenu* base, int x, int y);
+    // The chosen item goes to the picture that filled the menu, else to the owner with the caret put
+    // back where the menu was built. Either way the contextual click's press is over.
+    virtual bool callContextualMenuAction(QAction* item);
+
+    // The mouse code's clock, in ticks of 1/60 second. Tests give a source of their own; none
+    // goes back to the control's monotonic clock.
+    void setMouseTickSource(std::function<int()> source);
+    int getMouseTicks() const;
+
+    // The resize arrow of a handle (5 east-west, 7 north-south, 8 northwest-southeast), set through
+    // the picture in resize mode so that the picture remembers it; other handles change nothing.
+    void setHandleCursor(int handle) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // The steps of a press: caret placement (or the Shift-click), counting it into the click
+    // series, and the double and triple click.
+    virtual void handleMouseDown(int x, int y);
+    virtual void handleClickCount(int x, int y);
+    virtual void handleClicks(int x, int y);
+    virtual void handleDoubleClick(int x, int y);
+    virtual void handleTripleClick(int x, int y);
+    // Completes a single click at its release.
+    virtual bool handleSingleClick(int x, int y);
+    // At a press: grabs the resize handle under the point; false when it did (no caret then).
+    virtual bool handlePictureResize(int x, int y);
+    // One resize step of the grabbed handle; proportions kept unless Alt is held.
+    virtual void resizePictureStep(int x, int y);
+    // One drag-selection step, by character, or by word or paragraph after a double or triple click.
+    virtual void mouseDragSelection(int x, int y);
+    // A press with Shift: extends the selection (or the caret before the press) to the point.
+    virtual void mouseShiftDragSelection(int x, int y);
+    // The position moved to the start (backward) or end (forward) of its word (unit 2) or paragraph
+    // (unit 3); a copy for any other unit; unset when the position's paragraph does not exist.
+    virtual FTInsertionOffset findAnchorPosition(int unit, const FTInsertionOffset& position, bool forward);
+
+    // The pointer for a display point: the arrow over the vertical bar's strip, the picture in
+    // resize mode's own, the pointing hand over a link, else the I-beam. Nothing without the focus.
+    virtual void setMousePointer(int x, int y);
+
+    // The platform's side: whether the press being handled is a contextual click, the modifiers
+    // and buttons at this moment, and showing the menu until the user chooses or dismisses it.
+    virtual bool isContextualClick() const;
+    Qt::KeyboardModifiers mouseModifiers() const;
+    bool isMouseButtonDown() const;
+    virtual QAction* execContextualMenu(QMenu& menu, const QPoint& globalPosition);
+
+    // Dragging out belongs to the clipboard part of the control; until it connects them, dragging the
+    // selection or the picture in resize mode starts no drag.
+    virtual void mouseContentDrag(int x, int y);
+    virtual void mousePictureDrag(int x, int y);
+
+private:
+    // What the press and release handlers record of the Qt event being handled.
+    struct MouseEventState {
+        bool active = false;
+        Qt::MouseButton button = Qt::NoButton;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    class MouseEventScope;
+    // The press of the contextual click ends with its menu, whether or not anything was chosen.
+    void endContextualPress();
+    // Whether the caret differs from where the last single click that raised SelectionChanged left
+    // it; if so, remembers the new place.
+    bool clickSelectionChanged();
+    // The top-left corner of a picture on its page in page coordinates, in every view (outside page
+    // view the drawn place counts the scroll); false for a picture on no page.
+    bool findPictureCornerOnPage(FTPicture* picture, FTPage*& page, int& x, int& y) const;
+
+    QElapsedTimer mouseClock;
+    std::function<int()> mouseTickSource;
+    MouseEventState mouseEvent;
+    // A left press the control took, until its release.
+    bool mousePressTracked = false;
+    FTInsertionOffset lastClickSelectionStart;
+    FTInsertionOffset lastClickSelectionEnd;
+    // Wheel turns below one unit, kept for the next event (eighths of a degree).
+    QPoint wheelRemainder;
+
+public:
     // ================================================================== style and attribute commands
     //
     // Each command changes the selection, else the word the caret stands strictly inside, else the

@@ -30,6 +30,8 @@ void adopt(FTScrollbar* bar, FormattedText* control, Qt::Orientation orientation
     const bool hiddenByOwner = bar->testAttribute(Qt::WA_WState_ExplicitShowHide) && bar->isHidden();
     bar->setTarget(control);
     bar->setParent(control);
+    // A child without a pointer of its own shows its parent's: the bar keeps the arrow.
+    bar->setCursor(Qt::ArrowCursor);
     // A bar the owner never sized gets the style's thickness.
     if (!bar->testAttribute(Qt::WA_Resized)) {
         const QSize hint = bar->sizeHint();

@@ -1,11 +1,11 @@
 #include "dialogs/DownloadTarget.h"
 
 #include "dialogs/UpdateFeed.h"
+#include "platform/AtomicSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 // Enough for any folder a person keeps; past it something is wrong and looping on would not help.
@@ -46,9 +46,9 @@ bool DownloadTarget::open(const QString& folder, const QString& name, QString* e
         *error = QStringLiteral("Too many files named \u201c%1\u201d already.").arg(name);
         return false;
     }
-    file = std::make_unique<QSaveFile>(reserved);
-    if (!file->open(QIODevice::WriteOnly)) {
-        *error = file->errorString();
+    file = std::make_unique<AtomicSave::Writer>(reserved);
+    if (!file->open()) {
+        *error = file->failureReason();
         discard();
         return false;
     }
@@ -60,8 +60,8 @@ bool DownloadTarget::write(const QByteArray& bytes, QString* error) {
         *error = QStringLiteral("The download file is not open.");
         return false;
     }
-    if (file->write(bytes) != bytes.size()) {
-        *error = file->errorString();
+    if (!file->write(bytes)) {
+        *error = file->failureReason();
         discard();
         return false;
     }
@@ -73,14 +73,8 @@ bool DownloadTarget::commit(QString* error) {
         *error = QStringLiteral("The download file is not open.");
         return false;
     }
-    // A buffered write that fails shows only here; committing after it would put a cut-off file in place.
-    if (!file->flush() || file->error() != QFileDevice::NoError) {
-        *error = file->errorString();
-        discard();
-        return false;
-    }
     if (!file->commit()) {
-        *error = file->errorString();
+        *error = file->failureReason();
         file.reset();
         discard();
         return false;
@@ -94,7 +88,7 @@ void DownloadTarget::discard() {
     if (committed)
         return;
     if (file) {
-        file->cancelWriting();
+        file->cancel();
         file.reset();
     }
     if (!reserved.isEmpty()) {

@@ -5,7 +5,9 @@
 #include <memory>
 
 class QByteArray;
-class QSaveFile;
+namespace AtomicSave {
+class Writer;
+}
 
 // The file a download is written into. It takes a name that no file in the folder has yet (adding a
 // number when needed) and reserves it at once, so that nothing the user already has is ever replaced; the
@@ -37,5 +39,5 @@ public:
 private:
     QString reserved;
     bool committed = false;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<AtomicSave::Writer> file;
 };

@@ -1,10 +1,10 @@
 #include "editor/HtmlView.h"
 
+#include "platform/AtomicSave.h"
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -104,15 +104,14 @@ bool loadHtmlPage(QWebEngineView* view, const QString& html, QString* failure) {
     auto file = std::make_unique<LargePageFile>(temporary);
     QString reason;
     if (file->folder.isValid()) {
-        QSaveFile out(file->folder.filePath(QStringLiteral("page.html")));
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) {
+        const QString page = file->folder.filePath(QStringLiteral("page.html"));
+        if (AtomicSave::writeFile(page, bytes, &reason)) {
             file->setParent(view);
-            view->load(QUrl::fromLocalFile(out.fileName()));
+            view->load(QUrl::fromLocalFile(page));
             delete previous;
             file.release();
             return true;
         }
-        reason = out.errorString();
     } else {
         reason = file->folder.errorString();
     }

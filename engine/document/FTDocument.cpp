@@ -1,6 +1,7 @@
 #include "engine/document/FTDocument.h"
 
 #include "engine/document/FTDocumentTimers.h"
+#include "engine/document/FTParagraphWatcher.h"
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
@@ -65,6 +66,8 @@ FTDocument::~FTDocument() {
     for (const auto& paragraph : paragraphs)
         paragraph->clear();
     paragraphs.clear();
+    for (FTParagraphWatcher* watcher : std::vector<FTParagraphWatcher*>(paragraphWatchers))
+        watcher->documentDestroyed();
 }
 
 std::shared_ptr<FTParagraphStyle> FTDocument::createDefaultParagraphStyle() {
@@ -229,6 +232,8 @@ FTParagraph* FTDocument::addNewParagraph(const FTParagraph* templateParagraph) {
 }
 
 void FTDocument::clearParagraphs() {
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->allParagraphsRemoved();
     for (const auto& paragraph : paragraphs)
         paragraph->clear();
     paragraphs.clear();
@@ -294,6 +299,8 @@ void FTDocument::removeParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         throw FTOutOfRangeError("FTDocument::removeParagraph: index " + std::to_string(index));
     const FTParagraphPtr paragraph = paragraphs[static_cast<size_t>(index)];
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphRemoved(*paragraph);
     paragraph->clear();
     paragraphs.erase(paragraphs.begin() + index);
     // A resize picture whose paragraph left the list can no longer be addressed.
@@ -421,8 +428,11 @@ void FTDocument::checkPicture(FTPicture* picture) {
 // ---- the dirty set ----
 
 void FTDocument::setDirtyParagraph(int index) {
-    if (index >= 0 && index < getParagraphCount())
-        dirtyIndexes.insert(index);
+    if (index < 0 || index >= getParagraphCount())
+        return;
+    dirtyIndexes.insert(index);
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphChanged(*paragraphs[static_cast<size_t>(index)]);
 }
 
 void FTDocument::setCleanParagraph(int index) {
@@ -440,9 +450,24 @@ QList<int> FTDocument::getDirtyIndexes() const {
 void FTDocument::scanForDirtyParagraphs() {
     dirtyIndexes.clear();
     for (int i = 0; i < getParagraphCount(); ++i) {
-        if (paragraphs[static_cast<size_t>(i)]->isDirty())
-            dirtyIndexes.insert(i);
+        FTParagraph& paragraph = *paragraphs[static_cast<size_t>(i)];
+        if (!paragraph.isDirty())
+            continue;
+        dirtyIndexes.insert(i);
+        // A paragraph flagged while its index was stale reached the set under another index.
+        for (FTParagraphWatcher* watcher : paragraphWatchers)
+            watcher->paragraphChanged(paragraph);
     }
+}
+
+void FTDocument::addParagraphWatcher(FTParagraphWatcher* watcher) {
+    if (watcher &&
+        std::find(paragraphWatchers.begin(), paragraphWatchers.end(), watcher) == paragraphWatchers.end())
+        paragraphWatchers.push_back(watcher);
+}
+
+void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
+    std::erase(paragraphWatchers, watcher);
 }
 
 void FTDocument::markAllParagraphsDirty() {

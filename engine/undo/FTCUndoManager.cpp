@@ -15,6 +15,7 @@
 #include "engine/undo/FTCUndoTyping.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -189,6 +190,10 @@ QString FTCUndoManager::getRedoName() const {
 
 template <class Step> void FTCUndoManager::replay(Step step) {
     const bool previous = parentControl->setInhibitUpdates(true);
+    // A replay puts back what the document held: its pictures were within the budget when they came in.
+    std::optional<FTDocument::PictureBudgetExemption> restoring;
+    if (doc)
+        restoring.emplace(*doc);
     try {
         // Picture resize mode counts as a selection, which the document's insertions would
         // replace: a replay leaves the mode first so that the picture stays.

@@ -8,10 +8,9 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <gtest/gtest.h>
+#include "support/FaultInjection.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <gtest/gtest.h>
 
 // Writes `bytes` as the whole content of `file`, making its folder first.
 inline void putBytes(const QString& file, const QByteArray& bytes) {
@@ -28,32 +27,4 @@ inline QByteArray bytesOf(const QString& file) {
     return in.readAll();
 }
 
-// While it lives, writing past `bytes` into any file fails as it would on a full disk (the process's
-// file-size limit, with the signal that would end the process ignored), even for a user whom permissions do
-// not stop.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        if (getrlimit(RLIMIT_FSIZE, &saved) != 0)
-            return;
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        if (active)
-            setrlimit(RLIMIT_FSIZE, &saved);
-        if (previousHandler != SIG_ERR)
-            std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool isActive() const { return active; }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = SIG_ERR;
-    bool active = false;
-};
+using faults::FileSizeLimit;
