@@ -586,6 +586,35 @@ public:
     // Puts the other control's whole document at the end of this one; no undo step, no TextChanged.
     virtual void appendFTC(FormattedText* other);
 
+    // ========================================================================== insertion operations
+    //
+    // Each replaces the selection, inserts at the caret, raises TextChanged and composes and redraws
+    // at once; none scrolls. The plain forms are the owner's tools: no undo step, no read-only test.
+    // The ...WithUndo forms do nothing on a read-only control and record one "Paste" step.
+
+    // Nothing for an empty text; carriage returns start paragraphs, tabs become tab items.
+    virtual void insertText(const QString& text);
+    virtual void InsertTextWithUndo(const QString& text);
+    // Bytes above ASCII decode in the RTF's own code page. False when nothing went in.
+    virtual bool insertRTF(const QString& rtf);
+    virtual void InsertRTFWithUndo(const QString& rtf);
+    // False, with nothing changed, for a text that is not the engine's XML.
+    virtual bool insertXML(const QString& xml);
+    // A 32-bit copy of the picture, offered to the owner's InsertImage and else fitted to the text
+    // area; file is kept with it. Nothing for a null picture.
+    virtual void insertPicture(const QImage& picture, const QString& file = QString());
+    virtual void insertPictureWithUndo(const QImage& picture);
+    // The item as it is: not offered to InsertImage, not fitted.
+    virtual void insertFTPicture(const std::shared_ptr<FTPicture>& item);
+    virtual void insertObject(const std::shared_ptr<FTObject>& item);
+    // insertObject recorded as a step of the given name.
+    virtual void insertCustomObject(const std::shared_ptr<FTCustom>& item, const QString& undoName);
+    // count tab items, one TextChanged; nothing for a count below 1.
+    virtual void insertTab(int count);
+    // Splits the caret's paragraph (the selection deleted first); the new paragraph starts a page.
+    // A "Page Break" step; works on a read-only control.
+    virtual void insertPageBreak();
+
     // ============================================================================ selection and queries
     //
     // With nothing selected the bold, italic, underline, strike-through, subscript and superscript
@@ -815,6 +844,11 @@ protected:
     // one "Paragraph Margins" step over them.
     void changeMarginsOf(int first, int last, double firstIndent, double leftMargin, double rightMargin,
                          double beforeSpace, double afterSpace);
+    // Runs an insertion over the selection or at the caret and records it as one step of that name,
+    // undone and redone like a paste, between the selection's start and where the caret ends up.
+    // insert answers whether anything went in; when nothing did, nothing is recorded. Answers
+    // whether a step was recorded.
+    bool recordInsertion(const QString& name, const std::function<bool()>& insert);
     // Replaces as replaceAll says and answers how many occurrences were replaced, for a subclass
     // that counts them.
     int replaceOccurrences(const QString& findText, const QString& replacement,

@@ -141,23 +141,6 @@ protected:
         control->update(true, true);
     }
 
-    // A page break over the selection or at the caret, recorded before it is made.
-    void pageBreak() {
-        FTInsertionOffset start = doc().getInsertionOffset();
-        FTInsertionOffset end(&doc());
-        end.clear();
-        QString replaced;
-        if (doc().isSelected()) {
-            doc().getSelectionRange(start, end);
-            replaced = doc().getXML(start, end);
-            doc().deleteSelected();
-        }
-        undo().savePageBreak(start, end, replaced);
-        doc().insertPageBreak(start);
-        control->callTextChanged();
-        control->update(true, true);
-    }
-
     std::vector<Command> commands() {
         const QString finds[] = {QStringLiteral("o"), QStringLiteral("e"), QStringLiteral("x"),
                                  QStringLiteral(" ")};
@@ -190,7 +173,11 @@ protected:
              }},
             {"Clear", [this] { control->editClearAction(); }},
             {"paste", [this] { pasteFragment(); }},
-            {"page break", [this] { pageBreak(); }},
+            {"page break", [this] { control->insertPageBreak(); }},
+            {"insert text",
+             [this] { control->InsertTextWithUndo(pick(2) ? QStringLiteral("in\rserted") : QStringLiteral("t\tab")); }},
+            {"insert RTF",
+             [this] { control->InsertRTFWithUndo(QStringLiteral("{\\rtf1\\ansi {\\i it}\\par {\\b b}\\tab x}")); }},
         };
     }
 
@@ -257,10 +244,15 @@ TEST_P(HistoryTest, TypingClearPastesAndPageBreaks) {
     run({"click", "select", "letter", "word and tab", "Return", "Clear", "paste", "page break", "Bold"});
 }
 
+TEST_P(HistoryTest, TypingAndInsertions) {
+    run({"click", "select", "letter", "word and tab", "Return", "insert text", "insert RTF", "page break",
+         "Italic"});
+}
+
 TEST_P(HistoryTest, EveryCommandTogether) {
     run({"click", "select", "letter", "letters", "word and tab", "Return", "Bold", "Italic", "Size", "bigger",
          "Upper Case", "hyperlink", "Replace", "Center Alignment", "Paragraph Margins", "Clear", "paste",
-         "page break"});
+         "page break", "insert text", "insert RTF"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HistoryTest, ::testing::Range(1u, 9u));
