@@ -1,7 +1,8 @@
 // Typing must cost in proportion to the change, not to the document: one keystroke in the middle of
 // documents of 1,000, 10,000 and 100,000 paragraphs (insert a character, recompose what is dirty,
 // draw the visible part of an 800 x 600 edit view), and composing a whole 10,000-paragraph document,
-// each side by side with the same work done by QTextDocument as the peer.
+// each side by side with the same work done by QTextDocument as the peer; and a paste of RTF over a
+// selection in the middle of the same documents.
 
 #include "EditViewBench.h"
 
@@ -124,6 +125,22 @@ void BM_Keystroke_Peer(benchmark::State& state) {
     state.counters["paragraphs"] = static_cast<double>(state.range(0));
 }
 
+// A paste of RTF over a few words in the middle: what the paste replaces and inserts is all a
+// failed paste would have to put back, so that is all it may keep aside beforehand.
+void BM_PasteRtf_Engine(benchmark::State& state) {
+    EngineDocument bench(static_cast<int>(state.range(0)));
+    FTDocument& doc = *bench.doc;
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b pasted}}");
+    for (auto _ : state) {
+        // The six characters pasted last time are the next selection.
+        doc.selectSegment(bench.middle, 10, bench.middle, 16);
+        doc.insertRtfString(rtf);
+        doc.compose();
+        doc.draw(0, bench.control.yDisplayPosition, kDisplayHeight);
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
 void BM_ComposeWhole_Engine(benchmark::State& state) {
     EngineDocument bench(static_cast<int>(state.range(0)));
     FTDocument& doc = *bench.doc;
@@ -145,5 +162,6 @@ void BM_ComposeWhole_Peer(benchmark::State& state) {
 
 BENCHMARK(BM_Keystroke_Engine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke_Peer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteRtf_Engine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeWhole_Engine)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeWhole_Peer)->Arg(10000)->Unit(benchmark::kMillisecond);

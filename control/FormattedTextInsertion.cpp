@@ -1,23 +1,24 @@
-// The insertion operations: plain text, RTF, engine XML, pictures, items, tabs and page breaks at
-// the caret, each replacing the selection. The plain forms are the owner's tools and record
-// nothing; the forms that record a step take the state before they change the document.
+// The owner's insertion operations: plain text, engine XML, RTF, pictures, paragraph items, tabs and
+// page breaks at the caret, and the forms that record their insertion as an undo step.
 
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
-#include "engine/document/FTXmlReadError.h"
-#include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTCustom.h"
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTTab.h"
-#include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
-
-#include <QPainter>
 
 #include <algorithm>
 
 namespace {
+
+// A position held to the characters of its paragraph: that is where an insertion at it goes in.
+FTInsertionOffset heldToParagraph(const FTDocument& document, FTInsertionOffset position) {
+    if (const FTParagraph* paragraph = document.getParagraph(position.paragraph))
+        position.offset = std::clamp(position.offset, 0, paragraph->getLength());
+    return position;
+}
 
 QString withoutNul(QString text) {
     text.remove(QChar(0));
@@ -26,40 +27,59 @@ QString withoutNul(QString text) {
 
 } // namespace
 
-// ---- the recorded frame ----
-
-bool FormattedText::recordInsertion(const QString& name, const std::function<bool()>& insert) {
-    if (!doc)
-        return false;
+FormattedText::InsertionStep FormattedText::beginInsertionStep() {
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     const QString replaced = doc->getSelectedXML(start, end);
-    if (!doc->getParagraph(start.paragraph))
-        return false;
-    const FTUtilities::ParagraphAttributes firstPa = doc->getParagraph(start.paragraph)->getParagraphAttributes();
-    // Content going into an empty paragraph takes the place of its run, and of the style typed there.
-    const auto emptyRun = FTCUndoManager::getEmptyRun(*doc, start.paragraph);
-    undo->noteStateBefore(start.paragraph, end.paragraph);
-    // Every insertion that goes in deletes the selection first.
-    const bool selected = doc->isSelected();
-    if (!insert() || (selected && doc->isSelected()))
-        return false;
-    // The inserted content runs from where the selection started (the deletion leaves that place
-    // as it was) to where the insertion left the caret.
-    FTInsertionOffset newOffset = doc->getInsertionOffset();
-    if (const FTParagraph* last = doc->getParagraph(newOffset.paragraph))
-        newOffset.offset = std::min(newOffset.offset, last->getLength());
-    const QString inserted = doc->getXML(start, newOffset);
-    if (replaced.isEmpty() && newOffset <= start)
-        return false;
-    undo->saveCustomInsertion(name, start, end, newOffset, replaced, inserted, firstPa, emptyRun);
-    return true;
+    InsertionStep step = beginInsertionStep(start);
+    if (!replaced.isEmpty()) {
+        step.replaced = replaced;
+        step.end = end;
+        undo->noteStateBefore(step.start.paragraph, step.end.paragraph);
+    }
+    return step;
 }
 
-// ---- text, RTF and XML ----
+FormattedText::InsertionStep FormattedText::beginInsertionStep(const FTInsertionOffset& position) {
+    InsertionStep step{QString(), heldToParagraph(*doc, position), FTInsertionOffset(doc.get()), {}, nullptr};
+    step.end = step.start;
+    if (const FTParagraph* paragraph = doc->getParagraph(step.start.paragraph))
+        step.firstPa = paragraph->getParagraphAttributes();
+    step.emptyRun = FTCUndoManager::getEmptyRun(*doc, step.start.paragraph);
+    undo->noteStateBefore(step.start.paragraph, step.start.paragraph);
+    return step;
+}
+
+FTInsertionOffset FormattedText::recordInsertionStep(InsertionStep step, const QString& name) {
+    if (!step.replaced.isEmpty() && doc->isSelected()) {
+        // Nothing replaced the selection, so nothing went in: an empty step, which undoes nothing.
+        step.replaced.clear();
+        step.end = step.start;
+    }
+    FTInsertionOffset after = heldToParagraph(*doc, doc->getInsertionOffset());
+    if (after < step.start)
+        after = step.start;
+    const QString inserted = doc->getXML(step.start, after);
+    undo->saveCustomInsertion(name, step.start, step.end, after, step.replaced, inserted, step.firstPa,
+                              step.emptyRun);
+    return after;
+}
+
+void FormattedText::insertWithUndo(const QString& name, const std::function<void()>& insert) {
+    // Back to the default pointer however the insertion ends.
+    struct WaitPointer {
+        FormattedText& control;
+        explicit WaitPointer(FormattedText& c) : control(c) { control.setMouseCursor(Qt::WaitCursor); }
+        ~WaitPointer() { control.setMouseCursor(Qt::ArrowCursor); }
+    } wait(*this);
+    const InsertionStep step = beginInsertionStep();
+    insert();
+    recordInsertionStep(step, name);
+    callTextChanged();
+}
 
 void FormattedText::insertText(const QString& text) {
-    if (!doc || FTUtilities::prepareText(text).isEmpty())
+    if (!doc)
         return;
     doc->insertString(text, nullptr);
     callTextChanged();
@@ -69,67 +89,35 @@ void FormattedText::insertText(const QString& text) {
 void FormattedText::InsertTextWithUndo(const QString& text) {
     if (!doc || mReadOnly)
         return;
-    setMouseCursor(Qt::WaitCursor);
-    const bool inserted = recordInsertion(QStringLiteral("Paste"), [&] {
-        if (FTUtilities::prepareText(text).isEmpty())
-            return false;
-        insertText(text);
-        return true;
-    });
-    if (inserted)
-        callTextChanged();
-    setMouseCursor(Qt::ArrowCursor);
+    insertWithUndo(QStringLiteral("Paste"), [&] { insertText(text); });
 }
 
-bool FormattedText::insertRTF(const QString& rtf) {
+void FormattedText::insertRTF(const QString& rtf) {
     if (!doc)
-        return false;
-    // The reader takes characters up to 0xFF as the RTF's bytes, in its own code page.
-    if (!doc->insertRtfString(withoutNul(rtf)))
-        return false;
+        return;
+    doc->insertRtfString(withoutNul(rtf));
     callTextChanged();
     update(true, true);
-    return true;
 }
 
 void FormattedText::InsertRTFWithUndo(const QString& rtf) {
     if (!doc || mReadOnly)
         return;
-    setMouseCursor(Qt::WaitCursor);
-    if (recordInsertion(QStringLiteral("Paste"), [&] { return insertRTF(rtf); }))
-        callTextChanged();
-    setMouseCursor(Qt::ArrowCursor);
+    insertWithUndo(QStringLiteral("Paste"), [&] { insertRTF(rtf); });
 }
 
-bool FormattedText::insertXML(const QString& xml) {
+void FormattedText::insertXML(const QString& xml) {
     if (!doc)
-        return false;
-    const QString text = withoutNul(xml);
-    if (text.isEmpty())
-        return false;
-    try {
-        doc->insertXml(text, false, false);
-    } catch (const FTXmlReadError&) {
-        // The document reads the whole text before it changes anything.
-        return false;
-    }
+        return;
+    doc->insertXml(withoutNul(xml), false, false);
     callTextChanged();
     update(true, true);
-    return true;
 }
-
-// ---- pictures and items ----
 
 void FormattedText::insertPicture(const QImage& picture, const QString& file) {
     if (!doc || picture.isNull())
         return;
-    QImage copy(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    copy.fill(Qt::transparent);
-    {
-        QPainter painter(&copy);
-        painter.drawImage(0, 0, picture);
-    }
-    auto item = std::make_shared<FTPicture>(this, copy, true, false);
+    auto item = std::make_shared<FTPicture>(this, picture.convertToFormat(QImage::Format_ARGB32), true, false);
     item->associatedFile = file;
     doc->insertPicture(item);
     callTextChanged();
@@ -139,14 +127,7 @@ void FormattedText::insertPicture(const QImage& picture, const QString& file) {
 void FormattedText::insertPictureWithUndo(const QImage& picture) {
     if (!doc || mReadOnly || picture.isNull())
         return;
-    setMouseCursor(Qt::WaitCursor);
-    const bool inserted = recordInsertion(QStringLiteral("Paste"), [&] {
-        insertPicture(picture);
-        return true;
-    });
-    if (inserted)
-        callTextChanged();
-    setMouseCursor(Qt::ArrowCursor);
+    insertWithUndo(QStringLiteral("Paste"), [&] { insertPicture(picture, QString()); });
 }
 
 void FormattedText::insertFTPicture(const std::shared_ptr<FTPicture>& item) {
@@ -164,10 +145,9 @@ void FormattedText::insertObject(const std::shared_ptr<FTObject>& item) {
 void FormattedText::insertCustomObject(const std::shared_ptr<FTCustom>& item, const QString& undoName) {
     if (!doc || !item)
         return;
-    recordInsertion(undoName, [&] {
-        insertObject(item);
-        return true;
-    });
+    const InsertionStep step = beginInsertionStep();
+    insertObject(item);
+    recordInsertionStep(step, undoName);
 }
 
 void FormattedText::insertTab(int count) {
@@ -178,8 +158,6 @@ void FormattedText::insertTab(int count) {
     callTextChanged();
     update(true, true);
 }
-
-// ---- page break ----
 
 void FormattedText::insertPageBreak() {
     if (!doc)

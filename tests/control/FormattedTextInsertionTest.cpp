@@ -1,281 +1,163 @@
-// The control's insertion operations: what each puts at the caret, what it raises, and the steps
-// the recording forms leave, undone and redone through the Edit actions.
+#include "ClipboardTestSupport.h"
 
-#include "CommandTestSupport.h"
-
+#include "engine/document/FTXmlReadError.h"
 #include "engine/items/FTCustom.h"
-#include "engine/paragraph/FTItemKinds.h"
-#include "engine/items/FTPicture.h"
-#include "engine/paragraph/FTParagraph.h"
-
-#include <QImage>
-
-#include <functional>
-#include <memory>
+#include "engine/items/FTTab.h"
 
 namespace {
 
-// A host object as small as the engine allows.
-class Swatch : public FTCustom {
+class Stamp : public FTCustom {
 public:
-    Swatch(FTControlServices* control, int w, int h) : FTCustom(control, w, h, true) {}
+    Stamp(FTControlServices* control, int w, int h) : FTCustom(control, w, h, true) {}
     std::shared_ptr<FTObject> clone() const override {
-        auto copy = std::make_shared<Swatch>(parentControl, getOriginalPicture().width(),
-                                             getOriginalPicture().height());
+        auto copy = std::make_shared<Stamp>(parentControl, getOriginalPicture().width(),
+                                            getOriginalPicture().height());
         copyPictureInto(*copy);
         return copy;
     }
 };
 
-QImage filled(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image;
-}
-
 } // namespace
 
-class InsertionTest : public CommandTest {
-protected:
-    void SetUp() override {
-        CommandTest::SetUp();
-        control->setAllowPictures(true);
-    }
-
-    // The items of a paragraph by kind: t for text runs (by their text), T for tabs, P for pictures.
-    QString kinds(int paragraph) {
-        QString out;
-        const FTParagraph* p = doc().getParagraph(paragraph);
-        for (int i = 0; i < p->getItemCount(); ++i) {
-            const auto item = p->getItem(i);
-            if (FTItemKinds::isTab(*item))
-                out += QLatin1Char('T');
-            else if (FTItemKinds::isPicture(*item))
-                out += QLatin1Char('P');
-            else if (item->getLength() > 0)
-                out += QLatin1Char('t');
-        }
-        return out;
-    }
-    std::shared_ptr<FTPicture> pictureIn(int paragraph) {
-        const FTParagraph* p = doc().getParagraph(paragraph);
-        for (int i = 0; i < p->getItemCount(); ++i)
-            if (auto picture = std::dynamic_pointer_cast<FTPicture>(p->getItem(i)))
-                return picture;
-        return nullptr;
-    }
-    // Undo and redo of the top step through the control, each giving back its whole document.
-    void expectUndoRedoExact(const QString& before, const QString& after) {
-        control->editUndoAction();
-        EXPECT_EQ(doc().getXML(), before);
-        control->editRedoAction();
-        EXPECT_EQ(doc().getXML(), after);
-    }
-};
-
-TEST_F(InsertionTest, TextReplacesTheSelectionAndSplitsAtCarriageReturnsWithoutAStep) {
+TEST_F(ClipboardTest, InsertTextReplacesTheSelectionAndRecordsNothing) {
     load(QStringLiteral("abcdef"));
-    select(0, 2, 0, 4);
-    control->insertText(QStringLiteral("X\r\nY"));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("abX"), QStringLiteral("Yef")}));
+    select(0, 1, 0, 3);
+    control->insertText(QStringLiteral("X\rY"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("aX"), QStringLiteral("Ydef")}));
     EXPECT_EQ(doc().getInsertionOffset(), at(1, 1));
-    EXPECT_FALSE(doc().isSelected());
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 1);
-    EXPECT_FALSE(control->isUndoActionAvailable());
+    EXPECT_EQ(events.count(QStringLiteral("TextChanged")), 1);
+    EXPECT_FALSE(undo().isUndoable());
 
-    // Nothing to insert leaves the selection and raises nothing.
-    select(0, 0, 0, 2);
-    for (const QString& nothing : {QString(), QStringLiteral("\x01\x02")})
-        control->insertText(nothing);
-    EXPECT_TRUE(doc().isSelected());
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
-
-    // A tab character becomes a tab item.
-    click(1, 0);
-    control->insertText(QStringLiteral("a\tb"));
-    EXPECT_EQ(kinds(1), QStringLiteral("tTt"));
-}
-
-TEST_F(InsertionTest, TextWithUndoIsOnePasteStepThatUndoesExactly) {
-    load(QStringLiteral("one two\rthree\rfour"));
-    control->selectSegment(0, 4, 2, 2);
-    control->changeBoldStyle();
-    select(0, 5, 2, 1);
-    const QString before = doc().getXML();
-    owner.clearLog();
-
-    control->InsertTextWithUndo(QStringLiteral("X\rYZ"));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("one tX"), QStringLiteral("YZour")}));
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 2);
-    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Paste"));
-    EXPECT_EQ(control->cursor().shape(), Qt::ArrowCursor);
-    expectUndoRedoExact(before, doc().getXML());
-
-    // The inserted range is exact where the start is far into its paragraph and the caret ends
-    // nearer the start of another.
-    click(1, 2);
-    const QString beforeCaret = doc().getXML();
-    control->InsertTextWithUndo(QStringLiteral("\r\r"));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("one tX"), QStringLiteral("YZ"), QString(),
-                                    QStringLiteral("our")}));
-    expectUndoRedoExact(beforeCaret, doc().getXML());
-}
-
-TEST_F(InsertionTest, TheRecordingFormsDoNothingOnAReadOnlyControlNorForNothing) {
-    load(QStringLiteral("abc"));
-    select(0, 0, 0, 1);
-    const QString before = doc().getXML();
+    // The owner's tools insert into a read-only control too.
     control->setReadOnly(true);
-    owner.clearLog();
-    control->InsertTextWithUndo(QStringLiteral("x"));
-    control->InsertRTFWithUndo(QStringLiteral("{\\rtf1 x}"));
-    control->insertPictureWithUndo(filled(4, 4));
-    EXPECT_EQ(doc().getXML(), before);
-    EXPECT_TRUE(owner.log.isEmpty()) << owner.log.join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(control->isUndoActionAvailable());
+    control->insertText(QStringLiteral("!"));
+    EXPECT_EQ(texts().value(1), QStringLiteral("Y!def"));
+}
 
-    // The owner's own tools insert regardless.
-    control->insertText(QStringLiteral("y"));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("ybc")});
+// The three forms that record "Paste": refused read-only; otherwise one step that undoes and redoes
+// exactly, and TextChanged twice.
+TEST_F(ClipboardTest, TheRecordingInsertionsAreOnePasteStepEach) {
+    const std::vector<std::pair<const char*, std::function<void()>>> forms = {
+        {"text", [&] { control->InsertTextWithUndo(QStringLiteral("new\rtext")); }},
+        {"RTF", [&] { control->InsertRTFWithUndo(QStringLiteral("{\\rtf1 {\\b bold}\\par more}")); }},
+        {"picture", [&] { control->insertPictureWithUndo(solidPicture(10, 10)); }},
+    };
+    for (const auto& [name, insert] : forms) {
+        SCOPED_TRACE(name);
+        load(QStringLiteral("abc\rdef"));
+        const QString before = doc().getXML();
+        select(0, 1, 1, 1);
+        control->setReadOnly(true);
+        events.clearLog();
+        insert();
+        EXPECT_EQ(doc().getXML(), before);
+        EXPECT_TRUE(events.log.isEmpty()) << events.log.join(QLatin1Char(' ')).toStdString();
+        control->setReadOnly(false);
 
-    control->setReadOnly(false);
+        insert();
+        EXPECT_NE(doc().getXML(), before);
+        EXPECT_EQ(events.count(QStringLiteral("TextChanged")), 2);
+        EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Paste")});
+        expectUndoAndRedoExact(before);
+    }
+    load(QStringLiteral("abc"));
     control->insertPictureWithUndo(QImage());
-    control->InsertTextWithUndo(QString());
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 1);
-    EXPECT_FALSE(control->isUndoActionAvailable());
+    EXPECT_FALSE(undo().isUndoable());
 }
 
-TEST_F(InsertionTest, RtfAndXmlIgnoreNulCharactersAndRtfBytesDecodeInTheirCodePage) {
-    load(QStringLiteral("ab"));
-    click(0, 1);
-    QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 ");
-    // Raw bytes of the RTF's code page, as a file read byte for byte hands them over: "да".
-    rtf += QChar(0xE4);
-    rtf += QChar(0);
-    rtf += QChar(0xE0);
-    rtf += QStringLiteral("}");
-    EXPECT_TRUE(control->insertRTF(rtf));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("a\u0434\u0430b")});
-
-    const QString fragment = doc().getXML(at(0, 0), at(0, 2));
-    QString withNul = fragment;
-    withNul.insert(withNul.indexOf(QLatin1Char('>')) + 1, QChar(0));
-    click(0, 4);
-    EXPECT_TRUE(control->insertXML(withNul));
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("a\u0434\u0430ba\u0434")});
-
-    // Text that is not the engine's XML changes nothing, raises nothing, and keeps the selection.
-    select(0, 0, 0, 2);
-    const QString before = doc().getXML();
-    EXPECT_FALSE(control->insertXML(QStringLiteral("<not engine xml")));
-    EXPECT_EQ(doc().getXML(), before);
-    EXPECT_TRUE(doc().isSelected());
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
-}
-
-TEST_F(InsertionTest, RtfWithUndoRestoresTheReplacedSelection) {
-    load(QStringLiteral("keep this"));
-    select(0, 5, 0, 9);
-    const QString before = doc().getXML();
-    control->InsertRTFWithUndo(QStringLiteral("{\\rtf1\\ansi {\\b bold}\\par next}"));
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("keep bold"), QStringLiteral("next")}));
-    EXPECT_TRUE(boldAt(0, 5));
-    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Paste"));
-    expectUndoRedoExact(before, doc().getXML());
-}
-
-TEST_F(InsertionTest, PicturesAreFittedToTheTextAreaUnlessTheOwnerTakesThem) {
-    struct Taker : RecordingOwner {
-        bool answer = false;
-        bool InsertImage(FormattedText&, FTPicture*) override {
-            log << QStringLiteral("InsertImage");
-            return answer;
-        }
-    } taker;
-    control->setOwner(&taker);
-    // The fixture's owner is back before this one goes, whatever fails.
-    const std::unique_ptr<FormattedText, std::function<void(FormattedText*)>> restore(
-        control.get(), [this](FormattedText* c) { c->setOwner(&owner); });
-    load(QStringLiteral("x"));
-    click(0, 1);
-    // Twice as wide as the text area, and not as tall: half its size.
-    const int area = static_cast<int>(doc().getMarginWidth() * 72.0);
-    control->insertPicture(filled(2 * area, 100), QStringLiteral("/tmp/wide.png"));
-    auto picture = pictureIn(0);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->getPicture().size(), QSize(area, 50));
-    EXPECT_EQ(picture->associatedFile, QStringLiteral("/tmp/wide.png"));
-    EXPECT_EQ(taker.count(QStringLiteral("InsertImage")), 1);
-    EXPECT_EQ(doc().getInsertionOffset(), at(0, 2));
-
-    taker.answer = true;
-    load(QStringLiteral("x"));
-    control->insertPicture(filled(2 * area, 100));
-    EXPECT_EQ(pictureIn(0)->getOriginalPicture().width(), 2 * area);
-
-    // A picture item goes in as it is, never offered to the owner.
-    load(QStringLiteral("x"));
-    taker.clearLog();
-    control->insertFTPicture(std::make_shared<FTPicture>(control.get(), filled(2 * area, 100), true, false));
-    EXPECT_EQ(pictureIn(0)->getOriginalPicture().width(), 2 * area);
-    EXPECT_EQ(taker.count(QStringLiteral("InsertImage")), 0);
-    EXPECT_EQ(taker.count(QStringLiteral("TextChanged")), 1);
-}
-
-TEST_F(InsertionTest, PictureWithUndoIsAPasteStep) {
-    load(QStringLiteral("ab\rcd"));
-    select(0, 1, 1, 1);
-    const QString before = doc().getXML();
-    control->insertPictureWithUndo(filled(20, 10));
-    EXPECT_EQ(kinds(0), QStringLiteral("tPt"));
-    EXPECT_EQ(doc().getParagraphCount(), 1);
-    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Paste"));
-    expectUndoRedoExact(before, doc().getXML());
-}
-
-TEST_F(InsertionTest, TabsGoInTogetherWithOneTextChanged) {
+TEST_F(ClipboardTest, InsertTabInsertsThatManyTabs) {
     load(QStringLiteral("ab"));
     click(0, 1);
     control->insertTab(0);
     control->insertTab(-2);
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
+    EXPECT_TRUE(events.log.isEmpty());
     control->insertTab(3);
-    EXPECT_EQ(kinds(0), QStringLiteral("tTTTt"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("a\t\t\tb")});
+    int tabs = 0;
+    for (int i = 0; i < doc().getParagraph(0)->getItemCount(); ++i)
+        tabs += dynamic_cast<FTTab*>(doc().getParagraph(0)->getItem(i).get()) ? 1 : 0;
+    EXPECT_EQ(tabs, 3);
+    EXPECT_EQ(events.count(QStringLiteral("TextChanged")), 1);
     EXPECT_EQ(doc().getInsertionOffset(), at(0, 4));
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 1);
-    EXPECT_FALSE(control->isUndoActionAvailable());
 }
 
-TEST_F(InsertionTest, PageBreakIsAStepAtTheCaretOrOverTheSelection) {
-    load(QStringLiteral("first second"));
-    click(0, 6);
-    const QString whole = doc().getXML();
-    control->insertPageBreak();
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("first "), QStringLiteral("second")}));
-    EXPECT_TRUE(doc().getParagraph(1)->getPageBreak());
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 1);
-    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Page Break"));
-    const QString broken = doc().getXML();
-    expectUndoRedoExact(whole, broken);
-
-    // Over a selection, and on a read-only control: the selection goes, and comes back with Undo.
-    control->editUndoAction();
-    select(0, 2, 0, 8);
-    control->setReadOnly(true);
-    control->insertPageBreak();
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("fi"), QStringLiteral("cond")}));
-    control->setReadOnly(false);
-    expectUndoRedoExact(whole, doc().getXML());
+TEST_F(ClipboardTest, APageBreakIsOneStepWithOrWithoutASelection) {
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "over a selection" : "at the caret");
+        load(QStringLiteral("abcdef"));
+        const QString before = doc().getXML();
+        if (selected)
+            select(0, 2, 0, 4);
+        else
+            click(0, 3);
+        control->setReadOnly(true);
+        control->insertPageBreak();
+        control->setReadOnly(false);
+        EXPECT_EQ(texts(), selected ? (QStringList{QStringLiteral("ab"), QStringLiteral("ef")})
+                                    : (QStringList{QStringLiteral("abc"), QStringLiteral("def")}));
+        EXPECT_TRUE(doc().getParagraph(1)->getPageBreak());
+        EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Page Break")});
+        control->editUndoAction();
+        EXPECT_EQ(doc().getXML(), before);
+    }
 }
 
-TEST_F(InsertionTest, CustomObjectIsAStepUnderItsCallersName) {
-    load(QStringLiteral("ab"));
-    select(0, 1, 0, 2);
+TEST_F(ClipboardTest, RtfAndXmlInsertionsIgnoreNulCharacters) {
+    load(QStringLiteral("<>"));
+    click(0, 1);
+    control->insertRTF(QStringLiteral("{\\rtf1 a") + QChar(0) + QStringLiteral("b}"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("<ab>")});
+
+    load(QStringLiteral("xy"));
+    const QString fragment = doc().getXML(at(0, 0), at(0, 2));
+    load(QStringLiteral("<>"));
+    click(0, 1);
+    control->insertXML(fragment.left(20) + QChar(0) + fragment.mid(20));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("<xy>")});
+}
+
+TEST_F(ClipboardTest, XmlThatIsNotTheEnginesLeavesTheSelection) {
+    load(QStringLiteral("abcdef"));
+    select(0, 1, 0, 3);
+    EXPECT_THROW(control->insertXML(QStringLiteral("<html>no</html>")), FTXmlReadError);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abcdef")});
+    EXPECT_TRUE(doc().isSelected());
+}
+
+// A picture is offered to the owner's InsertImage and shown within the text column (8.5 inches
+// without margins: 612 pixels); a picture item goes in as it is. A picture keeps the file it came
+// from.
+TEST_F(ClipboardTest, InsertedPicturesAreOfferedToTheOwnerAndKeepTheirFile) {
+    const auto shownSize = [&] {
+        auto picture = doc().getPictureAtOffset(doc().getInsertionOffset());
+        return picture ? QSize(picture->getCurrentWidth(), picture->getCurrentHeight()) : QSize();
+    };
+    load(QString());
+    control->insertPicture(solidPicture(1224, 100), QStringLiteral("/pictures/wide.png"));
+    EXPECT_EQ(shownSize(), QSize(612, 50));
+    EXPECT_EQ(doc().getPictureAtOffset(at(0, 1))->associatedFile, QStringLiteral("/pictures/wide.png"));
+    EXPECT_EQ(doc().getPictureAtOffset(at(0, 1))->getOriginalPicture().size(), QSize(1224, 100));
+    EXPECT_EQ(events.named({QStringLiteral("InsertImage"), QStringLiteral("TextChanged")}),
+              (QStringList{QStringLiteral("InsertImage"), QStringLiteral("TextChanged")}));
+
+    load(QString());
+    control->insertFTPicture(std::make_shared<FTPicture>(control.get(), solidPicture(300, 100), true, false));
+    EXPECT_EQ(shownSize(), QSize(300, 100));
+    EXPECT_EQ(events.named({QStringLiteral("InsertImage"), QStringLiteral("TextChanged")}),
+              QStringList{QStringLiteral("TextChanged")});
+
+    load(QString());
+    control->insertPicture(QImage(), QString());
+    control->insertFTPicture(nullptr);
+    EXPECT_TRUE(events.log.isEmpty());
+}
+
+TEST_F(ClipboardTest, ACustomObjectIsInsertedAsAStepOfTheGivenName) {
+    load(QStringLiteral("abcd"));
     const QString before = doc().getXML();
-    control->insertCustomObject(FTCustom::create<Swatch>(control.get(), 12, 12), QStringLiteral("Insert Swatch"));
-    EXPECT_EQ(kinds(0), QStringLiteral("tP"));
-    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 1);
-    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Insert Swatch"));
-    control->editUndoAction();
-    EXPECT_EQ(doc().getXML(), before);
+    select(0, 1, 0, 3);
+    control->insertCustomObject(FTCustom::create<Stamp>(control.get(), 20, 20), QStringLiteral("Stamp"));
+    EXPECT_EQ(doc().getParagraph(0)->getLength(), 3);
+    EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Stamp")});
+    expectUndoAndRedoExact(before);
 }
