@@ -574,7 +574,7 @@ public:
     //
     // Each command changes the selection, else the word the caret stands strictly inside, else the
     // typing style; a change of the text is one named undo step. Nothing on a read-only control,
-    // except the two margin forms and changeMarginGuides. Toggles switch the attribute on unless
+    // except changeMarginGuides and resetImageSize. Toggles switch the attribute on unless
     // everything concerned already has it.
 
     virtual void changeBoldStyle();
@@ -620,8 +620,8 @@ public:
     virtual void changeParagraphBackgroundColor();
     virtual void changeParagraphBackgroundColor(const QColor& color);
     virtual void setParagraphStyle(int styleId);
-    // Inches. Ignored unless isValidParagraphMargins accepts them; works on a read-only control too.
-    // The undo step holds the paragraphs changed.
+    // Inches. Ignored unless isValidParagraphMargins accepts them, and on a read-only control. The
+    // undo step holds the paragraphs changed.
     virtual void changeParagraphMarigns(FTParagraph* paragraph, double firstIndent, double leftMargin,
                                         double rightMargin, double beforeSpace, double afterSpace);
     // Each paragraph from first to last, stopping at the first index that names none.
@@ -880,8 +880,8 @@ public:
     std::shared_ptr<FTCharacterStyle> getCurrentStyleBinding() const override { return styleBinding; }
     // With a selection, the typing style from the style run at its end; otherwise nothing.
     virtual void setSelectStyleBinding();
-    // run: the style run at the caret, or a new empty one put into the caret's paragraph when there
-    // is none; style: the typing style, made from that run when there was none. Changing style
+    // run: the style run at the caret, or a new empty one, kept out of the paragraph, when there is
+    // none; style: the typing style, made from that run when there was none. Changing style
     // changes the typing style itself.
     virtual void findInsertionReferences(std::shared_ptr<FTCharacterStyle>& style,
                                          std::shared_ptr<FTStyleRun>& run);

@@ -169,6 +169,8 @@ void FormattedText::insertPageBreak() {
     if (doc->isSelected()) {
         doc->getSelectionRange(start, end);
         replaced = doc->getXML(start, end);
+        // The record follows the deletion: it learns here what the deletion is about to change.
+        undo->noteStateBefore(start.paragraph, end.paragraph);
         doc->deleteSelected();
     }
     undo->savePageBreak(start, end, replaced);

@@ -6,7 +6,6 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/items/FTStyleRun.h"
-#include "engine/paragraph/FTParagraph.h"
 
 void FormattedText::setSelectStyleBinding() {
     if (!doc || !doc->isSelected())
@@ -21,17 +20,12 @@ void FormattedText::setSelectStyleBinding() {
 void FormattedText::findInsertionReferences(std::shared_ptr<FTCharacterStyle>& style,
                                             std::shared_ptr<FTStyleRun>& run) {
     run = doc ? doc->getCurrentStyleRun() : nullptr;
-    if (!run && doc) {
-        const FTInsertionOffset caret = doc->getInsertionOffset();
-        if (FTParagraph* paragraph = doc->getParagraph(caret.paragraph)) {
-            run = std::make_shared<FTStyleRun>(this, true);
-            if (caret.offset == 0)
-                paragraph->insertObject(0, run, true);
-            else
-                paragraph->addObject(run);
-        }
-    }
-    if (!styleBinding && run)
+    // Where the caret stands on no run the typing style starts from a new one, which stays out of
+    // the paragraph: a change of the typing style changes no text, and the run that typing there
+    // needs is made when the text goes in.
+    if (!run)
+        run = std::make_shared<FTStyleRun>(this, true);
+    if (!styleBinding)
         setStyleBinding(run);
     style = styleBinding;
 }

@@ -123,16 +123,24 @@ void FTDocument::insertStyleAtInsertion(FTParagraph* paragraph, int offset, cons
         return;
     paragraph->updatePositions(false);
     const auto item = paragraph->getItem(paragraph->findItem(offset, true));
-    if (!item || !isRun(*item))
+    const bool onRun = item && isRun(*item);
+    if (onRun && asRun(item)->isSameCharacterStyle(*style))
         return;
-    std::shared_ptr<FTObject> copy = item->clone();
+    // Where no run stands (before a tab or picture that opens the paragraph, after one that ends
+    // it) a new run carries the style, so that the typing style needs no run put there first; it
+    // goes in front of the item or after it, where typing looks for it.
+    std::shared_ptr<FTObject> copy =
+        onRun ? item->clone() : std::make_shared<FTStyleRun>(parentControl, true);
     FTStyleRun* run = asRun(copy);
-    if (run->isSameCharacterStyle(*style))
-        return;
     run->setText(QString(), 0);
     run->setSaveState(true);
     run->updateWithStyle(style);
-    paragraph->insertObjects(offset, {copy});
+    if (onRun || !item) {
+        paragraph->insertObjects(offset, {copy});
+    } else {
+        const int index = paragraph->findItem(offset, true);
+        paragraph->insertObject(offset < item->getStartPosition() ? index : index + 1, copy, true);
+    }
     paragraph->updatePositions(false);
 }
 

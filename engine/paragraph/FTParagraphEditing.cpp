@@ -66,9 +66,12 @@ void FTParagraph::insertString(int offset, const QString& text) {
         // Tabs, pictures and markers never take text: it goes into a new run in front of them.
         insertRunAt(t, std::make_shared<FTStyleRun>(parentControl, text, true));
     } else if (run->isHyperlink() && offset == run->getEndPosition()) {
-        // Typing at the end of a link never extends the link.
+        // Typing at the end of a link never extends the link. An empty run kept there for this
+        // text (the typing style, made from the link) gives the text its style and its place: left
+        // behind it would stay in the paragraph for good.
+        const bool waiting = run->getLength() == 0 && run->isSaved();
         std::shared_ptr<FTStyleRun> templ;
-        if (t + 1 < getItemCount() && isRun(*items[t + 1]))
+        if (!waiting && t + 1 < getItemCount() && isRun(*items[t + 1]))
             templ = std::static_pointer_cast<FTStyleRun>(items[t + 1]);
         else {
             templ = run->cloneRun();
@@ -77,7 +80,9 @@ void FTParagraph::insertString(int offset, const QString& text) {
         if (!templ->isHyperlink()) {
             auto copy = templ->cloneRun();
             copy->setText(text);
-            insertRunAt(t + 1, copy);
+            if (waiting)
+                items.erase(items.begin() + t);
+            insertRunAt(waiting ? t : t + 1, copy);
         } else {
             run->insertText(offset, text);
         }

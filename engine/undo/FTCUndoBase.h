@@ -48,6 +48,7 @@ public:
     // waits in a state that the change is still to alter.
     bool isMadeBeforeChange() const { return madeBeforeChange; }
     void forgetRunsBefore() { runsBefore.clear(); }
+    bool hasRunsBefore() const { return runsBefore.isSet(); }
     void setRunsBefore(const FTCUndoEmptyRuns& runs) { runsBefore = runs; }
     void addRunsBefore(const FTCUndoEmptyRuns& later, int caret, int joins) {
         runsBefore.addLater(later, caret, joins);

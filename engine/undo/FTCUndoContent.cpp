@@ -116,8 +116,16 @@ FTCUndoParagraph::FTCUndoParagraph(FTCUndoManager* manager, const QString& name,
     endPosition.offset = last ? last->getLength() : 0;
     endPosition.bias = false;
     originalContent = d.getXML(startPosition, endPosition);
+    originalAttributes = attributesNow();
     madeBeforeChange = true;
     takeRunsBefore(startPosition.paragraph, endPosition.paragraph);
+}
+
+std::vector<FTUtilities::ParagraphAttributes> FTCUndoParagraph::attributesNow() const {
+    std::vector<FTUtilities::ParagraphAttributes> list;
+    for (int i = startPosition.paragraph; i <= endPosition.paragraph; ++i)
+        list.push_back(attributesAt(document(), i));
+    return list;
 }
 
 FTCUndoBase::Span FTCUndoParagraph::spanBefore() const {
@@ -130,27 +138,31 @@ FTCUndoBase::Span FTCUndoParagraph::spanAfter() const {
 
 void FTCUndoParagraph::setNewContent() {
     newContent = document().getXML(startPosition, endPosition);
+    newAttributes = attributesNow();
     completed = true;
 }
 
-void FTCUndoParagraph::changeContent(const QString& xml) {
+void FTCUndoParagraph::changeContent(const QString& xml,
+                                     const std::vector<FTUtilities::ParagraphAttributes>& attributes) {
     FTDocument& d = document();
     d.selectSegment(startPosition, endPosition);
     d.deleteSelected();
     d.deselectAll();
     d.setInsertionPoint(startPosition, false);
     d.insertXml(xml, true, false);
+    for (size_t i = 0; i < attributes.size(); ++i)
+        setAttributesAt(d, startPosition.paragraph + static_cast<int>(i), attributes[i]);
     d.selectSegment(startPosition, endPosition);
 }
 
 void FTCUndoParagraph::undo() {
     if (completed)
-        changeContent(originalContent);
+        changeContent(originalContent, originalAttributes);
 }
 
 void FTCUndoParagraph::redo() {
     if (completed)
-        changeContent(newContent);
+        changeContent(newContent, newAttributes);
 }
 
 // ---- deletion of a selection ----
@@ -206,8 +218,8 @@ FTCUndoPaste::FTCUndoPaste(const QString& name, FTCUndoManager* manager, const F
 }
 
 FTCUndoBase::Span FTCUndoPaste::spanBefore() const {
-    const int last = selectedContent.isEmpty() || !endPosition.isSet() ? startPosition.paragraph
-                                                                        : endPosition.paragraph;
+    const int last =
+        selectedContent.isEmpty() || !endPosition.isSet() ? startPosition.paragraph : endPosition.paragraph;
     return {startPosition.paragraph, last};
 }
 

@@ -4,6 +4,7 @@
 #include "engine/undo/FTCUndoBase.h"
 
 #include <memory>
+#include <vector>
 
 class FTObject;
 
@@ -51,11 +52,16 @@ protected:
     Span spanAfter() const override;
 
 private:
-    void changeContent(const QString& xml);
+    void changeContent(const QString& xml, const std::vector<FTUtilities::ParagraphAttributes>& attributes);
+    std::vector<FTUtilities::ParagraphAttributes> attributesNow() const;
 
     bool completed = false;
     QString newContent;
     QString originalContent;
+    // Each paragraph's attributes in both states: the XML of an empty paragraph's range is empty and
+    // carries none.
+    std::vector<FTUtilities::ParagraphAttributes> newAttributes;
+    std::vector<FTUtilities::ParagraphAttributes> originalAttributes;
 };
 
 // The deletion of a selection, recorded before it is deleted.

@@ -79,9 +79,10 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
 void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     if (!record)
         return;
-    // Taken right before the change, so they win over what a waiting record took earlier.
+    // Taken right before the change, so they win over what a waiting record took earlier. A record
+    // made between two parts of its change (a page break after its selection's deletion) took none.
     if (auto* made = dynamic_cast<FTCUndoBase*>(record.get());
-        made && runsAhead.isSet() && !made->isMadeBeforeChange())
+        made && runsAhead.isSet() && (!made->isMadeBeforeChange() || !made->hasRunsBefore()))
         made->setRunsBefore(runsAhead);
     runsAhead.clear();
     if (UndoItemInterface* top = peek(0); top && !top->isUndoable()) {

@@ -54,7 +54,7 @@ public:
     // ---- recorders ----
 
     // A command that records its change once made (a style command, a replacement, a paste, a drop,
-    // a move) names first the paragraphs it is about to change. Its record then gives back, when
+    // a move, a page break over a selection) names first the paragraphs it is about to change. Its record then gives back, when
     // undone, the empty runs those paragraphs and the caret's or selection's have now; without this
     // it knows them only around the place where the caret or the selection was last put. Holds for
     // the next record; a caret move, typing, undo or redo forgets it.

@@ -17,6 +17,16 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
     *out << ']';
 }
 
+// Opens a second control (or one of a test's own kind) as the fixture's is set up: the
+// fixed-width measurer, timers by hand, and the owner when one is given.
+inline void openLike(FormattedText& control, const FTTextMeasurer& measurer,
+                     FormattedTextOwner* owner = nullptr) {
+    control.setOwner(owner);
+    control.setTextMeasurer(&measurer);
+    control.setTimersDrivenByHand(true);
+    control.Event_Open();
+}
+
 // An open control for the command tests, with helpers that act as the author does: a click puts
 // the caret (and drops the typing style), typing goes in with the typing style as the keys do.
 class CommandTest : public ControlTest {

@@ -65,9 +65,7 @@ TEST_F(ContentTest, SetXMLReadsWhatGetXMLWrote) {
     const QString xml = doc().getXML();
 
     FormattedText other;
-    other.setTextMeasurer(&measurer);
-    other.setTimersDrivenByHand(true);
-    other.Event_Open();
+    openLike(other, measurer);
     other.setXML(xml);
     EXPECT_EQ(other.getDoc()->getXML(), xml);
     EXPECT_FALSE(other.getUndoManager()->isUndoable());
@@ -110,10 +108,7 @@ TEST(ContentFailureTest, AFailedRtfReadLeavesTextSelectionAndHistoryAsTheyWere) 
     FixedWidthMeasurer measurer;
     RecordingOwner owner;
     FailingReadControl control;
-    control.setOwner(&owner);
-    control.setTextMeasurer(&measurer);
-    control.setTimersDrivenByHand(true);
-    control.Event_Open();
+    openLike(control, measurer, &owner);
     FTDocument& doc = *control.getDoc();
     control.setText(QStringLiteral("alpha\rbeta"));
     doc.setInsertionPoint(1, 4, false);
@@ -188,10 +183,8 @@ TEST_F(ContentTest, DeleteSelectedAndDeselectAllActOnlyOnASelection) {
 TEST_F(ContentTest, CloneCopiesTheParagraphsForAnotherControl) {
     load(QStringLiteral("first\rsecond"));
     FormattedText target;
-    target.setTextMeasurer(&measurer);
-    target.setTimersDrivenByHand(true);
     target.setBackgroundColor(QColor(10, 20, 30));
-    target.Event_Open();
+    openLike(target, measurer);
 
     std::unique_ptr<FTDocument> copy = control->clone(&target);
     ASSERT_TRUE(copy);
@@ -206,9 +199,7 @@ TEST_F(ContentTest, CloneCopiesTheParagraphsForAnotherControl) {
 TEST_F(ContentTest, AppendFTCPutsTheOtherDocumentAtTheEndWithoutAStep) {
     load(QStringLiteral("mine"));
     FormattedText other;
-    other.setTextMeasurer(&measurer);
-    other.setTimersDrivenByHand(true);
-    other.Event_Open();
+    openLike(other, measurer);
     other.setText(QStringLiteral("theirs\rtoo"));
 
     control->appendFTC(&other);

@@ -33,40 +33,36 @@ TEST_F(TypingStyleTest, SelectStyleBindingTakesTheStyleAtTheSelectionsEnd) {
     EXPECT_TRUE(control->getCurrentStyleBinding()->getBold());
 }
 
-TEST_F(TypingStyleTest, FindInsertionReferencesMakesARunWhereTheCaretHasNone) {
-    // A paragraph without items, and one holding only a tab with the caret after it.
-    load(QStringLiteral("\r"));
-    FTParagraph& empty = *doc().getParagraph(0);
-    empty.clearItems(-1);
-    FTParagraph& tabbed = *doc().getParagraph(1);
-    tabbed.clearItems(-1);
-    tabbed.addObject(std::make_shared<FTTab>(control.get(), true));
-    struct Case {
-        FTParagraph* paragraph;
-        int offset;
-        int runIndex;
-    };
-    for (const Case& c : {Case{&empty, 0, 0}, Case{&tabbed, 1, 1}}) {
-        click(c.paragraph->getAbsoluteIndex(), c.offset);
-        ASSERT_FALSE(doc().getCurrentStyleRun());
-        const int items = c.paragraph->getItemCount();
+// Before a tab that opens a paragraph the caret stands on no style run: the typing style is made
+// all the same, the paragraph stays as it was, and the text typed there takes the typing style.
+TEST_F(TypingStyleTest, WithoutARunAtTheCaretTheTypingStyleChangesNoText) {
+    load(QStringLiteral("x"));
+    FTParagraph& paragraph = *doc().getParagraph(0);
+    paragraph.clearItems(-1);
+    paragraph.addObject(std::make_shared<FTTab>(control.get(), true));
+    paragraph.addObject(std::make_shared<FTStyleRun>(control.get(), QStringLiteral("after"), true));
+    control->updateFull();
+    click(0, 0);
+    ASSERT_FALSE(doc().getCurrentStyleRun());
+    const QString before = doc().getXML();
 
-        std::shared_ptr<FTCharacterStyle> style;
-        std::shared_ptr<FTStyleRun> run;
-        control->findInsertionReferences(style, run);
-        ASSERT_TRUE(run);
-        EXPECT_EQ(run->getLength(), 0);
-        EXPECT_EQ(c.paragraph->getItemCount(), items + 1);
-        EXPECT_EQ(c.paragraph->getItem(c.runIndex), run);
-        ASSERT_TRUE(style);
-        EXPECT_EQ(style, control->getCurrentStyleBinding());
+    std::shared_ptr<FTCharacterStyle> style;
+    std::shared_ptr<FTStyleRun> run;
+    control->findInsertionReferences(style, run);
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style, control->getCurrentStyleBinding());
+    std::shared_ptr<FTCharacterStyle> again;
+    control->findInsertionReferences(again, run);
+    EXPECT_EQ(again, style) << "the typing style is found, not made again";
 
-        // A second call finds the same typing style and makes no second run.
-        std::shared_ptr<FTCharacterStyle> again;
-        control->findInsertionReferences(again, run);
-        EXPECT_EQ(again, style);
-        EXPECT_EQ(c.paragraph->getItemCount(), items + 1);
-    }
+    control->changeBoldStyle();
+    EXPECT_EQ(doc().getXML(), before);
+    type(QStringLiteral("z"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("z\tafter")});
+    EXPECT_EQ(boldMask(0), QStringLiteral("b......"));
+    control->editUndoAction();
+    EXPECT_EQ(doc().getXML(), before);
 }
 
 TEST_F(TypingStyleTest, FontNamesAreTrimmedAndSystemNamesBecomeArial) {
@@ -80,4 +76,12 @@ TEST_F(TypingStyleTest, FontNamesAreTrimmedAndSystemNamesBecomeArial) {
     };
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(control->checkFontName(given), expected) << given.toStdString();
+}
+
+TEST_F(TypingStyleTest, ADefaultFontSizeOfNoPointsIsTwelve) {
+    for (const auto& [given, expected] :
+         {std::pair{0, 12}, std::pair{-3, 12}, std::pair{1, 1}, std::pair{18, 18}}) {
+        control->setDefaultFontSize(given);
+        EXPECT_EQ(control->DefaultFontSize(), expected) << given;
+    }
 }

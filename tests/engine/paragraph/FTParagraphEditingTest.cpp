@@ -54,13 +54,16 @@ TEST_F(FTParagraphInsertTest, TypingNeverExtendsALinkFromItsEnds) {
     EXPECT_FALSE(runAt(*p, 1)->isHyperlink());
     EXPECT_TRUE(runAt(*p, 1)->bold);
 
-    // A typing style taken over from a link does not make the typed text a link.
+    // A typing style taken over from a link does not make the typed text a link, and its empty
+    // run gives the text its place rather than staying behind.
     auto linkStyle = savedEmptyRun();
     linkStyle->ChangeHyperLink(QStringLiteral("http://example.org"), false);
+    linkStyle->italic = true;
     setItems(*p, {run("ab"), linkStyle});
     p->insertString(2, QStringLiteral("cd"));
-    EXPECT_EQ(describe(*p), "ab,_,cd");
-    EXPECT_FALSE(runAt(*p, 2)->isHyperlink());
+    EXPECT_EQ(describe(*p), "ab,cd");
+    EXPECT_FALSE(runAt(*p, 1)->isHyperlink());
+    EXPECT_TRUE(runAt(*p, 1)->italic);
 
     // In front of a link's first character the text does not join the link either.
     auto front = run("front");

@@ -1,0 +1,138 @@
+// Finding a text and replacing all its occurrences in a range.
+
+#include "CommandTestSupport.h"
+
+namespace {
+
+// Counts the replacements as the Markdown editor's Replace All does.
+class CountingControl : public FormattedText {
+public:
+    int replaced = 0;
+    void replaceAll(const QString& findText, const QString& replacement, const FTInsertionOffset& start,
+                    const FTInsertionOffset& end) override {
+        replaced = replaceOccurrences(findText, replacement, start, end);
+    }
+};
+
+FTInsertionOffset none() {
+    FTInsertionOffset position;
+    position.clear();
+    return position;
+}
+
+} // namespace
+
+class SearchTest : public CommandTest {
+protected:
+    // The match as "paragraph:start-end", or "none".
+    QString find(const QString& text, const FTInsertionOffset& start, const FTInsertionOffset& end) {
+        FTInsertionOffset foundStart = at(9, 9);
+        FTInsertionOffset foundEnd = at(9, 9);
+        if (!control->search(text, start, end, foundStart, foundEnd)) {
+            EXPECT_FALSE(foundStart.isSet());
+            EXPECT_FALSE(foundEnd.isSet());
+            return QStringLiteral("none");
+        }
+        EXPECT_EQ(foundStart.paragraph, foundEnd.paragraph);
+        return QStringLiteral("%1:%2-%3")
+            .arg(foundStart.paragraph)
+            .arg(foundStart.offset)
+            .arg(foundEnd.offset);
+    }
+};
+
+TEST_F(SearchTest, FindsTheFirstMatchWithinOneParagraphIgnoringCase) {
+    load(QStringLiteral("the cat sat\ron the mat\rlast Word"));
+    EXPECT_EQ(find(QStringLiteral("word"), none(), none()), QStringLiteral("2:5-9"));
+    EXPECT_EQ(find(QStringLiteral("AT"), none(), none()), QStringLiteral("0:5-7"));
+    EXPECT_EQ(find(QStringLiteral("sat\ron"), none(), none()), QStringLiteral("none"));
+    EXPECT_EQ(find(QStringLiteral("sat on"), none(), none()), QStringLiteral("none"));
+    EXPECT_EQ(find(QString(), none(), none()), QStringLiteral("none"));
+    // From inside a paragraph: earlier matches there are skipped, later paragraphs searched whole.
+    EXPECT_EQ(find(QStringLiteral("the"), at(0, 1), none()), QStringLiteral("1:3-6"));
+    EXPECT_EQ(find(QStringLiteral("at"), at(0, 6), none()), QStringLiteral("0:9-11"));
+    // A match must end by the end bound.
+    EXPECT_EQ(find(QStringLiteral("mat"), none(), at(1, 9)), QStringLiteral("none"));
+    EXPECT_EQ(find(QStringLiteral("mat"), none(), at(1, 10)), QStringLiteral("1:7-10"));
+}
+
+TEST_F(SearchTest, AnEmptyRangeLeavesTheFoundPositionsAlone) {
+    load(QStringLiteral("abc"));
+    FTInsertionOffset foundStart = at(0, 1);
+    FTInsertionOffset foundEnd = at(0, 2);
+    EXPECT_FALSE(control->search(QStringLiteral("b"), at(0, 2), at(0, 2), foundStart, foundEnd));
+    EXPECT_EQ(foundStart, at(0, 1));
+    EXPECT_EQ(foundEnd, at(0, 2));
+    EXPECT_FALSE(doc().isSelected());
+}
+
+TEST_F(SearchTest, ReplaceAllReplacesEachOccurrenceTheRangeHeldOnce) {
+    struct Case {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        QStringList expected;
+        int count;
+    };
+    const Case cases[] = {
+        {"abb", "ab", "xa", {QStringLiteral("xab")}, 1},
+        {"a-a a", "a", "ba", {QStringLiteral("ba-ba ba")}, 3},
+        {"Foo foo FOO", "foo", "bar", {QStringLiteral("bar bar bar")}, 3},
+        {"one\rtwo one", "one", "1", {QStringLiteral("1"), QStringLiteral("two 1")}, 2},
+        {"a-b--c", "-", "", {QStringLiteral("abc")}, 3},
+        {"xxxx", "xx", "", {QString()}, 2},
+        {"a,b,c", ",", "\r", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 2},
+        {"a,b\rc,d",
+         ",",
+         ";\r;",
+         {QStringLiteral("a;"), QStringLiteral(";b"), QStringLiteral("c;"), QStringLiteral(";d")},
+         2},
+        {"nothing here", "zz", "y", {QStringLiteral("nothing here")}, 0},
+        {"empty find", "", "y", {QStringLiteral("empty find")}, 0},
+    };
+    for (const Case& c : cases) {
+        CountingControl counting;
+        openLike(counting, measurer);
+        counting.setText(QString::fromUtf8(c.text));
+        counting.replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), none(), none());
+        QStringList result;
+        for (int i = 0; i < counting.getDoc()->getParagraphCount(); ++i)
+            result << counting.getDoc()->getParagraph(i)->getText(false);
+        EXPECT_EQ(result, c.expected) << c.text << " / " << c.find;
+        EXPECT_EQ(counting.replaced, c.count) << c.text << " / " << c.find;
+    }
+}
+
+TEST_F(SearchTest, ReplaceAllKeepsToTheRangeAsItsEndMoves) {
+    // The end stays before the last "a" while earlier replacements lengthen the paragraph.
+    load(QStringLiteral("a a a a"));
+    control->replaceAll(QStringLiteral("a"), QStringLiteral("bbb"), at(0, 2), at(0, 5));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("a bbb bbb a")});
+
+    // A replacement that splits paragraphs carries the end bound along to the later paragraph.
+    load(QStringLiteral("x1x\rx2x"));
+    control->replaceAll(QStringLiteral("x"), QStringLiteral("\r"), none(), at(1, 2));
+    EXPECT_EQ(texts(),
+              (QStringList{QString(), QStringLiteral("1"), QString(), QString(), QStringLiteral("2x")}));
+
+    load(QStringLiteral("x1x\rx2x"));
+    control->replaceAll(QStringLiteral("x"), QStringLiteral("y\ry"), none(), at(1, 2));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("y"), QStringLiteral("y1y"), QStringLiteral("y"),
+                                    QStringLiteral("y"), QStringLiteral("y2x")}));
+}
+
+TEST_F(SearchTest, ReplaceAllLeavesUndoAndTextChangedToItsCaller) {
+    load(QStringLiteral("one two one"));
+    control->replaceAll(QStringLiteral("one"), QStringLiteral("1"), none(), none());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("1 two 1")});
+    EXPECT_FALSE(undo().isUndoable());
+    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
+    EXPECT_GE(owner.count(QStringLiteral("SelectionChanged")), 2);
+    EXPECT_FALSE(doc().isSelected());
+    EXPECT_EQ(doc().getInsertionOffset(), at(0, 7));
+
+    // Selections refused: the occurrences are replaced all the same.
+    control->setInhibitSelections(true);
+    control->replaceAll(QStringLiteral("two"), QStringLiteral("2"), none(), none());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("1 2 1")});
+}
