@@ -1,206 +1,64 @@
 // Typing must cost in proportion to the change, not to the document: one keystroke in the middle of
-// documents of 1,000, 10,000 and 100,000 paragraphs (insert a character, recompose what is dirty,
-// draw the visible part of an 800 x 600 edit view), and composing a whole 10,000-paragraph document,
-// each side by side with the same work done by QTextDocument as the peer.
+// documents of 1,000, 10,000 and 100,000 paragraphs (insert a character with its undo record,
+// recompose what is dirty, draw the visible part of an 800 x 600 edit view), and composing a whole
+// 10,000-paragraph document, each side by side with the same work done by QTextDocument as the peer
+// (same font at the same pixel size, undo recorded on both sides).
 
-#include "engine/document/FTDocument.h"
-#include "engine/foundation/FTControlServices.h"
-#include "engine/foundation/FTTextMeasurer.h"
-#include "engine/foundation/FTUtilities.h"
-#include "engine/layout/FTPage.h"
-#include "engine/paragraph/FTParagraph.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QAbstractTextDocumentLayout>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-
-#include <memory>
-#include <utility>
+using namespace bench;
 
 namespace {
 
-constexpr int kDisplayWidth = 800;
-constexpr int kDisplayHeight = 600;
-
-void ensureApplication() {
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "layout_bench";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-    FTUtilities::initialize();
-}
-
-// An edit view with a display picture: the least an editing control must offer its document.
-class BenchControl : public FTControlServices {
-public:
-    BenchControl() : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
-        display.fill(Qt::white);
-        painter = std::make_unique<QPainter>(&display);
-    }
-
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getYDisplayPosition() const override { return yDisplayPosition; }
-    QPainter* getDisplay() const override { return painter.get(); }
-    int getDisplayWidth() const override { return display.width(); }
-    int getDisplayHeight() const override { return display.height(); }
-    bool getFocusState() const override { return true; }
-    int getMode() const override { return EditViewMode; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool inhibit) override { return std::exchange(inhibited, inhibit); }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return 12; }
-
-    FTDocument* document = nullptr;
-    int yDisplayPosition = 0;
-    bool inhibited = false;
-    QImage display;
-    std::unique_ptr<QPainter> painter;
-};
-
-// About 60 characters a paragraph, in the mix of an article being written in Markdown.
-QString markdownText(int paragraphs) {
-    static const char* const kinds[] = {
-        "## Section %1: what the tool does and why",
-        "Plain prose of paragraph %1 goes on for a while, then stops.",
-        "Some *emphasis*, a `code span` and a [link](http://x.y/%1).",
-        "> A quoted remark from the interview, number %1, goes here.",
-        "- A list item %1 that says one short thing about the subject",
-        "    int value = compute(%1); // an indented code line here",
-    };
-    QStringList lines;
-    lines.reserve(paragraphs);
-    for (int i = 0; i < paragraphs; ++i)
-        lines << QString::fromLatin1(kinds[i % 6]).arg(i);
-    return lines.join(QChar(13));
-}
-
-struct EngineDocument {
-    explicit EngineDocument(int paragraphs) {
-        ensureApplication();
-        doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
-        control.document = doc.get();
-        doc->deleteAll();
-        // The edit view's page is as wide as the display.
-        doc->setPageSize(kDisplayWidth / 72.0, 11.0);
-        doc->setMargins(0.1, 0.1, 0.1, 0.1);
-        doc->addDefaultTabStops(10, 10.0);
-        doc->setText(markdownText(paragraphs));
-        doc->markAllParagraphsDirty();
-        doc->compose();
-        doc->adjustClippingPage();
-        middle = paragraphs / 2;
-        // Scrolled so that the middle paragraph stands in the upper part of the display.
-        const int top = doc->getPage(0)->findParagraphPosition(middle);
-        control.yDisplayPosition = -(top - 200);
-        doc->draw(0, control.yDisplayPosition, kDisplayHeight);
-    }
-    ~EngineDocument() {
-        doc->releaseThreads();
-        doc.reset();
-    }
-
-    BenchControl control;
-    std::unique_ptr<FTDocument> doc;
-    int middle = 0;
-};
-
-struct PeerDocument {
-    explicit PeerDocument(int paragraphs)
-        : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
-        ensureApplication();
-        QFont font(QStringLiteral("Monaco"));
-        if (!QFontInfo(font).exactMatch())
-            font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(12);
-        doc.setDefaultFont(font);
-        doc.setDocumentMargin(7.2);
-        doc.setTextWidth(kDisplayWidth);
-        doc.setPlainText(markdownText(paragraphs).replace(QChar(13), QChar(10)));
-        doc.documentLayout()->documentSize();
-        middle = paragraphs / 2;
-        scroll = doc.documentLayout()->blockBoundingRect(doc.findBlockByNumber(middle)).top() - 200;
-        draw();
-    }
-
-    void draw() {
-        QPainter painter(&display);
-        painter.fillRect(display.rect(), Qt::white);
-        painter.translate(0, -scroll);
-        doc.drawContents(&painter, QRectF(0, scroll, kDisplayWidth, kDisplayHeight));
-    }
-
-    QTextDocument doc;
-    QImage display;
-    int middle = 0;
-    double scroll = 0.0;
-};
-
 void BM_Keystroke_Engine(benchmark::State& state) {
-    EngineDocument bench(static_cast<int>(state.range(0)));
-    FTDocument& doc = *bench.doc;
+    const int n = static_cast<int>(state.range(0));
+    Engine engine(markdownText(n), EditViewMode);
+    const int middle = n / 2;
+    engine.scrollTo(middle);
+    engine.draw();
     for (auto _ : state) {
-        doc.setInsertionPoint(bench.middle, 20, false);
-        doc.insertString(QStringLiteral("a"), nullptr);
-        doc.compose();
-        doc.draw(0, bench.control.yDisplayPosition, kDisplayHeight);
+        engine.doc->setInsertionPoint(middle, 20, false);
+        engine.type(QStringLiteral("a"));
+        engine.draw();
 
         state.PauseTiming();
-        FTParagraphPtr removed;
-        doc.deleteCharacter(false, removed);
-        doc.compose();
+        engine.backspace();
         state.ResumeTiming();
     }
-    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+    state.counters["paragraphs"] = n;
 }
 
 void BM_Keystroke_Peer(benchmark::State& state) {
-    PeerDocument bench(static_cast<int>(state.range(0)));
-    QTextCursor cursor(bench.doc.findBlockByNumber(bench.middle));
+    const int n = static_cast<int>(state.range(0));
+    Peer peer(markdownText(n, QChar(10)), Peer::Q);
+    const int middle = n / 2;
+    peer.scrollTo(middle);
+    peer.draw();
     for (auto _ : state) {
-        cursor.setPosition(bench.doc.findBlockByNumber(bench.middle).position() + 20);
-        cursor.insertText(QStringLiteral("a"));
-        bench.draw();
+        peer.moveTo(middle, 20);
+        peer.type(QStringLiteral("a"));
+        peer.draw();
 
         state.PauseTiming();
-        cursor.deletePreviousChar();
-        bench.doc.documentLayout()->blockBoundingRect(bench.doc.findBlockByNumber(bench.middle));
+        peer.backspace();
         state.ResumeTiming();
     }
-    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+    state.counters["paragraphs"] = n;
 }
 
 void BM_ComposeWhole_Engine(benchmark::State& state) {
-    EngineDocument bench(static_cast<int>(state.range(0)));
-    FTDocument& doc = *bench.doc;
+    Engine engine(markdownText(static_cast<int>(state.range(0))), EditViewMode);
     for (auto _ : state) {
-        doc.markAllParagraphsDirty();
-        doc.compose();
+        engine.doc->markAllParagraphsDirty();
+        engine.doc->compose();
     }
 }
 
 void BM_ComposeWhole_Peer(benchmark::State& state) {
-    PeerDocument bench(static_cast<int>(state.range(0)));
+    Peer peer(markdownText(static_cast<int>(state.range(0)), QChar(10)), Peer::Q);
     for (auto _ : state) {
-        bench.doc.markContentsDirty(0, bench.doc.characterCount());
-        benchmark::DoNotOptimize(bench.doc.documentLayout()->documentSize());
+        peer.doc->markContentsDirty(0, peer.doc->characterCount());
+        peer.layoutAll();
     }
 }
 
