@@ -79,6 +79,7 @@ void FTDocument::insertString(const QString& text, const FTCharacterStyle* typin
                 insertStyleAtInsertion(paragraph, offset, typingStyle);
                 const int before = paragraph->getLength();
                 paragraph->insertString(offset, piece);
+                paragraph->setComposeLinesHint(offset);
                 // The caret moves past what the paragraph took in.
                 const int after = offset + std::max(paragraph->getLength() - before, 0);
                 insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), after, true, after == 0);
@@ -212,6 +213,7 @@ void FTDocument::insertObject(const std::shared_ptr<FTObject>& object) {
     const int before = paragraph->getLength();
     paragraph->insertObjects(offset, {object});
     paragraph->updatePositions(false);
+    paragraph->setComposeLinesHint(offset);
     // A zero-length item (a marker) adds no character for the caret to pass.
     const int after = offset + std::max(paragraph->getLength() - before, 0);
     insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), after, false, after == 0);
@@ -231,6 +233,7 @@ void FTDocument::insertPicture(const std::shared_ptr<FTPicture>& picture) {
         return;
     const int before = paragraph->getLength();
     paragraph->insertPicture(offset, picture);
+    paragraph->setComposeLinesHint(offset);
     // A control that allows no pictures takes none in, and the caret stays.
     const int after = offset + std::max(paragraph->getLength() - before, 0);
     insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), after, true, after == 0);
@@ -277,9 +280,10 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
             deleteParagraph(next->getId());
             return true;
         }
-        if (surrogatePairAt(*current, offset))
+        if (surrogatePairAt(*current, offset)) {
             current->deleteSegment(offset + 1, offset + 2);
-        else
+            current->makeDirtyFrom(offset);
+        } else
             current->deleteCharacter(offset + 1);
         return false;
     }
@@ -298,9 +302,10 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
     }
     // A character outside the basic plane is two UTF-16 units, and it goes as one.
     const int count = offset >= 2 && surrogatePairAt(*current, offset - 2) ? 2 : 1;
-    if (count == 2)
+    if (count == 2) {
         current->deleteSegment(offset - 1, offset);
-    else
+        current->makeDirtyFrom(offset - 2);
+    } else
         current->deleteCharacter(offset);
     insertionPoint->setInsertionPoint(current->getAbsoluteIndex(), std::max(offset - count, 0), true, false);
     return false;
@@ -333,7 +338,7 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
         // A reversed range deletes nothing.
         return;
     }
-    sp->makeDirty();
+    sp->makeDirtyFrom(std::max(start.offset, 0));
     sp->optimizeParagraph();
     scanForDirtyParagraphs();
     markAllPagesDirty();

@@ -101,11 +101,16 @@ void FTParagraph::reset() {
 }
 
 void FTParagraph::makeDirty() {
+    makeDirtyFrom(-1);
+}
+
+void FTParagraph::makeDirtyFrom(int offset) {
     if (FTParagraphDocumentServices* document = paragraphDocument())
         document->setDirtyParagraph(absoluteIndex);
     reset();
     dirty = true;
     positionsChanged = true;
+    setComposeLinesHint(offset);
 }
 
 void FTParagraph::setParent(FTControlServices* control) {

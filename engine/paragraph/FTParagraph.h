@@ -65,8 +65,12 @@ public:
     // Empties every cache but the composed height; the items forget their measurements.
     virtual void reset();
     // The paragraph changed: enters its index in the document's dirty set, empties the caches and
-    // flags the item positions stale.
+    // flags the item positions stale. Where the change happened is not known, so the next
+    // composition breaks every line again.
     virtual void makeDirty();
+    // The same for a change at the caret offset and after it: the next composition keeps the lines
+    // in front of the change (see setComposeLinesHint).
+    void makeDirtyFrom(int offset);
     bool isDirty() const { return dirty; }
     int getId() const { return id; }
     int getAbsoluteIndex() const override { return absoluteIndex; }
@@ -268,7 +272,9 @@ public:
     virtual void composeLines();
     // The height at scale 1: the lines' heights with the spaces before and after.
     virtual void computeHeight();
-    // The caret offset of the last insertion; -1 composes every line again.
+    // The caret offset of a change; -1 composes every line again. Between two compositions the
+    // paragraph keeps the earliest offset it was given, and -1 once any change came without one,
+    // so that no line in front of a later change keeps text an earlier one changed.
     virtual void setComposeLinesHint(int offset);
     int getComposeLinesHint() const { return characterInsertionPoint; }
     // Pixel widths and lengths of the paragraph: scale 1 unless a scale is given.
@@ -349,6 +355,8 @@ private:
     std::shared_ptr<FTStyleRun> newParagraphStyleRun() const;
     std::shared_ptr<FTStyleRun> newPlainRun() const;
     bool picturesAllowed() const;
+    // addObject without marking the paragraph dirty; false when the item was refused.
+    bool appendObject(const ItemPtr& object);
     void findRunItem(int position, int& itemIndex, int& offsetInItem) const;
     bool setupChange(int start, int end, int& first, int& last);
     // Runs the change on every item (or every style run) of the paragraph, then marks it dirty.
@@ -380,6 +388,8 @@ private:
     double afterParagraphSpaceCache = -1.0;
     double beforeParagraphSpaceCache = -1.0;
     int characterInsertionPoint = 0;
+    // No change since the last composition: the next hint is taken as it comes.
+    bool hintOpen = false;
     mutable QString currentText;
     mutable QString currentTextWithPictures;
     bool dirty = false;

@@ -107,6 +107,7 @@ void FTParagraph::composeLines() {
     trimLines();
     computeHeight();
     characterInsertionPoint = -1;
+    hintOpen = true;
 }
 
 void FTParagraph::computeHeight() {
@@ -117,7 +118,12 @@ void FTParagraph::computeHeight() {
 }
 
 void FTParagraph::setComposeLinesHint(int offset) {
-    characterInsertionPoint = offset;
+    if (hintOpen) {
+        characterInsertionPoint = std::max(offset, -1);
+        hintOpen = false;
+    } else if (characterInsertionPoint >= 0) {
+        characterInsertionPoint = offset < 0 ? -1 : std::min(characterInsertionPoint, offset);
+    }
 }
 
 std::shared_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /*first*/) {
