@@ -613,6 +613,10 @@ protected:
 private:
     // Each piece of text at a delimiter, the delimiter kept as its own element, no empty parts.
     static QStringList splitString(const QString& text, const QString& delimiter);
+    // Places the slices of the paragraphs from first on: to lastComposed, or with toTheEnd on to the
+    // end of the document, stopping below lastComposed where a paragraph's slices already stand
+    // where they would be placed.
+    void placeSlices(int first, int lastComposed, bool toTheEnd);
     // A copy of the run of the engine XML paragraph when that holds no text, else none.
     std::shared_ptr<FTObject> emptyRunOf(pugi::xml_node element) const;
     // The caret's paragraph and its offset held to the paragraph's characters; none without one.
@@ -649,6 +653,10 @@ private:
     // -1 when it rebuilt the page or composed nothing.
     int inPlaceFirst = -1;
     int inPlaceLast = -1;
+    // Page view: the room the slices were last placed for, and the last paragraph the last placing
+    // gave new places (placing stops where the slices below stand where they stood).
+    double placedRoom = -1.0;
+    int placedThrough = -1;
     FTUtilities::PrintMarginOffset printOffset;
     int resizeHandle = 0;
     FTParagraphPtr resizeParagraph;

@@ -24,9 +24,7 @@ protected:
         doc->setPageSize(100.0 / 72.0, 11.0);
         doc->setMargins(0.0, 0.0, 0.0, 0.0);
     }
-    void putCaret(int paragraphIndex, int offset) {
-        doc->setInsertionPoint(paragraphIndex, offset, false);
-    }
+    void putCaret(int paragraphIndex, int offset) { doc->setInsertionPoint(paragraphIndex, offset, false); }
     std::vector<const FTLine*> linePointers(int paragraphIndex) {
         std::vector<const FTLine*> out;
         for (int i = 0; i < paragraph(paragraphIndex).getLineCount(); ++i)
@@ -69,45 +67,55 @@ TEST_F(IncrementalLayoutTest, EditsKeepTheLinesInFrontOfTheChange) {
         std::function<void(FTDocument&, int)> edit; // given the offset of the change in paragraph 0
     };
     const Case cases[] = {
-        {"typing", [](FTDocument& d, int at) {
+        {"typing",
+         [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at, false);
              d.insertString(QStringLiteral("xyz q"), nullptr);
          }},
-        {"typing a tab", [](FTDocument& d, int at) {
+        {"typing a tab",
+         [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at, false);
              d.insertString(QStringLiteral("\t"), nullptr);
          }},
-        {"Backspace", [](FTDocument& d, int at) {
+        {"Backspace",
+         [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at + 1, false);
              FTParagraphPtr removed;
              d.deleteCharacter(false, removed);
          }},
-        {"Delete", [](FTDocument& d, int at) {
+        {"Delete",
+         [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at, false);
              FTParagraphPtr removed;
              d.deleteCharacter(true, removed);
          }},
-        {"deleting a selection", [](FTDocument& d, int at) {
+        {"deleting a selection",
+         [](FTDocument& d, int at) {
              d.setSelectionRange(0, at, 0, at + 12);
              d.deleteSelected();
          }},
-        {"typing over a selection", [](FTDocument& d, int at) {
+        {"typing over a selection",
+         [](FTDocument& d, int at) {
              d.setSelectionRange(0, at, 0, at + 7);
              d.insertString(QStringLiteral("w"), nullptr);
          }},
-        {"a picture", [this](FTDocument& d, int at) {
+        {"a picture",
+         [this](FTDocument& d, int at) {
              d.setInsertionPoint(0, at, false);
              d.insertPicture(picture(30, 8));
          }},
-        {"an object", [this](FTDocument& d, int at) {
+        {"an object",
+         [this](FTDocument& d, int at) {
              d.setInsertionPoint(0, at, false);
              d.insertObject(std::make_shared<FTTab>(&control, true));
          }},
-        {"a Return", [](FTDocument& d, int at) {
+        {"a Return",
+         [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at, false);
              d.insertString(QStringLiteral("\r"), nullptr);
          }},
-        {"two edits before one composition", [](FTDocument& d, int at) {
+        {"two edits before one composition",
+         [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at + 20, false);
              d.insertString(QStringLiteral("late"), nullptr);
              d.setInsertionPoint(0, at, false);
@@ -248,6 +256,142 @@ TEST_F(IncrementalLayoutTest, RandomEditsComposeAsAFreshComposition) {
             }
             doc->compose();
             ASSERT_TRUE(linesAsComposedAfresh()) << "round " << round << " step " << step << " kind " << kind;
+        }
+    }
+}
+
+// ---- page view: the pages of an incremental placement are those of a placement from the start ----
+
+class IncrementalPaginationTest : public IncrementalLayoutTest {
+protected:
+    // Page view with a text column 100 pixels wide and 100 high.
+    void usePages() { usePageView(100.0, 100.0); }
+
+    // The slices every paragraph gets when a copy of the document is composed and placed whole.
+    std::vector<std::vector<SliceSpan>> placedFromTheStart() {
+        PageTestControl other;
+        other.measurer = &measurer;
+        other.defaultFontSize = control.defaultFontSize;
+        other.mode = PageViewMode;
+        auto copy = doc->clone(&other);
+        other.document = copy.get();
+        copy->markAllParagraphsDirty();
+        copy->markAllPagesDirty();
+        copy->compose();
+        std::vector<std::vector<SliceSpan>> out;
+        for (int i = 0; i < copy->getParagraphCount(); ++i) {
+            std::vector<SliceSpan> list;
+            FTParagraph& p = *copy->getParagraph(i);
+            for (int k = 0; k < p.getProxyItemCount(); ++k) {
+                FTParagraphProxy* s = p.getProxyItem(k)->asProxy();
+                list.push_back({s->getPage(), s->getLineStart(), s->getLineEnd(), s->getComposePosition()});
+            }
+            out.push_back(list);
+        }
+        copy.reset();
+        return out;
+    }
+    ::testing::AssertionResult placedAsFromTheStart() {
+        const auto expected = placedFromTheStart();
+        if (static_cast<int>(expected.size()) != doc->getParagraphCount())
+            return ::testing::AssertionFailure() << "the copy has another paragraph count";
+        for (int i = 0; i < doc->getParagraphCount(); ++i) {
+            const auto actual = slices(i);
+            if (actual != expected[static_cast<size_t>(i)]) {
+                auto failure = ::testing::AssertionFailure() << "paragraph " << i << ": slices";
+                for (const SliceSpan& s : actual)
+                    failure << " (" << s.page << ", " << s.first << ".." << s.last << ", " << s.position
+                            << ")";
+                failure << ", from the start";
+                for (const SliceSpan& s : expected[static_cast<size_t>(i)])
+                    failure << " (" << s.page << ", " << s.first << ".." << s.last << ", " << s.position
+                            << ")";
+                return failure;
+            }
+        }
+        return pagesMatchSlices();
+    }
+    // What the control does after an edit: a changed paragraph count places to the end.
+    void composeAfterEdit(int paragraphsBefore) {
+        if (doc->getParagraphCount() != paragraphsBefore)
+            doc->markAllPagesDirty();
+        doc->compose();
+    }
+    void giveSpaces(double before, double after) {
+        for (int i = 0; i < doc->getParagraphCount(); ++i) {
+            paragraph(i).setBeforeSpace(before / 72.0);
+            paragraph(i).setAfterSpace(after / 72.0);
+        }
+        doc->markAllParagraphsDirty();
+        doc->markAllPagesDirty();
+        doc->compose();
+    }
+};
+
+// Below a paragraph that opens a page, placing counts its space before as placing from the start
+// does: a line typed into the paragraph after it sends the third paragraph to the next page.
+TEST_F(IncrementalPaginationTest, PlacingBelowTheFirstParagraphOfAPageCountsItsSpaceBefore) {
+    usePages();
+    setParagraphs({QStringLiteral("p0"), QStringLiteral("aaaa bbbb cccc"), QStringLiteral("zz")});
+    giveSpaces(20.0, 0.0);
+    ASSERT_EQ(paragraph(1).getLineCount(), 2);
+    ASSERT_EQ(slices(2).front().page, 0); // 30 + 40 + 30 fill the page
+    putCaret(1, paragraph(1).getLength());
+    doc->insertString(QStringLiteral(" dddd eeee"), nullptr);
+    doc->compose();
+    ASSERT_EQ(paragraph(1).getLineCount(), 3);
+    EXPECT_EQ(slices(2).front().page, 1);
+    EXPECT_TRUE(placedAsFromTheStart());
+}
+
+// Random edits in page view, each composed as the control composes: the slices of every paragraph
+// are those a placement from the start gives, and each page lists exactly its slices.
+TEST_F(IncrementalPaginationTest, RandomEditsPlaceAsFromTheStart) {
+    QRandomGenerator random(31);
+    auto pick = [&](int low, int high) { return static_cast<int>(random.bounded(low, high + 1)); };
+    for (int round = 0; round < 10; ++round) {
+        usePages();
+        QStringList texts;
+        for (int i = 0, n = pick(3, 9); i < n; ++i)
+            texts << words(pick(0, 35));
+        setParagraphs(texts);
+        giveSpaces(pick(0, 2) * 7.0, pick(0, 2) * 5.0);
+        for (int step = 0; step < 40; ++step) {
+            const int before = doc->getParagraphCount();
+            const int target = pick(0, before - 1);
+            const int at = pick(0, paragraph(target).getLength());
+            const int kind = pick(0, 6);
+            FTParagraphPtr removed;
+            putCaret(target, at);
+            switch (kind) {
+            case 0:
+                doc->insertString(words(pick(1, 6)) + QLatin1Char(' '), nullptr);
+                break;
+            case 1:
+                doc->insertString(QStringLiteral("\r"), nullptr);
+                break;
+            case 2:
+                doc->deleteCharacter(false, removed);
+                break;
+            case 3:
+                doc->deleteCharacter(true, removed);
+                break;
+            case 4:
+                if (at > 0 || target > 0) {
+                    doc->insertPageBreak(doc->getInsertionOffset());
+                    doc->markAllPagesDirty();
+                }
+                break;
+            case 5:
+                doc->setSelectionRange(target, at, std::min(target + pick(0, 2), before - 1), pick(0, 5));
+                doc->deleteSelected();
+                break;
+            default:
+                paragraph(target).setBeforeSpace(pick(0, 3) * 9.0 / 72.0);
+                break;
+            }
+            composeAfterEdit(before);
+            ASSERT_TRUE(placedAsFromTheStart()) << "round " << round << " step " << step << " kind " << kind;
         }
     }
 }
