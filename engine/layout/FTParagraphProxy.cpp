@@ -152,21 +152,7 @@ bool FTParagraphProxy::isPointInParagraph(bool withBeforeSpace, int x, int y, bo
 }
 
 int FTParagraphProxy::lineRelativeX(int index, int rx, double scale) const {
-    FTLine* line = parent->getLine(index);
-    const double wrap = parent->getWrapWidth();
-    switch (parent->getAlignment()) {
-    case AlignmentCenter:
-        if (index == 0)
-            return toInt(rx - roundHalfUp((parent->getFirstLineWidth(scale) - line->getWidth(scale)) / 2.0) -
-                         parent->getFirstIndentWidth(scale));
-        return toInt(rx - scale * roundHalfUp((wrap - line->getWidth(1.0)) / 2.0));
-    case AlignmentRight:
-        return toInt(rx - scale * (wrap - line->getWidth(1.0)));
-    default:
-        if (index == 0)
-            return toInt(rx - parent->getFirstIndentWidth(scale));
-        return rx;
-    }
+    return toInt(rx - parent->getLineLeft(index, scale));
 }
 
 int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const {

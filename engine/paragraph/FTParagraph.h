@@ -293,6 +293,11 @@ public:
 
     // ---- composed lines and caret geometry ----
 
+    // Where line `index` starts, in whole pixels at the scale from the left of the paragraph's text
+    // column: after the first indent of a left-aligned first line, centred or flush right by the
+    // alignment, and never left of the column's edge for a centred or right-aligned line wider than
+    // the column. Drawing, hit testing and the caret all place the line here.
+    double getLineLeft(int index, double scale);
     virtual int getInsertionLine(int offset, bool bias, int& offsetInLine) const;
     virtual int findOffsetInLine(int line, int x, double scale) const;
     virtual int getCaretOffset(int offset, bool bias) const;
