@@ -282,7 +282,7 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
         }
         if (surrogatePairAt(*current, offset)) {
             current->deleteSegment(offset + 1, offset + 2);
-            current->makeDirtyFrom(offset);
+            current->makeDirtyFrom(offset, current->getLength() - offset);
         } else
             current->deleteCharacter(offset + 1);
         return false;
@@ -304,7 +304,7 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
     const int count = offset >= 2 && surrogatePairAt(*current, offset - 2) ? 2 : 1;
     if (count == 2) {
         current->deleteSegment(offset - 1, offset);
-        current->makeDirtyFrom(offset - 2);
+        current->makeDirtyFrom(offset - 2, current->getLength() - (offset - 2));
     } else
         current->deleteCharacter(offset);
     insertionPoint->setInsertionPoint(current->getAbsoluteIndex(), std::max(offset - count, 0), true, false);
@@ -338,7 +338,9 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
         // A reversed range deletes nothing.
         return;
     }
-    sp->makeDirtyFrom(std::max(start.offset, 0));
+    // Within one paragraph the text after the range stays as it was; joined text is new to it.
+    const int from = std::max(start.offset, 0);
+    sp->makeDirtyFrom(from, sp->getId() == ep->getId() ? sp->getLength() - from : 0);
     sp->optimizeParagraph();
     scanForDirtyParagraphs();
     markAllPagesDirty();

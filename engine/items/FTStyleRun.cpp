@@ -846,7 +846,7 @@ int FTStyleRun::seekEndPosition(int first, int width) {
     int fit;
     if (first > length)
         fit = length;
-    else if (first >= 1 && breaksByAdvances())
+    else if (first >= 1)
         fit = seekByAdvances(first, width);
     else
         fit = seekByMeasuring(first, width);
@@ -857,9 +857,10 @@ int FTStyleRun::seekEndPosition(int first, int width) {
 }
 
 // The summed advances of the characters, measured once, point at the last character that fits;
-// measuring confirms it: the text up to it fits and one character more does not. Where kerning or
-// ligatures make the estimate miss, the search goes on by measuring, in growing steps and then by
-// halves, so that a line costs a few measurements of its own text whatever the run's length.
+// measuring confirms it: the text up to it fits and one character more does not. Where kerning,
+// ligatures, joining or marks make the estimate miss, the search goes on by measuring, in growing
+// steps and then by halves, so that a line costs a few measurements of its own text whatever the
+// run's length and whatever its characters: the text's width only grows as characters are added.
 int FTStyleRun::seekByAdvances(int first, int width) {
     const std::vector<float>& sums = summedAdvances(1.0);
     double whole = 0.0;

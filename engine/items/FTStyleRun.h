@@ -93,11 +93,11 @@ public:
     void getRTF(RTFWriter& writer) override;
 
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
+    // The summed advances of its characters point at it and measuring confirms it.
     int seekEndPosition(int first, int width) override;
     // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters
-    // and common punctuation: no joining scripts, marks or surrogates), so that the widths of
-    // first .. p only grow with p and a line breaks where the summed advances of its characters say,
-    // confirmed by measuring. Other text breaks by measuring alone.
+    // and common punctuation: no joining scripts, marks or surrogates), so that the summed advances
+    // of its characters come close to its measured width.
     bool breaksByAdvances();
     // The width of characters first .. last from the summed advances of single characters: an
     // estimate, which kerning and ligatures make differ from the measured width.

@@ -160,6 +160,11 @@ void FTLine::updateLinePositions() {
     }
 }
 
+void FTLine::moveTo(int newParagraphOffset) {
+    paragraphOffset = newParagraphOffset;
+    updateLinePositions();
+}
+
 void FTLine::computeDecent() {
     const double scale = parentControl->getDisplayScale();
     double textDescent = 0.0;

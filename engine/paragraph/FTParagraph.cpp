@@ -16,6 +16,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace FTItemKinds;
 
 FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph)
@@ -104,13 +106,14 @@ void FTParagraph::makeDirty() {
     makeDirtyFrom(-1);
 }
 
-void FTParagraph::makeDirtyFrom(int offset) {
+void FTParagraph::makeDirtyFrom(int offset, int unchangedAtEnd) {
     if (FTParagraphDocumentServices* document = paragraphDocument())
         document->setDirtyParagraph(absoluteIndex);
     reset();
     dirty = true;
     positionsChanged = true;
     setComposeLinesHint(offset);
+    keptAtEnd = std::clamp(std::min(keptAtEnd, unchangedAtEnd), 0, composedLength);
 }
 
 void FTParagraph::setParent(FTControlServices* control) {

@@ -69,8 +69,10 @@ public:
     // composition breaks every line again.
     virtual void makeDirty();
     // The same for a change at the caret offset and after it: the next composition keeps the lines
-    // in front of the change (see setComposeLinesHint).
-    void makeDirtyFrom(int offset);
+    // in front of the change (see setComposeLinesHint). unchangedAtEnd is the number of characters
+    // at the end of the paragraph that the change left as they were; the lines that hold only
+    // those are taken over, moved, when the new lines meet one of them.
+    void makeDirtyFrom(int offset, int unchangedAtEnd = 0);
     bool isDirty() const { return dirty; }
     int getId() const { return id; }
     int getAbsoluteIndex() const override { return absoluteIndex; }
@@ -382,6 +384,8 @@ private:
     std::shared_ptr<FTLine> getSubRun(int paragraphOffset, int startItem, int startOffset, int endItem,
                                       int endOffset);
     ItemPtr cloneItem(const ItemPtr& item) const;
+    // A copy of the item cut to its characters first to last (1-based).
+    ItemPtr cutItem(const ItemPtr& item, int first, int last) const;
     static bool isSpace(const QString& s);
     void trimLines();
     void clearLines(int lastKept);
@@ -395,6 +399,10 @@ private:
     int characterInsertionPoint = 0;
     // No change since the last composition: the next hint is taken as it comes.
     bool hintOpen = false;
+    // The length at the last composition, and how many characters at the end no change since has
+    // touched.
+    int composedLength = 0;
+    int keptAtEnd = 0;
     mutable QString currentText;
     mutable QString currentTextWithPictures;
     bool dirty = false;

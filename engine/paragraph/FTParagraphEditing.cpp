@@ -26,6 +26,8 @@ void FTParagraph::insertString(int offset, const QString& text) {
     length = -1;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
+    // The characters after the offset stay as they are, moved.
+    const int unchanged = getLength() - offset;
     length = -1;
     if (items.empty())
         addObjectFast(newPlainRun());
@@ -96,13 +98,15 @@ void FTParagraph::insertString(int offset, const QString& text) {
     } else {
         run->insertText(offset, text);
     }
-    makeDirtyFrom(offset);
+    makeDirtyFrom(offset, unchanged);
 }
 
 void FTParagraph::insertTabCharacter(int offset) {
     length = -1;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
+    // The characters after the offset stay as they are, moved.
+    const int unchanged = getLength() - offset;
     length = -1;
 
     int n = 0;
@@ -133,7 +137,7 @@ void FTParagraph::insertTabCharacter(int offset) {
         }
     }
     items.insert(items.begin() + std::min(n + 1, getItemCount()), follower);
-    makeDirtyFrom(offset);
+    makeDirtyFrom(offset, unchanged);
     makeSpellingDirty();
 }
 
@@ -141,6 +145,8 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     length = -1;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
+    // The characters after the offset stay as they are, moved.
+    const int unchanged = getLength() - offset;
     length = -1;
 
     int n = 0;
@@ -178,7 +184,7 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     }
     if (items.empty())
         addObjectFast(newPlainRun());
-    makeDirtyFrom(offset);
+    makeDirtyFrom(offset, unchanged);
 }
 
 void FTParagraph::insertObject(int itemIndex, const ItemPtr& object, bool refreshPositions) {
@@ -231,7 +237,7 @@ void FTParagraph::insertPicture(int offset, const std::shared_ptr<FTPicture>& pi
     items.insert(items.begin() + std::min(n, getItemCount()), picture);
     positionsChanged = true;
     updatePositions(false);
-    makeDirtyFrom(std::clamp(offset, 0, total));
+    makeDirtyFrom(std::clamp(offset, 0, total), total - std::clamp(offset, 0, total));
 }
 
 void FTParagraph::insertPicture(int offset, const QImage& picture) {
@@ -356,7 +362,7 @@ void FTParagraph::deleteCharacter(int position) {
     } else {
         items.erase(items.begin() + i);
     }
-    makeDirtyFrom(position - 1);
+    makeDirtyFrom(position - 1, total - position);
     makeSpellingDirty();
 }
 

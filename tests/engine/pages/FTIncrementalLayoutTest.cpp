@@ -1,5 +1,7 @@
 #include "PagesTestSupport.h"
 
+#include "../layout/LayoutTestSupport.h"
+
 #include "engine/foundation/FTExceptions.h"
 #include "engine/items/FTTab.h"
 
@@ -49,6 +51,8 @@ protected:
         for (int i = 0; i < doc->getParagraphCount(); ++i) {
             if (paragraph(i).isDirty())
                 return ::testing::AssertionFailure() << "paragraph " << i << " is still dirty";
+            if (auto covered = linesCoverParagraph(paragraph(i)); !covered)
+                return covered << " (paragraph " << i << ")";
             if (spans(paragraph(i)) != freshSpans(paragraph(i)))
                 return ::testing::AssertionFailure()
                        << "paragraph " << i << " \"" << paragraph(i).getText(false).toStdString()
@@ -142,6 +146,35 @@ TEST_F(IncrementalLayoutTest, EditsKeepTheLinesInFrontOfTheChange) {
     }
 }
 
+// Below an edit, once a new line starts where an old one did (moved by what the edit added or
+// took away), that line and every later one are taken over as they were.
+TEST_F(IncrementalLayoutTest, LinesBelowAnEditAreTakenOverOnceTheBreaksMeetAgain) {
+    for (const bool typing : {true, false}) {
+        SCOPED_TRACE(typing ? "typing" : "Delete");
+        setParagraphs({words(80)});
+        useNarrowColumn();
+        doc->markAllParagraphsDirty();
+        doc->compose();
+        const auto before = linePointers(0);
+        ASSERT_GE(before.size(), 30u);
+        putCaret(0, paragraph(0).getLine(10)->getParagraphOffset() + 1);
+        if (typing) {
+            doc->insertString(QStringLiteral("x"), nullptr);
+        } else {
+            FTParagraphPtr removed;
+            doc->deleteCharacter(true, removed);
+        }
+        doc->compose();
+        EXPECT_TRUE(linesAsComposedAfresh());
+        const auto after = linePointers(0);
+        EXPECT_EQ(after.back(), before.back()) << "the last line was broken again";
+        const auto taken = std::count_if(after.begin() + 11, after.end(), [&](const FTLine* line) {
+            return std::find(before.begin(), before.end(), line) != before.end();
+        });
+        EXPECT_GT(taken, 10);
+    }
+}
+
 // Joining two paragraphs keeps the lines of the first in front of its end.
 TEST_F(IncrementalLayoutTest, JoiningKeepsTheLinesOfTheFirstParagraph) {
     setParagraphs({words(30), words(10)});
@@ -204,7 +237,7 @@ TEST_F(IncrementalLayoutTest, RandomEditsComposeAsAFreshComposition) {
     for (int round = 0; round < 12; ++round) {
         QStringList texts;
         for (int i = 0; i < 3; ++i)
-            texts << words(pick(0, 30));
+            texts << words(pick(0, 60));
         setParagraphs(texts);
         useNarrowColumn();
         doc->markAllParagraphsDirty();
@@ -213,7 +246,7 @@ TEST_F(IncrementalLayoutTest, RandomEditsComposeAsAFreshComposition) {
             const int target = pick(0, doc->getParagraphCount() - 1);
             const int length = paragraph(target).getLength();
             const int at = pick(0, length);
-            const int kind = pick(0, 7);
+            const int kind = pick(0, 8);
             QString text;
             for (int n = pick(1, 6); n > 0; --n)
                 text += alphabet.at(pick(0, static_cast<int>(alphabet.size()) - 1));
@@ -248,6 +281,10 @@ TEST_F(IncrementalLayoutTest, RandomEditsComposeAsAFreshComposition) {
                 doc->insertString(text, nullptr);
                 putCaret(target, at / 2);
                 doc->insertString(QStringLiteral("\U0001F600"), nullptr);
+                break;
+            case 7:
+                putCaret(target, at);
+                doc->insertPicture(picture(pick(5, 25), 8));
                 break;
             default:
                 putCaret(target, at);
