@@ -10,6 +10,7 @@
 #include "engine/items/FTObject.h"
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
+#include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTTabStop.h"
 
@@ -128,7 +129,6 @@ std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control) const 
         paragraphCopy->doc = copy.get();
         for (int i = 0; i < paragraphCopy->getItemCount(); ++i)
             paragraphCopy->getItem(i)->doc = copy.get();
-        paragraphCopy->setAbsoluteIndex(copy->getParagraphCount());
         copy->paragraphs.push_back(paragraphCopy);
     }
     return copy;
@@ -218,12 +218,11 @@ FTParagraph* FTDocument::addNewParagraph(const FTParagraph* templateParagraph) {
         if (index < 0 || index > getParagraphCount())
             throw FTOutOfRangeError("FTDocument::addNewParagraph: template outside the list");
         paragraph = std::make_shared<FTParagraph>(parentControl, index, *templateParagraph);
-        paragraphs.insert(paragraphs.begin() + index, paragraph);
-        updateParagraphIndexes(index);
+        listParagraph(index, paragraph);
     } else {
         const int styleId = defaultParagraphStyle ? defaultParagraphStyle->getId() : 0;
         paragraph = std::make_shared<FTParagraph>(parentControl, getNextAbsoluteIndex(), styleId);
-        paragraphs.push_back(paragraph);
+        listParagraph(getParagraphCount(), paragraph);
     }
     paragraph->makeDirty();
     return paragraph.get();
@@ -287,8 +286,15 @@ int FTDocument::getParagraphStart(int index) const {
 void FTDocument::updateParagraphIndexes(int from) {
     if (from < 0)
         throw FTOutOfRangeError("FTDocument::updateParagraphIndexes: index " + std::to_string(from));
-    for (int i = from; i < getParagraphCount(); ++i)
-        paragraphs[static_cast<size_t>(i)]->setAbsoluteIndex(i);
+}
+
+void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
+    paragraphs.insert(static_cast<size_t>(index), paragraph);
+    if (pages.size() == 1 && !parentControl->isPageViewMode()) {
+        FTPage& page = *pages.front();
+        if (page.getParagraphCount() + 1 == getParagraphCount())
+            page.insertVacantSlot(index);
+    }
 }
 
 void FTDocument::removeParagraph(int index) {
@@ -296,7 +302,7 @@ void FTDocument::removeParagraph(int index) {
         throw FTOutOfRangeError("FTDocument::removeParagraph: index " + std::to_string(index));
     const FTParagraphPtr paragraph = paragraphs[static_cast<size_t>(index)];
     paragraph->clear();
-    paragraphs.erase(paragraphs.begin() + index);
+    paragraphs.erase(static_cast<size_t>(index));
     // A resize picture whose paragraph left the list can no longer be addressed.
     if (resizeParagraph == paragraph) {
         resizePicture.reset();

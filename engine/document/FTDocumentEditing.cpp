@@ -153,8 +153,7 @@ void FTDocument::insertTabCharacter(const FTInsertionOffset& position) {
 FTParagraph* FTDocument::insertNewParagraph() {
     const int styleId = defaultParagraphStyle ? defaultParagraphStyle->getId() : 0;
     auto paragraph = std::make_shared<FTParagraph>(parentControl, 0, styleId);
-    paragraphs.insert(paragraphs.begin(), paragraph);
-    updateParagraphIndexes(0);
+    listParagraph(0, paragraph);
     paragraph->makeDirty();
     return paragraph.get();
 }
@@ -186,7 +185,7 @@ FTParagraph* FTDocument::insertParagraph(const FTParagraph& paragraph, int index
         throw FTOutOfRangeError("FTDocument::insertParagraph: index " + std::to_string(index));
     FTParagraphPtr copy = paragraph.clone();
     copy->parentControl = parentControl;
-    paragraphs.insert(paragraphs.begin() + index, copy);
+    listParagraph(index, copy);
     return copy.get();
 }
 
@@ -277,7 +276,7 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
                 return false;
             removed = std::make_shared<FTParagraph>(parentControl, -1, *next);
             current->addParagraph(*next);
-            deleteParagraph(next->getId());
+            deleteParagraph(*next);
             return true;
         }
         if (surrogatePairAt(*current, offset)) {
@@ -296,7 +295,7 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
         removed = std::make_shared<FTParagraph>(parentControl, -1, *current);
         previous->addParagraph(*current);
         const int previousIndex = previous->getAbsoluteIndex();
-        deleteParagraph(current->getId());
+        deleteParagraph(*current);
         insertionPoint->setInsertionPoint(previousIndex, joinOffset, true, false);
         return true;
     }
@@ -333,7 +332,7 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
             ep->deleteSegment(1, epLast);
         if (ep->getLength() > 0)
             sp->addParagraph(*ep);
-        deleteParagraph(ep->getId());
+        deleteParagraph(*ep);
     } else {
         // A reversed range deletes nothing.
         return;
@@ -381,7 +380,15 @@ void FTDocument::deleteParagraph(int id) {
     if (index < 0)
         return;
     removeParagraph(index);
-    updateParagraphIndexes(index);
+}
+
+void FTDocument::deleteParagraph(const FTParagraph& paragraph) {
+    // A listed paragraph knows its index; one outside the list is searched for by its id.
+    const int index = paragraph.getAbsoluteIndex();
+    if (getParagraph(index) == &paragraph)
+        removeParagraph(index);
+    else
+        deleteParagraph(paragraph.getId());
 }
 
 void FTDocument::combineParagraphs(int index) {
@@ -390,7 +397,6 @@ void FTDocument::combineParagraphs(int index) {
     const FTParagraphPtr next = paragraphs[static_cast<size_t>(index + 1)];
     paragraphs[static_cast<size_t>(index)]->addParagraph(*next);
     removeParagraph(index + 1);
-    updateParagraphIndexes(index + 1);
 }
 
 void FTDocument::checkFirstParagraph() {

@@ -242,15 +242,16 @@ int FTDocument::getLineCount() const {
     return sum;
 }
 
-void FTDocument::removeProxyFromPage(int page, int proxyId) {
+void FTDocument::removeProxyFromPage(int page, int proxyId, int paragraphIndex) {
     const std::shared_ptr<FTPage> target = getPage(page);
     if (!target)
         return;
     // While the continuous page is recomposed, the paragraph being composed stands at its own index:
-    // its slot is emptied for the new slice rather than searched for and closed up.
+    // its slot is emptied for the new slice rather than closed up.
     if (composingParagraph >= 0 && target->vacateSlot(composingParagraph, proxyId))
         return;
-    target->removeProxy(proxyId);
+    // On the continuous page a paragraph's slice stands in the slot of the paragraph's index.
+    target->removeProxy(proxyId, parentControl->isPageViewMode() ? -1 : paragraphIndex);
 }
 
 FTParagraphProxy* FTDocument::getFirstProxyOnPage(int page) const {

@@ -68,9 +68,11 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
 
     parentControl->callPrePageDraw(*target, this, printing, printScale);
     double t = FTUtilities::getScaledLength(document.getTopMargin(), inner, 72.0);
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (paragraphs[i])
-            t += paragraphs[i]->drawPageView(*target, i != 0, t, caret, printing, inner);
+    int index = 0;
+    for (const Slot& slot : slotList) {
+        if (slot.slice)
+            t += slot.slice->drawPageView(*target, index != 0, t, caret, printing, inner);
+        ++index;
     }
     if (!printing && document.showMarginGuides()) {
         const double scale = parentControl->getDisplayScale();
@@ -107,7 +109,7 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
             setNormalModeRange(first, end);
             double sy = y0 + findParagraphPosition(first);
             for (int i = first; i <= end; ++i) {
-                if (FTParagraphProxy* slice = paragraphs[static_cast<size_t>(i)])
+                if (FTParagraphProxy* slice = placed(i))
                     sy += slice->drawNormalView(target, i != 0, sy, caret);
             }
         }

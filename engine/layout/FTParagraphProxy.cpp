@@ -39,7 +39,8 @@ void FTParagraphProxy::clear() {
     parent = nullptr;
     const int myId = id;
     if (doc)
-        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(page, myId);
+        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(
+            page, myId, owner ? owner->getAbsoluteIndex() : -1);
     if (owner)
         owner->removeProxy(myId);
 }

@@ -108,12 +108,33 @@ void FTParagraph::makeDirty() {
 
 void FTParagraph::makeDirtyFrom(int offset, int unchangedAtEnd) {
     if (FTParagraphDocumentServices* document = paragraphDocument())
-        document->setDirtyParagraph(absoluteIndex);
+        document->setDirtyParagraph(getAbsoluteIndex());
     reset();
     dirty = true;
     positionsChanged = true;
     setComposeLinesHint(offset);
     keptAtEnd = std::clamp(std::min(keptAtEnd, unchangedAtEnd), 0, composedLength);
+}
+
+int FTParagraph::getAbsoluteIndex() const {
+    if (!listChunk)
+        return absoluteIndex;
+    const FTParagraphList& list = *listChunk->list;
+    // Version 0 is never a list's once it holds an element: a cached index of 0 is read afresh.
+    if (indexVersion != list.version()) {
+        const auto& items = listChunk->items;
+        const auto self = std::find_if(items.begin(), items.end(),
+                                       [this](const FTParagraphPtr& item) { return item.get() == this; });
+        absoluteIndex =
+            static_cast<int>(list.startOf(*listChunk) + static_cast<size_t>(self - items.begin()));
+        indexVersion = list.version();
+    }
+    return absoluteIndex;
+}
+
+void FTParagraph::setAbsoluteIndex(int index) {
+    absoluteIndex = index;
+    indexVersion = 0;
 }
 
 void FTParagraph::setParent(FTControlServices* control) {
@@ -135,7 +156,7 @@ void FTParagraph::changeParent(FTControlServices* control) {
 
 QString FTParagraph::dump() const {
     const QString rule(39, QLatin1Char('-'));
-    QStringList lines{rule, QStringLiteral("Paragraph index: %1").arg(absoluteIndex), rule, QString()};
+    QStringList lines{rule, QStringLiteral("Paragraph index: %1").arg(getAbsoluteIndex()), rule, QString()};
     for (const auto& item : items)
         item->dump(lines);
     lines << QString();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
 
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -28,6 +30,17 @@ namespace pugi {
 class xml_document;
 class xml_node;
 } // namespace pugi
+
+class FTParagraph;
+
+// What a document's paragraph list tells its paragraphs: which chunk of the list holds them, so that
+// a paragraph knows its index without the list renumbering every paragraph after a change.
+struct FTParagraphListTraits {
+    template <class Chunk> static void placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk);
+    static double weight(const std::shared_ptr<FTParagraph>&) { return 0.0; }
+};
+
+using FTParagraphList = FTChunkedList<std::shared_ptr<FTParagraph>, FTParagraphListTraits>;
 
 // One paragraph of a document: an ordered list of items (style runs, tabs, markers, pictures and
 // custom objects) with one set of paragraph attributes and its explicit tab stops, and what
@@ -75,8 +88,11 @@ public:
     void makeDirtyFrom(int offset, int unchangedAtEnd = 0);
     bool isDirty() const { return dirty; }
     int getId() const { return id; }
-    int getAbsoluteIndex() const override { return absoluteIndex; }
-    void setAbsoluteIndex(int index) { absoluteIndex = index; }
+    // A paragraph in a document's list stands at its index there; the list keeps that index right
+    // through every insertion and deletion. Outside a list it is the index last set (or the one it
+    // had when it left its list).
+    int getAbsoluteIndex() const override;
+    void setAbsoluteIndex(int index);
     // Binds the paragraph and, through their own setParent, its items to the control.
     void setParent(FTControlServices* control) override;
     // Binds the paragraph and its items to the control by writing their links directly.
@@ -392,7 +408,12 @@ private:
     int isPreviousItemTab(int index) const;
     void populateTabs(int startItem, int startOffset);
 
-    int absoluteIndex = -1;
+    friend struct FTParagraphListTraits;
+    // The chunk of the document's paragraph list that holds the paragraph, none outside a list; the
+    // index read from it is kept for the list's version it was read at.
+    const FTParagraphList::Chunk* listChunk = nullptr;
+    mutable int absoluteIndex = -1;
+    mutable std::uint64_t indexVersion = 0;
     bool addDefaultTabStops = true;
     double afterParagraphSpaceCache = -1.0;
     double beforeParagraphSpaceCache = -1.0;
@@ -433,3 +454,12 @@ private:
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
+
+template <class Chunk>
+void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk) {
+    // Leaving its list, the paragraph keeps the index it had there.
+    if (!chunk && paragraph->listChunk)
+        paragraph->absoluteIndex = paragraph->getAbsoluteIndex();
+    paragraph->listChunk = chunk;
+    paragraph->indexVersion = 0;
+}

@@ -102,7 +102,7 @@ void FTParagraph::notifyChangeScale() {
 QString FTParagraph::dumpLines() const {
     const QString rule(39, QLatin1Char('-'));
     const QString lineRule(16, QLatin1Char('-'));
-    QStringList out{rule, QStringLiteral("Paragraph index: %1").arg(absoluteIndex), rule, QString()};
+    QStringList out{rule, QStringLiteral("Paragraph index: %1").arg(getAbsoluteIndex()), rule, QString()};
     for (int i = 0; i < getLineCount(); ++i) {
         out << lineRule << QStringLiteral("Line index: %1").arg(i) << lineRule << QString();
         lines[static_cast<size_t>(i)]->dumpRuns(out);
