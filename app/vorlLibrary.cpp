@@ -1,5 +1,6 @@
 #include "app/vorlLibrary.h"
 
+#include "platform/AtomicSave.h"
 #include "platform/FileReference.h"
 #include "platform/IOFailure.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVariant>
@@ -150,16 +150,19 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
     if (encoder.hasError() && !unicode)
         return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
+    QString reason;
+    if (!writeBytes(file, bytes, &reason))
         return fail(reason);
+    return true;
+}
+
+bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
+    QString reason;
+    if (!AtomicSave::writeFile(file, bytes, &reason)) {
+        if (failureReason)
+            *failureReason = reason;
+        return false;
     }
-    if (!out.commit())
-        return fail(out.errorString());
     return true;
 }
 

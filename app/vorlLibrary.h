@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -29,13 +30,18 @@ QString convertLineEndings(QStringView text, QStringView lineEnding);
 QString readText(const QString& file, const char* encoding = nullptr, bool* ok = nullptr);
 
 // Writes `text` as the whole content of `file` (UTF-8 without an encoding), with every line ending turned
-// into LF when `unixLineEnding` is true and into the platform's otherwise. The file is replaced atomically:
-// the content goes to a temporary file beside it that is renamed over the old one only once it is complete,
-// so a failure never leaves a truncated file in place of the old one. Returns whether the file was written;
+// into LF when `unixLineEnding` is true and into the platform's otherwise. The file is replaced through
+// AtomicSave::writeFile: afterwards it holds either the whole new text or the old content byte for byte (a
+// full disk, a read-only file, folder or mount, or a crash included). Returns whether the file was written;
 // on failure sets lastError() to -1 and lastErrorMessage() to "Unknown Exception. File not saved.", and puts
-// the platform's reason into `*failureReason` when given. Never throws.
+// the platform's reason ("No space left on device") into `*failureReason` when given. Never throws.
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const char* encoding = nullptr,
                              bool unixLineEnding = false, QString* failureReason = nullptr);
+
+// Writes `bytes` as the whole content of `file`, replaced atomically as by writeText. Returns whether the
+// file was written, with the platform's reason in `*failureReason` otherwise; lastError() is left alone.
+// Never throws.
+[[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr);
 
 // 0 and the empty text after a writeText that completed; -1 and "Unknown Exception. File not saved." after
 // one that failed. Nothing else sets them.

@@ -6,6 +6,8 @@
 // layout QPlainTextEdit uses (P). Both sides use the same font at the same pixel size, the same text
 // column and the same page, and both record undo for their edits.
 
+#include "EditViewBench.h"
+
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTUtilities.h"
@@ -17,9 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -37,28 +36,17 @@
 
 namespace bench {
 
-constexpr int kDisplayWidth = 800;
-constexpr int kDisplayHeight = 600;
-constexpr int kFontPixels = 12;
+using editviewbench::ensureApplication;
+using editviewbench::kDisplayHeight;
+using editviewbench::kDisplayWidth;
+using editviewbench::peerFont;
+
 // The edit view's page is as wide as the display, with margins of a tenth of an inch.
 constexpr double kEditMargin = 0.1;
 // Page view: a letter page with inch margins, at 72 pixels to the inch.
 constexpr double kPageWidth = 8.5;
 constexpr double kPageHeight = 11.0;
 constexpr double kPageMargin = 1.0;
-
-inline void ensureApplication() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "engine_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-    FTUtilities::initialize();
-}
 
 // Bytes the heap hands out at the moment.
 inline size_t heapInUse() {
@@ -122,43 +110,19 @@ inline QString longParagraph(int length, const QString& special) {
 
 // ---- the engine ----
 
-// An editing control without a window: a display picture of 800 x 600, scrolled by a settable
-// vertical position, in edit view or page view at zoom 1.
-class Control : public FTControlServices {
+// The edit view's control, also in page view, scrolled by a settable vertical position, at zoom 1.
+class Control : public editviewbench::BenchControl {
 public:
-    explicit Control(int viewMode) : mode(viewMode), display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
-        display.fill(Qt::white);
-        painter = std::make_unique<QPainter>(&display);
-    }
+    explicit Control(int viewMode) : mode(viewMode) {}
 
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getYDisplayPosition() const override { return yDisplayPosition; }
     void convertDisplayToPageCoordinates(int x, int y, int& page, int& pageX, int& pageY) const override {
         page = 0;
         pageX = x;
         pageY = y - yDisplayPosition;
     }
-    QPainter* getDisplay() const override { return painter.get(); }
-    int getDisplayWidth() const override { return display.width(); }
-    int getDisplayHeight() const override { return display.height(); }
-    bool getFocusState() const override { return true; }
     int getMode() const override { return mode; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool inhibit) override { return std::exchange(inhibited, inhibit); }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return kFontPixels; }
 
-    FTDocument* document = nullptr;
     int mode = EditViewMode;
-    int yDisplayPosition = 0;
-    bool inhibited = false;
-    QImage display;
-    std::unique_ptr<QPainter> painter;
 };
 
 // The engine's document in the edit view (page as wide as the display) or in page view (letter
@@ -239,14 +203,6 @@ public:
 };
 
 // ---- the peers ----
-
-inline QFont peerFont() {
-    QFont font(QStringLiteral("Monaco"));
-    if (!QFontInfo(font).exactMatch())
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(kFontPixels);
-    return font;
-}
 
 // QTextDocument as QTextEdit (Q) or QPlainTextEdit (P) keeps it, in the same text column: the edit
 // view's 800 pixels less its margins, or a letter page with inch margins for Q in page view.

@@ -20,3 +20,5 @@ endif()
 
 add_custom_target(quorvel_resources ALL DEPENDS ${resource_outputs})
 add_dependencies(quorvelauthor quorvel_resources)
+include(${CMAKE_SOURCE_DIR}/cmake/QuorvelSpellingLists.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/QuorvelGeneratedResources.cmake)

@@ -27,7 +27,8 @@ endfunction()
 
 # quorvel_test(NAME FOLDER [SHARDS n] LIBS lib...): one GoogleTest executable for every .cpp below tests/FOLDER.
 # Each shard is one ctest entry and one process (GoogleTest's own sharding), so a sanitizer build starts a
-# handful of processes per program instead of one per case; the output still names every case.
+# handful of processes per program instead of one per case; the output still names every case. Each run finds
+# its fixtures in tests/FOLDER/data through QUORVEL_TEST_DATA.
 function(quorvel_test name folder)
     cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
     if(NOT ARG_SHARDS)
@@ -45,6 +46,6 @@ function(quorvel_test name folder)
     foreach(shard RANGE ${last})
         add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_color=no)
         set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
-            "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+            "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
 endfunction()

@@ -2,9 +2,11 @@
 // Whatever the text, the reader must not crash, must leave a document with a paragraph whose indexes
 // are in step, and must either read the text or refuse it with the document unchanged. A document
 // read from a text must write XML that reads back to the same text.
+#include "support/HeadlessControl.h"
+
 #include "engine/document/FTDocument.h"
 #include "engine/document/FTXmlReadError.h"
-#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTUtilities.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -15,23 +17,6 @@
 #include <memory>
 
 namespace {
-
-class FuzzControl : public FTControlServices {
-public:
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getMode() const override { return 2; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool inhibit) override { return false; }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return 12; }
-
-    FTDocument* document = nullptr;
-};
 
 [[noreturn]] void fail(const char* what, const QString& input) {
     std::fprintf(stderr, "%s\n--- input\n%s\n", what, input.toUtf8().constData());
@@ -48,7 +33,7 @@ void checkShape(const FTDocument& doc, const QString& input) {
 }
 
 struct Fixture {
-    FuzzControl control;
+    HeadlessControl control;
     std::unique_ptr<FTDocument> doc;
 
     Fixture() {
@@ -111,7 +96,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int appArgc = 1;
     static char appName[] = "document_xml_fuzz";
     static char* appArgv[] = {appName, nullptr};
-    static QGuiApplication app(appArgc, appArgv);
+    // Never destroyed: the application's clean-up routines would otherwise run after the statics they
+    // clean up are gone.
+    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
+    (void)app;
+    // Documents measure their text from the moment they are made.
+    FTUtilities::initialize();
+    // Warnings about damaged pictures would only slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "prefs/saveDictModule.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <pugixml.hpp>
 
@@ -27,6 +28,12 @@ QByteArray saved(const std::shared_ptr<PrefDictionary>& dictionary) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Warnings about damaged pictures would only slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -2,8 +2,9 @@
 // generic reader (with and without named styles applied), then to a document's setRTF and
 // insertRtfString. Nothing may crash, hang or exhaust memory; every text the reader hands on must be
 // well-formed UTF-16; a document must keep at least one paragraph with its indexes in step.
+#include "support/HeadlessControl.h"
+
 #include "engine/document/FTDocument.h"
-#include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTUtilities.h"
 #include "rtf/RTFReader.h"
 
@@ -54,23 +55,6 @@ protected:
     }
 };
 
-class FuzzControl : public FTControlServices {
-public:
-    FTDocument* getDoc() const override { return document; }
-    double getScale() const override { return 1.0; }
-    double getDisplayScale() const override { return 1.0; }
-    void setScale(double, bool) override {}
-    double GetResolution() const override { return 72.0; }
-    int getMode() const override { return 2; }
-    void update() override {}
-    void update(bool, bool) override {}
-    bool setInhibitUpdates(bool) override { return false; }
-    QString DefaultFont() const override { return QStringLiteral("Monaco"); }
-    int DefaultFontSize() const override { return 12; }
-
-    FTDocument* document = nullptr;
-};
-
 void checkShape(const FTDocument& doc) {
     if (doc.getParagraphCount() < 1)
         fail("the document was left without a paragraph");
@@ -83,7 +67,7 @@ void checkShape(const FTDocument& doc) {
 }
 
 void fuzzDocument(const QString& rtf, bool whole) {
-    FuzzControl control;
+    HeadlessControl control;
     auto doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
     control.document = doc.get();
     doc->deleteAll();
@@ -107,8 +91,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int appArgc = 1;
     static char appName[] = "rtf_reader_fuzz";
     static char* appArgv[] = {appName, nullptr};
-    static QGuiApplication app(appArgc, appArgv);
+    // Never destroyed: the application's clean-up routines would otherwise run after the statics they
+    // clean up are gone.
+    static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
+    (void)app;
     FTUtilities::initialize();
+    // Warnings about damaged pictures would only slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 

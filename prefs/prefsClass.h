@@ -29,7 +29,8 @@ public:
     bool loadPrefs();
     // True when the file was written. It is replaced atomically; on failure the old file stays whole.
     bool savePrefs();
-    // The last file operation's code and message in parentheses, as "(4 )".
+    // The last file operation's code and message in parentheses, as "(4 )" or, after a save the disk
+    // refused, "(2 No space left on device)".
     QString lastError() const;
     // Every key, in the dictionary's order; a new list.
     QStringList getPrefList() const;

@@ -9,9 +9,10 @@
 #include "prefs/point.h"
 #include "prefs/rect.h"
 
+#include "platform/AtomicSave.h"
+
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -82,6 +83,13 @@ const dtClass* codecForCode(int code) {
 }
 
 int lastErrorCode = 0;
+// Only a failed save sets a message: the platform's reason, as "No space left on device".
+QString lastErrorMessage;
+
+void clearError() {
+    lastErrorCode = 0;
+    lastErrorMessage.clear();
+}
 
 // Parse options: no whitespace-only text between elements, but an element whose whole content is blanks
 // (a text value of blanks) keeps it. Comments and processing instructions are not read.
@@ -265,7 +273,7 @@ std::unique_ptr<pugi::xml_document> returnAsXML(const std::shared_ptr<PrefDictio
 }
 
 bool saveXMLfile(const std::shared_ptr<PrefDictionary>& dictionary, const QString& file) {
-    lastErrorCode = 0;
+    clearError();
     init();
     std::unique_ptr<pugi::xml_document> document;
     try {
@@ -291,21 +299,17 @@ QByteArray prettyXMLText(const pugi::xml_document& document) {
 }
 
 bool savePrettyXMLfile(const pugi::xml_document& document, const QString& file) {
+    clearError();
     if (file.isEmpty()) {
         lastErrorCode = 2;
         return false;
     }
     const QByteArray text = prettyXMLText(document);
-    // The new text goes to a temporary file beside the old one, which replaces it only once it is
-    // complete: a crash or a full disk leaves the old file whole.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // A crash or a full disk leaves the old file whole; the reason of a failure goes to the message.
+    QString reason;
+    if (!AtomicSave::writeFile(file, text, &reason)) {
         lastErrorCode = 2;
-        return false;
-    }
-    if (out.write(text) != text.size() || !out.commit()) {
-        out.cancelWriting();
-        lastErrorCode = 2;
+        lastErrorMessage = reason;
         return false;
     }
     lastErrorCode = 0;
@@ -313,7 +317,7 @@ bool savePrettyXMLfile(const pugi::xml_document& document, const QString& file) 
 }
 
 std::shared_ptr<PrefDictionary> loadXMLdata(const QByteArray& data) {
-    lastErrorCode = 0;
+    clearError();
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(data.constData(), size_t(data.size()), parseOptions);
@@ -343,7 +347,7 @@ std::shared_ptr<PrefDictionary> loadXMLdata(const QByteArray& data) {
 }
 
 std::shared_ptr<PrefDictionary> loadXMLfile(const QString& file) {
-    lastErrorCode = 0;
+    clearError();
     if (file.isEmpty() || !QFile::exists(file)) {
         lastErrorCode = 1;
         return nullptr;
@@ -370,7 +374,7 @@ int lastError() {
 }
 
 QString lastErrorMsg() {
-    return QString();
+    return lastErrorMessage;
 }
 
 } // namespace saveDictModule

@@ -55,7 +55,8 @@ bool savePrettyXMLfile(const pugi::xml_document& document, const QString& file);
 QString pad(int count);
 
 int lastError();
-// Always empty: no operation sets a message.
+// After a save that failed with code 2 while writing, the platform's reason ("No space left on device");
+// empty after every other outcome.
 QString lastErrorMsg();
 
 } // namespace saveDictModule

@@ -15,8 +15,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -36,10 +38,81 @@ double inches(double twips) {
     return RTFUtilities::TWIPSToInches(wholeTwips(twips));
 }
 
+// RTF comes from outside: what it says about sizes is bounded before the document sees it, so that no file
+// can garble the layout. Lengths in inches.
+constexpr double kMinPageSide = 1.0;
+constexpr double kMaxPageSide = 200.0;
+// The text area a page keeps between its margins (half the page on a page smaller than twice this).
+constexpr double kMinTextSide = 1.0;
+constexpr double kDefaultPageMargin = 1.0;
+// The largest space before or after a paragraph: a third of a page, more than any document sets.
+constexpr double kMaxParagraphSpace = 4.0;
+// The narrowest first line that a first-line indent leaves.
+constexpr double kMinFirstLine = 0.5;
+// Multiples of single spacing.
+constexpr double kMaxLineSpacing = 10.0;
+// Points, as far as the engine's own size commands go.
+constexpr qint32 kMaxFontSize = 1000;
+
+double paragraphSpace(double inches) {
+    return std::clamp(inches, 0.0, kMaxParagraphSpace);
+}
+
+double lineSpacing(double multiple) {
+    // Zero or less means none given: the paragraph takes single spacing.
+    return std::min(multiple, kMaxLineSpacing);
+}
+
+// A page side in inches; a side that is missing (0) or absurd gives the default.
+double pageSide(qint32 twips, qint32 fallbackTwips) {
+    const double side = RTFUtilities::TWIPSToInches(twips);
+    return side >= kMinPageSide && side <= kMaxPageSide ? side : RTFUtilities::TWIPSToInches(fallbackTwips);
+}
+
+// The two margins along one page side. A negative margin, or one as large as the page, is the default;
+// margins that leave too little text area shrink in proportion until they leave it.
+void fitMargins(double& first, double& second, double side) {
+    if (!(first >= 0 && first < side))
+        first = kDefaultPageMargin;
+    if (!(second >= 0 && second < side))
+        second = kDefaultPageMargin;
+    const double room = side - std::min(kMinTextSide, side / 2);
+    if (first + second > room) {
+        const double scale = room / (first + second);
+        first *= scale;
+        second *= scale;
+    }
+}
+
+void boundCharacterStyle(RTFCharacterStyle& style) {
+    if (style.isFontSizeDefined() && style.getFontSize() > kMaxFontSize)
+        style.setFontSize(kMaxFontSize);
+}
+
+void boundParagraphStyle(RTFParagraphStyle& style) {
+    boundCharacterStyle(style);
+    if (style.isBeforeSpaceDefined())
+        style.setBeforeSpace(paragraphSpace(style.getBeforeSpace()));
+    if (style.isAfterSpaceDefined())
+        style.setAfterSpace(paragraphSpace(style.getAfterSpace()));
+    if (style.isLineSpacingDefined())
+        style.setLineSpacing(lineSpacing(style.getLineSpacing()));
+    if (style.isLeftMarginDefined() && style.getLeftMargin() < 0)
+        style.setLeftMargin(0);
+    if (style.isRightMarginDefined() && style.getRightMargin() < 0)
+        style.setRightMargin(0);
+    if (style.isFirstIndentDefined()) {
+        const double left = style.isLeftMarginDefined() ? style.getLeftMargin() : 0.0;
+        if (style.getFirstIndent() < -left)
+            style.setFirstIndent(-left);
+    }
+}
+
 } // namespace
 
 FtcRtfReader::FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles)
-    : RTFReader(applyStyles), doc(document), useDocumentAttributes(useDocumentAttributes) {
+    : RTFReader(applyStyles), doc(document), pictureAllowance(document->getPictureAllowance()),
+      useDocumentAttributes(useDocumentAttributes) {
     if (FTParagraphServices* paragraph = doc->getInsertionPoint()->getCurrentParagraph())
         currentParagraph = paragraph->asParagraph();
 }
@@ -65,6 +138,12 @@ void FtcRtfReader::NonbreakingHyphen() {
 }
 
 void FtcRtfReader::AddPicture(const QImage& picture) {
+    // The reader bounds what decoding takes; the document's budget bounds what it keeps, and so what
+    // writing it back (saving, copying, undo records) costs.
+    const qint64 cost = FTPicture::pixelCost(picture.width(), picture.height(), 0, 0);
+    if (cost == 0 || cost > pictureAllowance)
+        return;
+    pictureAllowance -= cost;
     auto item = std::make_shared<FTPicture>(doc->parentControl, picture, true, false);
     item->copyStyleData(getCurrentStyle());
     items.push_back(item);
@@ -74,11 +153,17 @@ void FtcRtfReader::NewParagraph() {
     createNewParagraph(false);
 }
 
+RTFStyleAttributes& FtcRtfReader::boundedCharacterState() {
+    RTFStyleAttributes& state = getCurrentStyle();
+    state.fontSize = std::min(state.fontSize, kMaxFontSize);
+    return state;
+}
+
 void FtcRtfReader::addString(const QString& text) {
     if (text.isEmpty())
         return;
     FTStyleRun run(doc->parentControl, text, true, -1);
-    run.copyStyleData(getCurrentStyle());
+    run.copyStyleData(boundedCharacterState());
     for (std::shared_ptr<FTObject>& item : run.splitOnTabs())
         items.push_back(std::move(item));
 }
@@ -111,17 +196,20 @@ void FtcRtfReader::createNewParagraph(bool lastParagraph) {
 
     if (!lastParagraph) {
         const int splitAt = qBound(0, caret->getOffset().offset, currentParagraph->getLength());
-        if (FTParagraph* next = doc->insertNewParagraph(currentParagraph, splitAt))
+        if (FTParagraph* next = doc->insertNewParagraph(currentParagraph, splitAt)) {
+            // The new paragraph holds what follows; a page break belongs to the paragraph that asked for it.
+            next->setPageBreak(false);
             currentParagraph = next;
+        }
     }
 }
 
 void FtcRtfReader::updateParagraphAttributes() {
     const RTFParagraphAttributes& a = getCurrentParagraphAttributes();
     FTParagraph& p = *currentParagraph;
-    p.setBeforeSpace(inches(a.beforeSpace));
-    p.setAfterSpace(inches(a.afterspace));
-    p.setLineSpacing(a.lineSpacing / 240.0);
+    p.setBeforeSpace(paragraphSpace(inches(a.beforeSpace)));
+    p.setAfterSpace(paragraphSpace(inches(a.afterspace)));
+    p.setLineSpacing(lineSpacing(a.lineSpacing / 240.0));
     p.setFirstIndent(inches(a.firstIndent));
     p.setLeftMargin(inches(a.leftMargin));
     p.setRightMargin(inches(a.rightMargin));
@@ -139,9 +227,24 @@ void FtcRtfReader::updateParagraphAttributes() {
     }
     p.setPageBreak(a.pageBreak);
     p.clearTabStops();
-    for (const qint32 stop : a.tabStops)
+    // The stops stay in force from paragraph to paragraph, so a few bytes of "\par" would otherwise make
+    // a paragraph's worth of stops each. A paragraph keeps its first stops up to its limit; stops of one
+    // type are alike, so adding them in position order gives the same list at the least cost.
+    const qsizetype count =
+        std::min<qsizetype>({a.tabStops.size(), FTParagraph::kMaxTabStops, tabStopsLeft});
+    std::vector<qint32> stops(a.tabStops.cbegin(), a.tabStops.cbegin() + count);
+    std::sort(stops.begin(), stops.end());
+    for (const qint32 stop : stops)
         p.addTabStop(1, RTFUtilities::TWIPSToInches(stop));
+    tabStopsLeft -= count;
     p.verifyAttibutes();
+    // The first line starts inside the text column and leaves room for some text.
+    const double room = doc->getMarginWidth() - p.getLeftMargin() - p.getRightMargin();
+    const double firstIndent = p.getFirstIndent();
+    const double boundedIndent =
+        std::clamp(firstIndent, -p.getLeftMargin(), std::max(-p.getLeftMargin(), room - kMinFirstLine));
+    if (boundedIndent != firstIndent)
+        p.setFirstIndent(boundedIndent);
     p.reset();
     updateStyleAttributes();
 }
@@ -150,7 +253,7 @@ void FtcRtfReader::updateStyleAttributes() {
     // An empty paragraph keeps the character formatting in force at its end.
     if (currentParagraph->getLength() != 0)
         return;
-    const RTFCharacterStyle record(getCurrentStyle());
+    const RTFCharacterStyle record(boundedCharacterState());
     const FTCharacterStyle style(doc->parentControl, record);
     currentParagraph->updateWithStyle(&style);
 }
@@ -161,17 +264,29 @@ void FtcRtfReader::EndOfParsing(const RTFDocumentAttributes& attributes) {
     items.clear();
 
     if (useDocumentAttributes) {
-        doc->setLeftMargin(RTFUtilities::TWIPSToInches(attributes.leftMargin));
-        doc->setRightMargin(RTFUtilities::TWIPSToInches(attributes.rightMargin));
-        doc->setTopMargin(RTFUtilities::TWIPSToInches(attributes.topMargin));
-        doc->setBottomMargin(RTFUtilities::TWIPSToInches(attributes.bottomMargin));
-        doc->setPageSize(RTFUtilities::TWIPSToInches(attributes.pageWidth),
-                         RTFUtilities::TWIPSToInches(attributes.pageHeight));
+        const RTFDocumentAttributes defaults;
+        const double width = pageSide(attributes.pageWidth, defaults.pageWidth);
+        const double height = pageSide(attributes.pageHeight, defaults.pageHeight);
+        double left = RTFUtilities::TWIPSToInches(attributes.leftMargin);
+        double right = RTFUtilities::TWIPSToInches(attributes.rightMargin);
+        double top = RTFUtilities::TWIPSToInches(attributes.topMargin);
+        double bottom = RTFUtilities::TWIPSToInches(attributes.bottomMargin);
+        fitMargins(left, right, width);
+        fitMargins(top, bottom, height);
+        doc->setLeftMargin(left);
+        doc->setRightMargin(right);
+        doc->setTopMargin(top);
+        doc->setBottomMargin(bottom);
+        doc->setPageSize(width, height);
     }
-    for (const RTFParagraphStyle& record : getParagraphStyles())
+    for (RTFParagraphStyle& record : getParagraphStyles()) {
+        boundParagraphStyle(record);
         doc->addParagraphStyle(std::make_shared<FTParagraphStyle>(doc->parentControl, record));
-    for (const RTFCharacterStyle& record : getCharacterStyles())
+    }
+    for (RTFCharacterStyle& record : getCharacterStyles()) {
+        boundCharacterStyle(record);
         doc->addCharacterStyle(std::make_shared<FTCharacterStyle>(doc->parentControl, record));
+    }
     if (doc->parentControl)
         doc->parentControl->update(true, true);
 }
@@ -186,6 +301,7 @@ void FTDocument::setRTF(const QString& rtf) {
         FtcRtfReader reader(this, true, false);
         reader.parseText(rtf);
     } catch (...) {
+        const PictureBudgetExemption restoring(*this);
         setXML(before);
         if (getParagraphCount() == 0)
             addNewParagraph(nullptr);
@@ -207,6 +323,7 @@ bool FTDocument::insertRtfString(const QString& rtf) {
             FtcRtfReader reader(this, false, false);
             reader.parseText(rtf);
         } catch (...) {
+            const PictureBudgetExemption restoring(*this);
             setXML(before);
             throw;
         }

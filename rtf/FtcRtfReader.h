@@ -20,6 +20,10 @@ class FTParagraph;
 // one text.
 class FtcRtfReader : public RTFReader {
 public:
+    // The most tab stops one read gives its paragraphs in all (about 100 MB of them); no real document
+    // comes near it.
+    static constexpr qint64 kMaxTabStops = 1000000;
+
     FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles);
     ~FtcRtfReader() override;
 
@@ -34,12 +38,17 @@ protected:
 
 private:
     void addString(const QString& text);
+    // The character state with the font size bounded; what every run and empty paragraph takes.
+    RTFStyleAttributes& boundedCharacterState();
     void createNewParagraph(bool lastParagraph);
     void updateParagraphAttributes();
     void updateStyleAttributes();
 
     FTParagraph* currentParagraph = nullptr;
     FTDocument* doc;
+    // The pixels the pictures still to come may add to the document.
+    qint64 pictureAllowance;
+    qint64 tabStopsLeft = kMaxTabStops;
     bool firstParagraph = true;
     std::vector<std::shared_ptr<FTObject>> items;
     bool useDocumentAttributes;

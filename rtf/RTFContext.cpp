@@ -158,9 +158,29 @@ QString RTFContext::getRTF(const RTFWriter& writer) const {
             out.insert(afterPageBreak, u' ');
     }
 
-    for (const auto& sub : contextList)
-        out += u'{' + sub->getRTF(writer) + u'}';
+    for (std::size_t i = 0; i < contextList.size(); ++i) {
+        const RTFContext& sub = *contextList[i];
+        // An empty run writes no text that a reader could give its formatting to, and a tab item has no font
+        // of its own: a tab goes into the empty run before it, so that the runs a reader makes beside the
+        // tab take that run's formatting.
+        if (i + 1 < contextList.size() && sub.isEmptyRun() && contextList[i + 1]->isBareTab()) {
+            out += u'{' + sub.getRTF(writer) + contextList[i + 1]->getRTF(writer) + u'}';
+            ++i;
+            continue;
+        }
+        out += u'{' + sub.getRTF(writer) + u'}';
+    }
     return out;
+}
+
+bool RTFContext::isEmptyRun() const {
+    return text.isEmpty() && pictData.isEmpty() && HyperLink.isEmpty() && contextList.empty();
+}
+
+bool RTFContext::isBareTab() const {
+    return text == u"\t"_s && pictData.isEmpty() && HyperLink.isEmpty() && contextList.empty() &&
+           font.isEmpty() && fontSize == 0 && characterStyleName.isEmpty() && !bold && !italic &&
+           scriptLevel == 0;
 }
 
 void RTFContext::copyAttributes(const RTFContext& source) {

@@ -70,6 +70,10 @@ public:
 
 private:
     void appendCharacterWords(QString& out, const RTFWriter& writer, bool linked) const;
+    // A run context without text, picture, link or runs of its own.
+    bool isEmptyRun() const;
+    // A tab item's context: one tab and no character formatting of its own.
+    bool isBareTab() const;
 
     std::vector<std::unique_ptr<RTFContext>> contextList;
     qint32 scriptLevel = 0; // -1 subscript, +1 superscript

@@ -59,8 +59,10 @@ QString escape(const QString& plain, Mode mode) {
             continue;
         }
         if (mode == Mode::Field) {
+            // A quote inside the quoted target: the field's own escape (\") is taken literally by some
+            // readers and cut short by others, while every reader takes a URL's own escape.
             if (code == u'"')
-                out += u"\\\\\""_s; // \" in the field instruction
+                out += u"%22"_s;
             else if (code >= 0x20 && code < 0x7F)
                 out += QChar(code);
             else

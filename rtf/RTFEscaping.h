@@ -19,8 +19,9 @@ QString text(const QString& plain);
 // character are written as "\'" escapes.
 QString name(const QString& plain);
 
-// A quoted argument of a field instruction (a link target): the field's own escapes first ("\" and the
-// double quote get a backslash), then every character outside printable ASCII as a "\uc0\u" word.
+// A quoted argument of a field instruction (a link target): "\" gets the field's own escape (a backslash),
+// the double quote is written as the URL escape "%22", and every character outside printable ASCII as a
+// "\uc0\u" word.
 QString fieldArgument(const QString& plain);
 
 // A control word parameter: the value as decimal text, saturated to the signed 32-bit range.

@@ -7,6 +7,7 @@ void RTFParagraphAttributes::reset() {
     leftMargin = 0;
     rightMargin = 0;
     firstIndent = 0;
+    inTable = false;
     alignment = RTFUtilities::RTFAlignNone;
     backgroundColor = QColor(255, 255, 255);
     pageBreak = false;

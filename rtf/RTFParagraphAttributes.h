@@ -14,6 +14,7 @@ public:
     QColor backgroundColor = QColor(255, 255, 255); // white stands for none
     double beforeSpace = 0;
     double firstIndent = 0;
+    bool inTable = false; // "\intbl": the paragraph stands in a table cell
     double leftMargin = 0;
     double lineSpacing = 0;
     bool pageBreak = false;

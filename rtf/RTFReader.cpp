@@ -39,6 +39,8 @@ RTFReader::RTFReader(bool applyStyles)
     // Writers put a plain copy of each picture for older readers beside the picture itself; it would
     // come in twice.
     addSkipGroup(QByteArrayLiteral("\\nonshppict"));
+    // A shape's result is the same shape drawn for readers that cannot read shapes; the shape itself is read.
+    addSkipGroup(QByteArrayLiteral("\\shprslt"));
     updateDocumentCharset();
 }
 
@@ -143,7 +145,16 @@ void RTFReader::parse(const QByteArray& rtf) {
     text = stripCommentGroups(text);
     parseHeaderAndDocument(text);
     parseHeader();
+    if (const auto found = fonts.find(defaultFontNumber); defaultFontNumber >= 0 && found != fonts.end()) {
+        defaultFont = found->second;
+        currentStyleAttributes->font = defaultFont;
+    }
     parseDocument();
+    if (lineContinues) {
+        // The last line of a paragraph that "\line" broke.
+        currentParagraphAttributes.beforeSpace = 0;
+        currentParagraphAttributes.firstIndent = 0;
+    }
     EndOfParsing(documentAttributes);
 }
 
@@ -303,8 +314,8 @@ void RTFReader::EmitTextSegment(const QString& text) {
         return;
     if (fldinstFlag) {
         fldinstText += text;
-    } else {
-        paragraphHasContent = true;
+    } else if (!contentSuppressed()) {
+        beginContent();
         TextSegment(text);
     }
 }
@@ -315,10 +326,74 @@ void RTFReader::emitEscaped(const QString& text) {
     // Escapes inside a field instruction belong to the instruction (a link target), not to the text.
     if (fldinstFlag) {
         fldinstText += text;
-    } else {
-        paragraphHasContent = true;
+    } else if (!contentSuppressed()) {
+        beginContent();
         EscapedCharacter(text);
     }
+}
+
+bool RTFReader::contentSuppressed() const {
+    // A shape's properties are no text; the text box inside a shape is.
+    return skipping || pictureFlag || (shapeLevel >= 0 && shapeTextLevel < 0);
+}
+
+void RTFReader::beginContent() {
+    paragraphHasContent = true;
+    if (pendingCellParagraph) {
+        pendingCellParagraph = false;
+        TextSegment(QStringLiteral(" "));
+    }
+    if (pendingCellEnds > 0) {
+        const qint32 count = pendingCellEnds;
+        pendingCellEnds = 0;
+        TextSegment(QString(count, u'\t'));
+    }
+}
+
+void RTFReader::endParagraph(bool byLineBreak) {
+    if (contentSuppressed())
+        return;
+    pendingCellEnds = 0;
+    pendingCellParagraph = false;
+    // Lines that "\line" broke are one paragraph to the writer: the space before it and its first-line
+    // indent belong to its first line, the space after it to its last.
+    const bool lineAdjusted = byLineBreak || lineContinues;
+    RTFParagraphAttributes saved;
+    if (lineAdjusted) {
+        saved = currentParagraphAttributes;
+        if (lineContinues) {
+            currentParagraphAttributes.beforeSpace = 0;
+            currentParagraphAttributes.firstIndent = 0;
+        }
+        if (byLineBreak)
+            currentParagraphAttributes.afterspace = 0;
+    }
+    NewParagraph();
+    ++paragraphEnds;
+    if (lineAdjusted)
+        currentParagraphAttributes = saved;
+    currentParagraphAttributes.pageBreak = false;
+    pageBreakPending = false;
+    paragraphHasContent = false;
+    lineContinues = byLineBreak;
+}
+
+void RTFReader::paragraphMark(bool lineBreak) {
+    // Inside a table cell a mark keeps the row together. Elsewhere a line break ends a paragraph too, as
+    // the engine holds no line break inside one: the lines become paragraphs of the same style.
+    if (currentParagraphAttributes.inTable)
+        tableParagraphMark();
+    else
+        endParagraph(lineBreak);
+}
+
+void RTFReader::tableParagraphMark() {
+    // A row is one paragraph: a paragraph mark inside a cell separates the cell's text with a blank when
+    // more of the cell follows, and is nothing when it ends the cell.
+    if (contentSuppressed())
+        return;
+    if (paragraphHasContent && pendingCellEnds == 0)
+        pendingCellParagraph = true;
 }
 
 void RTFReader::flushPending() {
@@ -454,6 +529,19 @@ void RTFReader::processGroupEnd() {
     }
     if (pictureFlag && getStackLevel() == pictureStackLevel)
         completePicture();
+    if (listTextLevel >= 0 && stackLevel <= listTextLevel) {
+        // A list item's label resets the paragraph state for itself ("\pard\plain"), not for the item it
+        // labels; a label group that holds the whole item keeps what it set.
+        if (paragraphEnds == listTextParagraphEnds) {
+            currentParagraphAttributes = listTextParagraph;
+            pageBreakPending = listTextPageBreakPending;
+        }
+        listTextLevel = -1;
+    }
+    if (shapeTextLevel >= 0 && stackLevel <= shapeTextLevel)
+        shapeTextLevel = -1;
+    if (shapeLevel >= 0 && stackLevel <= shapeLevel)
+        shapeLevel = -1;
     if (fieldFlag && stackLevel == fieldStackLevel) {
         fieldFlag = false;
         fieldStackLevel = 0;
@@ -605,6 +693,24 @@ const QHash<QByteArray, RTFReader::HandleCommand>& RTFReader::commandDictionary(
         {"\\wbitmap", &RTFReader::command_otherblip},
         // The group that holds a picture in its modern form: read like any group.
         {"\\*\\shppict", &RTFReader::command_shppict},
+        // A field's result, starred by some writers: the text of a link.
+        {"\\*\\fldrslt", &RTFReader::command_fldrslt},
+        {"\\line", &RTFReader::command_line},
+        // Tables arrive as rows of tab-separated cells.
+        {"\\intbl", &RTFReader::command_intbl},
+        {"\\cell", &RTFReader::command_cell},
+        {"\\nestcell", &RTFReader::command_cell},
+        {"\\row", &RTFReader::command_row},
+        // A list item's label, written before the item for readers that do not number lists.
+        {"\\listtext", &RTFReader::command_listtext},
+        {"\\pntext", &RTFReader::command_listtext},
+        {"\\highlight", &RTFReader::command_highlight},
+        {"\\chcbpat", &RTFReader::command_highlight},
+        {"\\up", &RTFReader::command_up},
+        {"\\dn", &RTFReader::command_dn},
+        // Shapes: floating pictures and text boxes.
+        {"\\*\\shpinst", &RTFReader::command_shpinst},
+        {"\\shptxt", &RTFReader::command_shptxt},
     };
     return dictionary;
 }
@@ -622,21 +728,21 @@ void RTFReader::command_close_brace(const QByteArray&) {
 }
 
 void RTFReader::command_esc_tidle(const QByteArray&) {
-    if (pictureFlag)
+    if (contentSuppressed())
         return;
-    paragraphHasContent = true;
+    beginContent();
     NonbreakingSpace();
 }
 
 void RTFReader::command_esc_underscore(const QByteArray&) {
-    if (pictureFlag)
+    if (contentSuppressed())
         return;
-    paragraphHasContent = true;
+    beginContent();
     NonbreakingHyphen();
 }
 
 void RTFReader::command_esc_dash(const QByteArray&) {
-    if (!pictureFlag)
+    if (!contentSuppressed())
         HyphenationPoint();
 }
 
@@ -708,6 +814,8 @@ void RTFReader::command_cb(const QByteArray& p) {
 
 void RTFReader::command_plain(const QByteArray&) {
     currentStyleAttributes->reset();
+    if (defaultFont)
+        currentStyleAttributes->font = defaultFont;
 }
 
 void RTFReader::command_cbpat(const QByteArray& p) {
@@ -764,7 +872,7 @@ void RTFReader::command_page(const QByteArray&) {
     if (pictureFlag || skipping)
         return;
     if (paragraphHasContent)
-        command_par(QByteArray());
+        endParagraph(false);
     currentParagraphAttributes.pageBreak = true;
     pageBreakPending = true;
 }
@@ -774,11 +882,7 @@ void RTFReader::command_tx(const QByteArray& p) {
 }
 
 void RTFReader::command_par(const QByteArray&) {
-    if (!pictureFlag)
-        NewParagraph();
-    currentParagraphAttributes.pageBreak = false;
-    pageBreakPending = false;
-    paragraphHasContent = false;
+    paragraphMark(false);
 }
 
 void RTFReader::command_pard(const QByteArray&) {
@@ -902,3 +1006,86 @@ void RTFReader::command_otherblip(const QByteArray&) {
 }
 
 void RTFReader::command_shppict(const QByteArray&) {}
+
+void RTFReader::command_fldrslt(const QByteArray&) {}
+
+void RTFReader::command_line(const QByteArray&) {
+    paragraphMark(true);
+}
+
+void RTFReader::command_intbl(const QByteArray&) {
+    currentParagraphAttributes.inTable = true;
+}
+
+void RTFReader::command_cell(const QByteArray&) {
+    if (contentSuppressed())
+        return;
+    ++pendingCellEnds;
+    pendingCellParagraph = false;
+}
+
+void RTFReader::command_row(const QByteArray&) {
+    if (contentSuppressed())
+        return;
+    // Tabs separate the cells, so a row of n cells holds n - 1 of them, empty cells included.
+    const qint32 separators = pendingCellEnds - 1;
+    pendingCellEnds = 0;
+    pendingCellParagraph = false;
+    if (separators > 0) {
+        paragraphHasContent = true;
+        TextSegment(QString(separators, u'\t'));
+    }
+    currentParagraphAttributes.inTable = false;
+    endParagraph(false);
+}
+
+void RTFReader::command_listtext(const QByteArray&) {
+    if (lastToken != "{" || listTextLevel >= 0)
+        return;
+    listTextLevel = stackLevel;
+    listTextParagraph = currentParagraphAttributes;
+    listTextPageBreakPending = pageBreakPending;
+    listTextParagraphEnds = paragraphEnds;
+}
+
+void RTFReader::command_highlight(const QByteArray& p) {
+    // Colour 0 is the automatic colour: no background.
+    const qint32 index = wholeNumber(p);
+    currentStyleAttributes->useBackgroundColor = index > 0;
+    if (index > 0)
+        currentStyleAttributes->backgroundColor = lookUpColor(index);
+}
+
+namespace {
+
+// Raised ("\up") or lowered ("\dn") text, by half-points: the script level `level` for a positive offset
+// or none given, the other level for a negative one, no script for 0.
+qint32 offsetScriptLevel(qint32 level, const QByteArray& parameter) {
+    if (parameter.trimmed().isEmpty())
+        return level;
+    const double offset = numberValue(parameter);
+    return offset > 0 ? level : offset < 0 ? -level : 0;
+}
+
+} // namespace
+
+void RTFReader::command_up(const QByteArray& p) {
+    currentStyleAttributes->scriptLevel = offsetScriptLevel(1, p);
+}
+
+void RTFReader::command_dn(const QByteArray& p) {
+    currentStyleAttributes->scriptLevel = offsetScriptLevel(-1, p);
+}
+
+void RTFReader::command_shpinst(const QByteArray&) {
+    if (lastToken != "{")
+        return;
+    if (shapeLevel < 0)
+        shapeLevel = stackLevel;
+    shapePictureTaken = false;
+}
+
+void RTFReader::command_shptxt(const QByteArray&) {
+    if (lastToken == "{" && shapeLevel >= 0 && shapeTextLevel < 0)
+        shapeTextLevel = stackLevel;
+}

@@ -138,6 +138,12 @@ private:
     void pushStyle();
     void popStyle();
     void finishFieldInstruction();
+    // Content and paragraph ends.
+    bool contentSuppressed() const;
+    void beginContent();
+    void endParagraph(bool byLineBreak);
+    void paragraphMark(bool lineBreak);
+    void tableParagraphMark();
     void processStyle(const QByteArray& parameter);
     bool isSkipGroup(const QByteArray& previousToken, const QByteArray& word) const;
     void addToSkipText(const QByteArray& text);
@@ -217,6 +223,17 @@ private:
     void command_macpict(const QByteArray& p);
     void command_otherblip(const QByteArray& p);
     void command_shppict(const QByteArray& p);
+    void command_fldrslt(const QByteArray& p);
+    void command_line(const QByteArray& p);
+    void command_intbl(const QByteArray& p);
+    void command_cell(const QByteArray& p);
+    void command_row(const QByteArray& p);
+    void command_listtext(const QByteArray& p);
+    void command_highlight(const QByteArray& p);
+    void command_up(const QByteArray& p);
+    void command_dn(const QByteArray& p);
+    void command_shpinst(const QByteArray& p);
+    void command_shptxt(const QByteArray& p);
 
     bool applyStyles;
     qint32 codePage = 0;
@@ -262,6 +279,29 @@ private:
     // Content since the last paragraph end, and a "\page" whose break belongs to the next paragraph.
     bool paragraphHasContent = false;
     bool pageBreakPending = false;
+    // Paragraph ends raised so far.
+    qint64 paragraphEnds = 0;
+    // The text being read continues a paragraph that "\line" broke: it takes no space before it and no
+    // first-line indent.
+    bool lineContinues = false;
+    // Table rows arrive as paragraphs whose cells are separated by tabs: the cell ends since the row's last
+    // content, and a paragraph mark inside a cell that becomes a blank when more of the cell follows.
+    qint32 pendingCellEnds = 0;
+    bool pendingCellParagraph = false;
+    // A list item's label group: the level it opened at (-1 when none is open), the paragraph state before
+    // it, which the group's own "\pard" must not take from the item, and the paragraph ends before it.
+    qint32 listTextLevel = -1;
+    RTFParagraphAttributes listTextParagraph;
+    bool listTextPageBreakPending = false;
+    qint64 listTextParagraphEnds = 0;
+    // A shape's instance group and the text box inside it (-1 when none is open): the shape's properties
+    // are no text, its picture comes in once.
+    qint32 shapeLevel = -1;
+    qint32 shapeTextLevel = -1;
+    bool shapePictureTaken = false;
+    // The font of text that names none ("\deff"), when the font table has it.
+    qint32 defaultFontNumber = -1;
+    std::shared_ptr<RTFFont> defaultFont;
     // Named styles being applied, to stop cycles; their words, read once; what styles may still do.
     QList<QByteArray> activeStyles;
     std::map<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>> styleWords;

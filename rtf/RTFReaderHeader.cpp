@@ -174,6 +174,8 @@ void RTFReader::parsePreamble(const QByteArray& text) {
             encoding = 1;
         else if (word == "\\pc")
             encoding = 2;
+        else if (word == "\\deff")
+            defaultFontNumber = wholeNumber(token.parameter);
     }
     updateDocumentCharset();
 }

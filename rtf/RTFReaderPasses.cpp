@@ -129,15 +129,52 @@ QByteArray symbolReplacement(const QByteArray& instruction) {
     return "{\\uc0\\u" + QByteArray::number(code) + " }";
 }
 
-// Starred groups that hold content: field instructions (a link's target) and the pictures that writers put
-// in "\*\shppict" groups. They stay; starred groups nested inside them are still removed.
+// Starred groups that hold content: a field's instruction (a link's target) and its result (the link's
+// text, which some writers star), the pictures that writers put in "\*\shppict" groups and the shapes of
+// "\*\shpinst" groups, which hold floating pictures. They stay; starred groups nested inside them are still
+// removed.
 bool isKeptDestination(const QByteArray& text, qsizetype keywordStart) {
     qsizetype end = keywordStart;
     while (end < text.size() && isLetter(text.at(end)))
         ++end;
     const qsizetype length = end - keywordStart;
-    return length == 7 &&
-           (equalsAt(text, keywordStart, "fldinst") || equalsAt(text, keywordStart, "shppict"));
+    if (length != 7)
+        return false;
+    for (const QByteArrayView keyword : {"fldinst", "fldrslt", "shppict", "shpinst"}) {
+        if (equalsAt(text, keywordStart, keyword))
+            return true;
+    }
+    return false;
+}
+
+// True when the text ends in a control word that nothing delimits yet: an unescaped backslash, letters and
+// an optional number.
+bool endsInOpenControlWord(QByteArrayView text) {
+    qsizetype i = text.size();
+    while (i > 0 && isDigit(text.at(i - 1)))
+        --i;
+    if (i < text.size() && i > 0 && text.at(i - 1) == '-')
+        --i;
+    const qsizetype lettersEnd = i;
+    while (i > 0 && isLetter(text.at(i - 1)))
+        --i;
+    if (i == lettersEnd || i == 0 || text.at(i - 1) != '\\')
+        return false;
+    qsizetype backslashes = 0;
+    for (qsizetype k = i - 1; k >= 0 && text.at(k) == '\\'; --k)
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// What stands in place of a group that is taken out: nothing, or a blank when a control word before the
+// group would otherwise run into the text after it. The group delimited the word; the blank does now, and
+// the word does not take the digits after the group as its number or the blank after it as its delimiter.
+QByteArrayView removedGroupDelimiter(QByteArrayView before, const QByteArray& text, qsizetype after) {
+    if (after >= text.size() || !endsInOpenControlWord(before))
+        return {};
+    const char next = text.at(after);
+    return isLetter(next) || isDigit(next) || next == '-' || next == ' ' ? QByteArrayView(" ")
+                                                                         : QByteArrayView();
 }
 
 const QByteArrayView kHeaderWords[] = {"\\fonttbl",      "\\colortbl",   "\\stylesheet", "\\filetbl",
@@ -206,7 +243,7 @@ QByteArray RTFReader::makeSubsitutions(const QByteArray& text) {
         qsizetype next = replaceEnd;
         while (next < text.size() && isSpace(text.at(next)))
             ++next;
-        if (equalsAt(text, next, "{\\fldrslt")) {
+        if (equalsAt(text, next, "{\\fldrslt") || equalsAt(text, next, "{\\*\\fldrslt")) {
             const qsizetype resultEnd = matchingBrace(text, next);
             if (resultEnd >= 0)
                 replaceEnd = resultEnd + 1;
@@ -278,6 +315,7 @@ QByteArray RTFReader::stripCommentGroups(const QByteArray& text) {
         if (end < 0)
             break; // a comment group that never closes stays
         out += QByteArrayView(text).sliced(copyStart, found - copyStart);
+        out += removedGroupDelimiter(out, text, end + 1);
         copyStart = end + 1;
         found = text.indexOf(opening, copyStart);
     }
@@ -309,8 +347,15 @@ QList<QByteArray> RTFReader::findGroups(const QByteArray& text) {
             if (--depth == 0) {
                 const bool comment =
                     equalsAt(text, groupStart, "{\\*\\") && !isKeptDestination(text, groupStart + 4);
-                if (!comment)
+                if (!comment) {
                     groups.append(text.mid(groupStart, i + 1 - groupStart));
+                } else {
+                    const QByteArrayView delimiter = removedGroupDelimiter(
+                        groups.isEmpty() ? QByteArrayView() : QByteArrayView(groups.constLast()), text,
+                        i + 1);
+                    if (!delimiter.isEmpty())
+                        groups.append(delimiter.toByteArray());
+                }
                 pendingStart = i + 1;
             }
         }

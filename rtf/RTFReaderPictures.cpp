@@ -55,10 +55,16 @@ void RTFReader::completePicture() {
     }
     pictureFlag = false;
     pictureType = 0;
-    if (!picture.isNull()) {
-        paragraphHasContent = true;
-        AddPicture(picture);
+    if (picture.isNull())
+        return;
+    if (shapeLevel >= 0) {
+        // A shape shows one picture; a second one in its properties is another form of the same.
+        if (shapePictureTaken)
+            return;
+        shapePictureTaken = true;
     }
+    beginContent();
+    AddPicture(picture);
 }
 
 QImage RTFReader::decodePicture(const QByteArray& data, bool useCanvas) {

@@ -4,8 +4,10 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -43,6 +45,19 @@ qint32 inchesToTWIPS(double inches) {
         return std::numeric_limits<qint32>::min();
     return qint32(twips);
 }
+
+namespace {
+
+// Twenty twips to the point, rounded to the nearest twip; saturated like inchesToTWIPS.
+qint32 pointsToTWIPS(double points) {
+    const double twips = std::round(points * 20.0);
+    if (std::isnan(twips))
+        return 0;
+    return qint32(std::clamp(twips, double(std::numeric_limits<qint32>::min()),
+                             double(std::numeric_limits<qint32>::max())));
+}
+
+} // namespace
 
 double TWIPSToInches(qint32 twips) {
     return double(twips) / 1440.0;
@@ -95,16 +110,25 @@ QByteArray pictureToPNGString(const QImage& picture) {
     return bytes;
 }
 
-QString convertPNG(const QImage& picture) {
+QString convertPNG(const QImage& picture, const QSizeF& displaySize) {
     if (picture.isNull())
         return {};
     const QByteArray hex = binaryToHex(pictureToPNGString(picture));
+    // Readers take a picture without a goal size at their own idea of a pixel; the goal says how large the
+    // picture shows.
+    const bool sized = displaySize.width() > 0 && displaySize.height() > 0;
+    const double widthPoints = sized ? displaySize.width() : picture.width();
+    const double heightPoints = sized ? displaySize.height() : picture.height();
     QString group;
-    group.reserve(hex.size() + 48);
+    group.reserve(hex.size() + 80);
     group += u"{\\pict \\pngblip \\picw"_s;
     group += QString::number(picture.width());
     group += u" \\pich"_s;
     group += QString::number(picture.height());
+    group += u" \\picwgoal"_s;
+    group += QString::number(pointsToTWIPS(widthPoints));
+    group += u" \\pichgoal"_s;
+    group += QString::number(pointsToTWIPS(heightPoints));
     group += u' ';
     group += QLatin1StringView(hex);
     group += u'}';

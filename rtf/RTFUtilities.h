@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QtGlobal>
 
 class QByteArray;
@@ -40,9 +41,11 @@ int hexDigitValue(char c);
 // Makes sure the table of byte texts exists; the conversions call it themselves.
 void initialize();
 
-// The RTF picture group of the picture as PNG: {\pict \pngblip \picwW \pichH <hex>}. A null picture gives
-// the empty text, so that no broken picture group is ever written.
-QString convertPNG(const QImage& picture);
+// The RTF picture group of the picture as PNG: {\pict \pngblip \picwW \pichH \picwgoalGW \pichgoalGH <hex>},
+// with the pixel size and the size it shows at in twips. The display size is in points (72 to the inch);
+// without one the picture shows one point to a pixel. A null picture gives the empty text, so that no broken
+// picture group is ever written.
+QString convertPNG(const QImage& picture, const QSizeF& displaySize = QSizeF());
 // The picture encoded as PNG; empty for a null picture. Throws std::runtime_error when a real picture cannot
 // be encoded, so that the export fails loudly instead of writing an empty picture.
 QByteArray pictureToPNGString(const QImage& picture);

@@ -1,6 +1,7 @@
 #include "engine/document/FTDocument.h"
 
 #include "engine/document/FTDocumentTimers.h"
+#include "engine/document/FTParagraphWatcher.h"
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
@@ -66,6 +67,8 @@ FTDocument::~FTDocument() {
     for (const auto& paragraph : paragraphs)
         paragraph->clear();
     paragraphs.clear();
+    for (FTParagraphWatcher* watcher : std::vector<FTParagraphWatcher*>(paragraphWatchers))
+        watcher->documentDestroyed();
 }
 
 std::shared_ptr<FTParagraphStyle> FTDocument::createDefaultParagraphStyle() {
@@ -74,8 +77,7 @@ std::shared_ptr<FTParagraphStyle> FTDocument::createDefaultParagraphStyle() {
         style = std::make_shared<FTParagraphStyle>(parentControl, QString());
         style->setFontName(parentControl->DefaultFont());
         style->setFontSize(parentControl->DefaultFontSize());
-        // The control offers no default text colour of its own: text is black unless styled.
-        style->setTextColor(QColor(0, 0, 0));
+        style->setTextColor(parentControl->DefaultTextColor());
         style->setAfterSpace(0.15);
     }
     style->setId(0);
@@ -229,6 +231,8 @@ FTParagraph* FTDocument::addNewParagraph(const FTParagraph* templateParagraph) {
 }
 
 void FTDocument::clearParagraphs() {
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->allParagraphsRemoved();
     for (const auto& paragraph : paragraphs)
         paragraph->clear();
     paragraphs.clear();
@@ -301,6 +305,8 @@ void FTDocument::removeParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         throw FTOutOfRangeError("FTDocument::removeParagraph: index " + std::to_string(index));
     const FTParagraphPtr paragraph = paragraphs[static_cast<size_t>(index)];
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphRemoved(*paragraph);
     paragraph->clear();
     paragraphs.erase(static_cast<size_t>(index));
     // A resize picture whose paragraph left the list can no longer be addressed.
@@ -428,8 +434,11 @@ void FTDocument::checkPicture(FTPicture* picture) {
 // ---- the dirty set ----
 
 void FTDocument::setDirtyParagraph(int index) {
-    if (index >= 0 && index < getParagraphCount())
-        dirtyIndexes.insert(index);
+    if (index < 0 || index >= getParagraphCount())
+        return;
+    dirtyIndexes.insert(index);
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphChanged(*paragraphs[static_cast<size_t>(index)]);
 }
 
 void FTDocument::setCleanParagraph(int index) {
@@ -447,9 +456,24 @@ QList<int> FTDocument::getDirtyIndexes() const {
 void FTDocument::scanForDirtyParagraphs() {
     dirtyIndexes.clear();
     for (int i = 0; i < getParagraphCount(); ++i) {
-        if (paragraphs[static_cast<size_t>(i)]->isDirty())
-            dirtyIndexes.insert(i);
+        FTParagraph& paragraph = *paragraphs[static_cast<size_t>(i)];
+        if (!paragraph.isDirty())
+            continue;
+        dirtyIndexes.insert(i);
+        // A paragraph flagged while its index was stale reached the set under another index.
+        for (FTParagraphWatcher* watcher : paragraphWatchers)
+            watcher->paragraphChanged(paragraph);
     }
+}
+
+void FTDocument::addParagraphWatcher(FTParagraphWatcher* watcher) {
+    if (watcher &&
+        std::find(paragraphWatchers.begin(), paragraphWatchers.end(), watcher) == paragraphWatchers.end())
+        paragraphWatchers.push_back(watcher);
+}
+
+void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
+    std::erase(paragraphWatchers, watcher);
 }
 
 void FTDocument::markAllParagraphsDirty() {
@@ -620,9 +644,12 @@ void FTDocument::adjustClippingPage() {
     int width = 1;
     int height = 1;
     if (parentControl->isPageViewMode()) {
+        // The page's size at the display scale: 72 pixels to the inch, times the zoom and the
+        // device pixel ratio that the display scale already carries (the page lengths at the
+        // control's resolution would count the ratio twice).
         const double displayScale = parentControl->getDisplayScale();
-        width = truncated(std::floor(displayScale * getPageWidthLength()));
-        height = truncated(std::floor(displayScale * getPageHeightLength()));
+        width = truncated(std::floor(displayScale * getPageWidth() * 72.0));
+        height = truncated(std::floor(displayScale * getPageHeight() * 72.0));
     } else {
         const double zoom = parentControl->getScale();
         const double f = zoom > 0 && zoom < 1 ? zoom : 1.0;

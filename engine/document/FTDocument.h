@@ -26,6 +26,7 @@ class FTInsertionPoint;
 class FTObject;
 class FTPage;
 class FTParagraphStyle;
+class FTParagraphWatcher;
 class FTPicture;
 class FTSegment;
 class FTSpellCheckTimer;
@@ -244,6 +245,31 @@ public:
     // Puts another control's whole document at the end of this one.
     virtual void appendFTC(FTControlServices* control);
 
+    // ---- the picture budget ----
+
+    // The pixels that the pictures of one document may keep together, each counting its original and the
+    // picture it is shown at (FTPicture::pixelCost): 64 million, 256 MB at four bytes a pixel, where no real
+    // document comes. A read whose pictures would take the document beyond it (setXML, insertXml) is refused
+    // like a text that is not engine XML, before anything changes; RTF import and insertPicture leave out
+    // the pictures beyond it.
+    static constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+    // What the document's pictures count against the budget now.
+    qint64 getPicturePixels() const;
+    // While one lives, reads put back what the document held before (undo and redo, a failed read being
+    // undone) and are not held to the budget.
+    class PictureBudgetExemption {
+    public:
+        explicit PictureBudgetExemption(FTDocument& document) : doc(document) { ++doc.pictureBudgetExemptions; }
+        ~PictureBudgetExemption() { --doc.pictureBudgetExemptions; }
+        PictureBudgetExemption(const PictureBudgetExemption&) = delete;
+        PictureBudgetExemption& operator=(const PictureBudgetExemption&) = delete;
+
+    private:
+        FTDocument& doc;
+    };
+    // The pixels that pictures read now may still add: unlimited (the largest qint64) while exempt.
+    qint64 getPictureAllowance() const;
+
     QString getXMLCreator() const { return xmlCreator; }
     QString getXMLDocumentTag() const { return xmlDocumentTag; }
     QString getXMLFileType() const { return xmlFileType; }
@@ -265,6 +291,10 @@ public:
     virtual void markAllParagraphsDirty();
     virtual void markAllPagesDirty() { allPagesDirty = true; }
     bool getAllPagesDirty() const { return allPagesDirty; }
+    // Watchers are told of every paragraph marked changed and every paragraph leaving the list. The
+    // document does not own them; a watcher removes itself before it goes.
+    void addParagraphWatcher(FTParagraphWatcher* watcher);
+    void removeParagraphWatcher(FTParagraphWatcher* watcher);
     // With the control's spelling-while-typing on, flags every dirty paragraph for spell checking.
     virtual void markDirtyParagraphsForSpellCheck();
     virtual void checkPictureSizes();
@@ -640,6 +670,7 @@ private:
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     std::set<int> dirtyIndexes;
+    std::vector<FTParagraphWatcher*> paragraphWatchers;
     FTUtilities::DocumentMargins docMargins;
     std::unique_ptr<FTInsertionPoint> insertionPoint;
     FTUtilities::DisplayMargins margins;
@@ -667,6 +698,7 @@ private:
     int resizeHandle = 0;
     FTParagraphPtr resizeParagraph;
     std::shared_ptr<FTPicture> resizePicture;
+    int pictureBudgetExemptions = 0;
     double resolution = 72.0;
     FTInsertionOffset selectEnd;
     FTInsertionOffset selectStart;

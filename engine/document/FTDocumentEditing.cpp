@@ -1,5 +1,6 @@
 #include "engine/document/FTDocument.h"
 
+#include "engine/document/FTParagraphWatcher.h"
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
@@ -186,6 +187,8 @@ FTParagraph* FTDocument::insertParagraph(const FTParagraph& paragraph, int index
     FTParagraphPtr copy = paragraph.clone();
     copy->parentControl = parentControl;
     listParagraph(index, copy);
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphChanged(*copy);
     return copy.get();
 }
 
@@ -222,6 +225,9 @@ void FTDocument::insertPicture(const std::shared_ptr<FTPicture>& picture) {
     if (!picture)
         return;
     checkPicture(picture.get());
+    // Beyond the document's picture budget the picture stays out, as where the control allows none.
+    if (picture->heldPixels() > getPictureAllowance())
+        return;
     int offset = 0;
     if (!caretParagraph(offset))
         return;

@@ -351,6 +351,11 @@ void FTDocument::setResizePicture(const std::shared_ptr<FTPicture>& picture, FTP
         int px = 0;
         int py = 0;
         parentControl->convertDisplayToPageCoordinates(x, y, pageIndex, px, py);
+        if (!parentControl->isPageViewMode()) {
+            // Outside page view a picture's drawn place counts the scroll, as the display does.
+            px += parentControl->getXDisplayPosition();
+            py += parentControl->getYDisplayPosition();
+        }
         handle = picture->isPointInHandle(px - picX, py - picY);
     }
     resizeHandle = handle;

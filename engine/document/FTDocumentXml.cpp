@@ -9,15 +9,19 @@
 #include "engine/foundation/FTSegment.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/foundation/FTXmlText.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/items/FTObject.h"
+#include "engine/items/FTPicture.h"
 #include "engine/paragraph/FTItemKinds.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -54,6 +58,52 @@ double readLength(const pugi::xml_node& element, const char* key, double current
         return current;
     const double value = FTUtilities::stringToDouble(FTXml::attributeText(element, key), NAN);
     return std::isfinite(value) ? value : current;
+}
+
+// Whether a plain picture's "d" text can hold its pixels, in the layout of today or the older one; a
+// picture whose data cannot is left out by the reader and costs nothing.
+bool pictureDataFits(const pugi::xml_node& item, double width, double height) {
+    const std::string_view data = item.attribute("d").value();
+    if (data.empty() || !(width >= 1 && height >= 1 && width <= FTPicture::kMaxSide && height <= FTPicture::kMaxSide))
+        return false;
+    const qint64 padding = data.size() >= 2 && data.substr(data.size() - 2) == "==" ? 2 : data.back() == '=';
+    const qint64 bytes = qint64(data.size()) / 4 * 3 - padding;
+    const qint64 w = FTItemSupport::truncated(width);
+    const qint64 h = FTItemSupport::truncated(height);
+    return bytes == w * h * 3 || bytes == (w + 1) * (h + 1) * 3;
+}
+
+// What the pictures of an engine XML document will count against the picture budget: plain pictures
+// whose data holds their pixels, and any other item that gives a size (an object the host makes from
+// its element, which may be a blank picture of that size).
+qint64 xmlPicturePixels(const pugi::xml_node& root) {
+    qint64 total = 0;
+    for (pugi::xml_node list = firstElement(root); list; list = nextElement(list)) {
+        if (!sameName(list, "Paragraphs"))
+            continue;
+        for (pugi::xml_node paragraph = firstElement(list); paragraph; paragraph = nextElement(paragraph)) {
+            for (pugi::xml_node item = firstElement(paragraph); item; item = nextElement(item)) {
+                if (!item.attribute("w") || !item.attribute("h"))
+                    continue;
+                const auto number = [&item](const char* key) {
+                    return FTItemSupport::leadingNumber(FTItemSupport::attribute(item, key));
+                };
+                const double width = number("w");
+                const double height = number("h");
+                if (sameName(item, "FTPicture") && !pictureDataFits(item, width, height))
+                    continue;
+                total += FTPicture::pixelCost(width, height, number("sw"), number("sh"));
+            }
+        }
+    }
+    return total;
+}
+
+// Refuses a read whose pictures would take the document beyond its picture budget.
+void checkPictureBudget(const pugi::xml_node& root, qint64 allowance) {
+    if (xmlPicturePixels(root) > allowance)
+        throw FTXmlReadError("the pictures would take the document beyond its budget of " +
+                             std::to_string(FTDocument::kMaxPicturePixels) + " pixels");
 }
 
 // Parses a text as an engine XML document and checks what every reader relies on, so that a text
@@ -193,6 +243,9 @@ void FTDocument::setXML(const QString& text) {
         if (sameName(child, "ParagraphStyles") && !firstElement(child))
             throw FTXmlReadError("a \"ParagraphStyles\" element without a default paragraph style");
     }
+    // The document's own pictures go with it.
+    checkPictureBudget(root, pictureBudgetExemptions > 0 ? std::numeric_limits<qint64>::max()
+                                                         : kMaxPicturePixels);
 
     clearParagraphs();
     try {
@@ -284,6 +337,7 @@ void FTDocument::insertXml(const QString& text, bool takeAttributesIfSingle, boo
         // selection it was meant to replace.
         pugi::xml_document document;
         const pugi::xml_node root = parseEngineXml(text, document);
+        checkPictureBudget(root, getPictureAllowance());
         if (isSelected())
             deleteSelected();
         parentControl->callXmlDecodeTag(FTXml::attributeText(root, "tg"), *this);

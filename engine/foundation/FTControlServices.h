@@ -79,6 +79,10 @@ public:
     // Trims the name; an empty name, "System" and "SmallSystem" become "Arial".
     virtual QString checkFontName(const QString& name) const;
     virtual std::shared_ptr<FTCharacterStyle> getCurrentStyleBinding() const { return nullptr; }
+    // The text colour of the default paragraph style the document builds.
+    virtual QColor DefaultTextColor() const { return QColor(0, 0, 0); }
+    // The colour around the pages, from which a new document derives its page-border shades.
+    virtual QColor BackgroundColor() const { return QColor(0xA0, 0xAD, 0xCD); }
 
     // Display properties read by drawing and layout.
     virtual bool ShowInvisibles() const { return false; }

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,12 @@ FTPicture::FTPicture(FTControlServices* control, const pugi::xml_node& element, 
     const int h = truncated(hv);
     if (static_cast<qint64>(w) * h > kMaxPixels)
         throw FTPictureDataError("picture size outside the limits");
-    setPictureHexData(w, h, attribute(element, "d"));
+    // A plain picture always writes its pixels. Without them 35 bytes could claim a blank picture of
+    // 16 million pixels; only a subclass's own element, whose object paints itself, comes without them.
+    const QString data = attribute(element, "d");
+    if (withTag && data.isEmpty())
+        throw FTPictureDataError("picture without pixel data");
+    setPictureHexData(w, h, data);
 
     const double ow = originalPicture.width();
     const double oh = originalPicture.height();
@@ -79,6 +85,24 @@ FTPicture::FTPicture(FTControlServices* control, const pugi::xml_node& element, 
 }
 
 FTPicture::~FTPicture() = default;
+
+qint64 FTPicture::pixelCost(double width, double height, double shownWidth, double shownHeight) {
+    if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide))
+        return 0;
+    const qint64 w = truncated(width);
+    const qint64 h = truncated(height);
+    // The shown picture is made at least 3 and at most kMaxSide a side and kMaxPixels in all (newPicture).
+    const auto side = [](double shown, qint64 original) {
+        const double value = shown > 0 ? std::min(shown, static_cast<double>(kMaxSide)) : double(original);
+        return std::clamp<qint64>(truncated(value), 3, kMaxSide);
+    };
+    return std::min(w * h, kMaxPixels) + std::min(side(shownWidth, w) * side(shownHeight, h), kMaxPixels);
+}
+
+qint64 FTPicture::heldPixels() const {
+    return pixelCost(originalPicture.width(), originalPicture.height(), currentWidth * scaledWidthFactor,
+                     currentHeight * scaledHeightFactor);
+}
 
 std::shared_ptr<FTObject> FTPicture::clone() const {
     auto picture = std::make_shared<FTPicture>(parentControl, originalPicture, true, true);
@@ -226,6 +250,8 @@ void FTPicture::resetScaled() {
 }
 
 void FTPicture::setPictureSize(int width, int height) {
+    // The RTF form holds the picture at the size it shows.
+    rtfPictData.clear();
     const double s = control().getDisplayScale();
     if (display.width() == s * width && display.height() == s * height) {
         resetScaled();
@@ -361,24 +387,27 @@ QString FTPicture::getPictureHexData() {
 }
 
 void FTPicture::setPictureHexData(int width, int height, const QString& data) {
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    // The data is checked before the picture is made: a claimed size costs nothing until pixels back it.
+    QByteArray bytes;
+    int rows = 0;
     if (!data.isEmpty()) {
-        const auto decoded =
-            QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             throw FTPictureDataError("picture data is not Base64");
-        const QByteArray& bytes = *decoded;
+        bytes = std::move(*decoded);
         const qint64 exact = static_cast<qint64>(width) * height * 3;
         const qint64 older = static_cast<qint64>(width + 1) * (height + 1) * 3;
         // Columns of `rows` pixels each; the older layout carries one column and one row too many.
-        int rows = 0;
         if (bytes.size() == exact)
             rows = height;
         else if (bytes.size() == older)
             rows = height + 1;
         else
             throw FTPictureDataError("picture data does not match the picture's size");
+    }
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (!bytes.isEmpty()) {
         const int columns = rows == height ? width : width + 1;
         const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
         for (int x = 0; x < columns; ++x) {
@@ -394,7 +423,9 @@ void FTPicture::setPictureHexData(int width, int height, const QString& data) {
 QString FTPicture::getPictureRTFData() {
     if (rtfPictData.isEmpty()) {
         const bool scaled = !scaledPicture.isNull() && (scaledWidthFactor != 1 || scaledHeightFactor != 1);
-        rtfPictData = RTFUtilities::convertPNG(scaled ? scaledPicture : originalPicture);
+        rtfPictData = RTFUtilities::convertPNG(
+            scaled ? scaledPicture : originalPicture,
+            QSizeF(currentWidth * scaledWidthFactor, currentHeight * scaledHeightFactor));
     }
     return rtfPictData;
 }

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 // Picture data in the engine's XML that cannot stand for a picture: a size outside the limits, or
-// pixel data that does not match the size. The paragraph's reader skips such an element.
+// pixel data that is missing or does not match the size. The paragraph's reader skips such an element.
 class FTPictureDataError : public std::runtime_error {
 public:
     explicit FTPictureDataError(const std::string& what) : std::runtime_error(what) {}
@@ -26,6 +26,13 @@ public:
     // Limits on pictures read from the engine's XML and on every picture the item makes.
     static constexpr int kMaxSide = 16384;
     static constexpr qint64 kMaxPixels = 16LL * 1024 * 1024;
+
+    // The pixels an item keeps for an original picture of width x height shown at shownWidth x shownHeight
+    // (at scale 1; 0 or less means the original's side): the original and the picture it is shown at, each
+    // as the item would make it. What a document's picture budget counts. 0 for a size outside the limits.
+    static qint64 pixelCost(double width, double height, double shownWidth, double shownHeight);
+    // pixelCost of this item's original picture and current size.
+    qint64 heldPixels() const;
 
     // A null picture fails with FTNilObjectError.
     FTPicture(FTControlServices* control, const QImage& picture, bool newId, bool inhibitUpdates);
@@ -134,7 +141,8 @@ protected:
     QImage createNewPicture(int width, int height, int depth) const;
     static QImage newPicture(int width, int height);
     void findDeltas(int offsetX, int offsetY, int& widthChange, int& heightChange);
-    // The XML constructor for subclasses, which hand the tag over once they are made.
+    // The XML constructor for subclasses, which hand the tag over once they are made (withTag false);
+    // their own element may come without pixel data, which leaves the picture blank.
     FTPicture(FTControlServices* control, const pugi::xml_node& element, bool newId, bool withTag);
     // Copies the pictures, size, caches and item attributes into a new item of this kind or a subclass.
     void copyPictureInto(FTPicture& target) const;

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace FTItemKinds;
 
@@ -397,24 +398,29 @@ int FTParagraph::operator_compare(const FTParagraph& other) const {
 
 // ---- tab stops ----
 
+void FTParagraph::dropDefaultTabStops() {
+    // The document's defaults are only ever appended behind the explicit stops (getTabStops, and copies of
+    // another paragraph's list), so they are the list's tail.
+    while (!tabStops.empty() && tabStops.back()->isDefault)
+        tabStops.pop_back();
+}
+
 void FTParagraph::addTabStop(int type, double position) {
-    for (int i = static_cast<int>(tabStops.size()) - 1; i >= 0; --i) {
-        if (tabStops[i]->isDefault)
-            tabStops.erase(tabStops.begin() + i);
-    }
+    dropDefaultTabStops();
     addDefaultTabStops = true;
-    auto stop = std::make_shared<FTTabStop>(parentControl, type, position, false);
-    if (tabStops.empty() || position < tabStops.front()->getTabStop()) {
-        tabStops.insert(tabStops.begin(), stop);
+    // A stop without a place could not be kept in order; beyond the limit no real paragraph has stops, and a
+    // hostile file would otherwise make every read and composition slow.
+    if (!std::isfinite(position) || static_cast<int>(tabStops.size()) >= kMaxTabStops)
         return;
+    auto stop = std::make_shared<FTTabStop>(parentControl, type, position, false);
+    // In front of a lower first stop; otherwise after the first stop i with stop i <= position <= stop i + 1,
+    // which in the ordered list is in front of the first stop from the second on that is not below it.
+    auto at = tabStops.begin();
+    if (!tabStops.empty() && !(position < tabStops.front()->getTabStop())) {
+        at = std::lower_bound(tabStops.begin() + 1, tabStops.end(), position,
+                              [](const std::shared_ptr<FTTabStop>& s, double p) { return s->getTabStop() < p; });
     }
-    for (size_t i = 0; i + 1 < tabStops.size(); ++i) {
-        if (tabStops[i]->getTabStop() <= position && position <= tabStops[i + 1]->getTabStop()) {
-            tabStops.insert(tabStops.begin() + static_cast<std::ptrdiff_t>(i) + 1, stop);
-            return;
-        }
-    }
-    tabStops.push_back(stop);
+    tabStops.insert(at, std::move(stop));
 }
 
 void FTParagraph::clearTabStops() {
@@ -427,10 +433,7 @@ void FTParagraph::clearTabStops() {
 
 const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
     if (addDefaultTabStops) {
-        for (int i = static_cast<int>(tabStops.size()) - 1; i >= 0; --i) {
-            if (tabStops[i]->isDefault)
-                tabStops.erase(tabStops.begin() + i);
-        }
+        dropDefaultTabStops();
         const double limit = tabStops.empty() ? 0.0 : tabStops.back()->getTabStop();
         if (FTParagraphDocumentServices* document = paragraphDocument()) {
             for (const auto& stop : document->getDefaultTabStops()) {

@@ -195,6 +195,10 @@ public:
 
     // ---- tab stops ----
 
+    // The most explicit stops a paragraph keeps; no real document comes near it. Further stops, and stops
+    // at no finite position, are not added.
+    static constexpr int kMaxTabStops = 256;
+    // Keeps the explicit stops in position order; finding the place takes O(log n).
     void addTabStop(int type, double position);
     void clearTabStops();
     // The explicit stops followed by the document's default stops beyond the last explicit one.
@@ -388,6 +392,7 @@ private:
     void changeRange(int start, int end, bool runsOnly, const std::function<void(FTObject&)>& change);
     void addXMLParagraphAttributes(const pugi::xml_node& element);
     void addXMLTabstops(const pugi::xml_node& element);
+    void dropDefaultTabStops();
     // The item an element of the engine's XML stands for, or none.
     ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
 

@@ -15,6 +15,7 @@
 #include "engine/undo/FTCUndoTyping.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -78,6 +79,11 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
 void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     if (!record)
         return;
+    // Taken right before the change, so they win over what a waiting record took earlier.
+    if (auto* made = dynamic_cast<FTCUndoBase*>(record.get());
+        made && runsAhead.isSet() && !made->isMadeBeforeChange())
+        made->setRunsBefore(runsAhead);
+    runsAhead.clear();
     if (UndoItemInterface* top = peek(0); top && !top->isUndoable()) {
         auto* made = dynamic_cast<FTCUndoBase*>(record.get());
         if (FTCUndoTyping* waiting = asTyping(top); made && waiting)
@@ -110,7 +116,20 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     newInsertionFlag = false;
 }
 
+void FTCUndoManager::noteStateBefore(int first, int last) {
+    runsAhead.clear();
+    if (!doc)
+        return;
+    FTInsertionOffset start = doc->getInsertionOffset();
+    FTInsertionOffset end = start;
+    if (doc->isSelected())
+        doc->getSelectionRange(start, end);
+    // The neighbours too: a change at a paragraph's end can reach the empty run beside it.
+    runsAhead.capture(*doc, std::min(first, start.paragraph) - 1, std::max(last, end.paragraph) + 1);
+}
+
 void FTCUndoManager::clear() {
+    runsAhead.clear();
     undoStack.clear();
     redoStack.clear();
     startNewInsertion();
@@ -132,6 +151,7 @@ void FTCUndoManager::startNewInsertion() {
 
 void FTCUndoManager::startNewInsertion(const FTInsertionOffset& position) {
     runsAtSelection.clear();
+    runsAhead.clear();
     if (UndoItemInterface* top = peek(0)) {
         if (top->isUndoable())
             top->finish();
@@ -170,6 +190,10 @@ QString FTCUndoManager::getRedoName() const {
 
 template <class Step> void FTCUndoManager::replay(Step step) {
     const bool previous = parentControl->setInhibitUpdates(true);
+    // A replay puts back what the document held: its pictures were within the budget when they came in.
+    std::optional<FTDocument::PictureBudgetExemption> restoring;
+    if (doc)
+        restoring.emplace(*doc);
     try {
         // Picture resize mode counts as a selection, which the document's insertions would
         // replace: a replay leaves the mode first so that the picture stays.
@@ -204,6 +228,7 @@ void FTCUndoManager::undo() {
             return;
     }
     runsAtSelection.clear();
+    runsAhead.clear();
     replay([this] {
         std::unique_ptr<UndoItemInterface> record = std::move(undoStack.back());
         undoStack.pop_back();
@@ -224,6 +249,7 @@ void FTCUndoManager::redo() {
     if (redoStack.empty())
         return;
     runsAtSelection.clear();
+    runsAhead.clear();
     replay([this] {
         std::unique_ptr<UndoItemInterface> record = std::move(redoStack.back());
         redoStack.pop_back();
@@ -244,6 +270,7 @@ void FTCUndoManager::redo() {
 
 void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& position) {
     runsAtSelection.clear();
+    runsAhead.clear();
     const QString text = FTUtilities::prepareText(key);
     if (text.isEmpty())
         return;
@@ -399,6 +426,14 @@ void FTCUndoManager::saveOriginalParagraph(const QString& name) {
         start = doc->getInsertionOffset();
         end = start;
     }
+    appendItem(std::make_unique<FTCUndoParagraph>(this, name, start, end));
+}
+
+void FTCUndoManager::saveOriginalParagraph(const QString& name, int first, int last) {
+    if (!doc)
+        return;
+    const FTInsertionOffset start(doc, first, 0, true);
+    const FTInsertionOffset end(doc, last, 0, false);
     appendItem(std::make_unique<FTCUndoParagraph>(this, name, start, end));
 }
 

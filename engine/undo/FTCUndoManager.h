@@ -52,6 +52,13 @@ public:
 
     // ---- recorders ----
 
+    // A command that records its change once made (a style command, a replacement, a paste, a drop,
+    // a move) names first the paragraphs it is about to change. Its record then gives back, when
+    // undone, the empty runs those paragraphs and the caret's or selection's have now; without this
+    // it knows them only around the place where the caret or the selection was last put. Holds for
+    // the next record; a caret move, typing, undo or redo forgets it.
+    void noteStateBefore(int first, int last);
+
     // The object stands for what one Backspace deleted; the caret stands after the deletion. A
     // missing object (the key deleted nothing) records nothing.
     void saveBackspace(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret);
@@ -87,6 +94,8 @@ public:
     void saveOriginalMargins(const QString& name);
     void saveOriginalPage(const QString& name);
     void saveOriginalParagraph(const QString& name);
+    // The whole paragraphs first to last, whatever the selection.
+    void saveOriginalParagraph(const QString& name, int first, int last);
     // end unset: nothing was selected.
     void savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& replaced);
     void savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
@@ -143,6 +152,8 @@ private:
     int caretBeforeDeletion = 0;
     // The empty runs over the selection that the latest record left selected.
     FTCUndoEmptyRuns runsAtSelection;
+    // The empty runs of the paragraphs a command named before changing them.
+    FTCUndoEmptyRuns runsAhead;
     bool newInsertionFlag = false;
     FTControlServices* parentControl = nullptr;
     std::vector<std::unique_ptr<UndoItemInterface>> redoStack;

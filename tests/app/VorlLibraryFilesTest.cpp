@@ -1,4 +1,5 @@
 #include "app/vorlLibrary.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,10 +8,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include "support/FaultInjection.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,19 +22,6 @@ protected:
     QTemporaryDir temp;
 
     QString path(const QString& name) const { return temp.filePath(name); }
-
-    static void putBytes(const QString& file, const QByteArray& bytes) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(bytes), bytes.size());
-    }
-
-    static QByteArray bytesOf(const QString& file) {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return "<unreadable>";
-        return in.readAll();
-    }
 
     static void setModified(const QString& file, const QDateTime& when) {
         QFile f(file);
@@ -115,50 +103,48 @@ TEST_F(FileUtilities, ReadTextTakesAGivenEncodingAsIs) {
     EXPECT_THROW(vorlLibrary::readText(path("roman.txt"), "no-such-encoding"), std::invalid_argument);
 }
 
+// Tried without root's privileges, which ignore folder permissions.
 TEST_F(FileUtilities, FailedWriteToReadOnlyFolderIsReportedAndKeepsTheOldFile) {
     putBytes(path("doc.md"), "precious");
-    QFile::setPermissions(temp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool privileged = QFile(path("probe")).open(QIODevice::WriteOnly);
-    if (privileged) {
-        QFile::remove(path("probe"));
-        QFile::setPermissions(temp.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user writes into read-only folders; see the file-size-limit test";
-    }
-
-    QString reason;
-    const bool written =
-        vorlLibrary::writeText(path("doc.md"), QStringLiteral("replacement"), nullptr, false, &reason);
-    QFile::setPermissions(temp.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(vorlLibrary::lastError(), -1);
-    EXPECT_EQ(vorlLibrary::lastErrorMessage(), QStringLiteral("Unknown Exception. File not saved."));
+    chmod(QFile::encodeName(temp.path()).constData(), 0555);
+    const std::string report = faults::runInChild([&]() -> std::string {
+        if (!faults::dropPrivileges())
+            return faults::skipMark + "root's privileges cannot be given up";
+        QString reason;
+        if (vorlLibrary::writeText(path("doc.md"), QStringLiteral("replacement"), nullptr, false, &reason))
+            return "written";
+        return reason.toStdString() + " / " + QString::number(vorlLibrary::lastError()).toStdString() + " / " +
+               vorlLibrary::lastErrorMessage().toStdString();
+    });
+    chmod(QFile::encodeName(temp.path()).constData(), 0700);
+    if (report.rfind(faults::skipMark, 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "Permission denied / -1 / Unknown Exception. File not saved.");
     EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
 }
 
-// A write that fails half-way (here by the process's file-size limit, as a full disk would) must leave the
-// old file whole, even for a user whom folder permissions do not stop.
-TEST_F(FileUtilities, WriteFailingHalfWayKeepsTheOldFile) {
+// A write that fails (here by the process's file-size limit, as on a full disk) must leave the old file whole,
+// even for a user whom folder permissions do not stop, and say why. A text smaller than one write buffer used
+// to fail only at the end, where the cut-off file still replaced the old one and the save counted as done.
+TEST_F(FileUtilities, WriteFailingOnAFullDiskKeepsTheOldFileAndSaysWhy) {
     putBytes(path("doc.md"), "precious");
-    const QString big(256 * 1024, u'x');
+    for (const qsizetype length : {5000, 256 * 1024}) {
+        SCOPED_TRACE(length);
+        const QString text(length, u'x');
+        QString reason;
+        bool written = false;
+        {
+            const faults::FileSizeLimit limit(4096);
+            written = vorlLibrary::writeText(path("doc.md"), text, nullptr, false, &reason);
+        }
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = vorlLibrary::writeText(path("doc.md"), big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(vorlLibrary::lastError(), -1);
-    EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.md")});
+        EXPECT_FALSE(written);
+        EXPECT_EQ(reason, QStringLiteral("File too large"));
+        EXPECT_EQ(vorlLibrary::lastError(), -1);
+        EXPECT_EQ(bytesOf(path("doc.md")), QByteArray("precious"));
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("doc.md")});
+    }
 }
 
 TEST_F(FileUtilities, TextTheEncodingCannotHoldIsNotSavedHalfLost) {

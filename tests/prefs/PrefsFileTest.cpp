@@ -315,9 +315,11 @@ TEST_F(PrefsFile, SaveReplacesCreatesAndReportsFailures) {
     blocker.close();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
     EXPECT_FALSE(prefs.savePrefs());
-    EXPECT_EQ(prefs.lastError(), QStringLiteral("(2 )"));
+    EXPECT_EQ(prefs.lastError(), QStringLiteral("(2 Not a directory)"));
+    // Without a file there is no reason of the platform's to give.
     EXPECT_FALSE(saveDictModule::saveXMLfile(std::make_shared<PrefDictionary>(), QString()));
     EXPECT_EQ(saveDictModule::lastError(), 2);
+    EXPECT_EQ(saveDictModule::lastErrorMsg(), QString());
 }
 
 TEST_F(PrefsFile, NothingToWriteLeavesTheOldFile) {

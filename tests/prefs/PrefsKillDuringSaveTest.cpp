@@ -1,9 +1,15 @@
 #include "PrefsTestSupport.h"
 
 #include "prefs/prefsClass.h"
+#include "support/FaultInjection.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -11,32 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using faults::waitForChild;
 using prefs_test::str;
 
 namespace {
-
-// The child's wait status; a child that outlives the timeout is killed and the test fails instead of hanging.
-int waitForChild(pid_t child, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return status;
-        if (done < 0 && errno != EINTR) {
-            ADD_FAILURE() << "waitpid failed";
-            return 0;
-        }
-        if (clock.elapsed() > timeoutMs) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the saving child did not finish in time";
-            return status;
-        }
-        usleep(2000);
-    }
-}
 
 // Saves in a forked child. The child's file size limit makes the kernel stop it inside its write.
 class PrefsKillDuringSave : public prefs_test::PrefsFolderTest {
@@ -96,33 +80,90 @@ TEST_F(PrefsKillDuringSave, AChildKilledInsideTheWriteLeavesTheOldFile) {
     expectOldOrCompleteNewFile(5000);
 }
 
-TEST_F(PrefsKillDuringSave, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
-    prefsClass large{QLatin1String(fileName)};
-    fillLarge(large, 5000);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // With the signal ignored, the write fails with "file too large", as on a full disk.
-        const rlimit limit{fileSizeLimit, fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);
-        const bool saved = large.savePrefs();
-        _exit(!saved && large.lastError() == QStringLiteral("(2 )") ? 0 : 1);
+// With the signal ignored, a write beyond the file size limit fails with "File too large", as one on a full
+// disk does. A small store used to be reported saved while the file was left empty or cut off.
+TEST_F(PrefsKillDuringSave, AFullDiskFailsSmallAndLargeSavesAndKeepsTheOldFile) {
+    for (const int entries : {10, 5000}) {
+        SCOPED_TRACE(entries);
+        prefsClass store{QLatin1String(fileName)};
+        fillLarge(store, entries);
+        bool saved = false;
+        {
+            const faults::FileSizeLimit limit(rlim_t(oldFile.size() / 2));
+            saved = store.savePrefs();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(store.lastError(), QStringLiteral("(2 File too large)"));
+        EXPECT_EQ(readPrefsFile(), oldFile);
+        // The half-written temporary file is gone too.
+        EXPECT_EQ(QDir(configHome).entryList(QDir::Files | QDir::Hidden), QStringList{QLatin1String(fileName)});
     }
-    const int status = waitForChild(child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save was not reported as code 2";
-    EXPECT_EQ(readPrefsFile(), oldFile);
-    // The half-written temporary file is gone too.
-    EXPECT_EQ(QDir(configHome).entryList(QDir::Files | QDir::Hidden), QStringList{QLatin1String(fileName)});
 }
 
+// The same on a real full file system of the test's own (root only): the next start still loads the old
+// preferences.
+TEST_F(PrefsKillDuringSave, AFullFileSystemFailsTheSaveAndTheOldFileStillLoads) {
+    for (const int entries : {10, 5000}) {
+        SCOPED_TRACE(entries);
+        QTemporaryDir scratch;
+        const QString mountPoint = scratch.path();
+        const std::string report = faults::runInChild([&] {
+            std::string why;
+            if (!faults::mountScratchFileSystem(mountPoint, 128 * 1024, why))
+                return faults::skipMark + why;
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(mountPoint));
+            prefsClass old{QLatin1String(fileName)};
+            old.setString(QStringLiteral("generation"), QStringLiteral("old"));
+            if (!old.savePrefs())
+                return std::string("the old file could not be saved");
+            faults::fillFileSystem(mountPoint, QStringLiteral("ballast"));
+            prefsClass store{QLatin1String(fileName)};
+            fillLarge(store, entries);
+            std::string outcome = store.savePrefs() ? "saved" : str(store.lastError());
+            prefsClass next{QLatin1String(fileName)};
+            if (!next.loadPrefs() || next.getString(QStringLiteral("generation"), QString()) != "old")
+                outcome += ", the old preferences are lost";
+            if (QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).size() != 2)
+                outcome += ", a temporary file was left";
+            return outcome;
+        });
+        if (report.rfind(faults::skipMark, 0) == 0)
+            GTEST_SKIP() << report;
+        EXPECT_EQ(report, "(2 No space left on device)");
+    }
+}
+
+// Kills land at fixed moments from the start to well after the end of a save, and at random moments within
+// one save's time (QUORVEL_KILL_SEED repeats a run; QUORVEL_KILL_COUNT makes it longer).
 TEST_F(PrefsKillDuringSave, AChildKilledAtAnyMomentLeavesAWholeFile) {
     const int entries = 20000; // about 5 MB
     prefsClass large{QLatin1String(fileName)};
     fillLarge(large, entries);
-    for (const int delayMs : {0, 1, 3, 10, 30, 100, 300, 1000}) {
-        SCOPED_TRACE(delayMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(large.savePrefs());
+    const qint64 saveUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+    const QByteArray original = oldFile;
+
+    bool seeded = false;
+    const int given = qEnvironmentVariableIntValue("QUORVEL_KILL_SEED", &seeded);
+    const quint32 seed = seeded ? quint32(given) : QRandomGenerator::system()->generate();
+    QRandomGenerator random(seed);
+    std::cout << "[ kill seed ] " << seed << " (one save takes " << saveUs << " us)\n";
+    bool counted = false;
+    const int randomKills = qEnvironmentVariableIntValue("QUORVEL_KILL_COUNT", &counted);
+    std::vector<qint64> delaysUs;
+    for (const int ms : {0, 1, 3, 10, 30, 100, 300, 1000})
+        delaysUs.push_back(qint64(ms) * 1000);
+    for (int i = 0; i < (counted ? randomKills : 12); ++i)
+        delaysUs.push_back(qint64(random.bounded(quint64(saveUs * 6 / 5))));
+
+    for (const qint64 delayUs : delaysUs) {
+        SCOPED_TRACE(delayUs);
+        // Every kill starts from the old file, so that one before the rename shows as the old file.
+        writePrefsFile(original);
+        oldFile = original;
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
@@ -140,11 +181,10 @@ TEST_F(PrefsKillDuringSave, AChildKilledAtAnyMomentLeavesAWholeFile) {
         char started = 0;
         ASSERT_EQ(read(ready[0], &started, 1), 1);
         close(ready[0]);
-        usleep(useconds_t(delayMs) * 1000);
+        usleep(useconds_t(delayUs));
         kill(child, SIGKILL);
         waitForChild(child);
         expectOldOrCompleteNewFile(entries);
-        oldFile = readPrefsFile();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "rtf/RTFUtilities.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,23 @@ protected:
     }
 
     FixedWidthMeasurer measurer;
+    ImportControl control;
+    std::unique_ptr<FTDocument> doc;
+};
+
+// A second document on a control of its own that reads an RTF text as a whole document.
+struct ReadBack {
+    ReadBack(const FTTextMeasurer* measurer, const QString& rtf) {
+        control.measurer = measurer;
+        doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
+        control.document = doc.get();
+        doc->deleteAll();
+        doc->setRTF(rtf);
+    }
+    ~ReadBack() { control.document = nullptr; }
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+
     ImportControl control;
     std::unique_ptr<FTDocument> doc;
 };
@@ -230,12 +248,8 @@ TEST_F(FtcRtfImport, DocumentRoundTrip) {
     const QStringList before = texts();
     const QString rtf = doc->getRTF();
 
-    ImportControl otherControl;
-    otherControl.measurer = &measurer;
-    FTDocument other(&otherControl, QColor(255, 255, 255));
-    otherControl.document = &other;
-    other.deleteAll();
-    other.setRTF(rtf);
+    const ReadBack readBack(&measurer, rtf);
+    const FTDocument& other = *readBack.doc;
     QStringList after;
     for (int i = 0; i < other.getParagraphCount(); ++i)
         after << other.getParagraph(i)->getText(false);
@@ -253,5 +267,252 @@ TEST_F(FtcRtfImport, DocumentRoundTrip) {
     EXPECT_TRUE(title->bold);
     EXPECT_EQ(title->getFontSize(), 15);
     EXPECT_EQ(title->font(), QStringLiteral("Georgia"));
-    otherControl.document = nullptr;
+}
+
+namespace {
+
+// A file of the test run's data folder.
+QString fixture(const char* name) {
+    QFile file(qEnvironmentVariable("QUORVEL_TEST_DATA") + u'/' + QLatin1StringView(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromLatin1(file.readAll());
+}
+
+std::vector<FTPicture*> pictures(const FTDocument& document) {
+    std::vector<FTPicture*> found;
+    for (int i = 0; i < document.getParagraphCount(); ++i) {
+        FTParagraph* p = document.getParagraph(i);
+        for (int k = 0; k < p->getItemCount(); ++k) {
+            if (auto* picture = dynamic_cast<FTPicture*>(p->getItem(k).get()))
+                found.push_back(picture);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(FtcRtfImport, TheLastParagraphTakesNoPageBreak) {
+    doc->setRTF(QStringLiteral("{\\rtf1 a\\par \\pagebb\\qc b\\par}"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QString()}));
+    EXPECT_TRUE(doc->getParagraph(1)->getPageBreak());
+    EXPECT_EQ(doc->getParagraph(1)->getAlignment(), 2);
+    EXPECT_FALSE(doc->getParagraph(2)->getPageBreak());
+
+    // What followed the caret moves to a paragraph of its own without the break of the one it left.
+    xyCaretZ();
+    doc->getParagraph(0)->setPageBreak(true);
+    doc->insertRtfString(QStringLiteral("{\\rtf1 a\\par}"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("xya"), QStringLiteral("z")}));
+    EXPECT_TRUE(doc->getParagraph(0)->getPageBreak());
+    EXPECT_FALSE(doc->getParagraph(1)->getPageBreak());
+}
+
+TEST_F(FtcRtfImport, ALibreOfficeDocumentArrivesWhole) {
+    doc->setRTF(fixture("libreoffice_writer.rtf"));
+    EXPECT_EQ(texts(),
+              (QStringList{QStringLiteral("Year 2024 ends and E=mc2 and H2O."), QStringLiteral("Line one"),
+                           QStringLiteral("line two"), QStringLiteral("line three"), QStringLiteral("a\t\tb"),
+                           QStringLiteral("c\td\t"), QStringLiteral("after"),
+                           QStringLiteral("Highlighted yellow text."), QStringLiteral(" Floating picture."),
+                           QStringLiteral("Inline   end."), QStringLiteral("\u2022\tfirst item"),
+                           QStringLiteral(" 1.\tcentred item on a new page"), QStringLiteral("Last page"),
+                           QString()}));
+    EXPECT_EQ(pictures(*doc).size(), 2u);
+    FTStyleRun* yellow = runWith(7, QStringLiteral("yellow"));
+    ASSERT_NE(yellow, nullptr);
+    EXPECT_EQ(yellow->backgroundColor, QColor(255, 255, 0));
+    EXPECT_EQ(yellow->font(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(doc->getParagraph(11)->getAlignment(), 2);
+    EXPECT_TRUE(doc->getParagraph(11)->getPageBreak());
+    EXPECT_TRUE(doc->getParagraph(12)->getPageBreak());
+    EXPECT_FALSE(doc->getParagraph(13)->getPageBreak());
+    // Lines of one paragraph: the space before goes to the first, the space after to the last.
+    EXPECT_DOUBLE_EQ(doc->getParagraph(1)->getBeforeParagraphSpace(), 120 / 1440.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(1)->getAfterParagraphSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(3)->getBeforeParagraphSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(3)->getAfterParagraphSpace(), 140 / 1440.0);
+}
+
+TEST_F(FtcRtfImport, PageSetUpFromOutsideIsBounded) {
+    const struct {
+        const char* words;
+        double width, height, left, right, top, bottom;
+    } cases[] = {
+        {"", 8.5, 11, 1, 1, 1, 1},
+        // Missing and absurd page sides are the default page's.
+        {"\\paperw0\\paperh0", 8.5, 11, 1, 1, 1, 1},
+        {"\\paperw-12240\\paperh2147483647", 8.5, 11, 1, 1, 1, 1},
+        {"\\paperw720\\paperh300000", 8.5, 11, 1, 1, 1, 1},
+        {"\\paperw11906\\paperh16838\\margl1134\\margr567\\margt0\\margb0", 11906 / 1440.0, 16838 / 1440.0,
+         1134 / 1440.0, 567 / 1440.0, 0, 0},
+        // A negative margin, or one as wide as the page, is the default one.
+        {"\\margl-1440\\margr12240\\margt720\\margb99999", 8.5, 11, 1, 1, 0.5, 1},
+        // Margins that leave too little of a small page shrink in proportion.
+        {"\\paperw2880\\paperh2880\\margl1440\\margr1440\\margt2160\\margb720", 2, 2, 0.5, 0.5, 0.75, 0.25},
+    };
+    for (const auto& c : cases) {
+        doc->deleteAll();
+        doc->setRTF(QStringLiteral("{\\rtf1 ") + QLatin1StringView(c.words) + QStringLiteral(" text}"));
+        EXPECT_DOUBLE_EQ(doc->getPageWidth(), c.width) << c.words;
+        EXPECT_DOUBLE_EQ(doc->getPageHeight(), c.height) << c.words;
+        EXPECT_DOUBLE_EQ(doc->getLeftMargin(), c.left) << c.words;
+        EXPECT_DOUBLE_EQ(doc->getRightMargin(), c.right) << c.words;
+        EXPECT_DOUBLE_EQ(doc->getTopMargin(), c.top) << c.words;
+        EXPECT_DOUBLE_EQ(doc->getBottomMargin(), c.bottom) << c.words;
+    }
+}
+
+TEST_F(FtcRtfImport, ParagraphAndCharacterValuesFromOutsideAreBounded) {
+    const struct {
+        const char* words;
+        double before, after, lineSpacing, left, firstIndent;
+        int fontSize;
+    } cases[] = {
+        {"\\sb-99999\\sa-99999", 0, 0, 1, 0, 0, 12},
+        {"\\sb99999\\sa5760", 4, 4, 1, 0, 0, 12},
+        {"\\sl99999", 0, 0, 10, 0, 0, 12},
+        {"\\sl-480", 0, 0, 1, 0, 0, 12},
+        {"\\sl360", 0, 0, 1.5, 0, 0, 12},
+        // The first line starts inside the text column and leaves half an inch of it.
+        {"\\fi99999", 0, 0, 1, 0, 6.0, 12},
+        {"\\li720\\fi-99999", 0, 0, 1, 0.5, -0.5, 12},
+        {"\\li-720\\fi-360", 0, 0, 1, 0, 0, 12},
+        {"\\fs99999", 0, 0, 1, 0, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        doc->deleteAll();
+        doc->setRTF(QStringLiteral("{\\rtf1 \\pard") + QLatin1StringView(c.words) +
+                    QStringLiteral(" text\\par}"));
+        FTParagraph* p = doc->getParagraph(0);
+        EXPECT_DOUBLE_EQ(p->getBeforeParagraphSpace(), c.before) << c.words;
+        EXPECT_DOUBLE_EQ(p->getAfterParagraphSpace(), c.after) << c.words;
+        EXPECT_DOUBLE_EQ(p->getLineSpacing(), c.lineSpacing) << c.words;
+        EXPECT_DOUBLE_EQ(p->getLeftMargin(), c.left) << c.words;
+        EXPECT_DOUBLE_EQ(p->getFirstIndent(), c.firstIndent) << c.words;
+        ASSERT_NE(runWith(0, QStringLiteral("text")), nullptr) << c.words;
+        EXPECT_EQ(runWith(0, QStringLiteral("text"))->getFontSize(), c.fontSize) << c.words;
+    }
+
+    // Pasted text is bounded the same way.
+    doc->deleteAll();
+    EXPECT_TRUE(
+        doc->insertRtfString(QStringLiteral("{\\rtf1 \\sb-99999\\sa-99999\\sl99999\\fs99999 pasted}")));
+    EXPECT_DOUBLE_EQ(doc->getParagraph(0)->getBeforeParagraphSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(0)->getAfterParagraphSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(doc->getParagraph(0)->getLineSpacing(), 10.0);
+    ASSERT_NE(runWith(0, QStringLiteral("pasted")), nullptr);
+    EXPECT_EQ(runWith(0, QStringLiteral("pasted"))->getFontSize(), 1000);
+
+    // Named styles that come with the text are bounded the same way.
+    doc->setRTF(QStringLiteral(
+        "{\\rtf1{\\stylesheet{\\s1 \\sb-999 \\sa99999 \\sl99999 \\li-20 \\fi-9999 \\fs99999 Bad;}}"
+        "x}"));
+    const std::shared_ptr<FTParagraphStyle> bad = doc->getParagraphStyle(QStringLiteral("Bad"));
+    ASSERT_TRUE(bad);
+    EXPECT_DOUBLE_EQ(bad->getBeforeSpace(), 0.0);
+    EXPECT_DOUBLE_EQ(bad->getAfterSpace(), 4.0);
+    EXPECT_DOUBLE_EQ(bad->getLineSpacing(), 10.0);
+    EXPECT_DOUBLE_EQ(bad->getLeftMargin(), 0.0);
+    EXPECT_DOUBLE_EQ(bad->getFirstIndent(), 0.0);
+    EXPECT_EQ(bad->getFontSize(), 1000);
+}
+
+TEST_F(FtcRtfImport, ValuesFromOutsideCannotGarbleThePages) {
+    control.mode = PageViewMode;
+    const QString lines =
+        QStringLiteral("one\\par two\\par three\\par four\\par five\\par six\\par seven\\par eight}");
+    for (const QString& words :
+         {QStringLiteral("\\sb-99999\\sa-99999 "), QStringLiteral("\\paperw0\\paperh0 ")}) {
+        doc->deleteAll();
+        doc->setRTF(QStringLiteral("{\\rtf1 ") + words + lines);
+        doc->compose();
+        EXPECT_EQ(doc->getNumberOfPages(), 1) << qPrintable(words);
+        for (int i = 0; i < doc->getParagraphCount(); ++i)
+            EXPECT_GT(doc->getParagraph(i)->getHeight(true), 0) << qPrintable(words) << " paragraph " << i;
+    }
+}
+
+namespace {
+
+// What the document says, paragraph by paragraph and item by item, in words a failure shows plainly.
+QStringList described(const FTDocument& document) {
+    QStringList lines;
+    for (int i = 0; i < document.getParagraphCount(); ++i) {
+        FTParagraph* p = document.getParagraph(i);
+        lines << QStringLiteral(
+                     "paragraph align=%1 break=%2 before=%3 after=%4 spacing=%5 left=%6 right=%7 first=%8")
+                     .arg(p->getAlignment())
+                     .arg(p->getPageBreak())
+                     .arg(p->getBeforeParagraphSpace())
+                     .arg(p->getAfterParagraphSpace())
+                     .arg(p->getLineSpacing())
+                     .arg(p->getLeftMargin())
+                     .arg(p->getRightMargin())
+                     .arg(p->getFirstIndent());
+        for (int k = 0; k < p->getItemCount(); ++k) {
+            FTObject* item = p->getItem(k).get();
+            if (auto* picture = dynamic_cast<FTPicture*>(item)) {
+                int width = 0;
+                int height = 0;
+                picture->getCurrentSize(width, height);
+                lines << QStringLiteral("  picture %1x%2").arg(width).arg(height);
+            } else if (FTStyleRun* run = FTItemKinds::asRun(item)) {
+                if (run->getText(false).isEmpty())
+                    continue;
+                lines << QStringLiteral("  run \"%1\" font=%2 size=%3 b=%4 i=%5 u=%6 s=%7 script=%8 color=%9 "
+                                        "background=%10 link=%11")
+                             .arg(run->getText(false), run->font())
+                             .arg(run->getFontSize())
+                             .arg(run->bold)
+                             .arg(run->italic)
+                             .arg(run->underline)
+                             .arg(run->strikeThrough)
+                             .arg(run->scriptLevel)
+                             .arg(run->textColor.name(),
+                                  run->useBackgroundColor() ? run->backgroundColor.name()
+                                                            : QStringLiteral("none"),
+                                  run->HyperLink);
+            } else if (FTItemKinds::isTab(*item)) {
+                lines << QStringLiteral("  tab");
+            }
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(FtcRtfImport, EngineToRtfToEngineKeepsTextAndAttributes) {
+    doc->setRTF(QStringLiteral(
+                    "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Georgia;}}"
+                    "{\\colortbl;\\red200\\green0\\blue0;\\red255\\green255\\blue0;\\red0\\green0\\blue255;}"
+                    "\\pard\\qc\\sb120\\sa240\\li720 {\\f1\\fs30\\b Title}\\par"
+                    "\\pard\\pagebb\\qr\\fi360\\ri360 {\\i it }{\\cf1 red }{\\highlight2 marked }"
+                    "{\\fs24\\super up}{\\fs24\\sub down}\\tab{\\ul under }{\\strike gone}\\par"
+                    "\\pard {\\field{\\*\\fldinst HYPERLINK "
+                    "\"http://a.example/?q=%22x%22\"}{\\fldrslt\\ul\\cf3 link}}"
+                    " and {\\pict\\pngblip ") +
+                QLatin1StringView(pngHex(5, 4)) +
+                QStringLiteral("}\\par\\pard\\sl360\\slmult1 Line one\\line line two}"));
+    // A picture shown at another size than its own.
+    ASSERT_EQ(pictures(*doc).size(), 1u);
+    pictures(*doc).front()->setPictureSize(10, 8);
+    const std::string before = described(*doc).join(u'\n').toStdString();
+    const QString first = doc->getRTF();
+    EXPECT_TRUE(first.contains(QStringLiteral("\\picwgoal200 \\pichgoal160 "))) << qPrintable(first);
+
+    const ReadBack other(&measurer, first);
+    EXPECT_EQ(described(*other.doc).join(u'\n').toStdString(), before);
+    EXPECT_EQ(other.doc->getRTF().toStdString(), first.toStdString());
+}
+
+TEST_F(FtcRtfImport, PicturesAreWrittenAtTheSizeTheyShow) {
+    doc->setRTF(QStringLiteral("{\\rtf1 a{\\pict\\pngblip ") + QLatin1StringView(pngHex(5, 4)) +
+                QStringLiteral("}}"));
+    ASSERT_EQ(pictures(*doc).size(), 1u);
+    EXPECT_TRUE(doc->getRTF().contains(QStringLiteral("\\picw5 \\pich4 \\picwgoal100 \\pichgoal80 ")));
+    // Resized after it was written once: the next copy shows the new size.
+    pictures(*doc).front()->setPictureSize(20, 16);
+    EXPECT_TRUE(doc->getRTF().contains(QStringLiteral("\\picw20 \\pich16 \\picwgoal400 \\pichgoal320 ")));
 }

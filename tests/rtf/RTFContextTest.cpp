@@ -276,3 +276,30 @@ TEST(RTFContextDump, NewContextListsEightLines) {
     context.pictData = QStringLiteral("{\\pict}");
     EXPECT_TRUE(context.dump().startsWith(QStringLiteral("  bold\n  picture\n  font = ")));
 }
+
+TEST(RTFContextRun, ATabGoesIntoTheEmptyRunBeforeIt) {
+    const auto paragraph = [](const std::vector<std::pair<QString, QString>>& runs) {
+        RTFWriter writer;
+        primeTables(writer);
+        writer.newParagraph();
+        for (const auto& [font, text] : runs) {
+            writer.startGroup();
+            if (!font.isEmpty())
+                writer.setFont(font);
+            writer.setText(text);
+            writer.endGroup();
+        }
+        const QString rtf = writer.getRTF();
+        EXPECT_TRUE(RTFCheck::wellFormedError(rtf).isEmpty()) << RTFCheck::wellFormedError(rtf).toStdString();
+        return content(rtf);
+    };
+    const QString helvetica = QStringLiteral("Helvetica");
+    // The runs a reader makes beside the tab take the empty run's formatting.
+    EXPECT_EQ(paragraph({{helvetica, QString()}, {QString(), QStringLiteral("\t")}, {helvetica, QString()}}),
+              QStringLiteral("{\\pard {\\f0 \t}{\\f0 }}"));
+    // A tab after text, or one with formatting of its own, stays a group of its own.
+    EXPECT_EQ(paragraph({{helvetica, QStringLiteral("a")}, {QString(), QStringLiteral("\t")}}),
+              QStringLiteral("{\\pard {\\f0 a}{\t}}"));
+    EXPECT_EQ(paragraph({{helvetica, QString()}, {helvetica, QStringLiteral("\t")}}),
+              QStringLiteral("{\\pard {\\f0 }{\\f0 \t}}"));
+}

@@ -135,3 +135,47 @@ TEST(RTFReaderPicture, BinaryPictureData) {
     EXPECT_EQ(reader.pictures[0].size(), QSize(3, 2));
     EXPECT_EQ(reader.plainText(), QStringLiteral("\uFFFCx"));
 }
+
+TEST(RTFReaderPicture, ShapesShowTheirPictureOnceAndTheirPropertiesAreNoText) {
+    const QByteArray first = hex(encoded(sample(4, 3), "PNG"));
+    const QByteArray second = hex(encoded(sample(2, 2), "PNG"));
+    const auto pib = [](const QByteArray& data) {
+        return "{\\sp{\\sn pib}{\\sv {\\pict\\picw4\\pich3\\picwgoal60\\pichgoal45\\pngblip\r\n" + data +
+               "}}}";
+    };
+    const struct {
+        const char* label;
+        QByteArray shape;
+    } cases[] = {
+        // The properties' names and values and a writer's own frame properties stay out of the text.
+        {"picture shape",
+         "{\\shp{\\*\\shpinst\\shpleft0\\shpright576{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv "
+         "Picture 1}}" +
+             pib(first) + "{\\abiframeprops wrap-mode:wrapped-both; frame-type:image}}}"},
+        // The result is the same shape drawn for older readers.
+        {"with result",
+         "{\\shp{\\*\\shpinst" + pib(first) + "}{\\shprslt {\\pict\\pngblip " + second + "}}}"},
+        // A second picture in the properties is another form of the same.
+        {"two pictures", "{\\shp{\\*\\shpinst" + pib(first) + "{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " +
+                             second + "}}}}}"},
+    };
+    for (const auto& c : cases) {
+        RTFReaderRecorder reader;
+        reader.parse("{\\rtf1 a" + c.shape + "b}");
+        ASSERT_EQ(reader.pictures.size(), 1u) << c.label;
+        EXPECT_EQ(reader.pictures[0].size(), QSize(4, 3)) << c.label;
+        EXPECT_EQ(reader.plainText(), QStringLiteral("a\uFFFCb")) << c.label;
+    }
+
+    // Each shape shows its own picture.
+    RTFReaderRecorder two;
+    two.parse("{\\rtf1 {\\shp{\\*\\shpinst" + pib(first) + "}}{\\shp{\\*\\shpinst" + pib(first) + "}}}");
+    EXPECT_EQ(two.pictures.size(), 2u);
+}
+
+TEST(RTFReaderPicture, TheTextOfATextBoxIsText) {
+    RTFReaderRecorder reader;
+    reader.parse("{\\rtf1 before{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard boxed "
+                 "text\\par}}{\\shprslt{\\pard boxed text\\par}}} after}");
+    EXPECT_EQ(reader.plainText(), QStringLiteral("beforeboxed text\n after"));
+}

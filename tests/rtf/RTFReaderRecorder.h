@@ -47,6 +47,13 @@ public:
         return lines.join(u'\n');
     }
     QString text() const { return plainText(); }
+    // The text of every paragraph.
+    QStringList paragraphTexts() const {
+        QStringList texts;
+        for (const Paragraph& paragraph : paragraphs)
+            texts << paragraph.text();
+        return texts;
+    }
 
     // The run holding the first occurrence of the text.
     const Run* runWith(const QString& text) const {

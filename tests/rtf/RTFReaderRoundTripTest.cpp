@@ -66,7 +66,8 @@ TEST(RTFReaderRoundTrip, CharacterAttributes) {
     EXPECT_EQ(reader.runWith(QStringLiteral("down"))->style.scriptLevel, -1);
 
     const RTFStyleAttributes link = reader.runWith(QStringLiteral("link"))->style;
-    EXPECT_EQ(link.hyperlink, QStringLiteral("https://x.example/a \"b\" \\c"));
+    // The quotes come back as the URL escape they were written as.
+    EXPECT_EQ(link.hyperlink, QStringLiteral("https://x.example/a %22b%22 \\c"));
     EXPECT_TRUE(link.underline);
     EXPECT_EQ(link.textColor, QColor(0, 0, 255));
     EXPECT_TRUE(reader.runWith(QStringLiteral(" end"))->style.hyperlink.isEmpty());

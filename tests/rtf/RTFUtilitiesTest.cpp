@@ -85,7 +85,7 @@ TEST(RTFUtilitiesPictures, PictureGroupHoldsThePngAsHex) {
     image.fill(QColor(10, 200, 30));
     image.setPixelColor(3, 4, QColor(255, 0, 0));
     const QString group = convertPNG(image);
-    const QString prefix = QStringLiteral("{\\pict \\pngblip \\picw16 \\pich8 ");
+    const QString prefix = QStringLiteral("{\\pict \\pngblip \\picw16 \\pich8 \\picwgoal320 \\pichgoal160 ");
     ASSERT_TRUE(group.startsWith(prefix)) << group.left(40).toStdString();
     ASSERT_TRUE(group.endsWith(u'}'));
     const QString hex = group.mid(prefix.size(), group.size() - prefix.size() - 1);
@@ -105,8 +105,27 @@ TEST(RTFUtilitiesPictures, OnePixelPicture) {
     QImage image(1, 1, QImage::Format_RGB32);
     image.fill(Qt::white);
     const QString group = convertPNG(image);
-    EXPECT_TRUE(group.startsWith(QStringLiteral("{\\pict \\pngblip \\picw1 \\pich1 ")));
+    EXPECT_TRUE(
+        group.startsWith(QStringLiteral("{\\pict \\pngblip \\picw1 \\pich1 \\picwgoal20 \\pichgoal20 ")));
     EXPECT_TRUE(group.endsWith(u'}'));
+}
+
+TEST(RTFUtilitiesPictures, GoalSizeIsTheDisplaySizeInTwips) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    // Pixels are points unless the picture shows at another size; fractions of a point round to a twip.
+    const struct {
+        QSizeF display;
+        const char* words;
+    } cases[] = {
+        {QSizeF(), "\\picw40 \\pich20 \\picwgoal800 \\pichgoal400 "},
+        {QSizeF(30, 15), "\\picw40 \\pich20 \\picwgoal600 \\pichgoal300 "},
+        {QSizeF(33.33, 16.66), "\\picw40 \\pich20 \\picwgoal667 \\pichgoal333 "},
+        {QSizeF(0, 15), "\\picw40 \\pich20 \\picwgoal800 \\pichgoal400 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(convertPNG(image, c.display).contains(QLatin1StringView(c.words)))
+            << c.words << " in " << convertPNG(image, c.display).left(80).toStdString();
 }
 
 TEST(RTFUtilitiesPictures, NullAndUndecodableData) {

@@ -138,7 +138,8 @@ TEST(RTFWellFormedHostile, NamesTargetsAndTextsCannotBreakTheDocument) {
         // Each name reads back whole, as the single entry it was meant to be.
         EXPECT_EQ(RTFCheck::fontNames(rtf), QStringList{expected});
         EXPECT_EQ(RTFCheck::styleNames(rtf), (QStringList{expected, expected}));
-        EXPECT_EQ(RTFCheck::linkTargets(rtf), QStringList{expected});
+        EXPECT_EQ(RTFCheck::linkTargets(rtf),
+                  QStringList{QString(expected).replace(u'"', QStringLiteral("%22"))});
         // The link's result and the second run both carry the text.
         const qsizetype result = rtf.indexOf(QStringLiteral("{\\fldrslt "));
         ASSERT_GE(result, 0);
@@ -298,7 +299,9 @@ TEST(RTFWellFormedDocument, EveryAttributeAndAPicture) {
                                                      QStringLiteral("Georgia"), QStringLiteral("Palatino")}));
     EXPECT_EQ(RTFCheck::styleNames(rtf),
               (QStringList{QStringLiteral("Body Text"), QStringLiteral("Emphasis")}));
-    EXPECT_EQ(RTFCheck::linkTargets(rtf), QStringList{QStringLiteral("https://example.org/a?b=\"c\"&d=\\e")});
+    // A quote in a target is written as the URL's own escape, which every reader takes.
+    EXPECT_EQ(RTFCheck::linkTargets(rtf),
+              QStringList{QStringLiteral("https://example.org/a?b=%22c%22&d=\\e")});
     EXPECT_TRUE(rtf.contains(QStringLiteral("\\paperw11908 \\paperh16833 ")));
     EXPECT_TRUE(
         rtf.contains(QStringLiteral("{\\pard \\pagebb\\s0 \\qr \\fi360 \\sb144 \\sa288 \\li720 \\ri720 "
@@ -309,8 +312,8 @@ TEST(RTFWellFormedDocument, EveryAttributeAndAPicture) {
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\t}{\\fs16 \\sub 2}{\\fs16 \\super 3}")));
 
     // The picture group carries the picture itself.
-    const QRegularExpression pict(
-        QStringLiteral("\\{\\\\pict \\\\pngblip \\\\picw3 \\\\pich2 ([0-9A-F]+)\\}"));
+    const QRegularExpression pict(QStringLiteral(
+        "\\{\\\\pict \\\\pngblip \\\\picw3 \\\\pich2 \\\\picwgoal60 \\\\pichgoal40 ([0-9A-F]+)\\}"));
     const QRegularExpressionMatch m = pict.match(rtf);
     ASSERT_TRUE(m.hasMatch());
     const QImage decoded = PNGStringToPicture(hexToBinary(m.captured(1).toLatin1()));

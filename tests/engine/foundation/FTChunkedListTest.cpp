@@ -83,8 +83,9 @@ TEST(FTChunkedListTest, RandomInsertionsAndErasuresKeepOrderIndexesAndWeights) {
             model[static_cast<size_t>(at)].weight = weight;
             list.update(static_cast<size_t>(at), [weight](Element& e) { e.weight = weight; });
         }
-        if (step % 50 == 0)
+        if (step % 50 == 0) {
             ASSERT_TRUE(sameAs(list, model)) << "step " << step;
+        }
     }
     ASSERT_TRUE(sameAs(list, model));
 }

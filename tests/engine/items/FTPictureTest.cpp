@@ -105,6 +105,7 @@ TEST_F(FTPictureTest, HostileScaledSizeIsBounded) {
     pugi::xml_node e = x.append_child("FTPicture");
     e.append_attribute("w") = "2";
     e.append_attribute("h") = "2";
+    e.append_attribute("d") = QByteArray(12, '\0').toBase64().constData();
     e.append_attribute("sw") = "1e300";
     e.append_attribute("sh") = "inf";
     FTPicture p(&ctl, e, true);

@@ -115,6 +115,15 @@ TEST_F(DrawingTest, AZoomBelowOneDrawsThePageAndShrinksItsPicture) {
     EXPECT_EQ(rgbAt(image, 40, 40), rgb(128, 128, 128)) << "and half as high";
 }
 
+TEST_F(DrawingTest, OnAHighResolutionDisplayThePagePictureIsThePageAtTwiceItsSize) {
+    // Resolution 144 and display scale 2 both carry the doubling; the picture holds it once.
+    usePageView(100.0, 50.0);
+    control.resolution = 144.0;
+    control.displayScale = 2.0;
+    doc->adjustClippingPage();
+    EXPECT_EQ(doc->getClippingPage().size(), QSize(200, 100));
+}
+
 TEST_F(DrawingTest, MarginGuidesRunTwoPixelsOutsideTheTextArea) {
     usePageView(100.0, 50.0);
     control.makeDisplay(200, 200);

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -307,3 +309,27 @@ INSTANTIATE_TEST_SUITE_P(Seeds, UndoModelTest, ::testing::Range(1u, 41u));
 // paragraphs were composed.
 INSTANTIATE_TEST_SUITE_P(EmptyRunsBesideTabs, UndoModelTest,
                          ::testing::Values(63u, 106u, 143u, 165u, 237u, 258u, 285u));
+
+// More seeds for a longer soak than a test run affords: QUORVEL_UNDO_SEEDS="1000-1999" (or one seed, or
+// a list of ranges and seeds separated by commas) runs every mixture over each of them as well.
+std::vector<unsigned> soakSeeds() {
+    std::vector<unsigned> seeds;
+    const QString given = qEnvironmentVariable("QUORVEL_UNDO_SEEDS");
+    for (const QString& piece : given.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList ends = piece.trimmed().split(u'-');
+        bool firstOk = false;
+        bool lastOk = false;
+        const unsigned first = ends.value(0).toUInt(&firstOk);
+        const unsigned last = ends.size() == 2 ? ends.value(1).toUInt(&lastOk) : first;
+        // A soak that quietly ran nothing would look like a pass.
+        if (!firstOk || (ends.size() == 2 && !lastOk) || ends.size() > 2 || last < first) {
+            std::fprintf(stderr, "QUORVEL_UNDO_SEEDS: \"%s\" is no seed or range\n", qPrintable(piece));
+            std::abort();
+        }
+        for (unsigned seed = first; seed <= last && seed >= first; ++seed)
+            seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, UndoModelTest, ::testing::ValuesIn(soakSeeds()));

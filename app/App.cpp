@@ -1,0 +1,380 @@
+#include "app/App.h"
+
+#include "app/AppPrefs.h"
+#include "app/vorlLibrary.h"
+#include "dialogs/AppVersion.h"
+#include "dialogs/PrefsWindow.h"
+#include "editor/docWindow.h"
+#include "editor/windowRefClass.h"
+#include "platform/IOFailure.h"
+#include "platform/MessagePresenter.h"
+#include "prefs/prefsClass.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+
+#include <system_error>
+
+namespace {
+
+App* s_app = nullptr;
+
+constexpr char prefsFileName[] = "quorvelauthorprefs.xml";
+
+// Why a file that exists could not be read, in words for the author.
+QString readFailureReason(const QString& path, const QString& thrown) {
+    if (!thrown.isEmpty())
+        return thrown;
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("It is a folder, not a file.");
+    if (!info.isFile())
+        return QStringLiteral("It is not a regular file.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return QStringLiteral("Its contents could not be read.");
+}
+
+} // namespace
+
+App::App(AppServices appServices)
+    : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))),
+      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()) {
+    Q_ASSERT_X(!s_app, "App", "the program has one application object");
+    s_app = this;
+    connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
+    connect(menuBar.get(), &MenuBar1::aboutToShowMenu, this, &App::runEnablingPass);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        application->installEventFilter(this);
+        connect(application, &QApplication::focusChanged, this, &App::runEnablingPass);
+        // A quit that does not come through the Quit command (the session ending) still stores the lists
+        // and writes the preferences.
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!closed) {
+                _FileQuit_Action();
+                Close();
+            }
+        });
+    }
+    _ApplicationAddMenuHandlers();
+}
+
+App::~App() {
+    quitting = true;
+    delete prefsWindow.data();
+    const QList<QPointer<docWindow>> open = windows;
+    for (const QPointer<docWindow>& window : open)
+        delete window.data();
+    s_app = nullptr;
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        (static_cast<QKeyEvent*>(event)->modifiers() &
+         (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        runEnablingPass();
+    return QObject::eventFilter(watched, event);
+}
+
+App* App::instance() {
+    return s_app;
+}
+
+// The About box and the splash screen show this moment, so there is one build date in the program.
+QDateTime App::BuildDate() {
+    return buildDate();
+}
+
+QString App::unhandledExceptionMessage(qint64 number, const QString& message) {
+    return QStringLiteral("Error! Unhandled exception. (") + QString::number(number) + QStringLiteral(") ") +
+           message;
+}
+
+void App::reportException(std::exception_ptr error) {
+    qint64 number = 0;
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const IOFailure& failure) {
+        number = failure.errorCode();
+        message = QString::fromUtf8(failure.what());
+    } catch (const std::system_error& failure) {
+        number = failure.code().value();
+        message = QString::fromUtf8(failure.what());
+    } catch (const std::exception& failure) {
+        message = QString::fromUtf8(failure.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown exception");
+    }
+    const QString text = unhandledExceptionMessage(number, message);
+    qCritical("%s", qUtf8Printable(text));
+    MessageBoxRequest request;
+    request.message = text;
+    request.icon = MessageBoxRequest::Icon::Critical;
+    MessagePresenter::current().present(request);
+}
+
+bool App::UnhandledException(std::exception_ptr error) {
+    reportException(error);
+    return true;
+}
+
+// ---- Start-up ----
+
+void App::Open(const QStringList& filesToOpen) {
+    if (services.showSplashScreen)
+        services.showSplashScreen();
+    launching = true;
+    if (QAction* windowTemplate = menuBar->item(QStringLiteral("WindowMenuItem"), 0))
+        windowTemplate->setVisible(false);
+    if (QAction* recentTemplate = menuBar->item(QStringLiteral("RecentFileItem"), 0))
+        recentTemplate->setVisible(false);
+
+    prefs = std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName));
+    loadPrefs();
+
+    const PrefTextArray storedRecent =
+        prefs->getArray(AppPrefs::name(AppPrefs::recentFiles), std::make_shared<QStringList>(recentFiles));
+    recentFiles = *storedRecent;
+    // A list written by hand may be longer than the menu keeps; adding files would never shrink it.
+    if (recentFiles.size() > maxRecentFiles)
+        recentFiles.resize(maxRecentFiles);
+    updateRecentFilesMenu();
+
+    const PrefTextArray reopen =
+        prefs->getArray(AppPrefs::name(AppPrefs::openFileList), std::make_shared<QStringList>());
+    if (!reopen->isEmpty()) {
+        reopening = true;
+        docWindow* formerFront = nullptr;
+        for (const QString& entry : std::as_const(*reopen)) {
+            const QString file = vorlLibrary::fromString(entry);
+            if (file.isEmpty() || !QFileInfo::exists(file))
+                continue;
+            docWindow* window = OpenDocument(file);
+            if (!formerFront)
+                formerFront = window;
+        }
+        reopening = false;
+        // The list is frontmost first: the window that was in front at the quit is in front again.
+        bringToFront(formerFront);
+    }
+
+    for (const QString& file : filesToOpen) {
+        if (!QFileInfo::exists(file))
+            qWarning("No such file: %s", qUtf8Printable(file));
+        OpenDocument(QFileInfo(file).absoluteFilePath());
+    }
+
+    if (documentWindows().isEmpty())
+        NewDocument();
+    launching = false;
+
+    // Without a document window there is no menu to act on: offer a file to open, or quit.
+    if (documentWindows().isEmpty()) {
+        if (services.chooseFileToOpen)
+            OpenDocument(services.chooseFileToOpen());
+        if (documentWindows().isEmpty()) {
+            quit();
+            return;
+        }
+    }
+
+    if (AppPrefs::read(*prefs, AppPrefs::checkForUpdatesOnLaunch) && services.runUpdateCheck)
+        services.runUpdateCheck(true);
+    runEnablingPass();
+}
+
+// ---- Documents ----
+
+docWindow* App::makeWindow(const QString& title) {
+    auto* item = new WindowMenuItem(*menuBar);
+    item->setText(MenuBar1::captionShowing(title));
+    item->setVisible(true);
+    const QSize size = AppPrefs::read(*prefs, AppPrefs::defaultWindowSize);
+    auto* window = new docWindow();
+    item->setWindow(window);
+    window->windowMenuRef = item;
+    window->setWindowTitle(title);
+    window->resize(size);
+    return window;
+}
+
+docWindow* App::NewDocument() {
+    if (launching) {
+        launching = false;
+        if (!AppPrefs::read(*prefs, AppPrefs::openBlankDocumentOnLaunch))
+            return nullptr;
+    }
+    ++untitledCount;
+    docWindow* window = makeWindow(QStringLiteral("Untitled ") + QString::number(untitledCount));
+    bringToFront(window);
+    return window;
+}
+
+docWindow* App::OpenDocument(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return nullptr;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (docWindow* open = windowOf(path)) {
+        bringToFront(open);
+        return open;
+    }
+
+    // Read before anything is made: a file that cannot be read must not become an empty document bound
+    // to it, which a save would then wipe.
+    bool readable = false;
+    QString text;
+    QString thrown;
+    try {
+        text = vorlLibrary::readText(path, nullptr, &readable);
+    } catch (const IOFailure& failure) {
+        readable = false;
+        thrown = QString::fromUtf8(failure.what());
+    }
+    if (!readable) {
+        MessageBoxRequest request;
+        request.message =
+            QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
+        request.explanation = readFailureReason(path, thrown);
+        request.icon = MessageBoxRequest::Icon::Warning;
+        MessagePresenter::current().present(request);
+        return nullptr;
+    }
+
+    if (!reopening)
+        addRecentFile(path);
+    docWindow* window = makeWindow(QFileInfo(path).fileName());
+    window->theFile = path;
+    window->setDocumentText(text);
+    window->setContentsChanged(false);
+    bringToFront(window);
+    return window;
+}
+
+void App::Close() {
+    if (closed)
+        return;
+    closed = true;
+    savePrefs();
+}
+
+// ---- Quitting ----
+
+bool App::_FileQuit_Action() {
+    auto open = std::make_shared<QStringList>();
+    for (docWindow* window : documentWindows()) {
+        if (window->theFile.isEmpty())
+            continue;
+        const QString stored = vorlLibrary::asString(window->theFile);
+        if (!stored.isEmpty())
+            open->append(stored);
+    }
+    // The list true now, empty included: an older list would reopen documents closed since.
+    prefs->setArray(AppPrefs::name(AppPrefs::openFileList), open);
+    prefs->setArray(AppPrefs::name(AppPrefs::recentFiles), std::make_shared<QStringList>(recentFiles));
+    return false;
+}
+
+void App::quit() {
+    if (quitting)
+        return;
+    _FileQuit_Action();
+    closeAndExit();
+}
+
+void App::closeAndExit() {
+    if (quitting)
+        return;
+    quitting = true;
+    for (docWindow* window : documentWindows()) {
+        if (!window->close()) {
+            // The author kept a window open: the program goes on.
+            quitting = false;
+            runEnablingPass();
+            return;
+        }
+    }
+    Close();
+    if (services.exitEventLoop)
+        services.exitEventLoop();
+}
+
+// ---- Windows ----
+
+QList<docWindow*> App::documentWindows() const {
+    QList<docWindow*> open;
+    for (const QPointer<docWindow>& window : windows) {
+        if (window)
+            open.append(window.data());
+    }
+    return open;
+}
+
+docWindow* App::getFrontmostWindow() const {
+    const QList<docWindow*> open = documentWindows();
+    return open.isEmpty() ? nullptr : open.first();
+}
+
+void App::bringToFront(docWindow* window) {
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    windowActivated(window);
+}
+
+void App::windowCreated(docWindow* window) {
+    windows.prepend(window);
+}
+
+void App::windowActivated(docWindow* window) {
+    const qsizetype at = windows.indexOf(window);
+    if (at > 0)
+        windows.move(at, 0);
+    runEnablingPass();
+}
+
+void App::forgetWindow(docWindow* window) {
+    windows.removeAll(window);
+    windows.removeAll(nullptr);
+    if (window->windowMenuRef) {
+        menuBar->removeGroupMember(window->windowMenuRef);
+        window->windowMenuRef = nullptr;
+    }
+}
+
+void App::windowClosed(docWindow* window) {
+    forgetWindow(window);
+    if (quitting)
+        return;
+    // Without a document window there is no menu bar on this platform: the program saves and quits.
+    if (documentWindows().isEmpty())
+        quit();
+    else
+        runEnablingPass();
+}
+
+docWindow* App::windowOf(const QString& file) const {
+    for (docWindow* window : documentWindows()) {
+        if (!window->theFile.isEmpty() && sameFile(window->theFile, file))
+            return window;
+    }
+    return nullptr;
+}
+
+// One file, however its path is written: the file system decides, so two names that differ only in
+// letter case are two files where the file system tells them apart.
+bool App::sameFile(const QString& a, const QString& b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    const QString firstPath =
+        first.exists() ? first.canonicalFilePath() : QDir::cleanPath(first.absoluteFilePath());
+    const QString secondPath =
+        second.exists() ? second.canonicalFilePath() : QDir::cleanPath(second.absoluteFilePath());
+    return firstPath == secondPath;
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/MenuBar1.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+
+class docWindow;
+class prefsClass;
+class PrefsWindow;
+
+// The application object: there is one for the program's life, reached through App::instance(). It owns
+// the preferences store, the logical menu bar and the recent-files list, opens one document window per
+// document, keeps the windows in the order they were last active, routes the menu commands and runs the
+// enabling pass that keeps the items' enabled state, and so their shortcuts, up to date.
+class App : public QObject {
+    Q_OBJECT
+public:
+    explicit App(AppServices services = AppServices::platformDefaults());
+    ~App() override;
+
+    // The application object, or nullptr outside its life.
+    static App* instance();
+
+    // The moment the program was built.
+    static QDateTime BuildDate();
+
+    // The text the unhandled-exception box shows for an error of that number and message.
+    static QString unhandledExceptionMessage(qint64 number, const QString& message);
+    // Shows the unhandled-exception box for `error`; the program goes on. Usable before and after the
+    // application object's life.
+    static void reportException(std::exception_ptr error);
+
+    // --- Fields ---
+    qint32 untitledCount = 0;
+    std::unique_ptr<prefsClass> prefs;
+    bool dontCountWords = false;
+    QStringList recentFiles;
+    QString result;
+    bool launching = false;
+    bool reopening = false;
+
+    AppServices services;
+    MenuBar1& menus() { return *menuBar; }
+
+    // --- Events ---
+    // The application has started: splash, preferences, recent files, the documents left open at the
+    // last quit, then the files given on the command line, a blank document when nothing was opened, and
+    // the update check when it is wanted.
+    void Open(const QStringList& filesToOpen = QStringList());
+    void EnableMenuItems();
+    // A new untitled document window ("Untitled n"), unless this is the launch and the preferences say
+    // no blank document.
+    docWindow* NewDocument();
+    // The window of `file`: the one already showing it (brought to the front) or a new one. A missing
+    // or empty reference, or a file that does not exist, gives nullptr without a message; a file that
+    // cannot be read gives nullptr after saying so.
+    docWindow* OpenDocument(const QString& file);
+    // Shows the unhandled-exception box for `error`; the error counts as handled.
+    bool UnhandledException(std::exception_ptr error);
+    // The application is quitting: writes the preferences file.
+    void Close();
+
+    // --- Menu handlers ---
+    bool _FileNew_Action();
+    bool _FileOpen_Action();
+    bool _FilePreferences_Action();
+    bool _HelpMarkdownQuickLook_Action();
+    bool _HelpMarkdownWebsite_Action();
+    bool _HelpKVXStyleGuide_Action();
+    bool _AboutKVXMarkdown_Action();
+    // Stores the documents open now (frontmost first, empty included) and the recent files; returns
+    // false so that quitting goes on.
+    bool _FileQuit_Action();
+    bool _RecentFileItem_Action(qint32 index);
+    bool _HelpCheckforUpdates_Action();
+
+    // --- Methods ---
+    // The document window nearest the front, or nullptr.
+    docWindow* getFrontmostWindow() const;
+    void updateAllDocuments();
+    void loadPrefs();
+    void savePrefs();
+    void updateOneWindow(docWindow& window);
+    void updateRecentFilesMenu();
+    void addRecentFile(const QString& file);
+    bool fileIsOpen(const QString& file);
+    void removeExistingFile(const QString& storedFile);
+    void setDefaultPreferences();
+    void initSpelling();
+    // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had.
+    QString getSupportFolder();
+
+    // --- Windows and menus ---
+    // The open document windows, the most recently active first.
+    QList<docWindow*> documentWindows() const;
+    // The open window showing `file`, or nullptr.
+    docWindow* windowOf(const QString& file) const;
+    // Shows the window and brings it to the front.
+    void bringToFront(docWindow* window);
+    // Routes a chosen item: to the focused control of the front window, then to the front window, then to
+    // the application; the first handler that reports true ends it. The Quit item then quits.
+    void routeMenuCommand(QAction* item);
+    // Sets every item's enabled state for the present moment: by its auto-enable setting and whether
+    // anything handles it, then by the enable handlers of the application, the front window and its
+    // focused control. Runs on activation, focus changes, before a menu opens and after every command;
+    // windows call it on selection, text and undo changes.
+    void runEnablingPass();
+    // The whole quit: stores the lists, closes every window (a window that refuses stops the quit),
+    // writes the preferences and ends the event loop.
+    void quit();
+
+    // Called by the document windows.
+    void windowCreated(docWindow* window);
+    void windowActivated(docWindow* window);
+    void windowClosed(docWindow* window);
+    // A window that goes without closing (deleted): it leaves the lists and the Window menu.
+    void forgetWindow(docWindow* window);
+
+    // The recent list keeps this many files.
+    static constexpr qsizetype maxRecentFiles = 10;
+
+protected:
+    // Brings the items up to date just before a key with Ctrl is matched against their shortcuts, so that
+    // no shortcut acts on an enabled state that a missed change left behind.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _ApplicationAddMenuHandlers();
+    // Closes every window (a window that refuses stops the quit), writes the preferences and ends the loop.
+    void closeAndExit();
+    // The objects that may handle an item now, nearest first: the focused widget of the front window and
+    // its parents up to the window, the window, the application.
+    QList<QPointer<QObject>> handlerChain() const;
+    docWindow* makeWindow(const QString& title);
+    static bool sameFile(const QString& a, const QString& b);
+
+    std::unique_ptr<MenuBar1> menuBar;
+    QList<QPointer<docWindow>> windows; // most recently active first
+    QPointer<PrefsWindow> prefsWindow;
+    bool quitting = false;
+    bool closed = false;
+    bool spellingFolderMissingShown = false;
+    bool enablingFailed = false;
+    bool inEnablingPass = false;
+};

@@ -1,0 +1,282 @@
+#include "app/App.h"
+
+#include "app/markdownTypes.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/PrefsWindow.h"
+#include "dialogs/SplashScreen.h"
+#include "dialogs/updateWindow.h"
+#include "editor/docWindow.h"
+#include "editor/quickRefWindow.h"
+#include "editor/spellingModule.h"
+#include "editor/windowRefClass.h"
+#include "platform/MessagePresenter.h"
+#include "platform/SpecialFolders.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+const QString markdownWebsite = QStringLiteral("https://daringfireball.net/projects/markdown/");
+constexpr char styleGuideName[] = "quorvelmarkupguide.pdf";
+
+} // namespace
+
+AppServices AppServices::platformDefaults() {
+    AppServices services;
+    services.chooseFileToOpen = [] {
+        return QFileDialog::getOpenFileName(
+            QApplication::activeWindow(), QString(), QString(),
+            markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+    };
+    services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    services.runModal = [](QDialog& dialog) { dialog.exec(); };
+    services.optionKeyDown = [] {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    };
+    services.exitEventLoop = [] { QCoreApplication::quit(); };
+    services.showSplashScreen = [] { SplashScreen::showModal(); };
+    services.showAboutBox = [] { AboutBox::showAbout(); };
+    services.runUpdateCheck = [](bool automatic) {
+        const prefsClass& prefs = *App::instance()->prefs;
+        if (automatic)
+            updateWindow::startLaunchCheck(prefs);
+        else
+            updateWindow::checkFromMenu(prefs);
+    };
+    services.showQuickReference = [] { quickRefWindow::showReference(App::instance()->getFrontmostWindow()); };
+    services.initSpellingSystem = [](const QString& mainList, const QString& phoneticList,
+                                     const QString& userDictionary) {
+        spellingModule::initSpellingSystem(mainList, phoneticList, userDictionary);
+        if (const auto failure = spellingModule::takeLoadFailureMessage())
+            showMessage(*failure);
+    };
+    services.spellingInitialized = [] { return spellingModule::initialized(); };
+    return services;
+}
+
+void App::_ApplicationAddMenuHandlers() {
+    const auto bind = [this](const char* name, bool (App::*handler)()) {
+        menuBar->bind(this, QString::fromLatin1(name),
+                      [this, handler](qint32) { return (this->*handler)(); });
+    };
+    bind("FileNew", &App::_FileNew_Action);
+    bind("FileOpen", &App::_FileOpen_Action);
+    bind("FilePreferences", &App::_FilePreferences_Action);
+    bind("HelpMarkdownQuickLook", &App::_HelpMarkdownQuickLook_Action);
+    bind("HelpMarkdownWebsite", &App::_HelpMarkdownWebsite_Action);
+    bind("HelpKVXStyleGuide", &App::_HelpKVXStyleGuide_Action);
+    bind("AboutKVXMarkdown", &App::_AboutKVXMarkdown_Action);
+    bind("FileQuit", &App::_FileQuit_Action);
+    menuBar->bind(this, QStringLiteral("RecentFileItem"),
+                  [this](qint32 index) { return _RecentFileItem_Action(index); });
+    bind("HelpCheckforUpdates", &App::_HelpCheckforUpdates_Action);
+}
+
+// ---- Menu handlers ----
+
+bool App::_FileNew_Action() {
+    NewDocument();
+    return true;
+}
+
+bool App::_FileOpen_Action() {
+    if (services.chooseFileToOpen)
+        OpenDocument(services.chooseFileToOpen());
+    return true;
+}
+
+bool App::_FilePreferences_Action() {
+    if (!prefsWindow)
+        prefsWindow = new PrefsWindow(*this);
+    if (services.runModal)
+        services.runModal(*prefsWindow);
+    return true;
+}
+
+bool App::_HelpMarkdownQuickLook_Action() {
+    if (services.showQuickReference)
+        services.showQuickReference();
+    return true;
+}
+
+bool App::_HelpMarkdownWebsite_Action() {
+    if (services.openUrl && !services.openUrl(QUrl(markdownWebsite)))
+        showMessage(QStringLiteral("The Markdown web site could not be opened."), markdownWebsite,
+                    MessageBoxRequest::Icon::Warning);
+    return true;
+}
+
+bool App::_HelpKVXStyleGuide_Action() {
+    // The guide lies beside the program's folders (bin/ and Resources/).
+    const QString executableFolder = SpecialFolders::applicationFolder();
+    const QString guide =
+        QDir::cleanPath(executableFolder + QStringLiteral("/../") + QLatin1String(styleGuideName));
+    if (executableFolder.isEmpty() || !QFileInfo::exists(guide)) {
+        showMessage(QStringLiteral("The style guide \"%1\" is missing.").arg(QLatin1String(styleGuideName)),
+                    QStringLiteral("It belongs in %1.").arg(QFileInfo(guide).absolutePath()),
+                    MessageBoxRequest::Icon::Warning);
+        return true;
+    }
+    if (services.openUrl && !services.openUrl(QUrl::fromLocalFile(guide)))
+        showMessage(QStringLiteral("The style guide could not be opened."),
+                    QStringLiteral("No program is set to open \"%1\".").arg(guide),
+                    MessageBoxRequest::Icon::Warning);
+    return true;
+}
+
+bool App::_AboutKVXMarkdown_Action() {
+    if (services.optionKeyDown && services.optionKeyDown()) {
+        if (services.showSplashScreen)
+            services.showSplashScreen();
+    } else if (services.showAboutBox) {
+        services.showAboutBox();
+    }
+    return true;
+}
+
+bool App::_HelpCheckforUpdates_Action() {
+    if (services.runUpdateCheck)
+        services.runUpdateCheck(false);
+    return true;
+}
+
+void App::EnableMenuItems() {
+    for (const char* name : {"AboutKVXMarkdown", "FileNew", "FileOpen", "FilePreferences",
+                             "HelpMarkdownQuickLook", "HelpMarkdownWebsite", "HelpKVXStyleGuide"}) {
+        if (QAction* item = menuBar->item(QString::fromLatin1(name)))
+            item->setEnabled(true);
+    }
+    // An item whose window is not connected to this program shows disabled instead of doing nothing.
+    const auto connectedOnly = [this](const char* name, bool connected) {
+        if (QAction* item = menuBar->item(QString::fromLatin1(name)); item && !connected)
+            item->setEnabled(false);
+    };
+    connectedOnly("AboutKVXMarkdown", bool(services.showAboutBox));
+    connectedOnly("HelpMarkdownQuickLook", bool(services.showQuickReference));
+    connectedOnly("HelpCheckforUpdates", bool(services.runUpdateCheck));
+}
+
+// ---- Routing and enabling ----
+
+QList<QPointer<QObject>> App::handlerChain() const {
+    QList<QPointer<QObject>> chain;
+    if (docWindow* front = getFrontmostWindow()) {
+        for (QWidget* widget = front->focusWidget(); widget && widget != front;
+             widget = widget->parentWidget())
+            chain.append(widget);
+        chain.append(front);
+    }
+    chain.append(const_cast<App*>(this));
+    return chain;
+}
+
+void App::routeMenuCommand(QAction* item) {
+    // The handlers may delete the item (the recent-files menu is rebuilt when a file opens).
+    const QString name = item->objectName();
+    const qint32 index = MenuBar1::index(item);
+    const bool quitItem = item->menuRole() == QAction::QuitRole;
+    try {
+        if (auto* windowItem = qobject_cast<windowRefClass*>(item)) {
+            windowItem->Action();
+        } else {
+            bool handled = false;
+            for (const QPointer<QObject>& level : handlerChain()) {
+                const MenuBar1::Handler* bound = level ? menuBar->handler(level, name) : nullptr;
+                if (!bound)
+                    continue;
+                const MenuBar1::Handler handler = *bound;
+                if (handler(index)) {
+                    handled = true;
+                    break;
+                }
+            }
+            if (!handled && quitItem)
+                closeAndExit();
+        }
+    } catch (...) {
+        UnhandledException(std::current_exception());
+    }
+    if (!quitting)
+        runEnablingPass();
+}
+
+void App::runEnablingPass() {
+    if (inEnablingPass || quitting)
+        return;
+    inEnablingPass = true;
+    try {
+        const QList<QPointer<QObject>> chain = handlerChain();
+        const auto handled = [&](const QString& name) {
+            for (const QPointer<QObject>& level : chain) {
+                if (level && menuBar->handler(level, name))
+                    return true;
+            }
+            return false;
+        };
+        for (QAction* item : menuBar->commandItems()) {
+            if (item->isSeparator())
+                continue;
+            item->setEnabled(MenuBar1::autoEnable(item) &&
+                             (MenuBar1::actsByItself(item) || handled(item->objectName())));
+        }
+        EnableMenuItems();
+        if (docWindow* front = getFrontmostWindow())
+            front->EnableMenuItems();
+        // The focused control (or the nearest of its parents that has an enable handler) comes last.
+        for (const QPointer<QObject>& level : chain) {
+            if (!level || qobject_cast<docWindow*>(level.data()) || level == this)
+                continue;
+            if (const MenuBar1::Enabler* enable = menuBar->enabler(level)) {
+                const MenuBar1::Enabler run = *enable;
+                run();
+                break;
+            }
+        }
+        enablingFailed = false;
+    } catch (...) {
+        // A pass runs on every focus change; a failure that repeats is shown once, not on each pass.
+        const bool repeated = enablingFailed;
+        enablingFailed = true;
+        inEnablingPass = false;
+        if (!repeated)
+            UnhandledException(std::current_exception());
+        return;
+    }
+    inEnablingPass = false;
+}
+
+// ---- Support folder and spelling ----
+
+QString App::getSupportFolder() {
+    const QString applicationSupport = SpecialFolders::applicationSupport();
+    if (applicationSupport.isEmpty())
+        return QString();
+    const QString folder = QDir(applicationSupport).filePath(QStringLiteral("Vezuvi Folder"));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        qWarning("Couldn't make the support folder %s", qUtf8Printable(folder));
+        return QString();
+    }
+    return folder;
+}
+
+void App::initSpelling() {
+    const QString resources = SpecialFolders::resources();
+    const QString support = getSupportFolder();
+    if (resources.isEmpty() || support.isEmpty()) {
+        const bool initialized = services.spellingInitialized && services.spellingInitialized();
+        // The spelling hooks call this as long as the speller is not set up: say it once, not on each call.
+        if (!initialized && !spellingFolderMissingShown) {
+            spellingFolderMissingShown = true;
+            showMessage(QStringLiteral("Sorry, I couldn't find the spelling dictionaries."));
+        }
+        return;
+    }
+    if (services.initSpellingSystem)
+        services.initSpellingSystem(QDir(resources).filePath(QStringLiteral("EnglishUS.txt")),
+                                    QDir(resources).filePath(QStringLiteral("EnglishUSdx.txt")),
+                                    QDir(support).filePath(QStringLiteral("userdictionary.txt")));
+}

@@ -1,0 +1,60 @@
+#include "app/App.h"
+
+#include "app/vorlLibrary.h"
+#include "editor/docWindow.h"
+
+#include <QFileInfo>
+
+void App::addRecentFile(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    const QString stored = vorlLibrary::asString(file);
+    removeExistingFile(stored);
+    recentFiles.prepend(stored);
+    while (recentFiles.size() > maxRecentFiles)
+        recentFiles.removeLast();
+    updateRecentFilesMenu();
+}
+
+void App::removeExistingFile(const QString& storedFile) {
+    const QString file = vorlLibrary::fromString(storedFile);
+    if (file.isEmpty())
+        return;
+    for (qsizetype i = recentFiles.size() - 1; i >= 0; --i) {
+        const QString entry = vorlLibrary::fromString(recentFiles.at(i));
+        if (!entry.isEmpty() && sameFile(entry, file))
+            recentFiles.removeAt(i);
+    }
+}
+
+void App::updateRecentFilesMenu() {
+    const QList<QAction*> members = menuBar->groupMembers(QStringLiteral("RecentFileItem"));
+    for (QAction* member : members) {
+        if (MenuBar1::index(member) > 0)
+            menuBar->removeGroupMember(member);
+    }
+    for (const QString& entry : std::as_const(recentFiles)) {
+        const QString file = vorlLibrary::fromString(entry);
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            continue;
+        auto* item = new RecentFileItem(*menuBar);
+        item->setText(MenuBar1::captionShowing(QFileInfo(file).fileName()));
+        item->setData(file);
+    }
+}
+
+bool App::fileIsOpen(const QString& file) {
+    docWindow* open = file.isEmpty() ? nullptr : windowOf(file);
+    if (!open)
+        return false;
+    bringToFront(open);
+    return true;
+}
+
+bool App::_RecentFileItem_Action(qint32 index) {
+    const QAction* item = menuBar->item(QStringLiteral("RecentFileItem"), index);
+    const QString file = item ? item->data().toString() : QString();
+    if (!fileIsOpen(file))
+        OpenDocument(file);
+    return true;
+}

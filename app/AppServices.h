@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QDialog;
+
+// What the application object asks of the windows and services around it. Start-up connects each one;
+// tests put their own in place, so that no dialog waits, no browser starts and no event loop ends.
+struct AppServices {
+    // The splash screen, shown modally at start-up: returns once it has closed.
+    std::function<void()> showSplashScreen;
+    // The About box, shown without waiting.
+    std::function<void()> showAboutBox;
+    // The update check: at start-up (`automatic` true) in its hidden window, from the Help menu modally.
+    std::function<void(bool automatic)> runUpdateCheck;
+    // The Markdown quick reference window, brought to the front.
+    std::function<void()> showQuickReference;
+    // Loads the main and phonetic word lists and the user dictionary and marks the speller initialised.
+    std::function<void(const QString& mainList, const QString& phoneticList, const QString& userDictionary)>
+        initSpellingSystem;
+    // Whether the speller has been initialised.
+    std::function<bool()> spellingInitialized;
+
+    // The Open dialog: the chosen file, or the empty text when it was cancelled.
+    std::function<QString()> chooseFileToOpen;
+    // Opens a URL (a web page, a local file) with the desktop's default program.
+    std::function<bool(const QUrl&)> openUrl;
+    // Runs a dialog modally.
+    std::function<void(QDialog&)> runModal;
+    // Whether the Option key (Alt here) is down now.
+    std::function<bool()> optionKeyDown;
+    // Ends the event loop, once the application has closed.
+    std::function<void()> exitEventLoop;
+
+    // The services of the running program: the platform's dialogs, desktop and event loop. The splash
+    // screen, About box, update check, quick reference and speller are connected by start-up as they come.
+    static AppServices platformDefaults();
+};

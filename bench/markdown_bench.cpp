@@ -1,0 +1,348 @@
+// The Markdown editor colours and counts on every keystroke, so both must cost the paragraph typed in,
+// not the document: one keystroke in the middle of documents of 1,000, 10,000 and 100,000 paragraphs
+// of generated Markdown, as the colouring and the live count alone and as the whole engine keystroke
+// (insert, colour, compose, count, draw the visible part), and the colouring of a 1 MB Markdown file
+// from scratch. Beside each, what a Qt author would write instead: a QTextDocument with a
+// QSyntaxHighlighter doing comparable regular-expression colouring and a word count of the whole text.
+
+#include "EditViewBench.h"
+
+#include "editor/LiveWordCount.h"
+#include "editor/MarkdownColoring.h"
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/layout/FTPage.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextDocumentLayout>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace {
+
+using editviewbench::ensureApplication;
+using editviewbench::kDisplayHeight;
+using editviewbench::kDisplayWidth;
+
+// The editor's control as far as the engine sees it: it answers the editor's default paragraph style.
+class BenchControl : public editviewbench::BenchControl {
+public:
+    std::shared_ptr<FTParagraphStyle> callDefaultParagraphStyle() override {
+        return MarkdownColoring::defaultParagraphStyle(*this);
+    }
+};
+
+// The article's kinds of paragraph and the rest of the constructs the colouring tells apart.
+QString markdownText(int paragraphs) {
+    static const QStringList kinds =
+        editviewbench::articleKinds() +
+        QStringList{
+            QStringLiteral("* A bulleted item %1 that says one short thing about it"),
+            QStringLiteral("12. A numbered step, %1, with _stress_ on one word in it"),
+            QStringLiteral("<!-- note %1 --> and a <b>tag</b>, see [Figure %1] below"),
+            QStringLiteral("\tcolumn %1\tsecond\tthird"),
+            QString(),
+        };
+    return editviewbench::markdownText(paragraphs, kinds);
+}
+
+// A paragraph of plain prose in the middle of the document, where the keystrokes go.
+int middleProse(int paragraphs) {
+    const int kinds = static_cast<int>(editviewbench::articleKinds().size()) + 5;
+    const int half = paragraphs / 2;
+    return half - half % kinds + 1;
+}
+
+// Paragraphs enough for a file of about 1 MB.
+constexpr int kOneMegabyteParagraphs = 20000;
+
+struct Editor {
+    explicit Editor(const QString& text) {
+        ensureApplication();
+        doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
+        control.document = doc.get();
+        doc->deleteAll();
+        coloring = std::make_unique<MarkdownColoring>(control);
+        coloring->open();
+        // The edit view's page is as wide as the display.
+        doc->setPageSize(kDisplayWidth / 72.0, 11.0);
+        doc->setMargins(0.1, 0.1, 0.1, 0.1);
+        doc->addDefaultTabStops(1, 1.0);
+        doc->setText(text);
+        coloring->composeDirtyParagraphs();
+        doc->compose();
+        doc->adjustClippingPage();
+        count = std::make_unique<LiveWordCount>(*doc);
+        middle = middleProse(doc->getParagraphCount());
+        const int top = doc->getPage(0)->findParagraphPosition(middle);
+        control.yDisplayPosition = -(top - 200);
+        doc->draw(0, control.yDisplayPosition, kDisplayHeight);
+    }
+    ~Editor() {
+        count.reset();
+        coloring.reset();
+        doc->releaseThreads();
+        doc.reset();
+    }
+
+    // Takes the typed character out again, coloured, composed and counted, outside the timing.
+    void untype() {
+        FTParagraphPtr removed;
+        doc->deleteCharacter(false, removed);
+        coloring->composeDirtyParagraphs();
+        doc->compose();
+        benchmark::DoNotOptimize(count->documentCounts());
+    }
+
+    BenchControl control;
+    std::unique_ptr<FTDocument> doc;
+    std::unique_ptr<MarkdownColoring> coloring;
+    std::unique_ptr<LiveWordCount> count;
+    int middle = 0;
+};
+
+// Comparable colouring for the peer: the same constructs, one pattern each, applied per line.
+class PeerHighlighter : public QSyntaxHighlighter {
+public:
+    explicit PeerHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+        auto rule = [this](const char* pattern, QRgb color) {
+            QTextCharFormat format;
+            format.setForeground(QColor::fromRgb(color));
+            rules.push_back({QRegularExpression(QString::fromLatin1(pattern)), format});
+        };
+        rule("<.+?>", 0x6500FE);
+        rule("^#.+", 0x0000FF);
+        rule("^>+.+", 0x7F7F7F);
+        rule("`.+?`", 0x6666FF);
+        rule("^   +.*", 0x6666FF);
+        rule("_+?\\S.+?\\S_+", 0xFF0000);
+        rule("\\*+?\\S.+?\\S\\*+", 0xFF0000);
+        rule("<!--.+-->.*", 0xFF66FF);
+        rule("\\[.+?\\]\\(.+?\\)", 0xFF0000);
+        rule("^\\t+?.+", 0x6666FF);
+        rule("^(\\* \\* \\*|\\*\\*\\*|- - -|---|===).*", 0x0000FF);
+        rule("^(\\* |\\d+\\. ).+", 0x008000);
+    }
+
+protected:
+    void highlightBlock(const QString& text) override {
+        for (const Rule& r : rules) {
+            for (auto it = r.pattern.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                setFormat(static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()),
+                          r.format);
+            }
+        }
+    }
+
+private:
+    struct Rule {
+        QRegularExpression pattern;
+        QTextCharFormat format;
+    };
+    std::vector<Rule> rules;
+};
+
+// What the peer's status line would show: the whole text counted after every change.
+QString peerStatus(const QTextDocument& document) {
+    const QString text = document.toPlainText();
+    const int words = LiveWordCount::countWords(text);
+    LiveWordCount::Counts counts;
+    counts.characters = static_cast<int>(text.size());
+    counts.words = words;
+    counts.paragraphs = text.isEmpty() ? 0 : static_cast<int>(text.count(QChar(10))) + 1;
+    counts.pages = LiveWordCount::guesstimatePages(text, words);
+    return LiveWordCount::statusText(counts, false);
+}
+
+// A plain-text document laid out and drawn as QPlainTextEdit does: blocks laid out as they are needed,
+// and only the blocks on screen drawn, from the first visible one down.
+struct Peer {
+    explicit Peer(const QString& text)
+        : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
+        ensureApplication();
+        doc.setDefaultFont(editviewbench::peerFont());
+        layout = new QPlainTextDocumentLayout(&doc);
+        doc.setDocumentLayout(layout);
+        // No wrap width: the generated lines are narrower than the display, so nothing wraps on either side.
+        highlighter = std::make_unique<PeerHighlighter>(&doc);
+        setText(text);
+        // A few lines above the middle paragraph, as the engine's display is scrolled.
+        middle = middleProse(doc.blockCount());
+        firstVisible = std::max(middle - 10, 0);
+        draw();
+    }
+
+    void setText(const QString& text) { doc.setPlainText(QString(text).replace(QChar(13), QChar(10))); }
+
+    void draw() {
+        QPainter painter(&display);
+        painter.fillRect(display.rect(), Qt::white);
+        double y = 0.0;
+        for (QTextBlock block = doc.findBlockByNumber(firstVisible); block.isValid() && y < kDisplayHeight;
+             block = block.next()) {
+            const QRectF bounds = layout->blockBoundingRect(block);
+            block.layout()->draw(&painter, QPointF(0.0, y));
+            y += bounds.height();
+        }
+    }
+
+    QTextDocument doc;
+    QPlainTextDocumentLayout* layout = nullptr;
+    std::unique_ptr<PeerHighlighter> highlighter;
+    QImage display;
+    int middle = 0;
+    int firstVisible = 0;
+};
+
+// The colouring and the live count of one keystroke, the insertion and composition left out. Timed by
+// hand: the work takes a few microseconds, less than pausing the benchmark's clock costs.
+void BM_ColourAndCount_Engine(benchmark::State& state) {
+    Editor editor(markdownText(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        editor.doc->setInsertionPoint(editor.middle, 20, false);
+        editor.doc->insertString(QStringLiteral("a"), nullptr);
+
+        const auto start = std::chrono::steady_clock::now();
+        editor.coloring->composeDirtyParagraphs();
+        benchmark::DoNotOptimize(editor.count->statusText(true));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+        editor.doc->compose();
+        editor.untype();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+// The peer's equivalent: the highlighter recolouring the block and the whole text counted.
+void BM_ColourAndCount_Peer(benchmark::State& state) {
+    Peer peer(markdownText(static_cast<int>(state.range(0))));
+    QTextCursor cursor(&peer.doc);
+    for (auto _ : state) {
+        cursor.setPosition(peer.doc.findBlockByNumber(peer.middle).position() + 20);
+
+        const auto start = std::chrono::steady_clock::now();
+        cursor.insertText(QStringLiteral("a")); // the highlighter runs inside
+        benchmark::DoNotOptimize(peerStatus(peer.doc));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+        cursor.deletePreviousChar();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+// The whole keystroke on the engine side: insert, colour, compose, count, draw the visible part.
+void BM_Keystroke_Engine(benchmark::State& state) {
+    Editor editor(markdownText(static_cast<int>(state.range(0))));
+    FTDocument& doc = *editor.doc;
+    for (auto _ : state) {
+        doc.setInsertionPoint(editor.middle, 20, false);
+        doc.insertString(QStringLiteral("a"), nullptr);
+        editor.coloring->composeDirtyParagraphs();
+        doc.compose();
+        benchmark::DoNotOptimize(editor.count->statusText(true));
+        doc.draw(0, editor.control.yDisplayPosition, kDisplayHeight);
+
+        state.PauseTiming();
+        editor.untype();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+void BM_Keystroke_Peer(benchmark::State& state) {
+    Peer peer(markdownText(static_cast<int>(state.range(0))));
+    QTextCursor cursor(&peer.doc);
+    for (auto _ : state) {
+        cursor.setPosition(peer.doc.findBlockByNumber(peer.middle).position() + 20);
+        cursor.insertText(QStringLiteral("a"));
+        benchmark::DoNotOptimize(peerStatus(peer.doc));
+        peer.draw();
+
+        state.PauseTiming();
+        cursor.deletePreviousChar();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+// Colouring every paragraph of a 1 MB file that has just been read in.
+void BM_ColourOneMegabyte_Engine(benchmark::State& state) {
+    const QString text = markdownText(kOneMegabyteParagraphs);
+    Editor editor{QString()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.doc->setText(text);
+        state.ResumeTiming();
+
+        editor.coloring->composeDirtyParagraphs();
+
+        state.PauseTiming();
+        editor.doc->clearDirtyParagraphs();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(text.toUtf8().size());
+}
+
+// The same file put in, coloured, composed and counted, as opening it does.
+void BM_OpenOneMegabyte_Engine(benchmark::State& state) {
+    const QString text = markdownText(kOneMegabyteParagraphs);
+    Editor editor{QString()};
+    for (auto _ : state) {
+        editor.doc->setText(text);
+        editor.coloring->composeDirtyParagraphs();
+        editor.doc->compose();
+        benchmark::DoNotOptimize(editor.count->statusText(true));
+        editor.doc->draw(0, 0, kDisplayHeight);
+    }
+    state.counters["bytes"] = static_cast<double>(text.toUtf8().size());
+}
+
+void BM_OpenOneMegabyte_Peer(benchmark::State& state) {
+    const QString text = markdownText(kOneMegabyteParagraphs);
+    Peer peer{QString()};
+    peer.firstVisible = 0;
+    for (auto _ : state) {
+        peer.setText(text); // the highlighter colours every block inside
+        benchmark::DoNotOptimize(peer.layout->documentSize());
+        benchmark::DoNotOptimize(peerStatus(peer.doc));
+        peer.draw();
+    }
+    state.counters["bytes"] = static_cast<double>(text.toUtf8().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ColourAndCount_Engine)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColourAndCount_Peer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Keystroke_Engine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Keystroke_Peer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColourOneMegabyte_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOneMegabyte_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOneMegabyte_Peer)->Unit(benchmark::kMillisecond);

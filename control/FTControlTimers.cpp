@@ -1,0 +1,65 @@
+#include "control/FTControlTimers.h"
+
+#include "control/FormattedText.h"
+
+FTControlTimer::FTControlTimer(FormattedText* control, int periodMilliseconds)
+    : parentControl(control), periodMs(periodMilliseconds) {
+    timer.setInterval(periodMs);
+    timer.setSingleShot(false);
+    QObject::connect(&timer, &QTimer::timeout, this, [this] { tick(); });
+}
+
+FTControlTimer::~FTControlTimer() {
+    timer.stop();
+}
+
+void FTControlTimer::setDrivenByHand(bool value) {
+    byHand = value;
+    if (byHand)
+        timer.stop();
+    else if (running)
+        timer.start();
+}
+
+void FTControlTimer::setRepeating(bool repeating) {
+    running = repeating;
+    if (running && !byHand)
+        timer.start();
+    else
+        timer.stop();
+}
+
+FTUpdateTimer::FTUpdateTimer(FormattedText* control) : FTControlTimer(control, kPeriod) {}
+
+void FTUpdateTimer::start() {
+    setRepeating(true);
+    parentControl->update(true, true);
+}
+
+void FTUpdateTimer::stop() {
+    setRepeating(false);
+    parentControl->update(true, true);
+}
+
+void FTUpdateTimer::tick() {
+    parentControl->updateDraw();
+}
+
+FTInsertionPointTimer::FTInsertionPointTimer(FormattedText* control) : FTControlTimer(control, kPeriod) {}
+
+void FTInsertionPointTimer::start() {
+    setRepeating(true);
+    parentControl->blinkCaret(true);
+    state = true;
+}
+
+void FTInsertionPointTimer::stop() {
+    setRepeating(false);
+    parentControl->blinkCaret(false);
+    state = false;
+}
+
+void FTInsertionPointTimer::tick() {
+    parentControl->blinkCaret(state);
+    state = !state;
+}

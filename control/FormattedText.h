@@ -1,0 +1,883 @@
+#pragma once
+
+#include "control/FTEditMenuItems.h"
+#include "control/FTScrollbar.h"
+#include "control/FTTextRange.h"
+#include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTValueStructures.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FormattedTextOwner;
+class FTAutoCompleteWindow;
+class FTCharacterStyle;
+class FTCUndoManager;
+class FTCustom;
+class FTDocument;
+class FTInsertionPoint;
+class FTInsertionPointTimer;
+class FTObject;
+class FTParagraph;
+class FTPicture;
+class FTStyleRun;
+class FTUpdateTimer;
+class QAction;
+class QMenu;
+class QMimeData;
+class QPrinter;
+class QContextMenuEvent;
+class QEnterEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+// The styled-text editing control: a widget that owns one document, its undo manager, the
+// off-screen display picture the document is drawn into, and the caret-blink and deferred-redraw
+// timers; it scrolls with the two bars its owner lends it. Engine objects reach it through the
+// control services; the window that embeds it hears its events through a FormattedTextOwner.
+//
+// Embedding: make the control (and, when wanted, FTScrollbar widgets the owner answers from
+// GetHorizontalScrollbar and GetVerticalScrollbar), set the owner and the design-time properties,
+// then show it or call Event_Open. Tests may call Event_Open without showing the control, drive
+// the timers by hand (setTimersDrivenByHand) and fix the device pixel ratio
+// (setDevicePixelRatioOverride).
+//
+// Display pixels: the display picture is drawn at the widget's device pixel ratio, so its pixels,
+// the display positions, the scroll bar values and the coordinates given to the owner's mouse
+// events are device pixels, counted from the picture's top-left corner (widgetToDisplay).
+//
+// Subclasses change the control through its virtual operations: the update with its two flags,
+// and the raise... and call... operations through which each owner event is raised.
+class FormattedText : public QWidget, public FTControlServices {
+    Q_OBJECT
+public:
+    explicit FormattedText(QWidget* parent = nullptr);
+    // Closes the control when it is still open.
+    ~FormattedText() override;
+
+    // ===================================================================================== lifecycle
+
+    // The owner that hears the events; none: every event goes unhandled.
+    void setOwner(FormattedTextOwner* owner);
+    FormattedTextOwner* getOwner() const { return owner; }
+
+    // Opening: makes the document, the undo manager, the timers; applies the view mode and page
+    // set-up; raises Open. Showing the control opens it when nobody did. A second call does nothing.
+    void Event_Open();
+    // Closing: the timers stop first, Close is raised, the document and undo manager go. Nothing for
+    // a control that never opened or is closed already.
+    void Event_Close();
+    bool isInitialized() const { return initialized; }
+
+    FTDocument* getDoc() const override { return doc.get(); }
+    FTCUndoManager* getUndoManager() const { return undo.get(); }
+    bool getFocusState() const override { return focusState; }
+    // Refuses or allows edits; switching it on takes any picture out of resize mode.
+    virtual void setReadOnly(bool value);
+    // The engine's consistency-check hook: nothing to check on the control.
+    virtual void audit() {}
+
+    // The bodies of focus gain and loss.
+    virtual void callGotFocus();
+    virtual void callLostFocus();
+    void Event_GotFocus();
+    // Ignored while the completion pop-up has taken the focus.
+    void Event_LostFocus();
+
+    // Design-time properties. Set them before opening; later changes take effect at the next
+    // redraw unless an operation of the control says otherwise.
+    int getMode() const override { return mMode; }
+    // The view mode opening applies (the view switches change it afterwards).
+    void setMode(int mode) { mMode = mode; }
+    double PageWidth() const { return mPageWidth; }
+    void setPageWidth(double inches) { mPageWidth = inches; }
+    double PageHeight() const { return mPageHeight; }
+    void setPageHeight(double inches) { mPageHeight = inches; }
+    double TopMargin() const { return mTopMargin; }
+    void setTopMargin(double inches) { mTopMargin = inches; }
+    double BottomMargin() const { return mBottomMargin; }
+    void setBottomMargin(double inches) { mBottomMargin = inches; }
+    double LeftMargin() const { return mLeftMargin; }
+    void setLeftMargin(double inches) { mLeftMargin = inches; }
+    double RightMargin() const { return mRightMargin; }
+    void setRightMargin(double inches) { mRightMargin = inches; }
+    double EditViewMargin() const { return mEditViewMargin; }
+    void setEditViewMargin(double inches) { mEditViewMargin = inches; }
+    double EditViewPrintMargin() const { return mEditViewPrintMargin; }
+    void setEditViewPrintMargin(double inches) { mEditViewPrintMargin = inches; }
+    // Empty until set; setting trims the name, and an empty name, "System" or "SmallSystem" (any
+    // letter case) becomes "Arial".
+    QString DefaultFont() const override { return mDefaultFont; }
+    void setDefaultFont(const QString& name);
+    // 0 until set; setting 0 or less gives 12.
+    int DefaultFontSize() const override { return mDefaultFontSize; }
+    void setDefaultFontSize(int points);
+    // Inches; setting 0 or less gives 0.5, and an open control lays its default tab stops again.
+    double DefaultTabStop() const { return mDefaultTabStop; }
+    // The name without blanks around it; "Arial" for an empty name, "System" and "SmallSystem" in
+    // any letter case.
+    QString checkFontName(const QString& name) const override;
+    void setDefaultTabStop(double inches);
+    QColor DefaultTextColor() const override { return mDefaultTextColor; }
+    void setDefaultTextColor(const QColor& color) { mDefaultTextColor = color; }
+    QColor BackgroundColor() const override { return mBackgroundColor; }
+    void setBackgroundColor(const QColor& color) { mBackgroundColor = color; }
+    QColor BorderColor() const { return mBorderColor; }
+    void setBorderColor(const QColor& color) { mBorderColor = color; }
+    bool DrawControlBorder() const { return mDrawControlBorder; }
+    void setDrawControlBorder(bool draw) { mDrawControlBorder = draw; }
+    QColor CaretColor() const override { return mCaretColor; }
+    void setCaretColor(const QColor& color) { mCaretColor = color; }
+    QColor InvisiblesColor() const override { return mInvisiblesColor; }
+    void setInvisiblesColor(const QColor& color) { mInvisiblesColor = color; }
+    bool ShowInvisibles() const override { return mShowInvisibles; }
+    void setShowInvisibles(bool show) { mShowInvisibles = show; }
+    bool ShowPilcrows() const override { return mShowPilcrows; }
+    void setShowPilcrows(bool show) { mShowPilcrows = show; }
+    QColor MarginGuideColor() const override { return mMarginGuideColor; }
+    void setMarginGuideColor(const QColor& color) { mMarginGuideColor = color; }
+    bool ShowMarginGuides() const override { return mShowMarginGuides; }
+    void setShowMarginGuides(bool show) { mShowMarginGuides = show; }
+    QColor defaultHyperLinkColor() const override { return mDefaultHyperLinkColor; }
+    void setDefaultHyperLinkColor(const QColor& color) { mDefaultHyperLinkColor = color; }
+    QColor defaultHyperLinkColorDisabled() const override { return mDefaultHyperLinkColorDisabled; }
+    void setDefaultHyperLinkColorDisabled(const QColor& color) { mDefaultHyperLinkColorDisabled = color; }
+    QColor defaultHyperLinkColorRollover() const override { return mDefaultHyperLinkColorRollover; }
+    void setDefaultHyperLinkColorRollover(const QColor& color) { mDefaultHyperLinkColorRollover = color; }
+    QColor defaultHyperLinkColorVisited() const override { return mDefaultHyperLinkColorVisited; }
+    void setDefaultHyperLinkColorVisited(const QColor& color) { mDefaultHyperLinkColorVisited = color; }
+    bool ReadOnly() const override { return mReadOnly; }
+    bool AllowPictures() const override { return mAllowPictures; }
+    void setAllowPictures(bool allow) { mAllowPictures = allow; }
+    bool DragAndDrop() const { return mDragAndDrop; }
+    void setDragAndDrop(bool allow) { mDragAndDrop = allow; }
+    bool InhibitSelections() const override { return mInhibitSelections; }
+    void setInhibitSelections(bool inhibit) { mInhibitSelections = inhibit; }
+    bool AutoComplete() const override { return mAutoComplete; }
+    void setAutoComplete(bool on) { mAutoComplete = on; }
+    bool SpellCheckWhileTyping() const override { return mSpellCheckWhileTyping; }
+    void setSpellCheckWhileTyping(bool on) { mSpellCheckWhileTyping = on; }
+    bool AllowBackgroundUpdates() const override { return mAllowBackgroundUpdates; }
+    void setAllowBackgroundUpdates(bool allow) { mAllowBackgroundUpdates = allow; }
+    int UndoLimit() const { return mUndoLimit; }
+    void setUndoLimit(int limit) { mUndoLimit = limit; }
+    bool HScrollbarAutoHide() const { return mHScrollbarAutoHide; }
+    void setHScrollbarAutoHide(bool hide) { mHScrollbarAutoHide = hide; }
+    bool VScrollbarAutoHide() const { return mVScrollbarAutoHide; }
+    void setVScrollbarAutoHide(bool hide) { mVScrollbarAutoHide = hide; }
+
+    // What tests and benchmarks fix: the measurer of the control's text (none: the program's), the
+    // device pixel ratio (0: the widget's own) and whether the timers tick only when called.
+    void setTextMeasurer(const FTTextMeasurer* measurer) { textMeasurer = measurer; }
+    const FTTextMeasurer& getTextMeasurer() const override;
+    void setDevicePixelRatioOverride(double ratio);
+    void setTimersDrivenByHand(bool byHand);
+    FTUpdateTimer* getUpdateTimer() const { return updateTimer.get(); }
+    FTInsertionPointTimer* getInsertionPointTimer() const { return insertionPointTimer.get(); }
+
+    // ======================================================================= owner events raisers
+    //
+    // One raiser per event. The call... raisers are what engine objects and other parts of the
+    // control call; the raise... ones raise the events that have no such operation. A subclass that
+    // handles an event itself overrides its raiser.
+
+    QString callXmlEncodeTag(const FTBase& object) override;
+    // Nothing for an empty tag; otherwise the tag is decoded from Base64 first.
+    void callXmlDecodeTag(const QString& tag, FTBase& object) override;
+    std::shared_ptr<FTObject> callXmlObjectCreate(pugi::xml_node element) override;
+    void callUnrecognizedXmlObject(pugi::xml_node element) override;
+    std::shared_ptr<FTPage> callNewPage() override;
+    void callDrawLine(FTParagraphProxy* slice, FTLine* line, QPainter& g, bool drawBeforeSpace,
+                      int firstIndent, int page, double x, double y, int leftLimit, int rightLimit,
+                      int alignment, bool printing, double printScale) override;
+    void callPrePageDraw(QPainter& g, FTPage* page, bool printing, double printScale) override;
+    void callPostPageDraw(QPainter& g, FTPage* page, bool printing, double printScale) override;
+    // Only once the control is initialized; then the live spelling check of the two positions.
+    void callInsertionPointChangedEvent(FTInsertionOffset previous, FTInsertionOffset current) override;
+    void callSelectionChangedEvent() override;
+    std::vector<FTSpellCheckWord> callSpellCheckParagraphEvent(const QString& text) override;
+    std::shared_ptr<FTParagraphStyle> callDefaultParagraphStyle() override;
+    // InsertImage: whether the picture keeps its size.
+    bool checkPicture(FTPicture* picture) override;
+    void CallObjectDoubleClick(FTObject* item) override;
+    // Every change of the content raises TextChanged through here.
+    virtual void callTextChanged();
+
+    virtual bool raiseAutoCompleteOptions(FTInsertionPoint* caret, QString& prefix, QStringList& options);
+    virtual void raiseClose();
+    virtual bool raiseConstructContextualMenu(QMenu* base, int x, int y);
+    virtual bool raiseContextualMenuAction(QAction* item);
+    virtual void raiseDoubleClick(int x, int y);
+    virtual bool raiseDragEnter(const QMimeData* item, int action);
+    virtual void raiseDragExit(const QMimeData* item, int action);
+    virtual void raiseDropFolderItem(const QString& file, const FTInsertionOffset& position);
+    virtual bool raiseDropObject(const QMimeData* item, int action);
+    virtual void raiseEnableMenuItems();
+    virtual FTScrollbar* raiseGetHorizontalScrollbar();
+    virtual FTScrollbar* raiseGetVerticalScrollbar();
+    virtual void raiseGotFocus();
+    virtual void raiseHyperlinkClick(const QString& hyperlink);
+    virtual bool raiseKeyDown(const QString& key);
+    virtual void raiseKeyPress(QString& key);
+    virtual void raiseLostFocus();
+    virtual bool raiseMouseDown(int x, int y);
+    virtual void raiseMouseDrag(int x, int y);
+    virtual void raiseMouseEnter();
+    virtual void raiseMouseExit();
+    virtual void raiseMouseMove(int x, int y);
+    virtual void raiseMouseUp(int x, int y);
+    virtual bool raiseMouseWheel(int x, int y, int deltaX, int deltaY);
+    virtual std::unique_ptr<FTDocument> raiseNewDocument();
+    virtual void raiseOpen();
+    virtual void raisePaint(QPainter& g);
+    virtual bool raisePasteAction();
+    virtual void raisePostDisplayDraw(QPainter& g);
+    virtual void raisePreDisplayDraw(QPainter& g);
+    virtual void raiseScrollChanged(int yPosition, int xPosition);
+    virtual void raiseSingleClick(int x, int y);
+    virtual bool raiseSpellCheckWord(const QString& word);
+    virtual void raiseTextChanged();
+    virtual void raiseTripleClick(int x, int y);
+
+    // ============================================================================ redraw and caret
+
+    // A deferred redraw: the redraw timer serves it. Lost while updates are inhibited.
+    void update() override;
+    // Immediate: composes and redraws now as asked, then repaints; nothing while updates are
+    // inhibited or before opening finished.
+    void update(bool compose, bool redraw) override;
+    // QWidget's repaint requests of an area.
+    using QWidget::update;
+    // A tick of the redraw timer: serves the pending redraw, then the pending scroll to the caret.
+    virtual void updateDraw();
+    // Every paragraph dirty, then an immediate update.
+    virtual void updateFull();
+    virtual void updatePages(bool compose, bool redraw);
+    virtual void updatePartial(int pagesBefore, int pagesAfter);
+    // The platform's repaint request: an immediate update with composition.
+    virtual void Refresh(bool eraseBackground);
+    // Answers the previous setting.
+    bool setInhibitUpdates(bool inhibit) override;
+    bool updatesInhibited() const { return inhibitUpdates; }
+    bool getUpdateFlag() const { return updateFlag; }
+    bool getScrollToCaretFlag() const { return scrollToCaretFlag; }
+    // Shows or hides the caret when it may blink: editable, focused, nothing selected, no drag
+    // selection, no picture in resize mode.
+    virtual void blinkCaret(bool visible);
+    virtual void clearKeyStrokeTiming();
+    // Two lines: key strokes and updates, each with count, total and average seconds.
+    virtual QString getOptimizationData() const;
+
+    // ===================================================================== display and painting
+
+    virtual void adjustDisplayPicture();
+    // Draws the document into the display picture.
+    virtual void draw();
+    virtual void drawBackground();
+    virtual int calculateDisplayAlignmentOffset(int alignment) const;
+    virtual void setDisplayAlignment(int alignment);
+    int getDisplayAlignment() const { return mDisplayAlignment; }
+    int getDisplayAlignmentOffset() const { return xDisplayAlignmentOffset; }
+    // After a change of the control's size, view mode, bars or whole content.
+    virtual void resize();
+    using QWidget::resize;
+    // The display picture's painter; open until the picture is next copied to the screen.
+    QPainter* getDisplay() const override;
+    const QImage& getDisplayPicture() const { return picDisplay; }
+    int getDisplayWidth() const override { return picDisplay.width(); }
+    int getDisplayHeight() const override { return picDisplay.height(); }
+    // The zoom, never below 1, times the device pixel ratio.
+    double getDisplayScale() const override { return displayScale * devicePixelRatioUsed(); }
+    // 72 pixels per inch times the device pixel ratio.
+    double GetResolution() const override { return 72.0 * devicePixelRatioUsed(); }
+    double getScale() const override { return scale; }
+    double getScaledValue(double value) const { return value * scale; }
+    void setScale(double newScale, bool relayout) override;
+    bool displayMoved() const override { return hasMoved; }
+    void invalidateBackground() override { hasMoved = true; }
+    // The display picture is drawn at a device pixel ratio other than 1.
+    bool IsHiDPT() const override { return mIsHiDPT; }
+    // The ratio the display picture is drawn at.
+    double devicePixelRatioUsed() const;
+    // Where the display picture stands in the control, in device pixels: the frame's width.
+    int displayOrigin() const;
+    // A point of the control (widget coordinates) as a pixel of the display picture, and back.
+    QPoint widgetToDisplay(const QPointF& point) const;
+    QPointF displayToWidget(const QPoint& point) const;
+
+    // =================================================================================== view modes
+
+    bool isPageViewMode() const { return mMode == PageViewMode; }
+    bool isNormalViewMode() const { return mMode == NormalViewMode; }
+    bool isEditViewMode() const { return mMode == EditViewMode; }
+    bool isSingleViewMode() const { return mMode == SingleViewMode; }
+    virtual void setPageViewMode();
+    virtual void setNormalViewMode();
+    virtual void setEditViewMode(double margin);
+    virtual void setEditViewMode(double left, double right, double top, double bottom);
+    virtual void setSingleViewMode(double margin);
+    virtual void setSingleViewMode(double left, double right, double top, double bottom);
+    // The document's margins with an undo step "Margins"; nothing on a read-only control or when
+    // nothing changes.
+    virtual void setMargins(double left, double right, double top, double bottom);
+    // The document's page size with an undo step "Page Size"; nothing when nothing changes.
+    virtual void setPageSize(double width, double height);
+    // Accepted and ignored: the document's print offsets stay 0.
+    virtual void setPrintMarginOffsets(double left, double right, double top, double bottom) {}
+
+    // ================================================================================== coordinates
+
+    int getXDisplayPosition() const override { return xDisplayPosition; }
+    int getYDisplayPosition() const override { return yDisplayPosition; }
+    virtual int convertDisplayToAbsoluteCoordinates(int y) const;
+    // A display point to a page (never below 0) and a point on it, and back; the two are exact
+    // inverses for the display points of every view mode and zoom.
+    void convertDisplayToPageCoordinates(int x, int y, int& page, int& pageX, int& pageY) const override;
+    virtual void convertPageToDisplayCoordinates(int page, int pageX, int pageY, int& x, int& y) const;
+    // Clips a rectangle in the owner window's coordinates to the control less its visible bars.
+    virtual void constrainToDisplay(int& left, int& top, int& width, int& height) const;
+    bool findPictureCoordinates(FTPicture* picture, FTPage*& page, int& x, int& y) const override;
+
+    // ==================================================================================== scrolling
+
+    FTScrollbar* getHScrollbar() const;
+    FTScrollbar* getVScrollbar() const override;
+    virtual void openScrollbars();
+    virtual void adjustScrollbars();
+    virtual void adjustScrollbarParameters();
+    virtual void showHorizontalScrollbar(bool show);
+    virtual void showVerticalScrollbar(bool show);
+    // Called by a bar whose value changed.
+    virtual void hScroll(int value);
+    virtual void vScroll(int value);
+    // Through the bar, held to its range; nothing when the value would not change.
+    virtual void hScrollTo(int value);
+    virtual void vScrollTo(int value);
+    virtual void mouseWheelScroll(FTScrollbar* horizontal, FTScrollbar* vertical, int deltaX, int deltaY,
+                                  int step);
+    // Brings the caret's line into view with a margin of 30 pixels at display scale 1.
+    virtual void scrollToCaret();
+    // Scrolls by as much as the display point lies outside the display.
+    virtual void scrollToMouse(int x, int y);
+    virtual void scrollToSelection();
+
+    // ========================================================================================= keys
+
+    // ===================================================================================== deletion
+
+    // ================================================================================== caret moves
+
+    // =================================================================================== text-input
+
+    // ===================================================================================== printing
+
+    // Prints the pages first to last (1-based; a negative first takes the printer's range, a
+    // negative last runs to the last page) onto a painter opened on the printer, in page view, and
+    // puts view mode, page size and margins back afterwards.
+    virtual void print(QPainter& g, QPrinter* printer, int first, int last);
+    // Shows the print dialog and prints what it chose; false when the user cancelled.
+    bool printWithDialog();
+
+    // ============================================================================ mouse and pictures
+    //
+    // Qt's mouse handlers turn each position into display pixels (widgetToDisplay) and call the
+    // operations below; a left press the control accepts gets its moves as drag steps and its
+    // release, a right press is the contextual click. Clicks are counted on the control's own tick
+    // clock (60 ticks a second) against twice the desktop's double-click interval.
+
+    // A press; true when the control takes it and wants its drag steps and release.
+    virtual bool callMouseDown(int x, int y);
+    // The release of a press that callMouseDown took.
+    virtual void callMouseUp(int x, int y);
+    // A move of the pointer while the press that callMouseDown took is held.
+    virtual void callMouseDrag(int x, int y);
+    virtual void callMouseEnter();
+    virtual void callMouseExit();
+    // A move of the pointer with no button down.
+    virtual void callMouseMove(int x, int y);
+    // Deltas in the control's wheel units (each scrolls a bar by 4 display pixels); the owner's
+    // answer.
+    virtual bool callMouseWheel(int x, int y, int deltaX, int deltaY);
+    int getTripleClickTime() const { return tripleClickTime; }
+    // Whether a mouse press is being handled; keys and input-method text wait until it ends.
+    bool isInMouseDownEvent() const { return inMouseDownEvent; }
+
+    // The contextual menu: the picture under the point may fill the base menu first, otherwise the
+    // owner does; true when it was filled and is to be shown. The caret stays where it was.
+    virtual bool callConstructContexualMenu(QMenu* base, int x, int y);
+    // The chosen item goes to the picture that filled the menu, else to the owner with the caret put
+    // back where the menu was built. Either way the contextual click's press is over.
+    virtual bool callContextualMenuAction(QAction* item);
+
+    // The mouse code's clock, in ticks of 1/60 second. Tests give a source of their own; none
+    // goes back to the control's monotonic clock.
+    void setMouseTickSource(std::function<int()> source);
+    int getMouseTicks() const;
+
+    // The resize arrow of a handle (5 east-west, 7 north-south, 8 northwest-southeast), set through
+    // the picture in resize mode so that the picture remembers it; other handles change nothing.
+    void setHandleCursor(int handle) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // The steps of a press: caret placement (or the Shift-click), counting it into the click
+    // series, and the double and triple click.
+    virtual void handleMouseDown(int x, int y);
+    virtual void handleClickCount(int x, int y);
+    virtual void handleClicks(int x, int y);
+    virtual void handleDoubleClick(int x, int y);
+    virtual void handleTripleClick(int x, int y);
+    // Completes a single click at its release.
+    virtual bool handleSingleClick(int x, int y);
+    // At a press: grabs the resize handle under the point; false when it did (no caret then).
+    virtual bool handlePictureResize(int x, int y);
+    // One resize step of the grabbed handle; proportions kept unless Alt is held.
+    virtual void resizePictureStep(int x, int y);
+    // One drag-selection step, by character, or by word or paragraph after a double or triple click.
+    virtual void mouseDragSelection(int x, int y);
+    // A press with Shift: extends the selection (or the caret before the press) to the point.
+    virtual void mouseShiftDragSelection(int x, int y);
+    // The position moved to the start (backward) or end (forward) of its word (unit 2) or paragraph
+    // (unit 3); a copy for any other unit; unset when the position's paragraph does not exist.
+    virtual FTInsertionOffset findAnchorPosition(int unit, const FTInsertionOffset& position, bool forward);
+
+    // The pointer for a display point: the arrow over the vertical bar's strip, the picture in
+    // resize mode's own, the pointing hand over a link, else the I-beam. Nothing without the focus.
+    virtual void setMousePointer(int x, int y);
+
+    // The platform's side: whether the press being handled is a contextual click, the modifiers
+    // and buttons at this moment, and showing the menu until the user chooses or dismisses it.
+    virtual bool isContextualClick() const;
+    Qt::KeyboardModifiers mouseModifiers() const;
+    bool isMouseButtonDown() const;
+    virtual QAction* execContextualMenu(QMenu& menu, const QPoint& globalPosition);
+
+    // Dragging out belongs to the clipboard part of the control; until it connects them, dragging the
+    // selection or the picture in resize mode starts no drag.
+    virtual void mouseContentDrag(int x, int y);
+    virtual void mousePictureDrag(int x, int y);
+
+private:
+    // What the press and release handlers record of the Qt event being handled.
+    struct MouseEventState {
+        bool active = false;
+        Qt::MouseButton button = Qt::NoButton;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    class MouseEventScope;
+    // The press of the contextual click ends with its menu, whether or not anything was chosen.
+    void endContextualPress();
+    // Whether the caret differs from where the last single click that raised SelectionChanged left
+    // it; if so, remembers the new place.
+    bool clickSelectionChanged();
+    // The top-left corner of a picture on its page in page coordinates, in every view (outside page
+    // view the drawn place counts the scroll); false for a picture on no page.
+    bool findPictureCornerOnPage(FTPicture* picture, FTPage*& page, int& x, int& y) const;
+
+    QElapsedTimer mouseClock;
+    std::function<int()> mouseTickSource;
+    MouseEventState mouseEvent;
+    // A left press the control took, until its release.
+    bool mousePressTracked = false;
+    FTInsertionOffset lastClickSelectionStart;
+    FTInsertionOffset lastClickSelectionEnd;
+    // Wheel turns below one unit, kept for the next event (eighths of a degree).
+    QPoint wheelRemainder;
+
+public:
+    // ================================================================== style and attribute commands
+    //
+    // Each command changes the selection, else the word the caret stands strictly inside, else the
+    // typing style; a change of the text is one named undo step. Nothing on a read-only control,
+    // except the two margin forms and changeMarginGuides. Toggles switch the attribute on unless
+    // everything concerned already has it.
+
+    virtual void changeBoldStyle();
+    virtual void changeItalicStyle();
+    virtual void changeUnderlineStyle();
+    virtual void changeStrikeThrough();
+    virtual void changeSubscript();
+    virtual void changeSuperscript();
+    virtual void changePlainStyle();
+    virtual void changeFont(const QString& name);
+    virtual void changeSize(int size);
+    virtual void changeTextColor(const QColor& color);
+    // Without a colour the attribute is removed.
+    virtual void changeBackgroundColor();
+    virtual void changeBackgroundColor(const QColor& color);
+    virtual void changeMark();
+    virtual void changeMark(const QColor& color);
+    virtual void changeCharacterStyle(int styleId);
+    virtual void ChangeOpacity(double opacity);
+    virtual void ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity,
+                              double angle);
+    // No typing-style form: with nothing to change they change nothing.
+    virtual void changeToLowerCase();
+    virtual void changeToTitleCase();
+    virtual void changeToUpperCase();
+    // The selection, else the hyperlink around the caret. Raises no TextChanged.
+    virtual void changeHyperLink(const QString& link, bool inNewWindow);
+    // The hyperlink around the caret only, selection or not. Raises no TextChanged.
+    virtual void changeHyperLinkColor(const QColor& normal, const QColor& rollover, const QColor& visited,
+                                      const QColor& disabled, bool underline, bool rolloverUnderline,
+                                      bool visitedUnderline, bool disabledUnderline);
+    virtual void removeHyperLink();
+    // One point bigger (at most 1000) or smaller (at least 1); no TextChanged.
+    virtual void makeFontBigger();
+    virtual void makeFontSmaller();
+
+    // Paragraph commands: the paragraphs of the selection, or the caret's.
+    virtual void changeLeftAlignment();
+    virtual void changeCenterAlignment();
+    virtual void changeRightAlignment();
+    virtual void changeLineSpacing(double spacing);
+    // Without a colour: white, which stands for none.
+    virtual void changeParagraphBackgroundColor();
+    virtual void changeParagraphBackgroundColor(const QColor& color);
+    virtual void setParagraphStyle(int styleId);
+    // Inches. Ignored unless isValidParagraphMargins accepts them; works on a read-only control too.
+    // The undo step holds the paragraphs changed.
+    virtual void changeParagraphMarigns(FTParagraph* paragraph, double firstIndent, double leftMargin,
+                                        double rightMargin, double beforeSpace, double afterSpace);
+    // Each paragraph from first to last, stopping at the first index that names none.
+    virtual void changeParagraphMarigns(int first, int last, double firstIndent, double leftMargin,
+                                        double rightMargin, double beforeSpace, double afterSpace);
+    // Works on a read-only control; no undo step.
+    virtual void changeMarginGuides(bool show);
+    // The picture in resize mode back to the size of its image, as an "Image Resize" step; works on a
+    // read-only control.
+    virtual void resetImageSize();
+
+    // ================================================================================ whole content
+    //
+    // The owner's tools: no read-only test and no undo step. The three setters empty the undo
+    // history once the new content is in; a read that fails raises its exception and leaves the
+    // text, selection and history as they were.
+
+    virtual void setText(const QString& text);
+    // FTXmlReadError for a text that is not the engine's XML.
+    virtual void setXML(const QString& xml);
+    virtual void setRTF(const QString& rtf);
+    // One empty paragraph, no typing style, no undo history, scrolled to the top left.
+    virtual void deleteAll();
+    // Nothing without a selection.
+    virtual void deleteSelected();
+    virtual void deselectAll();
+    // A new document for the target control holding copies of this one's paragraphs.
+    virtual std::unique_ptr<FTDocument> clone(FormattedText* target) const;
+    // Puts the other control's whole document at the end of this one; no undo step, no TextChanged.
+    virtual void appendFTC(FormattedText* other);
+
+    // ============================================================================ selection and queries
+    //
+    // With nothing selected the bold, italic, underline, strike-through, subscript and superscript
+    // queries report the typing style when there is one; the others the style run at the caret.
+
+    virtual void selectAll();
+    virtual void selectSegment(const FTInsertionOffset& start, const FTInsertionOffset& end);
+    virtual void selectSegment(int startParagraph, int startOffset, int endParagraph, int endOffset);
+    // An unset position (or no paragraph) moves nothing. None of them redraws.
+    virtual void setInsertionPoint(const FTInsertionOffset& position, bool updateCaret);
+    virtual void setInsertionPoint(FTParagraph* paragraph, int offset, bool updateCaret);
+    virtual void setInsertionPoint(int paragraphIndex, int offset, bool updateCaret);
+    virtual void moveCaretToBeginning();
+    virtual int getWordCount() const;
+    // Inches: whether the margins leave the paragraph a text width and its first line on the page.
+    virtual bool isValidParagraphMargins(double leftMargin, double rightMargin, double firstIndent) const;
+
+    virtual int selectionAlignment() const;
+    virtual double selectionLineSpacing() const;
+    virtual QString selectionFontName() const;
+    virtual int selectionFontSize() const;
+    virtual double SelectionOpacity() const;
+    virtual QColor selectionFontColor(bool& uniform) const;
+    virtual QColor selectionBackgroundColor(bool& uniform) const;
+    virtual bool selectionHasBackgroundColor(bool& uniform) const;
+    virtual QString selectionHyperLink(bool& newWindow) const;
+    virtual bool selectionHyperLinkColor(QColor& normal, QColor& rollover, QColor& visited, QColor& disabled,
+                                         bool& normalUnderlined, bool& rolloverUnderlined,
+                                         bool& visitedUnderlined, bool& disabledUnderlined) const;
+    // any: does some run have it; else: do all (true over no run).
+    virtual bool selectionBold(bool any) const;
+    virtual bool selectionItalic(bool any) const;
+    virtual bool selectionStrikethrough(bool any) const;
+    virtual bool selectionUnderline(bool any) const;
+    virtual bool selectionSubscript(bool any) const;
+    virtual bool selectionSuperscript(bool any) const;
+    virtual bool selectionMarked(bool any) const;
+    virtual bool SelectionShadow(QColor& color, double& blur, double& offset, double& angle, double& opacity,
+                                 bool any) const;
+
+    // ============================================================================= search and replace
+    //
+    // Paragraph by paragraph, letter case ignored: a match never spans a paragraph end. An unset
+    // bound means the start or the end of the document.
+
+    // The first match of the text between the bounds; false (found positions unset) when there is
+    // none or the text is empty, false with them untouched when start is not before end.
+    virtual bool search(const QString& findText, const FTInsertionOffset& start, const FTInsertionOffset& end,
+                        FTInsertionOffset& foundStart, FTInsertionOffset& foundEnd) const;
+    // Replaces each occurrence the range holds once, never one the replacements make; an empty
+    // replacement deletes them. No undo step, no TextChanged: the caller records and tells.
+    virtual void replaceAll(const QString& findText, const QString& replacement,
+                            const FTInsertionOffset& start, const FTInsertionOffset& end);
+
+    // =================================================================================== Edit menu
+    //
+    // The window hands the control its six Edit items (setEditMenuItems), binds the six
+    // _Edit..._Action handlers under the items' names and callEnableMenuItems as the control's
+    // enabler. While the control has the focus it keeps the items' auto-enable off and enables
+    // those whose command is available; it never disables one.
+
+    void setEditMenuItems(const FTEditMenuItems& items);
+    const FTEditMenuItems& getEditMenuItems() const { return editMenuItems; }
+    // False (focus gained): saves the six items' auto-enable and switches it off; true (focus lost):
+    // puts the saved settings back.
+    virtual void setEditMenuAutoEnable(bool restore);
+    // Enables the available items, titles Undo and Redo after their steps, then raises
+    // EnableMenuItems, whose handler has the last word.
+    virtual void callEnableMenuItems();
+    // The handlers: each runs its command and answers true (handled), whatever the command did.
+    bool _EditUndo_Action();
+    bool _EditRedo_Action();
+    bool _EditCut_Action();
+    bool _EditCopy_Action();
+    bool _EditPaste_Action();
+    bool _EditClear_Action();
+    // Nothing on a read-only control; TextChanged even with nothing to undo or redo.
+    virtual void editUndoAction();
+    virtual void editRedoAction();
+    virtual bool isUndoActionAvailable() const;
+    virtual bool isRedoActionAvailable() const;
+    // The clipboard commands and their availability. FormattedTextClipboardHooks.cpp holds the
+    // availability tests and Clear; the clipboard work fills in Copy, Cut and Paste there.
+    virtual void editCopyAction();
+    virtual void editCutAction();
+    virtual void editPasteAction();
+    virtual void editClearAction();
+    virtual bool isCopyActionAvailable() const;
+    virtual bool isCutActionAvailable() const;
+    virtual bool isClearActionAvailable() const;
+    virtual bool isPasteActionAvailable() const;
+
+    // =================================================================== clipboard and drag and drop
+
+    // Registers the control as a drop target when DragAndDrop is on and ReadOnly off.
+    virtual void setUpAcceptDrops();
+
+    // ======================================================================= spelling and completion
+
+    // The live spelling check of the words around the caret's old and new places. The spelling
+    // hooks fill this in; until then the caret moves call an empty hook.
+    virtual void checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current);
+
+    // ============================================================================ typing style
+
+    // None clears the typing style; a style run becomes the typing style; anything else changes
+    // nothing.
+    virtual void setStyleBinding(const std::shared_ptr<FTObject>& object);
+    std::shared_ptr<FTCharacterStyle> getCurrentStyleBinding() const override { return styleBinding; }
+    // With a selection, the typing style from the style run at its end; otherwise nothing.
+    virtual void setSelectStyleBinding();
+    // run: the style run at the caret, or a new empty one put into the caret's paragraph when there
+    // is none; style: the typing style, made from that run when there was none. Changing style
+    // changes the typing style itself.
+    virtual void findInsertionReferences(std::shared_ptr<FTCharacterStyle>& style,
+                                         std::shared_ptr<FTStyleRun>& run);
+
+protected:
+    // Qt's side of the lifecycle and of painting.
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    virtual void drawBorder(QPainter& g);
+    virtual void drawCorner(QPainter& g);
+    // Applies the design-time page set-up and view mode while the control opens.
+    virtual void checkDisplayMode();
+    // Shows the pointer, or hides it while the user types over the control.
+    virtual void setVisibleCursorState(bool visible);
+    // The control's pointer; ArrowCursor is the default.
+    virtual void setMouseCursor(Qt::CursorShape shape) override;
+    Qt::CursorShape getMouseCursor() const override { return mouseCursorShape; }
+
+    // ---- owned objects and links ----
+    std::unique_ptr<FTDocument> doc;
+    std::unique_ptr<FTCUndoManager> undo;
+    QImage picDisplay;
+    mutable std::unique_ptr<QPainter> displayPainter;
+    std::unique_ptr<FTInsertionPointTimer> insertionPointTimer;
+    std::unique_ptr<FTUpdateTimer> updateTimer;
+    QPointer<FTScrollbar> hScrollbar;
+    QPointer<FTScrollbar> vScrollbar;
+    FTAutoCompleteWindow* m_wAutoComplete = nullptr;
+    bool m_bAutoCompleteVisible = false;
+    QStringList m_arsAutoCompleteOption;
+    FTUtilities::AutoEnableData editMenuAutoEnableState;
+    FTEditMenuItems editMenuItems;
+
+    // ---- state of the control ----
+    bool initialized = false;
+    bool closed = false;
+    bool focusState = false;
+    bool inhibitUpdates = false;
+    bool inhibitScroll = false;
+    bool hasMoved = false;
+    bool updateFlag = false;
+    bool scrollToCaretFlag = false;
+    bool cursorVisible = true;
+    bool inMouseDownEvent = false;
+    bool inMouseDrag = false;
+    bool inDragAndDrop = false;
+    std::shared_ptr<FTCharacterStyle> styleBinding;
+    std::optional<FTTextRange> SV_m_incompleteTextRange;
+    // The page width the document had before edit view tied it to the display.
+    std::optional<double> pageWidthBeforeEditView;
+
+    // ---- display and scale ----
+    double scale = 1.0;
+    double displayScale = 1.0;
+    int xDisplayPosition = 0;
+    int yDisplayPosition = 0;
+    int lastXDisplayPosition = -100000;
+    int lastYDisplayPosition = -100000;
+    int lastParagraphCount = -1;
+    int xDisplayAlignmentOffset = 0;
+    bool mIsHiDPT = false;
+    double devicePixelRatioOverride = 0.0;
+    // The device pixel ratio the display picture was made for.
+    double pictureRatio = 1.0;
+
+    // ---- mouse and clicks ----
+    int tripleClickTime = 0;
+    int clickCount = 0;
+    int mouseDownStartTime = -1;
+    FTInsertionOffset lastClickOffset;
+    int absoluteMouseDownTime = 0;
+    int mouseDownX = 0;
+    int mouseDownY = 0;
+    int mouseDragX = 0;
+    int mouseDragY = 0;
+    FTInsertionOffset anchorOffset;
+    FTInsertionOffset anchorLeft;
+    FTInsertionOffset anchorRight;
+    int anchorType = 0;
+    FTInsertionOffset currentInsertionOffset;
+    FTInsertionOffset lastEndPosition;
+    int Lastinsertion = -1;
+    FTInsertionOffset contextualInsertionOffset;
+    std::shared_ptr<FTPicture> targetContextualMenuPicture;
+    std::shared_ptr<FTCustom> targetCustomObject;
+    std::shared_ptr<FTPicture> targetResizePicture;
+    std::shared_ptr<FTPicture> currentResizePicture;
+    FTInsertionOffset imageResizeOffset;
+    int imageResizeWidthOld = 0;
+    int imageResizeHeightOld = 0;
+    int imageResizeWidthNew = 0;
+    int imageResizeHeightNew = 0;
+    Qt::CursorShape mouseCursorShape = Qt::ArrowCursor;
+
+    // ---- the commands' shared steps ----
+
+    using RangeChange = std::function<void(const FTInsertionOffset& start, const FTInsertionOffset& end)>;
+    // A character command: the selection, else the word around the caret, as one undo step of that
+    // name; else the typing style through typingChange (none: nothing to change there). Raises
+    // TextChanged when asked, then composes and redraws at once.
+    void applyCharacterCommand(const QString& name, const RangeChange& change,
+                               const std::function<void(FTCharacterStyle&)>& typingChange,
+                               bool textChanged = true);
+    // The change of a range recorded as a content step of that name.
+    void recordRangeChange(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& end,
+                           const RangeChange& change);
+    // A paragraph command on the selection's paragraphs or the caret's, as a paragraph step.
+    void applyParagraphCommand(const QString& name, const std::function<void()>& change);
+    // The margins of the paragraphs first to last (stopping at the first missing one), recorded as
+    // one "Paragraph Margins" step over them.
+    void changeMarginsOf(int first, int last, double firstIndent, double leftMargin, double rightMargin,
+                         double beforeSpace, double afterSpace);
+    // Replaces as replaceAll says and answers how many occurrences were replaced, for a subclass
+    // that counts them.
+    int replaceOccurrences(const QString& findText, const QString& replacement,
+                           const FTInsertionOffset& start, const FTInsertionOffset& end);
+
+    // ---- timing statistics ----
+    int keyStrokesTotal = 0;
+    double keyTimeTotal = 0.0;
+    int updateCallsTotal = 0;
+    double updateTimeTotal = 0.0;
+
+private:
+    // The owner, or one that handles nothing.
+    FormattedTextOwner& events() const;
+    void makeDocument();
+    // The page width edit view derives from the display; true when it changed.
+    bool tieEditViewPageWidth();
+    void leaveEditView();
+    // The common steps of page and normal view.
+    void showPages(int mode);
+    // Shows or hides a bar and lays the control out again.
+    void showScrollbar(FTScrollbar* bar, bool show);
+
+    FormattedTextOwner* owner = nullptr;
+    const FTTextMeasurer* textMeasurer = nullptr;
+    bool timersByHand = false;
+
+    // ---- design-time properties ----
+    int mMode = PageViewMode;
+    double mPageWidth = 8.5;
+    double mPageHeight = 11.0;
+    double mTopMargin = 0.0;
+    double mBottomMargin = 0.0;
+    double mLeftMargin = 0.0;
+    double mRightMargin = 0.0;
+    double mEditViewMargin = 0.06;
+    double mEditViewPrintMargin = 0.0;
+    QString mDefaultFont;
+    int mDefaultFontSize = 0;
+    double mDefaultTabStop = 0.5;
+    QColor mDefaultTextColor = QColor(0x00, 0x00, 0x00);
+    QColor mBackgroundColor = QColor(0xA0, 0xAD, 0xCD);
+    QColor mBorderColor = QColor(0xA0, 0xA0, 0xA0);
+    bool mDrawControlBorder = true;
+    QColor mCaretColor = QColor(0x00, 0x00, 0x00);
+    QColor mInvisiblesColor = QColor(0x52, 0x6A, 0xFF);
+    bool mShowInvisibles = false;
+    bool mShowPilcrows = false;
+    QColor mMarginGuideColor = QColor(0xCA, 0xCA, 0xCA);
+    bool mShowMarginGuides = false;
+    QColor mDefaultHyperLinkColor = QColor(0x00, 0x00, 0xFF);
+    QColor mDefaultHyperLinkColorDisabled = QColor(0xCC, 0xCC, 0xCC);
+    QColor mDefaultHyperLinkColorRollover = QColor(0xFF, 0x00, 0x00);
+    QColor mDefaultHyperLinkColorVisited = QColor(0x80, 0x00, 0x80);
+    bool mReadOnly = false;
+    bool mAllowPictures = false;
+    bool mDragAndDrop = true;
+    bool mInhibitSelections = false;
+    bool mAutoComplete = false;
+    bool mSpellCheckWhileTyping = false;
+    bool mAllowBackgroundUpdates = true;
+    int mUndoLimit = 128;
+    bool mHScrollbarAutoHide = false;
+    bool mVScrollbarAutoHide = false;
+    int mDisplayAlignment = 0;
+};

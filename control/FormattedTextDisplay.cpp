@@ -1,0 +1,253 @@
+// The display picture and painting: the off-screen picture the document draws into, at the
+// widget's device pixel ratio; the drawing pass; copying the picture to the screen with the frame
+// and the corner; the pages' alignment; the zoom; and what a change of size does.
+
+#include "control/FormattedText.h"
+
+#include "engine/document/FTDocument.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int truncated(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+} // namespace
+
+double FormattedText::devicePixelRatioUsed() const {
+    if (devicePixelRatioOverride > 0.0)
+        return devicePixelRatioOverride;
+    const double ratio = devicePixelRatioF();
+    return ratio > 0.0 ? ratio : 1.0;
+}
+
+void FormattedText::setDevicePixelRatioOverride(double ratio) {
+    devicePixelRatioOverride = ratio > 0.0 ? ratio : 0.0;
+    if (initialized)
+        resize();
+}
+
+int FormattedText::displayOrigin() const {
+    // The frame is one control pixel wide, held to whole device pixels so that the picture lands
+    // on the device's pixel grid and stays sharp at fractional ratios.
+    return std::max(1, truncated(std::floor(devicePixelRatioUsed())));
+}
+
+QPoint FormattedText::widgetToDisplay(const QPointF& point) const {
+    const double ratio = devicePixelRatioUsed();
+    const int origin = displayOrigin();
+    return QPoint(truncated(std::floor(point.x() * ratio)) - origin,
+                  truncated(std::floor(point.y() * ratio)) - origin);
+}
+
+QPointF FormattedText::displayToWidget(const QPoint& point) const {
+    const double ratio = devicePixelRatioUsed();
+    const int origin = displayOrigin();
+    return QPointF((point.x() + origin) / ratio, (point.y() + origin) / ratio);
+}
+
+void FormattedText::adjustDisplayPicture() {
+    const double ratio = devicePixelRatioUsed();
+    mIsHiDPT = ratio != 1.0;
+    pictureRatio = ratio;
+    const int origin = displayOrigin();
+    // The picture ends where a visible bar begins, or one frame pixel short of the control's edge.
+    int wanted = 0;
+    if (vScrollbar && !vScrollbar->isHidden())
+        wanted = truncated(vScrollbar->x() * ratio) - origin;
+    else
+        wanted = truncated(width() * ratio) - 2 * origin;
+    int wantedHeight = 0;
+    if (hScrollbar && !hScrollbar->isHidden())
+        wantedHeight = truncated(hScrollbar->y() * ratio) - origin;
+    else
+        wantedHeight = truncated(height() * ratio) - 2 * origin;
+    wanted = std::max(wanted, 1);
+    wantedHeight = std::max(wantedHeight, 1);
+    if (picDisplay.isNull() || picDisplay.width() != wanted || picDisplay.height() != wantedHeight) {
+        displayPainter.reset();
+        picDisplay = QImage(wanted, wantedHeight, QImage::Format_ARGB32_Premultiplied);
+        picDisplay.fill(Qt::white);
+        hasMoved = true;
+    }
+    if (!doc)
+        return;
+    // A window moved to a display of another ratio: the document measures in the new pixels.
+    const int resolution = truncated(std::round(GetResolution()));
+    if (doc->getResolution() != resolution) {
+        doc->setResolution(resolution);
+        doc->markAllParagraphsDirty();
+    }
+    doc->adjustClippingPage();
+}
+
+QPainter* FormattedText::getDisplay() const {
+    if (!displayPainter && !picDisplay.isNull())
+        displayPainter = std::make_unique<QPainter>(const_cast<QImage*>(&picDisplay));
+    return displayPainter.get();
+}
+
+void FormattedText::draw() {
+    if (inhibitUpdates || !doc || picDisplay.isNull())
+        return;
+    hasMoved =
+        hasMoved || yDisplayPosition != lastYDisplayPosition || xDisplayPosition != lastXDisplayPosition;
+    drawBackground();
+    QPainter* g = getDisplay();
+    raisePreDisplayDraw(*g);
+    xDisplayAlignmentOffset = calculateDisplayAlignmentOffset(mDisplayAlignment);
+    // In page and edit view the document places its page at x. In normal and single view each line
+    // adds the horizontal display position itself, so x carries only the alignment: drawing and hit
+    // testing then count the sideways scroll once.
+    const bool pagePlacedAtX = isPageViewMode() || isEditViewMode();
+    const int x = pagePlacedAtX ? xDisplayPosition + xDisplayAlignmentOffset : xDisplayAlignmentOffset;
+    doc->draw(x, yDisplayPosition, getDisplayHeight());
+    raisePostDisplayDraw(*g);
+    lastYDisplayPosition = yDisplayPosition;
+    lastXDisplayPosition = xDisplayPosition;
+    hasMoved = false;
+}
+
+void FormattedText::drawBackground() {
+    if (picDisplay.isNull())
+        return;
+    if (hasMoved || !isPageViewMode())
+        getDisplay()->fillRect(picDisplay.rect(), isPageViewMode() ? mBackgroundColor : QColor(Qt::white));
+}
+
+int FormattedText::calculateDisplayAlignmentOffset(int alignment) const {
+    if (!doc)
+        return 0;
+    const double room = getDisplayWidth() - doc->getPageWidthLength() * getScale();
+    if (alignment == 1)
+        return std::max(truncated(room / 2), 0);
+    if (alignment == 2)
+        return std::max(truncated(room), 0);
+    return 0;
+}
+
+void FormattedText::setDisplayAlignment(int alignment) {
+    mDisplayAlignment = alignment;
+    hasMoved = true;
+    update(true, true);
+}
+
+void FormattedText::setScale(double newScale, bool relayout) {
+    if (!(newScale > 0.0) || isEditViewMode() || isSingleViewMode())
+        return;
+    displayScale = newScale < 1.0 ? 1.0 : newScale;
+    scale = newScale;
+    if (!relayout || !doc)
+        return;
+    doc->adjustClippingPage();
+    doc->scale();
+    callTextChanged();
+    updateFull();
+}
+
+bool FormattedText::tieEditViewPageWidth() {
+    const double width = getDisplayWidth() / doc->getResolution();
+    if (doc->getPageWidth() == width)
+        return false;
+    doc->setPageWidth(width);
+    return true;
+}
+
+void FormattedText::resize() {
+    if (!initialized || !doc)
+        return;
+    adjustScrollbars();
+    adjustDisplayPicture();
+    if (isEditViewMode() || isSingleViewMode())
+        doc->addDefaultTabStops(1, mDefaultTabStop);
+    if (isEditViewMode()) {
+        // The text wraps at the display's width: a new width breaks every paragraph again.
+        if (tieEditViewPageWidth())
+            doc->markAllParagraphsDirty();
+        update(true, true);
+        return;
+    }
+    adjustScrollbarParameters();
+    hasMoved = true;
+    draw();
+    QWidget::update();
+}
+
+void FormattedText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    resize();
+}
+
+// ---- painting ----
+
+void FormattedText::paintEvent(QPaintEvent* event) {
+    // A window moved to a display of another ratio: the picture is made again for it first.
+    if (initialized && devicePixelRatioUsed() != pictureRatio)
+        resize();
+    // The engine's painter must let go of the picture before the picture is copied.
+    displayPainter.reset();
+
+    QPainter g(this);
+    const double deviceRatio = g.device()->devicePixelRatioF();
+    const double ratio = devicePixelRatioUsed();
+    const int origin = displayOrigin();
+    const QRect pictureRect(origin, origin, picDisplay.width(), picDisplay.height());
+    if (std::abs(deviceRatio - ratio) < 1e-6) {
+        // One picture pixel on one device pixel: drawn in device coordinates.
+        g.save();
+        g.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+        const QRect device(0, 0, truncated(std::ceil(width() * ratio)),
+                           truncated(std::ceil(height() * ratio)));
+        for (const QRect& rest : QRegion(device).subtracted(QRegion(pictureRect)))
+            g.fillRect(rest, Qt::white);
+        if (!picDisplay.isNull())
+            g.drawImage(pictureRect.topLeft(), picDisplay);
+        g.restore();
+    } else {
+        // A device of another ratio (a grab at another scale): the picture scaled into its place.
+        g.fillRect(rect(), Qt::white);
+        if (!picDisplay.isNull())
+            g.drawImage(QRectF(pictureRect.x() / ratio, pictureRect.y() / ratio, pictureRect.width() / ratio,
+                               pictureRect.height() / ratio),
+                        picDisplay);
+    }
+    drawCorner(g);
+    drawBorder(g);
+    raisePaint(g);
+}
+
+void FormattedText::drawCorner(QPainter& g) {
+    if (!hScrollbar || !vScrollbar || hScrollbar->isHidden() || vScrollbar->isHidden())
+        return;
+    const int left = hScrollbar->x() + hScrollbar->width();
+    const int top = vScrollbar->y() + vScrollbar->height();
+    g.fillRect(QRect(left, top, width() - left, height() - top), Qt::white);
+}
+
+void FormattedText::drawBorder(QPainter& g) {
+    if (!mDrawControlBorder)
+        return;
+    // One control pixel, held to whole device pixels like the picture's place.
+    const double ratio = g.device()->devicePixelRatioF();
+    const int pen = displayOrigin();
+    const int w = truncated(std::ceil(width() * ratio));
+    const int h = truncated(std::ceil(height() * ratio));
+    g.save();
+    g.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    g.fillRect(0, 0, w, pen, mBorderColor);
+    g.fillRect(0, h - pen, w, pen, mBorderColor);
+    g.fillRect(0, 0, pen, h, mBorderColor);
+    g.fillRect(w - pen, 0, pen, h, mBorderColor);
+    g.restore();
+}

@@ -1,0 +1,251 @@
+// Scrolling: the two bars the owner lends, their place along the control's edges, their range and
+// visibility, the display position they set, and the control's own scrolling to the caret, to the
+// pointer and to the selection. A bar's value is in display pixels of the whole scrolled content.
+
+#include "control/FormattedText.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/layout/FTParagraphProxy.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int truncated(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+bool shown(const FTScrollbar* bar) {
+    return bar && !bar->isHidden();
+}
+
+// Adopts a lent bar: the control becomes its parent, and it stays shown unless its owner hid it.
+void adopt(FTScrollbar* bar, FormattedText* control, Qt::Orientation orientation) {
+    const bool hiddenByOwner = bar->testAttribute(Qt::WA_WState_ExplicitShowHide) && bar->isHidden();
+    bar->setTarget(control);
+    bar->setParent(control);
+    // A child without a pointer of its own shows its parent's: the bar keeps the arrow.
+    bar->setCursor(Qt::ArrowCursor);
+    // A bar the owner never sized gets the style's thickness.
+    if (!bar->testAttribute(Qt::WA_Resized)) {
+        const QSize hint = bar->sizeHint();
+        if (orientation == Qt::Vertical)
+            bar->resize(hint.width(), bar->height());
+        else
+            bar->resize(bar->width(), hint.height());
+    }
+    if (!hiddenByOwner)
+        bar->show();
+}
+
+} // namespace
+
+FTScrollbar* FormattedText::getHScrollbar() const {
+    return hScrollbar.data();
+}
+
+FTScrollbar* FormattedText::getVScrollbar() const {
+    return vScrollbar.data();
+}
+
+void FormattedText::openScrollbars() {
+    hScrollbar = raiseGetHorizontalScrollbar();
+    vScrollbar = raiseGetVerticalScrollbar();
+    if (hScrollbar)
+        adopt(hScrollbar, this, Qt::Horizontal);
+    if (vScrollbar)
+        adopt(vScrollbar, this, Qt::Vertical);
+}
+
+void FormattedText::adjustScrollbars() {
+    const bool vShown = shown(vScrollbar);
+    const bool hShown = shown(hScrollbar);
+    if (vScrollbar) {
+        const int barWidth = vScrollbar->width();
+        const int barHeight = hShown ? height() - hScrollbar->height() : height() - 2;
+        vScrollbar->setGeometry(width() - barWidth, 1, barWidth, std::max(barHeight, 0));
+    }
+    if (hScrollbar) {
+        const int barHeight = hScrollbar->height();
+        const int barWidth = vShown ? width() - vScrollbar->width() : width() - 2;
+        hScrollbar->setGeometry(1, height() - barHeight, std::max(barWidth, 0), barHeight);
+    }
+}
+
+namespace {
+
+// Sets a bar's range for content of the total length shown in extent pixels; with auto-hide, shows
+// or hides it. True when its visibility changed.
+bool fitScrollbar(FTScrollbar* bar, double total, int extent, int pageStep, bool autoHide) {
+    if (!bar)
+        return false;
+    const bool needed = extent < total;
+    bar->setMaximum(needed ? truncated(total - extent) : 0);
+    bar->setPageStep(needed ? pageStep : 0);
+    if (!autoHide || bar->isHidden() != needed)
+        return false;
+    bar->setVisible(needed);
+    return true;
+}
+
+} // namespace
+
+void FormattedText::adjustScrollbarParameters() {
+    if (!doc)
+        return;
+    const double height = doc->getTotalPageLength();
+    const int h = getDisplayHeight();
+    bool changed = fitScrollbar(vScrollbar, height, h, truncated(h * 0.75), mVScrollbarAutoHide);
+    // The horizontal page step is half the content's width, not the display's.
+    const double width = scale * doc->getPageWidthLength() + doc->getPageSpace();
+    changed = fitScrollbar(hScrollbar, width, getDisplayWidth(), truncated(width / 2), mHScrollbarAutoHide) ||
+              changed;
+    // Showing a bar only makes the display smaller, so the layout passes end.
+    if (changed)
+        resize();
+}
+
+void FormattedText::showScrollbar(FTScrollbar* bar, bool show) {
+    if (!bar || bar->isHidden() != show)
+        return;
+    bar->setVisible(show);
+    adjustScrollbars();
+    adjustDisplayPicture();
+    resize();
+}
+
+void FormattedText::showHorizontalScrollbar(bool show) {
+    showScrollbar(hScrollbar, show);
+}
+
+void FormattedText::showVerticalScrollbar(bool show) {
+    showScrollbar(vScrollbar, show);
+}
+
+void FormattedText::hScroll(int value) {
+    if (inhibitScroll)
+        return;
+    xDisplayPosition = -value;
+    update(false, true);
+    raiseScrollChanged(yDisplayPosition, xDisplayPosition);
+}
+
+void FormattedText::vScroll(int value) {
+    if (inhibitScroll)
+        return;
+    // Below a zoom of 1 the continuous views scroll in unscaled pixels.
+    if (!isPageViewMode() && scale < 1.0)
+        yDisplayPosition = -truncated(value / scale);
+    else
+        yDisplayPosition = -value;
+    update(false, true);
+    raiseScrollChanged(yDisplayPosition, xDisplayPosition);
+}
+
+void FormattedText::hScrollTo(int value) {
+    if (!hScrollbar)
+        return;
+    const int target = std::min(std::max(value, 0), hScrollbar->maximum());
+    if (target != hScrollbar->value())
+        hScrollbar->setValue(target);
+}
+
+void FormattedText::vScrollTo(int value) {
+    if (!vScrollbar)
+        return;
+    const int target = std::min(std::max(value, 0), vScrollbar->maximum());
+    if (target != vScrollbar->value())
+        vScrollbar->setValue(target);
+}
+
+void FormattedText::mouseWheelScroll(FTScrollbar* horizontal, FTScrollbar* vertical, int deltaX, int deltaY,
+                                     int step) {
+    if (horizontal && deltaX != 0)
+        horizontal->setValue(horizontal->value() + deltaX * step);
+    if (vertical && deltaY != 0)
+        vertical->setValue(vertical->value() + deltaY * step);
+}
+
+void FormattedText::scrollToCaret() {
+    if (!doc)
+        return;
+    const int margin = truncated(getDisplayScale() * 30);
+    FTInsertionPoint* caret = doc->getInsertionPoint();
+    FTParagraphProxyServices* found = caret ? caret->getCurrentProxyParagraph() : nullptr;
+    FTParagraphProxy* slice = found ? found->asProxy() : nullptr;
+    // A caret without a page slice has no place to scroll to.
+    if (!slice || !slice->getParent())
+        return;
+    const int offset = caret->position().offset;
+    const double drawScale = getDisplayScale();
+    // Below a zoom of 1 the page is drawn at scale 1 and shrunk into the display.
+    const double shrink = scale < 1.0 ? scale : 1.0;
+    const double lineTop = slice->findLineHeightToOffset(offset, true, drawScale);
+    const double lineBottom = slice->findLineHeightToOffset(offset, false, drawScale);
+    const double pageTop = isPageViewMode() ? doc->getStartOfPageDistance(slice->getAbsolutePage()) : 0.0;
+    const int top = truncated(pageTop + shrink * (slice->getYPosition() + lineTop));
+    const int bottom = truncated(pageTop + shrink * (slice->getYPosition() + lineBottom));
+    if (bottom < 0)
+        return;
+
+    if (vScrollbar) {
+        const int scrolled = vScrollbar->value();
+        const int h = getDisplayHeight();
+        if (scrolled + margin < bottom) {
+            if (scrolled + h - margin < bottom)
+                vScrollTo(bottom + margin - h);
+        } else {
+            vScrollTo(top - margin);
+        }
+    }
+
+    // Edit view wraps at the display: nothing to scroll sideways.
+    if (isEditViewMode() || !hScrollbar)
+        return;
+    const FTParagraph* paragraph = slice->getParent();
+    const double margins = doc->getLeftMarginWidth() + paragraph->getLeftMarginWidth();
+    const int caretX = truncated(shrink * (margins * drawScale + caret->getCaretOffset(false)));
+    const int scrolledX = hScrollbar->value();
+    const int w = getDisplayWidth();
+    if (scrolledX + margin < caretX) {
+        if (caretX >= scrolledX + w - margin)
+            hScrollTo(std::max(caretX + margin - w, 0));
+    } else {
+        hScrollTo(0);
+    }
+}
+
+void FormattedText::scrollToMouse(int x, int y) {
+    // Along one axis: by as much as the point lies outside the display, through that axis's bar.
+    const auto follow = [this](FTScrollbar* bar, int point, int extent,
+                               void (FormattedText::*scrollTo)(int)) {
+        if (!bar || (point >= 0 && point <= extent))
+            return;
+        const int scrolled = bar->value();
+        const int target = std::max(scrolled + point, 0);
+        if (target <= scrolled)
+            (this->*scrollTo)(target);
+        else if (scrolled + extent < target)
+            (this->*scrollTo)(target - extent);
+    };
+    follow(vScrollbar, y, getDisplayHeight(), &FormattedText::vScrollTo);
+    follow(hScrollbar, x, getDisplayWidth(), &FormattedText::hScrollTo);
+}
+
+void FormattedText::scrollToSelection() {
+    if (!doc || !doc->isSelected())
+        return;
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+    doc->getSelectionRange(start, end);
+    doc->setInsertionPoint(start, false);
+    scrollToCaret();
+    doc->selectSegment(start, end);
+    update(true, true);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/document/FTParagraphWatcher.h"
+
+#include <memory_resource>
+#include <unordered_set>
+#include <vector>
+
+class FTDocument;
+class FTParagraph;
+
+// The paragraphs of one document reported changed since they were last taken, for work kept beside
+// the document (colouring, counts) that must follow the edits paragraph by paragraph. A paragraph that
+// leaves the document leaves the log too, so every paragraph taken stands in the document's list.
+class ChangedParagraphs : public FTParagraphWatcher {
+public:
+    ChangedParagraphs() = default;
+    ~ChangedParagraphs() override;
+
+    ChangedParagraphs(const ChangedParagraphs&) = delete;
+    ChangedParagraphs& operator=(const ChangedParagraphs&) = delete;
+
+    // Follows the document from now on (none follows nothing); a new document starts an empty log.
+    void watch(FTDocument* document);
+    FTDocument* watchedDocument() const { return watched; }
+
+    // The paragraphs reported since the last call, each once, in no particular order; the log is empty
+    // afterwards.
+    std::vector<FTParagraph*> take();
+    void discard();
+
+protected:
+    // A paragraph is leaving the document, or every paragraph at once.
+    virtual void leaving(const FTParagraph& paragraph) {}
+    virtual void allLeaving() {}
+
+private:
+    void paragraphChanged(FTParagraph& paragraph) final;
+    void paragraphRemoved(FTParagraph& paragraph) final;
+    void allParagraphsRemoved() final;
+    void documentDestroyed() final;
+
+    FTDocument* watched = nullptr;
+    // A new text reports every paragraph at once, which a pool of their own makes cheap.
+    std::pmr::unsynchronized_pool_resource memory;
+    std::pmr::unordered_set<FTParagraph*> changed{&memory};
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "editor/ChangedParagraphs.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+class FTControlServices;
+class FTDocument;
+class FTParagraph;
+class FTParagraphStyle;
+class FTStyleRun;
+class prefsClass;
+
+// The live Markdown colouring of one editing control's document. Each paragraph is rebuilt from its
+// own plain text: one combined pattern cuts the text into pieces, each piece is classified by its
+// first characters, and the paragraph's items become coloured style runs and tab items. The text never
+// changes, only the runs that carry it.
+//
+// The editor's compose-and-redraw update calls composeDirtyParagraphs before it composes, so every
+// paragraph an edit touched is coloured before it is broken into lines.
+class MarkdownColoring {
+public:
+    // The colours of the constructs (24-bit RGB).
+    static constexpr QRgb Heading = 0x0000FF;  // headings, rules and the "#" part of a quote
+    static constexpr QRgb Quote = 0x7F7F7F;    // block quotes
+    static constexpr QRgb Code = 0x6666FF;     // code spans, indented lines, text after tabs
+    static constexpr QRgb Emphasis = 0xFF0000; // emphasis, strong emphasis and links
+    static constexpr QRgb ListItem = 0x008000; // bulleted and numbered list items
+    static constexpr QRgb Comment = 0xFF66FF;  // HTML comments
+
+    // The colouring of the control's document; the control lends itself for the runs' fonts and
+    // sizes and outlives the colouring.
+    explicit MarkdownColoring(FTControlServices& control);
+    ~MarkdownColoring();
+
+    MarkdownColoring(const MarkdownColoring&) = delete;
+    MarkdownColoring& operator=(const MarkdownColoring&) = delete;
+
+    // Text that no rule colours, and the first piece of a tab-indented line.
+    QColor Plaintext{0, 0, 0};
+    // Pieces that begin with "<" (HTML tags).
+    QColor Strings{0x65, 0x00, 0xFE};
+
+    // The store whose "usecolorsyntaxing" switches the colouring on and off (on when absent). None
+    // colours always.
+    void setPreferences(const prefsClass* preferences) { prefs = preferences; }
+
+    // What the control's opening asks: default tab stops of type 10 every 10 inches.
+    void open();
+
+    // Colours every paragraph in the document's dirty set, and every paragraph an edit changed and
+    // composed on its own since the last pass (deleting a selection does), which it marks dirty again
+    // so that the composition that follows lays out the new runs. The dirty set stays for that
+    // composition to empty.
+    void composeDirtyParagraphs();
+    // Rebuilds the paragraph at the index as coloured runs and tab items; nothing for an index
+    // outside the document or while the colouring is switched off.
+    void colorCodeLine(int index);
+
+    // Whether the text starts like a numbered list item ("12. item", "   3. item"; not "12.item").
+    static bool isBulletNumber(QStringView text);
+    // The editor's default paragraph style: plain, in the control's default font and size.
+    static std::shared_ptr<FTParagraphStyle> defaultParagraphStyle(FTControlServices& control);
+    // The combined pattern, compiled once for the program.
+    static const QRegularExpression& regColor();
+
+    // Style runs taken out of rebuilt paragraphs and waiting to be handed out again.
+    int cachedRunCount() const { return static_cast<int>(cache.size()); }
+
+private:
+    class Builder;
+
+    bool coloringEnabled() const;
+    // Starts watching the control's present document (the control may make it after the colouring).
+    FTDocument* watchedDocument();
+    void colorParagraph(FTParagraph& paragraph);
+    void colorQuote(Builder& out, QStringView piece);
+    // A run of the text in the colour and in the control's default font and size, from the cache when
+    // it holds one.
+    std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color);
+
+    FTControlServices& control;
+    const prefsClass* prefs = nullptr;
+    // Paragraphs marked changed since the last pass.
+    ChangedParagraphs changes;
+    // Used as a stack: the run put in last is handed out first.
+    std::vector<std::shared_ptr<FTStyleRun>> cache;
+};

@@ -1,0 +1,10 @@
+#include "editor/spellingModule.h"
+
+namespace spellingModule {
+
+SpellingDictionaries& dictionaries() {
+    static SpellingDictionaries checker;
+    return checker;
+}
+
+} // namespace spellingModule

@@ -1,0 +1,3 @@
+#include "engine/document/FTParagraphWatcher.h"
+
+FTParagraphWatcher::~FTParagraphWatcher() = default;

@@ -1,0 +1,23 @@
+#pragma once
+
+class FTParagraph;
+
+// Something kept beside a document per paragraph (counts, colouring) that must follow the edits in
+// proportion to them instead of walking every paragraph after each one. The dirty set cannot serve:
+// composition empties it, and some edits compose before their caller looks.
+//
+// The calls come in the middle of an edit, when the paragraph list may be half rearranged: a watcher
+// only notes what it is told and does its work later.
+class FTParagraphWatcher {
+public:
+    virtual ~FTParagraphWatcher();
+
+    // The paragraph is marked changed (its content may differ), or it has just entered the list.
+    virtual void paragraphChanged(FTParagraph& paragraph) = 0;
+    // The paragraph is leaving the list; it is still whole during the call.
+    virtual void paragraphRemoved(FTParagraph& paragraph) = 0;
+    // Every paragraph is leaving the list at once.
+    virtual void allParagraphsRemoved() = 0;
+    // The document is going away; the watcher must not reach it afterwards.
+    virtual void documentDestroyed() = 0;
+};

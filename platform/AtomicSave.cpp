@@ -1,0 +1,110 @@
+#include "platform/AtomicSave.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace AtomicSave {
+
+namespace {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes the rename itself durable; a folder that cannot be synced costs nothing but that guarantee.
+void syncFolderOf(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+Writer::Writer(const QString& path) : file(path) {}
+
+Writer::~Writer() {
+    if (!finished)
+        cancel();
+}
+
+bool Writer::fail(const QString& why) {
+    if (reason.isEmpty())
+        reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+    cancel();
+    return false;
+}
+
+bool Writer::open() {
+    // Unbuffered, so that a write the file system refuses fails at once instead of inside commit().
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
+    // For a file that may not be written Qt names the file but not the cause; the system says which it is
+    // ("Permission denied", "Read-only file system").
+    const QByteArray native = QFile::encodeName(file.fileName());
+    if (QFileInfo::exists(file.fileName()) && ::access(native.constData(), W_OK) != 0)
+        return fail(systemReason(errno));
+    return fail(file.errorString());
+}
+
+bool Writer::write(QByteArrayView piece) {
+    if (finished || !file.isOpen())
+        return fail(QStringLiteral("The file is not open for saving."));
+    const char* data = piece.data();
+    qint64 left = piece.size();
+    while (left > 0) {
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+            return fail(file.errorString());
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+bool Writer::commit() {
+    if (finished || !file.isOpen())
+        return fail(QStringLiteral("The file is not open for saving."));
+    if (!file.flush())
+        return fail(file.errorString());
+    // A file system that delays allocation may report a full disk only when the data is synced; QSaveFile
+    // ignores that result, so it is checked here while the save can still be cancelled.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        return fail(systemReason(errno));
+    if (!file.commit()) {
+        finished = true;
+        if (reason.isEmpty())
+            reason = file.errorString();
+        return false;
+    }
+    finished = true;
+    syncFolderOf(file.fileName());
+    return true;
+}
+
+void Writer::cancel() {
+    if (finished)
+        return;
+    finished = true;
+    if (file.isOpen()) {
+        // Committing a cancelled save removes the temporary file and leaves the old one.
+        file.cancelWriting();
+        (void)file.commit();
+    }
+}
+
+bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
+    Writer writer(path);
+    const bool saved = writer.open() && writer.write(bytes) && writer.commit();
+    if (!saved && failureReason)
+        *failureReason = writer.failureReason();
+    return saved;
+}
+
+} // namespace AtomicSave

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QSaveFile>
+#include <QString>
+
+// Saving a file so that afterwards it is either the whole new content or the old file byte for byte, and the
+// caller learns which, with the platform's reason when the save failed ("No space left on device").
+//
+// QSaveFile alone is not enough: it buffers small writes, so a write that the disk refuses fails only while
+// it commits, and there it still renames the cut-off temporary file over the old one and reports success.
+// Here every byte reaches the file system before the commit, the data is synced, and any failure on the way
+// discards the temporary file instead of committing it.
+namespace AtomicSave {
+
+// Replaces the whole content of `path` with `bytes` (creating the file when it does not exist). Returns true
+// when the new file is in place. On failure the file at `path` is left as it was (or still absent), no
+// temporary file stays behind, and `*failureReason` (when given) receives the reason. A file that exists but
+// may not be written is not replaced; neither is one in a folder where no new file may be made.
+[[nodiscard]] bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason = nullptr);
+
+// The same for content that arrives in pieces, such as a download: open, write the pieces, then commit.
+// Until commit succeeds the old file is untouched; a writer destroyed without a successful commit discards
+// what it wrote.
+class Writer {
+public:
+    explicit Writer(const QString& path);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Starts the temporary file beside the target.
+    [[nodiscard]] bool open();
+    // Appends a piece; a failed piece cancels the save.
+    [[nodiscard]] bool write(QByteArrayView piece);
+    // Puts the new file in place of the old one once everything written has reached the disk.
+    [[nodiscard]] bool commit();
+    // Discards everything written; the old file stays.
+    void cancel();
+
+    // The reason of the first failure, empty while nothing failed.
+    QString failureReason() const { return reason; }
+
+private:
+    bool fail(const QString& why);
+
+    QSaveFile file;
+    QString reason;
+    bool finished = false;
+};
+
+} // namespace AtomicSave

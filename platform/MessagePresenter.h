@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One modal message box: a message, an explanation under it, an icon and up to three buttons.
+struct MessageBoxRequest {
+    enum class Icon { None, Information, Warning, Critical, Question };
+
+    QString title;
+    QString message;
+    QString explanation;
+    Icon icon = Icon::None;
+    // The captions, first the default one; none gives a single "OK".
+    QStringList buttons;
+    // The index of the button that Escape and the window's close stand for; -1 for the default one.
+    int cancelButton = -1;
+};
+
+// Shows the program's modal message boxes. Every message the program shows goes through the current
+// presenter, so that a test can answer a box instead of a person and no box ever waits on a test.
+class MessagePresenter {
+public:
+    virtual ~MessagePresenter();
+
+    // Shows the box and waits for an answer: the index of the chosen button.
+    virtual int present(const MessageBoxRequest& request) = 0;
+
+    // The presenter in use: the one installed last, else the one that shows real dialogs.
+    static MessagePresenter& current();
+
+    // Makes `presenter` the current one until it is uninstalled; the caller keeps ownership.
+    static void install(MessagePresenter* presenter);
+    static void uninstall(MessagePresenter* presenter);
+};
+
+// Shows a box with one "OK" button through the current presenter.
+void showMessage(const QString& message, const QString& explanation = QString(),
+                 MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None);

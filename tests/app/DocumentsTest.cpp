@@ -1,0 +1,247 @@
+#include "support/AppTestSupport.h"
+
+#include "app/AppPrefs.h"
+#include "app/vorlLibrary.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace app_test;
+
+namespace {
+
+// A window that refuses to close, as one does when the author cancels its save question.
+class StubbornWindow : public docWindow {
+public:
+    bool refuse = true;
+
+protected:
+    bool mayClose() override { return !refuse; }
+};
+
+class Documents : public AppTest {
+protected:
+    QStringList recentPaths() const {
+        QStringList paths;
+        for (const QString& entry : std::as_const(app->recentFiles))
+            paths << vorlLibrary::fromString(entry);
+        return paths;
+    }
+    QStringList recentMenu() const {
+        QStringList captions;
+        for (QAction* item : app->menus().groupMembers(QStringLiteral("RecentFileItem"))) {
+            if (MenuBar1::index(item) > 0)
+                captions << item->text();
+        }
+        return captions;
+    }
+    QStringList stored(const prefsClass& prefs, const char* key) const {
+        QStringList paths;
+        const PrefTextArray entries = prefs.getArray(QString::fromLatin1(key), std::make_shared<QStringList>());
+        for (const QString& entry : std::as_const(*entries))
+            paths << vorlLibrary::fromString(entry);
+        return paths;
+    }
+};
+
+TEST_F(Documents, TheRecentListKeepsTheTenNewestNewestFirst) {
+    startApp();
+    QStringList files;
+    for (int i = 1; i <= 11; ++i) {
+        files << makeDocument(QStringLiteral("file%1.md").arg(i));
+        app->OpenDocument(files.last());
+    }
+    QStringList expected;
+    for (int i = 11; i >= 2; --i)
+        expected << files.at(i - 1);
+    EXPECT_EQ(recentPaths(), expected);
+    EXPECT_EQ(recentMenu().first(), QStringLiteral("file11.md"));
+    EXPECT_EQ(recentMenu().size(), 10);
+
+    // Opening a file of the list again (after its window closed) moves it to the front; the list keeps its
+    // size.
+    app->windowOf(files.at(4))->close();
+    app->OpenDocument(files.at(4));
+    EXPECT_EQ(recentPaths().first(), files.at(4));
+    EXPECT_EQ(recentPaths().size(), 10);
+    EXPECT_EQ(recentPaths().count(files.at(4)), 1);
+}
+
+TEST_F(Documents, AnOpenFileComesToTheFrontInsteadOfOpeningTwice) {
+    startApp();
+    const QString file = makeDocument(QStringLiteral("article.md"));
+    const QString other = makeDocument(QStringLiteral("other.md"));
+    docWindow* window = app->OpenDocument(file);
+    app->OpenDocument(other);
+    const QStringList recentBefore = recentPaths();
+
+    // The same file under another spelling of its path.
+    const QString roundabout = QDir(documentsFolder()).filePath(QStringLiteral("../documents/./article.md"));
+    EXPECT_EQ(app->OpenDocument(roundabout), window);
+    EXPECT_EQ(app->getFrontmostWindow(), window);
+    EXPECT_EQ(app->documentWindows().size(), 3);
+    EXPECT_EQ(recentPaths(), recentBefore);
+
+    // From the recent-files menu too.
+    app->windowActivated(app->windowOf(other));
+    QAction* item = nullptr;
+    for (QAction* member : app->menus().groupMembers(QStringLiteral("RecentFileItem"))) {
+        if (member->text() == QStringLiteral("article.md"))
+            item = member;
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(app->getFrontmostWindow(), window);
+    EXPECT_EQ(recentPaths(), recentBefore);
+}
+
+TEST_F(Documents, NamesThatDifferInLetterCaseAreTwoFilesHere) {
+    startApp();
+    const QString lower = makeDocument(QStringLiteral("notes.md"), "lower");
+    const QString upper = makeDocument(QStringLiteral("Notes.md"), "upper");
+    docWindow* first = app->OpenDocument(lower);
+    docWindow* second = app->OpenDocument(upper);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->documentText(), QStringLiteral("upper"));
+    EXPECT_EQ(recentPaths(), (QStringList{upper, lower}));
+}
+
+TEST_F(Documents, ARecentItemOpensItsFile) {
+    startApp();
+    const QString file = makeDocument(QStringLiteral("Q&A.md"));
+    app->OpenDocument(file);
+    app->windowOf(file)->close();
+    ASSERT_EQ(recentMenu(), QStringList{"Q&&A.md"});
+    QAction* item = app->menus().groupMembers(QStringLiteral("RecentFileItem")).last();
+    item->trigger();
+    flushDeletions();
+    ASSERT_NE(app->windowOf(file), nullptr);
+    EXPECT_EQ(app->windowOf(file)->windowTitle(), QStringLiteral("Q&A.md"));
+    EXPECT_EQ(app->windowOf(file)->windowMenuRef->text(), QStringLiteral("Q&&A.md"));
+}
+
+TEST_F(Documents, AStoredRecentListIsCappedAndMissingFilesAreKeptButNotShown) {
+    auto prefs = std::make_unique<prefsClass>(QStringLiteral("quorvelauthorprefs.xml"));
+    auto list = std::make_shared<QStringList>();
+    QStringList files;
+    for (int i = 1; i <= 15; ++i) {
+        files << makeDocument(QStringLiteral("stored%1.md").arg(i));
+        *list << vorlLibrary::asString(files.last());
+    }
+    prefs->setArray(QStringLiteral("recentfiles"), list);
+    ASSERT_TRUE(prefs->savePrefs());
+    ASSERT_TRUE(QFile::remove(files.at(1)));
+
+    startApp();
+    EXPECT_EQ(recentPaths(), files.mid(0, 10));
+    EXPECT_EQ(recentMenu().size(), 9);
+    EXPECT_FALSE(recentMenu().contains(QStringLiteral("stored2.md")));
+    app->OpenDocument(makeDocument(QStringLiteral("new.md")));
+    EXPECT_EQ(recentPaths().size(), 10);
+
+    quitAndEnd();
+    EXPECT_TRUE(stored(*storedPrefs(), "recentfiles").contains(files.at(1)));
+}
+
+TEST_F(Documents, AFileThatCannotBeReadGivesAMessageAndNoWindow) {
+    startApp();
+    const QString folderPath = QDir(documentsFolder()).filePath(QStringLiteral("chapter.md"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    const int before = int(app->documentWindows().size());
+    EXPECT_EQ(app->OpenDocument(folderPath), nullptr);
+    EXPECT_EQ(app->documentWindows().size(), before);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().message,
+              QStringLiteral("The document \"chapter.md\" could not be opened."));
+    EXPECT_EQ(messages.shown.first().explanation, QStringLiteral("It is a folder, not a file."));
+    EXPECT_TRUE(app->recentFiles.isEmpty());
+    EXPECT_EQ(app->menus().groupMembers(QStringLiteral("WindowMenuItem")).size(), 1 + before);
+
+    // A missing file or no file at all opens nothing and says nothing.
+    EXPECT_EQ(app->OpenDocument(QDir(documentsFolder()).filePath(QStringLiteral("gone.md"))), nullptr);
+    EXPECT_EQ(app->OpenDocument(QString()), nullptr);
+    EXPECT_EQ(messages.shown.size(), 1);
+}
+
+TEST_F(Documents, QuitStoresTheOpenFilesFrontmostFirstAndTheNextStartReopensThem) {
+    startApp();
+    const QString back = makeDocument(QStringLiteral("back.md"));
+    const QString front = makeDocument(QStringLiteral("front.md"));
+    app->OpenDocument(back);
+    app->NewDocument();
+    app->OpenDocument(front);
+    const QStringList recentBefore = recentPaths();
+    quitAndEnd();
+    EXPECT_EQ(calls.exits, 1);
+    std::unique_ptr<prefsClass> written = storedPrefs();
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(stored(*written, "openfilelist"), (QStringList{front, back}));
+
+    startApp();
+    const QList<docWindow*> reopened = app->documentWindows();
+    ASSERT_EQ(reopened.size(), 2);
+    EXPECT_EQ(reopened.at(0)->theFile, front);
+    EXPECT_EQ(reopened.at(1)->theFile, back);
+    EXPECT_EQ(recentPaths(), recentBefore);
+    EXPECT_EQ(app->untitledCount, 0);
+}
+
+TEST_F(Documents, QuitWithNoFileOpenStoresAnEmptyListSoNothingStaleReopens) {
+    startApp();
+    app->OpenDocument(makeDocument(QStringLiteral("earlier.md")));
+    quitAndEnd();
+
+    startApp();
+    app->getFrontmostWindow()->close(); // the last window: the program quits with no file open
+    EXPECT_EQ(calls.exits, 2);
+    app.reset();
+    flushDeletions();
+    EXPECT_TRUE(stored(*storedPrefs(), "openfilelist").isEmpty());
+
+    startApp();
+    ASSERT_EQ(app->documentWindows().size(), 1);
+    EXPECT_TRUE(app->documentWindows().first()->theFile.isEmpty());
+}
+
+TEST_F(Documents, ADeletedDocumentIsNotReopenedAndNothingIsSaid) {
+    startApp();
+    const QString kept = makeDocument(QStringLiteral("kept.md"));
+    const QString deleted = makeDocument(QStringLiteral("deleted.md"));
+    app->OpenDocument(kept);
+    app->OpenDocument(deleted);
+    quitAndEnd();
+    ASSERT_TRUE(QFile::remove(deleted));
+
+    startApp();
+    ASSERT_EQ(app->documentWindows().size(), 1);
+    EXPECT_EQ(app->documentWindows().first()->theFile, kept);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(Documents, AWindowThatRefusesToCloseStopsTheQuit) {
+    startApp();
+    auto* stubborn = new StubbornWindow();
+    app->bringToFront(stubborn);
+    app->menus().item(QStringLiteral("FileQuit"))->trigger();
+    EXPECT_EQ(calls.exits, 0);
+    EXPECT_TRUE(stubborn->isVisible());
+    EXPECT_TRUE(app->menus().item(QStringLiteral("FileNew"))->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(prefsPath()));
+
+    stubborn->refuse = false;
+    app->menus().item(QStringLiteral("FileQuit"))->trigger();
+    EXPECT_EQ(calls.exits, 1);
+    EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+}
+
+TEST_F(Documents, SavingAsAddsTheNewFileToTheRecentList) {
+    startApp();
+    const QString saved = makeDocument(QStringLiteral("saved.md"));
+    app->addRecentFile(saved);
+    app->addRecentFile(QDir(documentsFolder()).filePath(QStringLiteral("never-written.md")));
+    app->addRecentFile(QString());
+    EXPECT_EQ(recentPaths(), QStringList{saved});
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+#include "ControlTestSupport.h"
+
+// The lent scroll bars: their ranges, scrolling through them, the wheel, and the control's own
+// scrolling to the caret, the pointer and the selection.
+
+using Scrolling = ControlTest;
+
+namespace {
+
+// The caret's rows in the display picture, drawn in pure red: first and last, or -1 when not shown.
+std::pair<int, int> caretRows(FormattedText& control) {
+    control.getDisplay();
+    const QImage& picture = control.getDisplayPicture();
+    int first = -1, last = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) == 0xFF0000u) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+QString lines(int count) {
+    return QStringList(count, QStringLiteral("a line")).join(QChar(13));
+}
+
+} // namespace
+
+TEST_F(Scrolling, RangesFollowTheDocumentAndTheDisplay) {
+    lendScrollbars();
+    open();
+    // Page view: the page is 612 pixels wide with a gap of 10; a display 500 wide leaves 122.
+    resizeTo(517, 402);
+    ASSERT_EQ(control->getDisplayWidth(), 500);
+    EXPECT_EQ(control->getHScrollbar()->maximum(), 122);
+    EXPECT_EQ(control->getHScrollbar()->pageStep(), 311) << "half the content's width";
+
+    control->setEditViewMode(0.0); // hides the horizontal bar: the display is 400 high
+    ASSERT_EQ(control->getDisplayHeight(), 400);
+    setText(lines(100));
+    EXPECT_EQ(control->getVScrollbar()->pageStep(), 300);
+    EXPECT_GT(control->getVScrollbar()->maximum(), 0);
+    setText(QStringLiteral("short"));
+    EXPECT_EQ(control->getVScrollbar()->maximum(), 0);
+    EXPECT_EQ(control->getVScrollbar()->pageStep(), 0);
+}
+
+TEST_F(Scrolling, ScrollingToAValueIsHeldToTheBarsRangeAndQuietWhenNothingMoves) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    open();
+    setText(lines(100));
+    FTScrollbar& bar = *control->getVScrollbar();
+    control->vScrollTo(-5);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(owner.count("ScrollChanged"), 0) << "already there";
+    control->vScrollTo(bar.maximum() + 100);
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(control->getYDisplayPosition(), -bar.maximum());
+    ASSERT_EQ(owner.scrollChanges.size(), 1u);
+    EXPECT_EQ(owner.scrollChanges[0], std::make_pair(-bar.maximum(), 0)) << "y first";
+    control->vScrollTo(bar.maximum());
+    EXPECT_EQ(owner.count("ScrollChanged"), 1);
+}
+
+TEST_F(Scrolling, BelowAZoomOfOneTheContinuousViewsScrollInUnscaledPixels) {
+    lendScrollbars();
+    open();
+    setText(lines(200));
+    control->setScale(0.5, true);
+    control->vScroll(100);
+    EXPECT_EQ(control->getYDisplayPosition(), -100) << "page view";
+    control->setNormalViewMode();
+    control->vScroll(100);
+    EXPECT_EQ(control->getYDisplayPosition(), -200) << "normal view";
+}
+
+TEST_F(Scrolling, WhileUpdatesAreInhibitedABarStillMovesTheDisplayButNothingIsDrawn) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    open();
+    setText(lines(100));
+    owner.clearLog();
+    const bool was = control->setInhibitUpdates(true);
+    control->getVScrollbar()->setValue(40);
+    EXPECT_EQ(control->getYDisplayPosition(), -40);
+    EXPECT_EQ(owner.count("ScrollChanged"), 1);
+    EXPECT_EQ(owner.count("PreDisplayDraw"), 0);
+    control->setInhibitUpdates(was);
+}
+
+TEST_F(Scrolling, TheWheelMovesTheBarsByFourPixelsAStep) {
+    lendScrollbars();
+    control->setMode(NormalViewMode);
+    control->setPageWidth(20.0);
+    open();
+    setText(lines(100));
+    control->mouseWheelScroll(control->getHScrollbar(), control->getVScrollbar(), 2, 3, 4);
+    EXPECT_EQ(control->getVScrollbar()->value(), 12);
+    EXPECT_EQ(control->getHScrollbar()->value(), 8);
+    control->mouseWheelScroll(nullptr, control->getVScrollbar(), 5, -100, 4);
+    EXPECT_EQ(control->getVScrollbar()->value(), 0) << "the bar holds its range";
+}
+
+TEST_F(Scrolling, DraggingOutsideTheDisplayScrollsByTheDistanceOutside) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    open();
+    setText(lines(100));
+    const int h = control->getDisplayHeight();
+    control->scrollToMouse(10, h);
+    EXPECT_EQ(control->getVScrollbar()->value(), 0) << "on the edge is inside";
+    control->scrollToMouse(10, h + 7);
+    EXPECT_EQ(control->getVScrollbar()->value(), 7);
+    control->vScrollTo(3);
+    control->scrollToMouse(10, -7);
+    EXPECT_EQ(control->getVScrollbar()->value(), 0);
+}
+
+TEST_F(Scrolling, TheCaretIsBroughtIntoViewWithAMarginAndNotMovedWhenInView) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    control->setCaretColor(QColor(255, 0, 0));
+    open();
+    setText(lines(100));
+    control->callGotFocus();
+    doc().setInsertionPoint(1, 2, true);
+    control->scrollToCaret();
+    EXPECT_EQ(control->getVScrollbar()->value(), 0) << "a line near the top stays";
+
+    doc().setInsertionPoint(60, 2, true);
+    control->scrollToCaret();
+    control->update(false, true);
+    const auto [top, bottom] = caretRows(*control);
+    const int h = control->getDisplayHeight();
+    ASSERT_GE(top, 0) << "the caret is in view";
+    EXPECT_LE(bottom, h - 30);
+    EXPECT_GT(bottom, h - 30 - 25) << "no further than needed";
+
+    doc().setInsertionPoint(0, 0, true);
+    control->scrollToCaret();
+    EXPECT_EQ(control->getVScrollbar()->value(), 0);
+}
+
+TEST_F(Scrolling, TheSelectionIsScrolledIntoViewAndStaysSelected) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    open();
+    setText(lines(100));
+    doc().selectSegment(70, 1, 72, 3);
+    control->scrollToSelection();
+    EXPECT_GT(control->getVScrollbar()->value(), 0);
+    FTInsertionOffset start, end;
+    doc().getSelectionRange(start, end);
+    EXPECT_EQ(std::make_pair(start.paragraph, start.offset), std::make_pair(70, 1));
+    EXPECT_EQ(std::make_pair(end.paragraph, end.offset), std::make_pair(72, 3));
+}
+
+namespace {
+
+// A control whose pending scroll to the caret a test can request, as typing does.
+class ScrollRequestingControl : public FormattedText {
+public:
+    void requestScrollToCaret() { scrollToCaretFlag = true; }
+};
+
+} // namespace
+
+TEST_F(Scrolling, ATickWithOnlyAScrollPendingScrollsAndClearsTheRequest) {
+    ScrollRequestingControl scrolled;
+    scrolled.setOwner(&owner);
+    lendScrollbars();
+    scrolled.setTextMeasurer(&measurer);
+    scrolled.setTimersDrivenByHand(true);
+    scrolled.setDevicePixelRatioOverride(1.0);
+    scrolled.setMode(EditViewMode);
+    scrolled.resize(300, 200);
+    scrolled.Event_Open();
+    scrolled.getDoc()->setText(lines(100));
+    scrolled.updateFull();
+    scrolled.getDoc()->setInsertionPoint(80, 0, true);
+    owner.clearLog();
+    scrolled.requestScrollToCaret();
+    scrolled.updateDraw();
+    EXPECT_GT(scrolled.getVScrollbar()->value(), 0);
+    EXPECT_FALSE(scrolled.getScrollToCaretFlag());
+    EXPECT_EQ(owner.count("PreDisplayDraw"), 1) << "the scroll's own redraw, no other";
+}
+
+TEST_F(Scrolling, AutoHiddenBarsComeAndGoWithTheContent) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    control->setVScrollbarAutoHide(true);
+    open();
+    EXPECT_TRUE(control->getVScrollbar()->isHidden());
+    EXPECT_EQ(control->getDisplayWidth(), 598) << "the display took the bar's room";
+    setText(lines(100));
+    EXPECT_FALSE(control->getVScrollbar()->isHidden());
+    EXPECT_EQ(control->getDisplayWidth(), 583);
+}
+
+TEST_F(Scrolling, ABarScrollsAlongItsLongerSideAndIgnoresChangesWithoutAControl) {
+    struct Case {
+        int width, height;
+        bool horizontal;
+    };
+    for (const Case c : {Case{16, 348, false}, Case{100, 16, true}, Case{20, 20, false}}) {
+        FTScrollbar bar(Qt::Vertical);
+        bar.resize(c.width, c.height);
+        bar.Event_Open();
+        EXPECT_EQ(bar.isHorizontalScroll(), c.horizontal) << c.width << "x" << c.height;
+    }
+    FTScrollbar loose(Qt::Vertical);
+    loose.setMaximum(50);
+    loose.setValue(20); // no control: nothing to move, nothing breaks
+    EXPECT_EQ(loose.value(), 20);
+}
+
+TEST_F(Scrolling, ACaretWithoutAPageSliceScrollsNothing) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    open();
+    setText(lines(100));
+    control->vScrollTo(100);
+    doc().getInsertionPoint()->reset();
+    control->scrollToCaret();
+    EXPECT_EQ(control->getVScrollbar()->value(), 100);
+}

@@ -1,0 +1,187 @@
+#include "support/AppTestSupport.h"
+
+#include "app/AppPrefs.h"
+#include "dialogs/PrefsWindow.h"
+#include "prefs/point.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <QTest>
+
+using namespace app_test;
+
+namespace {
+
+class PrefsDialog : public AppTest {
+protected:
+    void SetUp() override { makeApp(); }
+    std::unique_ptr<PrefsWindow> open() { return std::make_unique<PrefsWindow>(*app); }
+    prefsClass& prefs() { return *app->prefs; }
+};
+
+TEST_F(PrefsDialog, IsAFixedDialogOfTheGivenSizeWithItsControls) {
+    auto dialog = open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(dialog->size(), QSize(600, 400));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(dialog->pbSave->isDefault());
+    EXPECT_EQ(dialog->pbSave->text(), QStringLiteral("Save"));
+    EXPECT_EQ(dialog->bbSetDefaultSize->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(dialog->pbSave->geometry(), QRect(455, 360, 120, 20));
+    EXPECT_EQ(dialog->pmFont->mapTo(dialog.get(), QPoint(0, 0)), QPoint(84, 44));
+    EXPECT_EQ(dialog->cbLiveWordCount->mapTo(dialog.get(), QPoint(0, 0)), QPoint(34, 141));
+    // Only the group's caption is bold.
+    EXPECT_TRUE(dialog->cbLiveWordCount->parentWidget()->font().bold());
+    for (QWidget* control :
+         {static_cast<QWidget*>(dialog->cbLiveWordCount), static_cast<QWidget*>(dialog->pmFont),
+          static_cast<QWidget*>(dialog->bbSetDefaultSize)})
+        EXPECT_FALSE(control->font().bold());
+
+    // Tab goes size, font, the three editor boxes, Save, then the two launch options.
+    const QList<QWidget*> order = {
+        dialog->pmSize,          dialog->pmFont, dialog->cbUseColorSyntaxing, dialog->cbShowInvisibles,
+        dialog->cbLiveWordCount, dialog->pbSave, dialog->cbCheckForUpdates,   dialog->cbOpenBlankOnLaunch};
+    const auto nextByTab = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        EXPECT_EQ(nextByTab(order.at(i)), order.at(i + 1)) << i;
+}
+
+TEST_F(PrefsDialog, TheSizePopUpListsNineToThirtyAndShowsTheStoredSize) {
+    const std::pair<qint32, const char*> cases[] = {{14, "14"}, {30, "30"}, {9, "9"},
+                                                    {8, "9"},   {31, "9"},  {0, "9"}};
+    for (const auto& [stored, shown] : cases) {
+        prefs().setInteger(QStringLiteral("textsize"), stored);
+        auto dialog = open();
+        ASSERT_EQ(dialog->pmSize->count(), 22);
+        EXPECT_EQ(dialog->pmSize->itemText(0), QStringLiteral("9"));
+        EXPECT_EQ(dialog->pmSize->itemText(21), QStringLiteral("30"));
+        EXPECT_EQ(dialog->pmSize->currentText(), QString::fromLatin1(shown)) << stored;
+    }
+}
+
+TEST_F(PrefsDialog, TheFontPopUpListsTheInstalledFontsAndFindsTheStoredOneInAnyCase) {
+    const QStringList families = QFontDatabase::families();
+    ASSERT_GE(families.size(), 2);
+    const QString wanted = families.at(1);
+    prefs().setString(QStringLiteral("textfont"), wanted.toLower());
+    auto dialog = open();
+    ASSERT_EQ(dialog->pmFont->count(), families.size());
+    EXPECT_EQ(dialog->pmFont->currentText(), wanted);
+
+    prefs().setString(QStringLiteral("textfont"), QStringLiteral("No Such Font At All"));
+    EXPECT_EQ(open()->pmFont->currentIndex(), 0);
+}
+
+TEST_F(PrefsDialog, AnEmptyStoreShowsTheProgramsDefaultsAndOpeningWritesNothing) {
+    auto dialog = open();
+    EXPECT_EQ(dialog->cbShowInvisibles->isChecked(), AppPrefs::showInvisibles.defaultValue);
+    EXPECT_EQ(dialog->cbUseColorSyntaxing->isChecked(), AppPrefs::useColorSyntaxing.defaultValue);
+    EXPECT_EQ(dialog->cbLiveWordCount->isChecked(), AppPrefs::liveWordCount.defaultValue);
+    EXPECT_EQ(dialog->cbCheckForUpdates->isChecked(), AppPrefs::checkForUpdatesOnLaunch.defaultValue);
+    EXPECT_EQ(dialog->cbOpenBlankOnLaunch->isChecked(), AppPrefs::openBlankDocumentOnLaunch.defaultValue);
+    EXPECT_EQ(dialog->pmSize->currentText(), QStringLiteral("14"));
+    if (QFontDatabase::families().contains(QStringLiteral("Monaco"), Qt::CaseInsensitive)) {
+        EXPECT_EQ(dialog->pmFont->currentText().toLower(), QStringLiteral("monaco"));
+    } else {
+        EXPECT_EQ(dialog->pmFont->currentIndex(), 0);
+    }
+    EXPECT_TRUE(prefs().getPrefList().isEmpty());
+}
+
+TEST_F(PrefsDialog, EachControlWritesItsValueAsItChanges) {
+    auto dialog = open();
+    const std::pair<QCheckBox*, const char*> boxes[] = {
+        {dialog->cbUseColorSyntaxing, "usecolorsyntaxing"},
+        {dialog->cbShowInvisibles, "showinvisibles"},
+        {dialog->cbLiveWordCount, "livewordcount"},
+        {dialog->cbCheckForUpdates, "checkforupdatesonlaunch"},
+        {dialog->cbOpenBlankOnLaunch, "openblankdocumentonlaunch"},
+    };
+    for (const auto& [box, key] : boxes) {
+        const bool before = box->isChecked();
+        box->click();
+        EXPECT_EQ(prefs().getBoolean(QString::fromLatin1(key), before), !before) << key;
+        box->click();
+        EXPECT_EQ(prefs().getBoolean(QString::fromLatin1(key), !before), before) << key;
+    }
+
+    dialog->pmSize->setCurrentIndex(dialog->pmSize->findText(QStringLiteral("18")));
+    EXPECT_EQ(prefs().getInteger(QStringLiteral("textsize"), 0), 18);
+    const QString family = dialog->pmFont->itemText(dialog->pmFont->count() - 1);
+    dialog->pmFont->setCurrentIndex(dialog->pmFont->count() - 1);
+    EXPECT_EQ(prefs().getString(QStringLiteral("textfont"), QString()), family);
+}
+
+TEST_F(PrefsDialog, TheDefaultSizeComesFromTheFrontWindowAndNeedsOne) {
+    auto alone = open();
+    EXPECT_FALSE(alone->bbSetDefaultSize->isEnabled());
+    docWindow* back = app->NewDocument();
+    back->resize(640, 480);
+    EXPECT_FALSE(alone->bbSetDefaultSize->isEnabled()); // decided once, as the dialog opens
+
+    docWindow* front = app->NewDocument();
+    front->resize(700, 500);
+    auto dialog = open();
+    ASSERT_TRUE(dialog->bbSetDefaultSize->isEnabled());
+    dialog->bbSetDefaultSize->click();
+    const std::shared_ptr<point> stored = prefs().getPoint(QStringLiteral("defaultwindowsize"), nullptr);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->x, 700);
+    EXPECT_EQ(stored->y, 500);
+    EXPECT_EQ(back->size(), QSize(640, 480));
+    EXPECT_EQ(app->NewDocument()->size(), QSize(700, 500));
+}
+
+TEST_F(PrefsDialog, SaveAppliesThePreferencesToEveryOpenWindowAndCloses) {
+    docWindow* first = app->NewDocument();
+    docWindow* second = app->NewDocument();
+    auto dialog = open();
+    dialog->show();
+    dialog->pmSize->setCurrentIndex(dialog->pmSize->findText(QStringLiteral("18")));
+    const QString family = dialog->pmFont->itemText(1);
+    dialog->pmFont->setCurrentIndex(1);
+    dialog->cbShowInvisibles->setChecked(!AppPrefs::showInvisibles.defaultValue);
+    dialog->cbUseColorSyntaxing->setChecked(false);
+    // Nothing reaches the windows before Save.
+    EXPECT_EQ(first->editorPreferences().textSize, 14);
+
+    dialog->pbSave->click();
+    for (docWindow* window : {first, second}) {
+        EXPECT_EQ(window->editorPreferences().textSize, 18);
+        EXPECT_EQ(window->editorPreferences().textFont, family);
+        EXPECT_EQ(window->editorPreferences().showInvisibles, !AppPrefs::showInvisibles.defaultValue);
+        EXPECT_FALSE(window->editorPreferences().useColorSyntaxing);
+    }
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    dialog.release(); // it discards itself
+    flushDeletions();
+
+    // The next dialog shows what was chosen.
+    auto again = open();
+    EXPECT_EQ(again->pmSize->currentText(), QStringLiteral("18"));
+    EXPECT_EQ(again->pmFont->currentText(), family);
+    EXPECT_FALSE(again->cbUseColorSyntaxing->isChecked());
+}
+
+TEST_F(PrefsDialog, ClosingTheDialogAnyOtherWayAlsoApplies) {
+    docWindow* window = app->NewDocument();
+    auto dialog = open();
+    dialog->show();
+    dialog->pmSize->setCurrentIndex(dialog->pmSize->findText(QStringLiteral("22")));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(window->editorPreferences().textSize, 22);
+    dialog.release();
+    flushDeletions();
+}
+
+} // namespace

@@ -1,0 +1,457 @@
+#include "LocalHttpServer.h"
+
+#include "dialogs/UpdateInteraction.h"
+#include "dialogs/updateWindow.h"
+#include "prefs/prefsClass.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Offer = UpdateInteraction::Offer;
+
+// Answers the update check's questions from a script and records everything it was told.
+struct ScriptedInteraction : UpdateInteraction {
+    Offer offerAnswer = Offer::Cancel;
+    bool openAnswer = false;
+    std::function<void()> whenOfferedToOpen;
+    std::function<void()> whenInformed;
+
+    QStringList informed;
+    QStringList errors;
+    QStringList errorDetails;
+    QStringList offers;
+    QStringList explanations;
+    QStringList openOffers;
+    QList<QUrl> opened;
+
+    void inform(QWidget*, const QString& message) override {
+        informed.append(message);
+        if (whenInformed)
+            whenInformed();
+    }
+    void reportError(QWidget*, const QString& message, const QString& detail) override {
+        errors.append(message);
+        errorDetails.append(detail);
+    }
+    Offer offerUpgrade(QWidget*, const QString& message, const QString& explanation) override {
+        offers.append(message);
+        explanations.append(explanation);
+        return offerAnswer;
+    }
+    bool offerToOpen(QWidget*, const QString& message) override {
+        openOffers.append(message);
+        if (whenOfferedToOpen)
+            whenOfferedToOpen();
+        return openAnswer;
+    }
+    bool openUrl(const QUrl& url) override {
+        opened.append(url);
+        return true;
+    }
+};
+
+QByteArray feedPage(const QString& version, const QUrl& download, const char* free = "Yes") {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<update>\n"
+                          "  <CurrentVersion>%1</CurrentVersion>\n"
+                          "  <Description>Tables line up and the preview is faster.</Description>\n"
+                          "  <Free>%2</Free>\n  <DownloadURLOSX>%3</DownloadURLOSX>\n</update>\n")
+        .arg(version, QString::fromLatin1(free), download.toString(QUrl::FullyEncoded))
+        .toUtf8();
+}
+
+QByteArray payload(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 977) & 0xff);
+    return bytes;
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString communicationError(int code) {
+    return QStringLiteral(
+               "There was a communication error with the website. Please try again later. (Code: %1)")
+        .arg(code);
+}
+
+const QString feedTarget = QStringLiteral("/updates/author.xml");
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    LocalHttpServer server;
+    QTemporaryDir folder;
+    std::shared_ptr<ScriptedInteraction> ui = std::make_shared<ScriptedInteraction>();
+    QPointer<updateWindow> window;
+
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    UpdateSettings settings() const {
+        UpdateSettings settings;
+        settings.feedUrl = server.url(feedTarget);
+        settings.running = AppVersion{2, 1, 0, AppVersion::Beta};
+        settings.downloadFolder = folder.path();
+        settings.timeout = std::chrono::milliseconds(5000);
+        settings.interaction = ui;
+        return settings;
+    }
+
+    void serveFeed(const QString& version, const QUrl& download, const char* free = "Yes") {
+        server.route(feedTarget, {200, feedPage(version, download, free)});
+    }
+
+    // Starts a check as the Help menu or the start-up does, and waits until it has ended and closed.
+    void runCheck(bool automatic = false, UpdateSettings with = {}) {
+        if (!with.interaction)
+            with = settings();
+        window = new updateWindow(with);
+        window->automaticCheck = automatic;
+        window->start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000)) << "the check never ended";
+    }
+
+    QStringList savedFiles() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(UpdateCheck, CurrentVersionIsAnnouncedOnlyWhenAskedFor) {
+    for (const char* version : {"2.1.0", "2.0.9", "1.10.0", "2.1", "not a version"}) {
+        SCOPED_TRACE(version);
+        for (const bool automatic : {false, true}) {
+            ui = std::make_shared<ScriptedInteraction>();
+            serveFeed(QString::fromLatin1(version), server.url(QStringLiteral("/files/u.zip")));
+            QString label;
+            ui->whenInformed = [&] { label = window->statusLabel()->text(); };
+            runCheck(automatic);
+            EXPECT_TRUE(ui->offers.isEmpty());
+            EXPECT_TRUE(ui->errors.isEmpty());
+            if (automatic) {
+                EXPECT_TRUE(ui->informed.isEmpty());
+            } else {
+                EXPECT_EQ(ui->informed, QStringList{QStringLiteral(
+                                            "You are using the current version. No update is available.")});
+                EXPECT_EQ(label, QStringLiteral("This version is current."));
+            }
+        }
+    }
+    EXPECT_FALSE(server.requests().contains(QStringLiteral("/files/u.zip")));
+}
+
+TEST_F(UpdateCheck, NewerVersionIsOfferedWithTheFreeOrPaidWording) {
+    const QUrl download = server.url(QStringLiteral("/files/u.zip"));
+    serveFeed(QStringLiteral("2.10.0"), download, "yes");
+    runCheck();
+    ASSERT_EQ(ui->offers.size(), 1);
+    EXPECT_EQ(ui->offers[0],
+              QStringLiteral("Version 2.10.0 is now available. (You are using version 2.1.0b.) "
+                             "This is a free upgrade. Would you like to automatically download "
+                             "this update?"));
+    EXPECT_EQ(ui->explanations[0], QStringLiteral("Tables line up and the preview is faster."));
+
+    ui = std::make_shared<ScriptedInteraction>();
+    serveFeed(QStringLiteral("3.0"), download, "No");
+    runCheck(true);
+    ASSERT_EQ(ui->offers.size(), 1);
+    EXPECT_EQ(ui->offers[0],
+              QStringLiteral("Version 3.0 is now available. (You are using version 2.1.0b.) This "
+                             "is a paid upgrade. Would you like to download it automatically?"));
+    // Cancel ends the check without fetching anything.
+    EXPECT_FALSE(server.requests().contains(QStringLiteral("/files/u.zip")));
+    EXPECT_TRUE(savedFiles().isEmpty());
+}
+
+TEST_F(UpdateCheck, AnErrorAnswerIsReportedWithItsCodeAndNothingIsSaved) {
+    for (const int status : {404, 500, 302}) {
+        SCOPED_TRACE(status);
+        // The feed answered with an error page that even holds a newer version: it is not a feed.
+        ui = std::make_shared<ScriptedInteraction>();
+        server.route(feedTarget,
+                     {status, feedPage(QStringLiteral("9.0.0"), server.url(QStringLiteral("/u.zip")))});
+        runCheck();
+        EXPECT_EQ(ui->errors, QStringList{communicationError(status)});
+        EXPECT_TRUE(ui->offers.isEmpty());
+
+        // The download answered with an error page: it is reported, not saved and not offered for opening.
+        ui = std::make_shared<ScriptedInteraction>();
+        ui->offerAnswer = Offer::Download;
+        const QString target = QStringLiteral("/files/broken-%1.zip").arg(status);
+        serveFeed(QStringLiteral("2.2.0"), server.url(target));
+        server.route(target, {status, QByteArray("<html>error page</html>")});
+        runCheck();
+        EXPECT_EQ(ui->errors, QStringList{communicationError(status)});
+        EXPECT_TRUE(ui->openOffers.isEmpty());
+        EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+    }
+}
+
+TEST_F(UpdateCheck, DownloadShowsProgressAndSavesTheWholeFile) {
+    const QByteArray file = payload(300 * 1024 + 17);
+    const QString target = QStringLiteral("/files/QuorvelAuthor-2.2.0.tar.gz");
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    // Pieces far enough apart for the network layer to report each (it reports progress at most every 100
+    // ms).
+    server.route(target, {200, file, {{"Content-Type", "application/gzip"}}, 25 * 1024, 50});
+    ui->offerAnswer = Offer::Download;
+    ui->openAnswer = true;
+
+    QList<int> values;
+    QString labelAtEnd;
+    int maximumAtEnd = -1;
+    bool barShown = false;
+    ui->whenOfferedToOpen = [&] {
+        labelAtEnd = window->statusLabel()->text();
+        maximumAtEnd = window->progressBar()->maximum();
+        barShown = !window->progressBar()->isHidden();
+    };
+    window = new updateWindow(settings());
+    QObject::connect(window->progressBar(), &QProgressBar::valueChanged,
+                     [&](int value) { values.append(value); });
+    window->start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+
+    EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+    const QString saved = QDir(folder.path()).filePath(QStringLiteral("QuorvelAuthor-2.2.0.tar.gz"));
+    EXPECT_EQ(contentsOf(saved), file);
+    EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("QuorvelAuthor-2.2.0.tar.gz")});
+
+    EXPECT_EQ(labelAtEnd, QStringLiteral("Downloading: 300KB downloaded..."));
+    EXPECT_EQ(maximumAtEnd, 300);
+    EXPECT_TRUE(barShown);
+    ASSERT_GE(values.size(), 2) << "progress was shown only at the end";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 300);
+
+    ASSERT_EQ(ui->openOffers.size(), 1);
+    EXPECT_TRUE(ui->openOffers[0].startsWith(QStringLiteral("The file 'QuorvelAuthor-2.2.0.tar.gz' ")));
+    EXPECT_TRUE(ui->openOffers[0].endsWith(QStringLiteral("Would you like to open it now?")));
+    EXPECT_EQ(ui->opened, QList<QUrl>{QUrl::fromLocalFile(saved)});
+}
+
+TEST_F(UpdateCheck, DownloadNeverReplacesAFileAlreadyThere) {
+    const QString target = QStringLiteral("/files/Author.tar.gz");
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    server.route(target, {200, QByteArray("new contents")});
+    ui->offerAnswer = Offer::Download;
+    for (const char* name : {"Author.tar.gz", "Author (2).tar.gz"}) {
+        QFile old(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray("the user's own ") + name);
+    }
+
+    runCheck();
+    runCheck();
+
+    EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+    const QDir dir(folder.path());
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("Author.tar.gz"))), "the user's own Author.tar.gz");
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("Author (2).tar.gz"))),
+              "the user's own Author (2).tar.gz");
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("Author (3).tar.gz"))), "new contents");
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("Author (4).tar.gz"))), "new contents");
+    EXPECT_EQ(savedFiles().size(), 4);
+    ASSERT_EQ(ui->openOffers.size(), 2);
+    EXPECT_TRUE(ui->openOffers[1].startsWith(QStringLiteral("The file 'Author (4).tar.gz' ")));
+    EXPECT_TRUE(ui->opened.isEmpty());
+}
+
+TEST_F(UpdateCheck, UnsafeDownloadAddressesAreRefusedBeforeAnythingIsFetched) {
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const QString unsafe[] = {
+        base + QStringLiteral("/files/..%2F..%2Fevil.zip"),
+        base + QStringLiteral("/files/..%2F.bashrc"),
+        base + QStringLiteral("/files/.hidden"),
+        base + QStringLiteral("/files/"),
+        base + QStringLiteral("/files/a%5C..%5Cevil.zip"),
+        // Plain HTTP from a host other than the feed's could be anybody's file.
+        QStringLiteral("http://localhost:%1/files/u.zip").arg(server.port()),
+        QStringLiteral("file:///etc/hostname"),
+        QString(),
+    };
+    for (const QString& address : unsafe) {
+        SCOPED_TRACE(address.toStdString());
+        ui = std::make_shared<ScriptedInteraction>();
+        ui->offerAnswer = Offer::Download;
+        server.route(feedTarget, {200, QStringLiteral("<CurrentVersion>2.2.0</CurrentVersion>"
+                                                      "<DownloadURLOSX>%1</DownloadURLOSX>")
+                                           .arg(address)
+                                           .toUtf8()});
+        const qsizetype requestsBefore = server.requests().size();
+        runCheck();
+        EXPECT_EQ(ui->errors.size(), 1);
+        EXPECT_TRUE(ui->openOffers.isEmpty());
+        EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "only the feed was fetched";
+    }
+    EXPECT_TRUE(savedFiles().isEmpty());
+    QDir parent(folder.path());
+    parent.cdUp();
+    EXPECT_FALSE(parent.exists(QStringLiteral("evil.zip")));
+}
+
+TEST_F(UpdateCheck, ARedirectMayNotLeadPlainHttpToAnotherHost) {
+    const QString target = QStringLiteral("/files/u.zip");
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    server.route(target,
+                 {302,
+                  QByteArray(),
+                  {{"Location",
+                    QStringLiteral("http://localhost:%1/elsewhere/u.zip").arg(server.port()).toLatin1()}}});
+    server.route(QStringLiteral("/elsewhere/u.zip"), {200, QByteArray("not from the magazine")});
+    ui->offerAnswer = Offer::Download;
+    runCheck();
+    EXPECT_EQ(ui->errors.size(), 1);
+    EXPECT_FALSE(server.requests().contains(QStringLiteral("/elsewhere/u.zip")));
+    EXPECT_TRUE(savedFiles().isEmpty());
+}
+
+TEST_F(UpdateCheck, ASilentServerTimesOutWithOneMessage) {
+    UpdateSettings quick = settings();
+    quick.timeout = std::chrono::milliseconds(150);
+    LocalHttpServer::Response silent;
+    silent.silent = true;
+    server.route(feedTarget, silent);
+    runCheck(true, quick);
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
+    EXPECT_EQ(ui->errorDetails, QStringList{QStringLiteral("The server did not answer in time.")});
+
+    // A download that stops half-way leaves nothing behind.
+    ui = std::make_shared<ScriptedInteraction>();
+    ui->offerAnswer = Offer::Download;
+    quick.interaction = ui;
+    const QString target = QStringLiteral("/files/stalls.zip");
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    LocalHttpServer::Response stalls{200, payload(64 * 1024)};
+    stalls.stallAfter = 20 * 1024;
+    server.route(target, stalls);
+    runCheck(false, quick);
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
+    EXPECT_TRUE(ui->openOffers.isEmpty());
+    EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+}
+
+TEST_F(UpdateCheck, AnUnreachableServerIsReportedOnce) {
+    UpdateSettings offline = settings();
+    {
+        // A port that was just free and is closed again: nobody listens there.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        offline.feedUrl =
+            QUrl(QStringLiteral("http://127.0.0.1:%1/updates/author.xml").arg(probe.serverPort()));
+    }
+    runCheck(true, offline);
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::ConnectionRefusedError)});
+
+    ui = std::make_shared<ScriptedInteraction>();
+    offline.interaction = ui;
+    offline.feedUrl = QUrl(QStringLiteral("ftp://127.0.0.1/updates/author.xml"));
+    runCheck(true, offline);
+    EXPECT_EQ(ui->errors.size(), 1);
+}
+
+TEST_F(UpdateCheck, GoToWebsiteOpensTheSiteAndLeavesNoWindowBehind) {
+    serveFeed(QStringLiteral("2.2.0"), server.url(QStringLiteral("/files/u.zip")));
+    ui->offerAnswer = Offer::GoToWebsite;
+    updateWindow* first = updateWindow::instance(settings());
+    window = first;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_EQ(ui->opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()))});
+
+    // The next check is a new one that fetches the feed again.
+    ui->offerAnswer = Offer::Cancel;
+    const qsizetype fetches = server.requests().count(feedTarget);
+    window = updateWindow::instance(settings());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->automaticCheck);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_EQ(server.requests().count(feedTarget), fetches + 1);
+}
+
+TEST_F(UpdateCheck, CancelAbandonsTheDownloadAndSaysNothing) {
+    const QString target = QStringLiteral("/files/slow.zip");
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    LocalHttpServer::Response slow{200, payload(64 * 1024)};
+    slow.stallAfter = 30 * 1024;
+    server.route(target, slow);
+    ui->offerAnswer = Offer::Download;
+    window = new updateWindow(settings());
+    window->start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window && !window->progressBar()->isHidden(); }, 10000));
+    window->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_TRUE(ui->errors.isEmpty());
+    EXPECT_TRUE(ui->openOffers.isEmpty());
+    EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+}
+
+TEST_F(UpdateCheck, TheMenuCheckIsModalAndReturnsWhenTheCheckEnds) {
+    serveFeed(QStringLiteral("2.1.0"), server.url(QStringLiteral("/files/u.zip")));
+    bool wasVisible = false;
+    ui->whenInformed = [&] { wasVisible = window && window->isVisible(); };
+    window = updateWindow::instance(settings());
+    window->exec();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(wasVisible);
+    EXPECT_EQ(ui->informed.size(), 1);
+}
+
+TEST_F(UpdateCheck, TheLaunchCheckRunsOnlyWhenEnabledAndNeverWaits) {
+    QStandardPaths::setTestModeEnabled(true);
+    server.route(feedTarget, {200, feedPage(QStringLiteral("0.0.1"), server.url(QStringLiteral("/u.zip")))});
+    prefsClass prefs(QStringLiteral("quorvelauthortestprefs.xml"));
+    prefs.setString(UpdateSettings::feedKey, server.url(feedTarget).toString());
+    // The launch check talks through real message boxes; none may appear, and none may block the test.
+    int boxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+            ++boxes;
+            modal->close();
+        }
+    });
+    closer.start(20);
+
+    updateWindow::startLaunchCheck(prefs);
+    EXPECT_EQ(updateWindow::current(), nullptr);
+
+    prefs.setBoolean(QStringLiteral("checkforupdatesonlaunch"), true);
+    updateWindow::startLaunchCheck(prefs);
+    // It has returned before any answer could arrive, leaving a hidden, automatic check running.
+    window = updateWindow::current();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->automaticCheck);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(server.requests().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_EQ(server.requests(), QStringList{feedTarget});
+    // The running version is current against this feed, and an automatic check then says nothing.
+    EXPECT_EQ(boxes, 0);
+}
+
+TEST(UpdateSettingsTest, TheFeedAddressIsAPreferenceWithTheMagazinesFeedAsDefault) {
+    prefsClass prefs(QStringLiteral("quorvelauthortestprefs.xml"));
+    UpdateSettings settings = UpdateSettings::fromPreferences(prefs);
+    EXPECT_EQ(settings.feedUrl, QUrl(UpdateSettings::defaultFeedUrl));
+    EXPECT_EQ(settings.feedUrl.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(settings.feedUrl.path(), QStringLiteral("/updates/author.xml"));
+    EXPECT_TRUE(settings.interaction);
+
+    prefs.setString(QStringLiteral("UpdateFeedURL"),
+                    QStringLiteral(" http://127.0.0.1:8080/updates/author.xml "));
+    settings = UpdateSettings::fromPreferences(prefs);
+    EXPECT_EQ(settings.feedUrl, QUrl(QStringLiteral("http://127.0.0.1:8080/updates/author.xml")));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "DocumentTestSupport.h"
+
+#include "engine/document/FTParagraphWatcher.h"
+
+namespace {
+
+// Records what the document reports, as texts of the paragraphs at the time of the call.
+class RecordingWatcher : public FTParagraphWatcher {
+public:
+    void paragraphChanged(FTParagraph& paragraph) override { changed.insert(&paragraph); }
+    void paragraphRemoved(FTParagraph& paragraph) override {
+        changed.erase(&paragraph);
+        removed << paragraph.getText(false);
+    }
+    void allParagraphsRemoved() override {
+        changed.clear();
+        ++clears;
+    }
+    void documentDestroyed() override { destroyed = true; }
+
+    QStringList changedTexts() const {
+        QStringList texts;
+        for (const FTParagraph* paragraph : changed)
+            texts << paragraph->getText(false);
+        texts.sort();
+        return texts;
+    }
+    void reset() {
+        changed.clear();
+        removed.clear();
+        clears = 0;
+    }
+
+    std::set<FTParagraph*> changed;
+    QStringList removed;
+    int clears = 0;
+    bool destroyed = false;
+};
+
+class FTParagraphWatcherTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        doc->addParagraphWatcher(&watcher);
+        setParagraphs({"one", "two", "three"});
+        doc->compose();
+        watcher.reset();
+    }
+    void TearDown() override {
+        if (doc)
+            doc->removeParagraphWatcher(&watcher);
+        DocumentTest::TearDown();
+    }
+
+    RecordingWatcher watcher;
+};
+
+TEST_F(FTParagraphWatcherTest, ReportsTheParagraphsAnEditChangesEvenWhenItComposesThem) {
+    putCaret(1, 3);
+    doc->insertString(QStringLiteral("!"), nullptr);
+    EXPECT_EQ(watcher.changedTexts(), QStringList{"two!"});
+
+    watcher.reset();
+    putCaret(0, 3);
+    doc->insertString(QStringLiteral("\rnew"), nullptr);
+    // The new paragraph is reported; the one split at its end keeps its text.
+    EXPECT_TRUE(watcher.changedTexts().contains(QStringLiteral("new")));
+
+    // Deleting a selection composes before it returns; what it changed is reported all the same.
+    watcher.reset();
+    doc->selectSegment(at(0, 1), at(2, 2));
+    doc->deleteSelected();
+    EXPECT_FALSE(doc->hasDirtyParagraphs());
+    EXPECT_EQ(texts(), (QStringList{"oo!", "three"}));
+    EXPECT_EQ(watcher.changedTexts(), QStringList{"oo!"});
+    EXPECT_EQ(watcher.removed.size(), 2);
+}
+
+TEST_F(FTParagraphWatcherTest, ReportsAWholeNewTextAsOneClearing) {
+    setParagraphs({"a", "b"});
+    EXPECT_EQ(watcher.clears, 1);
+    EXPECT_EQ(watcher.changedTexts(), (QStringList{"a", "b"}));
+    EXPECT_TRUE(watcher.removed.isEmpty());
+}
+
+TEST_F(FTParagraphWatcherTest, TellsItsWatchersWhenItGoes) {
+    RecordingWatcher late;
+    doc->addParagraphWatcher(&late);
+    doc->removeParagraphWatcher(&watcher);
+    doc.reset();
+    control.document = nullptr;
+    EXPECT_TRUE(late.destroyed);
+    EXPECT_FALSE(watcher.destroyed);
+}
+
+} // namespace

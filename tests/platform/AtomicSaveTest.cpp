@@ -1,0 +1,234 @@
+#include "platform/AtomicSave.h"
+
+#include "support/FaultInjection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+#include <sys/stat.h>
+
+using namespace faults;
+
+namespace {
+
+QByteArray bytesOf(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return in.readAll();
+}
+
+bool putBytes(const QString& file, const QByteArray& bytes) {
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// Content whose every part differs, so that a file cut off or shifted anywhere shows.
+QByteArray content(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& c : bytes)
+        c = char('a' + random.bounded(26));
+    return bytes;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Saves smaller than one buffer of QSaveFile (16 KiB) used to fail only inside its commit, which then put
+// the cut-off file in place of the old one and reported success; larger ones failed while writing.
+const qsizetype saveSizes[] = {1, 100, 5000, 8192, 16383, 16385, 70000, 1024 * 1024};
+
+// Checks one failing save in a folder that holds only `old` at `path` and, when given, the ballast file;
+// returns what went wrong, empty when nothing did.
+std::string checkRefusedSave(const QString& path, const QByteArray& old, qsizetype size,
+                             const QString& expectedReason, const QStringList& expectedFiles) {
+    std::string problems;
+    const auto note = [&](const std::string& what) {
+        problems += "size " + std::to_string(size) + ": " + what + "\n";
+    };
+    QString reason;
+    if (AtomicSave::writeFile(path, content(size, quint32(size)), &reason))
+        note("the save reported success");
+    if (reason != expectedReason)
+        note("the reason was \"" + reason.toStdString() + "\"");
+    if (bytesOf(path) != old)
+        note("the old file changed (" + std::to_string(bytesOf(path).size()) + " bytes now)");
+    if (filesIn(QFileInfo(path).absolutePath()) != expectedFiles)
+        note("the folder holds " + filesIn(QFileInfo(path).absolutePath()).join(u' ').toStdString());
+    return problems;
+}
+
+TEST(AtomicSave, WritesCreatesAndReplacesWholeFiles) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("doc.md"));
+    QString reason = QStringLiteral("untouched");
+    ASSERT_TRUE(AtomicSave::writeFile(path, "first", &reason));
+    EXPECT_EQ(bytesOf(path), QByteArray("first"));
+    EXPECT_EQ(reason, QStringLiteral("untouched"));
+
+    // A shorter content leaves nothing of the longer one behind; an empty content gives an empty file.
+    ASSERT_TRUE(AtomicSave::writeFile(path, content(100000, 1)));
+    ASSERT_TRUE(AtomicSave::writeFile(path, "short"));
+    EXPECT_EQ(bytesOf(path), QByteArray("short"));
+    ASSERT_TRUE(AtomicSave::writeFile(path, QByteArrayView()));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+
+    // The replaced file keeps its permissions.
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(AtomicSave::writeFile(path, "again"));
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(filesIn(temp.path()), QStringList{QStringLiteral("doc.md")});
+}
+
+TEST(AtomicSave, AWriterPutsThePiecesInPlaceOnlyOnCommit) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("download.bin"));
+    ASSERT_TRUE(putBytes(path, "old"));
+    {
+        AtomicSave::Writer writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write("new "));
+        ASSERT_TRUE(writer.write(content(50000, 2)));
+        EXPECT_EQ(bytesOf(path), QByteArray("old"));
+        ASSERT_TRUE(writer.commit());
+        EXPECT_TRUE(writer.failureReason().isEmpty());
+    }
+    EXPECT_EQ(bytesOf(path), "new " + content(50000, 2));
+
+    // Cancelled, or dropped without a commit: the old file stays and no temporary file is left.
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "dropped");
+        {
+            AtomicSave::Writer writer(path);
+            ASSERT_TRUE(writer.open());
+            ASSERT_TRUE(writer.write("half"));
+            if (cancel) {
+                writer.cancel();
+                EXPECT_FALSE(writer.write("more"));
+                EXPECT_FALSE(writer.commit());
+            }
+        }
+        EXPECT_EQ(bytesOf(path), "new " + content(50000, 2));
+        EXPECT_EQ(filesIn(temp.path()), QStringList{QStringLiteral("download.bin")});
+    }
+
+    AtomicSave::Writer unopened(path);
+    EXPECT_FALSE(unopened.commit());
+    EXPECT_FALSE(unopened.failureReason().isEmpty());
+}
+
+// A full disk without root: the process's file-size limit refuses writes beyond it the way a full disk does.
+TEST(AtomicSave, AFileSizeLimitFailsSmallAndLargeSavesAndKeepsTheOldFile) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("doc.md"));
+    const QByteArray old = content(3000, 99);
+    ASSERT_TRUE(putBytes(path, old));
+
+    std::string problems;
+    bool smallSaved = false;
+    {
+        const FileSizeLimit limit(4096);
+        for (const qsizetype size : saveSizes) {
+            if (size > 4096)
+                problems += checkRefusedSave(path, old, size, QStringLiteral("File too large"),
+                                             QStringList{QStringLiteral("doc.md")});
+        }
+        // What fits under the limit is saved.
+        smallSaved = AtomicSave::writeFile(path, content(4096, 5));
+    }
+
+    EXPECT_EQ(problems, "");
+    EXPECT_TRUE(smallSaved);
+    EXPECT_EQ(bytesOf(path), content(4096, 5));
+}
+
+// A real full disk: a small tmpfs of the test's own (root only), filled to the last byte.
+TEST(AtomicSave, AFullFileSystemFailsSmallAndLargeSavesAndKeepsTheOldFile) {
+    QTemporaryDir scratch;
+    const QString mountPoint = scratch.path();
+    const std::string report = runInChild([&] {
+        std::string why;
+        if (!mountScratchFileSystem(mountPoint, 256 * 1024, why))
+            return skipMark + why;
+        const QString path = QDir(mountPoint).filePath(QStringLiteral("doc.md"));
+        const QByteArray old = content(3000, 99);
+        if (!putBytes(path, old))
+            return std::string("the old file could not be written");
+        fillFileSystem(mountPoint, QStringLiteral("ballast"));
+        const QStringList files{QStringLiteral("ballast"), QStringLiteral("doc.md")};
+        std::string problems;
+        for (const qsizetype size : saveSizes)
+            problems += checkRefusedSave(path, old, size, QStringLiteral("No space left on device"), files);
+        // With room again the same save goes through.
+        QFile::remove(QDir(mountPoint).filePath(QStringLiteral("ballast")));
+        if (!AtomicSave::writeFile(path, content(70000, 7)) || bytesOf(path) != content(70000, 7))
+            problems += "the save did not go through once there was room\n";
+        return problems;
+    });
+    if (report.rfind(skipMark, 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "");
+}
+
+// Read-only places: the save fails with the platform's reason and the old file stays. Permissions are tried
+// without root's privileges, which ignore them.
+TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
+    struct Case {
+        std::string place;
+        const char* reasonPart;
+    };
+    const Case cases[] = {{"file", "Permission denied"}, {"folder", "Permission denied"}, {"mount", "Read-only file system"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        QTemporaryDir temp;
+        const QString folder = temp.path();
+        const QString path = QDir(folder).filePath(QStringLiteral("doc.md"));
+        const std::string report = runInChild([&]() -> std::string {
+            std::string why;
+            if (c.place == "mount" && !mountScratchFileSystem(folder, 64 * 1024, why))
+                return skipMark + why;
+            chmod(QFile::encodeName(folder).constData(), 0777);
+            if (!putBytes(path, "precious"))
+                return std::string("the old file could not be written");
+            chmod(QFile::encodeName(path).constData(), 0666);
+            if (c.place == "mount" && !remountReadOnly(folder))
+                return skipMark + "the scratch file system cannot be made read-only";
+            if (c.place == "file")
+                chmod(QFile::encodeName(path).constData(), 0444);
+            if (c.place == "folder")
+                chmod(QFile::encodeName(folder).constData(), 0555);
+            if (c.place != "mount" && !dropPrivileges())
+                return skipMark + "root's privileges cannot be given up";
+            QString reason;
+            std::string problems;
+            if (AtomicSave::writeFile(path, "replacement", &reason))
+                problems += "the save reported success\n";
+            if (!reason.contains(QLatin1String(c.reasonPart)))
+                problems += "the reason was \"" + reason.toStdString() + "\"\n";
+            if (bytesOf(path) != "precious")
+                problems += "the old file changed\n";
+            if (filesIn(folder) != QStringList{QStringLiteral("doc.md")})
+                problems += "the folder holds " + filesIn(folder).join(u' ').toStdString() + "\n";
+            return problems;
+        });
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (report.rfind(skipMark, 0) == 0) {
+            std::cout << "[ skipped  ] " << c.place << ": " << report << "\n";
+            continue;
+        }
+        EXPECT_EQ(report, "");
+    }
+}
+
+} // namespace
