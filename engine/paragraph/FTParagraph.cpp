@@ -301,14 +301,22 @@ int FTParagraph::getLength() const {
 }
 
 QString FTParagraph::getText(bool withPictureCodes) const {
+    return textView(withPictureCodes);
+}
+
+const QString& FTParagraph::textView(bool withPictureCodes) const {
     QString& cache = withPictureCodes ? currentTextWithPictures : currentText;
-    if (cache.isEmpty()) {
+    // A cleared cache is null; an empty paragraph's text is cached as an empty text that is not
+    // null, so that reading it again does not visit its items.
+    if (cache.isNull()) {
         // An item stands for as many characters as it is long: a marker, or a picture that shows
         // nothing, holds no character, so the text keeps to the paragraph's positions.
         for (const auto& item : items) {
             if (item->getLength() > 0)
                 cache += item->getText(withPictureCodes);
         }
+        if (cache.isNull())
+            cache = QString::fromLatin1("");
     }
     return cache;
 }

@@ -115,6 +115,12 @@ public:
     int getLength() const override;
     // Pictures, custom objects and markers stand as NUL with placeholders, else as one blank.
     QString getText(bool withPictureCodes) const;
+    // The same text, read in place from the paragraph's cache (valid until the paragraph changes).
+    const QString& textView(bool withPictureCodes) const;
+    // Ask the processor ahead for what textView reads: first the paragraph's cache handle, then,
+    // once that has arrived, the characters it points at.
+    void prefetchTextHandle() const { __builtin_prefetch(&currentText); }
+    void prefetchText() const { __builtin_prefetch(currentText.constData()); }
     QString getText(int start, int end) const;
     bool HasContent() const;
     bool hasTabs() const;
