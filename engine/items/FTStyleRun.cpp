@@ -229,7 +229,8 @@ void FTStyleRun::setText(const QString& newText, int newLength) {
     const int size = static_cast<int>(newText.size());
     length = newLength < 0 ? size : std::min(newLength, size);
     reset();
-    textCacheOffset = -1;
+    if (measures)
+        measures->tailOffset = -1;
     saveRun = false;
 }
 
@@ -262,24 +263,24 @@ void FTStyleRun::appendText(const QString& more) {
 
 void FTStyleRun::setPosition(int start) {
     // A run that moved in its paragraph can no longer reuse the tail cut at its old place.
-    if (start != startPosition)
-        textCacheOffset = -1;
+    if (start != startPosition && measures)
+        measures->tailOffset = -1;
     FTObject::setPosition(start);
 }
 
 void FTStyleRun::insertText(int offset, const QString& inserted) {
     const int before = std::clamp(offset - startPosition + 1, 0, static_cast<int>(text.size()));
     const QString head = text.left(before);
+    Measures& m = measuresMade();
     QString tail;
-    if (offset == textCacheOffset && startPosition == textCacheStart &&
-        textCache.size() == text.size() - before) {
-        tail = textCache;
+    if (offset == m.tailOffset && startPosition == m.tailStart && m.tail.size() == text.size() - before) {
+        tail = m.tail;
     } else {
         tail = text.mid(before);
-        textCache = tail;
+        m.tail = tail;
     }
-    textCacheOffset = offset + static_cast<int>(inserted.size());
-    textCacheStart = startPosition;
+    m.tailOffset = offset + static_cast<int>(inserted.size());
+    m.tailStart = startPosition;
     text = head + inserted + tail;
     length = static_cast<int>(text.size());
     forgetWidths();
@@ -421,12 +422,15 @@ void FTStyleRun::reset() {
 }
 
 void FTStyleRun::forgetWidths() {
-    measuredSlots = 0;
-    nextPartSlot = 1;
+    wholeMeasured = false;
     plainAdvances = -1;
-    // Given back rather than kept: only runs that lines break inside need the sums.
-    if (!advanceSums.empty())
-        std::vector<float>().swap(advanceSums);
+    if (measures) {
+        measures->partSlots = 0;
+        measures->nextPart = 0;
+        // Given back rather than kept: only runs that lines break inside need the sums.
+        if (!measures->advanceSums.empty())
+            std::vector<float>().swap(measures->advanceSums);
+    }
 }
 
 // ---- named character styles ----
@@ -750,10 +754,22 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
     return w;
 }
 
+FTStyleRun::Measures& FTStyleRun::measuresMade() {
+    if (!measures)
+        measures = std::make_unique<Measures>();
+    return *measures;
+}
+
 bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
-    for (size_t i = 0; i < measuredWidths.size(); ++i) {
-        const MeasuredWidth& m = measuredWidths[i];
-        if ((measuredSlots >> i & 1u) != 0 && m.first == first && m.last == last) {
+    if (wholeMeasured && wholeWidth.first == first && wholeWidth.last == last) {
+        width = wholeWidth.width;
+        return true;
+    }
+    if (!measures)
+        return false;
+    for (size_t i = 0; i < measures->parts.size(); ++i) {
+        const MeasuredWidth& m = measures->parts[i];
+        if ((measures->partSlots >> i & 1u) != 0 && m.first == first && m.last == last) {
             width = m.width;
             return true;
         }
@@ -762,22 +778,26 @@ bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
 }
 
 void FTStyleRun::rememberWidth(int first, int last, double width) {
-    size_t slot = 0;
-    if (first != 1 || last != length) {
-        slot = nextPartSlot;
-        nextPartSlot = static_cast<std::uint8_t>(slot + 1 < measuredWidths.size() ? slot + 1 : 1);
+    if (first == 1 && last == length) {
+        wholeWidth = MeasuredWidth{first, last, width};
+        wholeMeasured = true;
+        return;
     }
-    measuredWidths[slot] = MeasuredWidth{first, last, width};
-    measuredSlots = static_cast<std::uint8_t>(measuredSlots | 1u << slot);
+    Measures& m = measuresMade();
+    const size_t slot = m.nextPart;
+    m.nextPart = static_cast<std::uint8_t>(slot + 1 < m.parts.size() ? slot + 1 : 0);
+    m.parts[slot] = MeasuredWidth{first, last, width};
+    m.partSlots = static_cast<std::uint8_t>(m.partSlots | 1u << slot);
 }
 
 int FTStyleRun::widthCacheSize() const {
-    return std::popcount(measuredSlots);
+    return (wholeMeasured ? 1 : 0) + (measures ? std::popcount(measures->partSlots) : 0);
 }
 
 const std::vector<float>& FTStyleRun::summedAdvances(double scale) {
     checkScale(scale);
     const size_t count = static_cast<size_t>(std::max(length, 0));
+    std::vector<float>& advanceSums = measuresMade().advanceSums;
     if (advanceSums.size() != count + 1) {
         std::vector<double> single(count);
         if (count > 0)

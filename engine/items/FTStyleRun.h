@@ -150,25 +150,35 @@ private:
     bool saveRun = false;
     QString text;
     double textAscent = -1.0;
-    QString textCache;
-    int textCacheOffset = -1;
-    // The start position the run had when textCacheOffset was set: a cached tail is valid only while
-    // the run has not moved in its paragraph.
-    int textCacheStart = 0;
     double textHeight = -1.0;
-    // Widths measured since the last reset: slot 0 keeps the whole run's, the others parts of it,
-    // replaced in turn. Bit i of measuredSlots tells that slot i holds a width.
+    // The width of the whole run, measured since the last reset: most runs are one line's text and
+    // are measured whole only.
     struct MeasuredWidth {
         int first = 0;
         int last = 0;
         double width = 0.0;
     };
-    std::array<MeasuredWidth, 8> measuredWidths;
-    std::uint8_t measuredSlots = 0;
-    std::uint8_t nextPartSlot = 1;
-    // advanceSums[i]: the summed advances of characters 1 .. i at textCacheScale; empty until a line
-    // breaks inside the run.
-    std::vector<float> advanceSums;
+    MeasuredWidth wholeWidth;
+    bool wholeMeasured = false;
+    // What only runs that lines break inside, or that are typed in, need: widths of parts of the
+    // run, replaced in turn; the summed advances of its characters; the tail cut off at the last
+    // insertion. Kept apart and made on first need, so that the common run does not carry them.
+    struct Measures {
+        std::array<MeasuredWidth, 7> parts;
+        // Bit i tells that parts[i] holds a width.
+        std::uint8_t partSlots = 0;
+        std::uint8_t nextPart = 0;
+        // advanceSums[i]: the summed advances of characters 1 .. i at textCacheScale; empty until a
+        // line breaks inside the run.
+        std::vector<float> advanceSums;
+        QString tail;
+        int tailOffset = -1;
+        // The start position the run had when tailOffset was set: a cached tail is valid only
+        // while the run has not moved in its paragraph.
+        int tailStart = 0;
+    };
+    std::unique_ptr<Measures> measures;
+    Measures& measuresMade();
     // Whether breaksByAdvances holds: -1 until known.
     std::int8_t plainAdvances = -1;
 };
