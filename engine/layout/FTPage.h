@@ -104,9 +104,11 @@ public:
     // ---- drawing ----
 
     // The page in page view (into the document's page picture, then copied into g at x, y) or,
-    // printing, straight onto the printer's page at the print scale.
+    // printing, straight onto the printer's page at the print scale. Given the height of the display
+    // that g paints (the page's top at y on it), only the rows of the page picture that come onto
+    // the display are painted.
     void drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
-                          bool printing, double printScale);
+                          bool printing, double printScale, int displayHeight = 0);
     // The continuous page: only the slices that reach into the picture, plus two.
     void drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret);
     // Copies the page picture into g, shrunk when the scale is below 1.

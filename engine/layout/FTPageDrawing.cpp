@@ -39,7 +39,7 @@ void outline(QPainter& g, int x, int y, int w, int h, int penWidth, int penHeigh
 } // namespace
 
 void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
-                              bool printing, double printScale) {
+                              bool printing, double printScale, int displayHeight) {
     const double outer = printing ? printScale : parentControl->getScale();
     const double inner = printing ? printScale : parentControl->getDisplayScale();
 
@@ -59,6 +59,14 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
             return;
         pictureTarget.begin(&picture);
         target = &pictureTarget;
+        // The picture is copied one to one from the scale of 1 up: the rows that the display does not
+        // show are left as they are, and the lines in them are placed but not painted.
+        if (displayHeight > 0 && outer >= 1.0) {
+            const QRect shown = picture.rect().intersected(QRect(0, -y, picture.width(), displayHeight));
+            if (shown.isEmpty())
+                return;
+            target->setClipRect(shown);
+        }
         target->fillRect(picture.rect(), document.getPageBackgroundColor());
     } else {
         const QPaintDevice* device = g.device();
