@@ -127,6 +127,8 @@ void FormattedText::Event_Open() {
 }
 
 void FormattedText::Event_Close() {
+    // A completion pop-up left up would type into a control without a document.
+    hideAutoComplete();
     if (!doc)
         return;
     // The timers stop before anything goes, so that no tick reaches a control without a document.
@@ -289,8 +291,6 @@ void FormattedText::setMouseCursor(Qt::CursorShape shape) {
 void FormattedText::setUpAcceptDrops() {
     setAcceptDrops(mDragAndDrop && !mReadOnly);
 }
-
-void FormattedText::checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current) {}
 
 void FormattedText::setStyleBinding(const std::shared_ptr<FTObject>& object) {
     if (!object) {

@@ -684,10 +684,46 @@ public:
     virtual void setUpAcceptDrops();
 
     // ======================================================================= spelling and completion
+    //
+    // The control knows no words: the owner's SpellCheckParagraph and SpellCheckWord answer which
+    // are misspelled, and its word list (or its AutoCompleteOptions) which complete a prefix.
 
-    // The live spelling check of the words around the caret's old and new places. The spelling
-    // hooks fill this in; until then the caret moves call an empty hook.
+    // true: the document's spelling timer checks one paragraph a tick; false: every paragraph now.
+    virtual void checkSpelling(bool inBackground);
+    // The caret moved: with SpellCheckWhileTyping on, nothing selected and the caret out of its
+    // word, the word it left is checked (the one before the old place, then the one after it).
     virtual void checkSpellingLive(const FTInsertionOffset& previous, const FTInsertionOffset& current);
+    // Asks SpellCheckWord about the word around the position and marks or unmarks it. A failure
+    // inside is dropped: a live check never disturbs typing. Redraws nothing.
+    virtual void checkSpellingLiveWord(const std::optional<FTInsertionOffset>& position);
+    // Every mark off, the runs they split merged again, then an immediate update.
+    virtual void clearMisspelledIndicators();
+    // Replaces the range (within one paragraph) by a text without paragraph ends as one undo step of
+    // that name, then raises TextChanged and updates. Nothing on a read-only control or an empty
+    // range.
+    virtual void replaceWord(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& text,
+                             const QString& undoName);
+
+    // The word list: sorted ignoring case, in place, then kept.
+    virtual void setAutoCompleteOptions(QStringList& options);
+    const QStringList& getAutoCompleteWordList() const { return m_arsAutoCompleteOption; }
+    // The prefix before the caret and its completions; the owner's AutoCompleteOptions first.
+    void getAutoCompleteOptions(QString& prefix, QStringList& options) override;
+    // Types text at the caret as an undo step of its own, with the typing style: the rest of a word
+    // the author completed. Nothing on a read-only control.
+    virtual void insertCompletion(const QString& text);
+    // Fills the pop-up (made on first use, hidden until the caret is next drawn) with the options.
+    virtual void showAutoComplete(const QString& prefix, const QStringList& options);
+    // Closes and drops the pop-up; nothing when none is shown.
+    virtual void hideAutoComplete();
+    // A point of the display picture as the caret drawing gives it (halved on a high-resolution
+    // display): the pop-up's top left goes 10 pixels right of it, on the screen, and shows.
+    void PositionAutoCompleteWindow(int x, int y) override;
+    FTAutoCompleteWindow* getAutoCompleteWindow() const { return m_wAutoComplete; }
+    bool isAutoCompleteVisible() const { return m_bAutoCompleteVisible; }
+    // Tab with AutoComplete on: a tab with no completion, the rest of the word with one, the pop-up
+    // with several.
+    virtual void handleAutoCompleteKey();
 
     // ============================================================================ typing style
 

@@ -232,8 +232,9 @@ TEST_F(MarkdownColoringTest, EveryComposedLineShowsTheNewColours) {
     for (int i = 0; i < paragraph.getLineCount(); ++i) {
         const FTLine& line = *paragraph.getLine(i);
         for (int j = 0; j < line.getItemCount(); ++j) {
-            if (FTStyleRun* run = FTItemKinds::asRun(line.getItem(j)); run && run->getLength() > 0)
+            if (FTStyleRun* run = FTItemKinds::asRun(line.getItem(j)); run && run->getLength() > 0) {
                 EXPECT_EQ(run->textColor, QColor(0xFF, 0, 0)) << "line " << i;
+            }
         }
     }
 }

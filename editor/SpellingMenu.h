@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class FormattedText;
+class QAction;
+class QMenu;
+class SpellingDictionaries;
+
+// The spelling help of the document window's editor: its contextual menu over a word and its answer to
+// the live spelling question. A right-click selects the word under the mouse and offers either
+// "Lookup '<word>' in Dictionary" (a correct word) or the words that sound like it, then a separator
+// (a misspelled one); choosing one of those replaces that word, and only that word, as one undo step
+// "Spelling". The editor marks no word while the author types: the live question only sets the word lists
+// up on first use.
+//
+// The window's handlers of its editor's events each call one operation:
+//     ConstructContextualMenu: return SpellingMenu::program().construct(editor, base, x, y,
+//                                  [&] { editor.selectCurrentWord(); });
+//     ContextualMenuAction:    return SpellingMenu::program().action(editor, item);
+//     SpellCheckWord:          return SpellingMenu::program().spellCheckWord();
+class SpellingMenu {
+public:
+    // checker: the word lists asked; setUp: loads them while the checker is not set up.
+    SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp);
+
+    // The program's word lists, set up by the application.
+    static SpellingMenu program();
+
+    // Fills the menu for a right-click at the display point (x, y) of the editor: the caret goes under the
+    // point, selectCurrentWord selects the word at the caret, and the word is judged. Returns whether it
+    // appended items (the control shows the menu only then). Nothing is appended when the lists cannot be
+    // set up, when the point holds no text, or when no single word lies under the point: a selection made
+    // elsewhere earlier is never taken for the word.
+    bool construct(FormattedText& editor, QMenu* base, int x, int y, const std::function<void()>& selectCurrentWord);
+
+    // The choice of an item the menu appended: a suggestion replaces the word it was offered for, while
+    // that word still stands there; the lookup item changes nothing. False for any other item.
+    bool action(FormattedText& editor, QAction* item);
+
+    // The editor's live spelling question: sets the lists up when they are not; no word is misspelled.
+    bool spellCheckWord();
+
+    static inline const QString undoName = QStringLiteral("Spelling");
+
+private:
+    // Whether the checker is set up, after asking for it when it was not.
+    bool setUpIfNeeded();
+
+    SpellingDictionaries& checker;
+    std::function<void()> setUp;
+};

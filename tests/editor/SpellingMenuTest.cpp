@@ -1,0 +1,173 @@
+#include "control/MouseTestSupport.h"
+
+#include "editor/SpellingDictionaries.h"
+#include "editor/SpellingMenu.h"
+#include "engine/undo/FTCUndoManager.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QTemporaryDir>
+
+// The editor's spelling menu, through the control's own contextual menu: a right-click judges the word
+// under the mouse, a suggestion replaces that word alone as one undo step, and a right-click beside any
+// word offers nothing, whatever is selected elsewhere.
+
+namespace {
+
+// Word lists set up from two empty shipped files, then the words learnt.
+void setUpLists(SpellingDictionaries& lists, const QTemporaryDir& folder, const QStringList& words) {
+    const QString main = folder.filePath(QStringLiteral("EnglishUS.txt"));
+    const QString phonetic = folder.filePath(QStringLiteral("EnglishUSdx.txt"));
+    for (const QString& file : {main, phonetic}) {
+        QFile empty(file);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(lists.initSpellingSystem(main, phonetic, QString()));
+    for (const QString& word : words)
+        lists.learnWord(word);
+}
+
+} // namespace
+
+class SpellingMenuTest : public MouseTest {
+protected:
+    void SetUp() override {
+        MouseTest::SetUp();
+        // "wrold" sounds like "world" and "whorled" (W976); nothing sounds like "xqzt".
+        setUpLists(lists, folder,
+                   {QStringLiteral("hello"), QStringLiteral("world"), QStringLiteral("whorled"),
+                    QStringLiteral("again")});
+        mouse.onConstructMenu = [this](QMenu* base, int x, int y) {
+            shown.clear();
+            const bool filled = menu.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+            for (QAction* item : base->actions())
+                shown << (item->isSeparator() ? QStringLiteral("-")
+                                              : item->isEnabled() ? item->text() : u'(' + item->text() + u')');
+            return filled;
+        };
+        mouse.onMenuAction = [this](FormattedText& editor, QAction* item) { return menu.action(editor, item); };
+    }
+
+    // The editor's word selection: the word around the caret, to the paragraph mark when it ends the paragraph.
+    void selectWordAtCaret() {
+        FTInsertionOffset start;
+        FTInsertionOffset end;
+        if (!doc().findWordBoundaryAtInsertion(start, end))
+            return;
+        if (end.offset == doc().getParagraph(end.paragraph)->getLength())
+            ++end.offset;
+        doc().selectSegment(start, end);
+    }
+
+    // A right-click at the character after the position; the item of that index is chosen, or none.
+    void rightClick(int paragraph, int offset, std::optional<int> choose = std::nullopt) {
+        // The caret is found where it is drawn, which it is only while nothing is selected.
+        const auto selected = selection();
+        doc().deselectAll();
+        const QPoint p = at(paragraph, offset);
+        if (selected)
+            doc().selectSegment(selected->startParagraph, selected->start, selected->endParagraph, selected->end);
+        scripted().pick = choose;
+        QContextMenuEvent request(QContextMenuEvent::Mouse, widgetPoint(p), control->mapToGlobal(widgetPoint(p)));
+        QCoreApplication::sendEvent(control.get(), &request);
+    }
+
+    // The paragraphs' texts joined by carriage returns.
+    QString text() {
+        QStringList paragraphs;
+        for (int i = 0; i < doc().getParagraphCount(); ++i)
+            paragraphs << doc().getParagraph(i)->getText(true);
+        return paragraphs.join(u'\r');
+    }
+    FTCUndoManager& history() { return *control->getUndoManager(); }
+
+    QTemporaryDir folder;
+    SpellingDictionaries lists;
+    int setUps = 0;
+    SpellingMenu menu{lists, [this] { ++setUps; }};
+    QStringList shown;
+};
+
+TEST_F(SpellingMenuTest, AGuessReplacesOnlyTheClickedWordAsOneUndoStep) {
+    openWith(QStringLiteral("hello wrold\rwrold again"));
+    doc().setInsertionPoint(0, 2, true);
+    rightClick(1, 2, 1);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("world"), QStringLiteral("whorled"), QStringLiteral("-")}));
+    EXPECT_EQ(text(), QStringLiteral("hello wrold\rwhorled again"));
+    EXPECT_EQ(history().getUndoName(), SpellingMenu::undoName);
+    EXPECT_EQ(mouse.count(QStringLiteral("TextChanged")), 1);
+
+    history().undo();
+    EXPECT_EQ(text(), QStringLiteral("hello wrold\rwrold again"));
+    history().redo();
+    EXPECT_EQ(text(), QStringLiteral("hello wrold\rwhorled again"));
+
+    // The word that ends its paragraph, selected up to the paragraph mark, keeps the mark.
+    rightClick(0, 8, 0);
+    EXPECT_EQ(text(), QStringLiteral("hello world\rwhorled again"));
+    EXPECT_EQ(doc().getParagraphCount(), 2);
+    history().undo();
+    EXPECT_EQ(text(), QStringLiteral("hello wrold\rwhorled again"));
+    EXPECT_EQ(setUps, 0);
+}
+
+TEST_F(SpellingMenuTest, ACorrectWordOffersTheLookupAndAWordWithoutSuggestionsSaysSo) {
+    openWith(QStringLiteral("Hello xqzt"));
+    // Capitals earn no exemption, but "hello" is listed in small letters: any capitals are correct.
+    rightClick(0, 1, 0);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Lookup 'Hello' in Dictionary")});
+    rightClick(0, 8);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("(No suggestions found.)"), QStringLiteral("-")}));
+    EXPECT_EQ(text(), QStringLiteral("Hello xqzt"));
+    EXPECT_FALSE(history().isUndoable());
+}
+
+TEST_F(SpellingMenuTest, ARightClickBesideEveryWordChangesNothing) {
+    struct Case {
+        const char* what;
+        int from, to;
+    };
+    // "hello  wrold": the blanks are 5 and 6, the misspelled word 7 to 12.
+    const Case cases[] = {
+        {"nothing selected", -1, -1},
+        {"the misspelled word selected elsewhere", 7, 12},
+        {"a selection over the blank and both words", 0, 12},
+    };
+    for (const Case& c : cases) {
+        restart();
+        openWith(QStringLiteral("hello  wrold"));
+        if (c.from >= 0)
+            doc().selectSegment(0, c.from, 0, c.to);
+        const auto before = selection();
+        rightClick(0, 6, 0);
+        EXPECT_TRUE(shown.isEmpty()) << c.what;
+        EXPECT_EQ(scripted().menusShown, 0) << c.what;
+        EXPECT_EQ(text(), QStringLiteral("hello  wrold")) << c.what;
+        EXPECT_EQ(selection(), before) << c.what;
+        EXPECT_FALSE(history().isUndoable()) << c.what;
+    }
+}
+
+TEST_F(SpellingMenuTest, TheListsAreSetUpOnFirstUseAndNothingIsOfferedWithoutThem) {
+    SpellingDictionaries unset;
+    int asked = 0;
+    SpellingMenu early(unset, [&] { ++asked; });
+    mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
+        return early.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+    };
+    openWith(QStringLiteral("hello wrold"));
+    rightClick(0, 8, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(scripted().menusShown, 0);
+    EXPECT_FALSE(early.spellCheckWord());
+    EXPECT_EQ(asked, 2);
+
+    // A set-up that loads them: the next click is judged.
+    SpellingMenu loading(unset, [&] { setUpLists(unset, folder, {QStringLiteral("world")}); });
+    mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
+        return loading.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+    };
+    rightClick(0, 8);
+    EXPECT_EQ(scripted().menusShown, 1);
+    EXPECT_FALSE(loading.spellCheckWord());
+}
