@@ -174,6 +174,8 @@ public:
         control.yDisplayPosition = -std::max(top - 200, 0);
     }
     void draw() { doc->draw(0, control.yDisplayPosition, kDisplayHeight); }
+    void moveTo(int paragraph, int offset) { doc->setInsertionPoint(paragraph, offset, false); }
+    void typeReturn() { type(QStringLiteral("\r")); }
 
     // A typed text at the caret as the control handles a key: recorded for undo, inserted, composed.
     void type(const QString& key) {
@@ -284,6 +286,10 @@ public:
         cursor.deletePreviousChar();
         afterEdit();
     }
+    void typeReturn() {
+        cursor.insertBlock();
+        afterEdit();
+    }
     void afterEdit() {
         if (kind == P)
             benchmark::DoNotOptimize(blockRect(cursor.blockNumber()));
@@ -297,5 +303,24 @@ public:
     QImage display;
     double scroll = 0.0;
 };
+
+// Times an edit at a place of either side's document, with the visible area drawn after it when
+// asked; a Backspace takes the edit back between timings.
+template <class Side, class Edit>
+void timeEdits(benchmark::State& state, Side& side, int paragraph, int offset, bool draw, Edit edit) {
+    for (auto _ : state) {
+        side.moveTo(paragraph, offset);
+        edit(side);
+        if (draw)
+            side.draw();
+        state.PauseTiming();
+        side.backspace();
+        state.ResumeTiming();
+    }
+}
+
+inline void typeA(auto& side) {
+    side.type(QStringLiteral("a"));
+}
 
 } // namespace bench

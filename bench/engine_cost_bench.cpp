@@ -22,6 +22,11 @@ void documentSizes(benchmark::internal::Benchmark* b) {
         b->Arg(n);
 }
 
+// A prose line near the middle of a document of n paragraphs, where the edits go.
+int middleProse(int n) {
+    return n / 2 - (n / 2) % 12 + 2;
+}
+
 // ---- memory after loading and composing ----
 
 // Each side is built once; the counters are the heap it keeps, in bytes per paragraph and in MB.
@@ -155,14 +160,7 @@ BENCHMARK(BM_Close_P)->Arg(255000)->Unit(benchmark::kMillisecond);
 void engineReturn(benchmark::State& state, int viewMode) {
     const int n = static_cast<int>(state.range(0));
     Engine engine(markdownText(n), viewMode);
-    const int middle = n / 2 - (n / 2) % 12 + 2;
-    for (auto _ : state) {
-        engine.doc->setInsertionPoint(middle, 20, false);
-        engine.type(QStringLiteral("\r"));
-        state.PauseTiming();
-        engine.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, engine, middleProse(n), 20, false, [](Engine& e) { e.typeReturn(); });
     state.counters["paragraphs"] = n;
 }
 void BM_Return_Engine(benchmark::State& state) {
@@ -174,15 +172,7 @@ void BM_Return_EnginePage(benchmark::State& state) {
 void peerReturn(benchmark::State& state, Peer::Kind kind) {
     const int n = static_cast<int>(state.range(0));
     Peer peer(markdownText(n, QChar(10)), kind);
-    const int middle = n / 2 - (n / 2) % 12 + 2;
-    for (auto _ : state) {
-        peer.moveTo(middle, 20);
-        peer.cursor.insertBlock();
-        peer.afterEdit();
-        state.PauseTiming();
-        peer.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, peer, middleProse(n), 20, false, [](Peer& p) { p.typeReturn(); });
     state.counters["paragraphs"] = n;
 }
 void BM_Return_P(benchmark::State& state) {
@@ -212,49 +202,25 @@ QString longText(int length, int special) {
 void BM_TypeInLong_Engine(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
     Engine engine(longText(length, static_cast<int>(state.range(1))), EditViewMode);
-    for (auto _ : state) {
-        engine.doc->setInsertionPoint(1, length / 2, false);
-        engine.type(QStringLiteral("a"));
-        state.PauseTiming();
-        engine.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, engine, 1, length / 2, false, typeA<Engine>);
 }
 void BM_TypeInLong_Q(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
     QString text = longText(length, static_cast<int>(state.range(1)));
     Peer peer(text.replace(QChar(13), QChar(10)), Peer::Q);
-    for (auto _ : state) {
-        peer.moveTo(1, length / 2);
-        peer.type(QStringLiteral("a"));
-        state.PauseTiming();
-        peer.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, peer, 1, length / 2, false, typeA<Peer>);
 }
 // Typing at the end of a 20,000-character paragraph.
 void BM_TypeAtEndOfLong_Engine(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
     Engine engine(longText(length, static_cast<int>(state.range(1))), EditViewMode);
-    for (auto _ : state) {
-        engine.doc->setInsertionPoint(1, engine.doc->getParagraph(1)->getLength(), false);
-        engine.type(QStringLiteral("a"));
-        state.PauseTiming();
-        engine.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, engine, 1, engine.doc->getParagraph(1)->getLength(), false, typeA<Engine>);
 }
 void BM_TypeAtEndOfLong_Q(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
     QString text = longText(length, static_cast<int>(state.range(1)));
     Peer peer(text.replace(QChar(13), QChar(10)), Peer::Q);
-    for (auto _ : state) {
-        peer.moveTo(1, peer.doc->findBlockByNumber(1).length() - 1);
-        peer.type(QStringLiteral("a"));
-        state.PauseTiming();
-        peer.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, peer, 1, peer.doc->findBlockByNumber(1).length() - 1, false, typeA<Peer>);
 }
 void longSizes(benchmark::internal::Benchmark* b) {
     for (int length : {16000, 80000})
@@ -292,17 +258,9 @@ BENCHMARK(BM_DrawPage_Q)->Arg(16000)->Unit(benchmark::kMicrosecond);
 void engineKeystroke(benchmark::State& state, int viewMode) {
     const int n = static_cast<int>(state.range(0));
     Engine engine(markdownText(n), viewMode);
-    const int middle = n / 2 - (n / 2) % 12 + 2;
-    engine.scrollTo(middle);
+    engine.scrollTo(middleProse(n));
     engine.draw();
-    for (auto _ : state) {
-        engine.doc->setInsertionPoint(middle, 20, false);
-        engine.type(QStringLiteral("a"));
-        engine.draw();
-        state.PauseTiming();
-        engine.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, engine, middleProse(n), 20, true, typeA<Engine>);
     state.counters["paragraphs"] = n;
 }
 void BM_Keystroke_Engine(benchmark::State& state) {
@@ -314,17 +272,9 @@ void BM_Keystroke_EnginePage(benchmark::State& state) {
 void peerKeystroke(benchmark::State& state, Peer::Kind kind) {
     const int n = static_cast<int>(state.range(0));
     Peer peer(markdownText(n, QChar(10)), kind);
-    const int middle = n / 2 - (n / 2) % 12 + 2;
-    peer.scrollTo(middle);
+    peer.scrollTo(middleProse(n));
     peer.draw();
-    for (auto _ : state) {
-        peer.moveTo(middle, 20);
-        peer.type(QStringLiteral("a"));
-        peer.draw();
-        state.PauseTiming();
-        peer.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, peer, middleProse(n), 20, true, typeA<Peer>);
     state.counters["paragraphs"] = n;
 }
 void BM_Keystroke_P(benchmark::State& state) {

@@ -16,15 +16,7 @@ void BM_Keystroke_Engine(benchmark::State& state) {
     const int middle = n / 2;
     engine.scrollTo(middle);
     engine.draw();
-    for (auto _ : state) {
-        engine.doc->setInsertionPoint(middle, 20, false);
-        engine.type(QStringLiteral("a"));
-        engine.draw();
-
-        state.PauseTiming();
-        engine.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, engine, middle, 20, true, typeA<Engine>);
     state.counters["paragraphs"] = n;
 }
 
@@ -34,15 +26,7 @@ void BM_Keystroke_Peer(benchmark::State& state) {
     const int middle = n / 2;
     peer.scrollTo(middle);
     peer.draw();
-    for (auto _ : state) {
-        peer.moveTo(middle, 20);
-        peer.type(QStringLiteral("a"));
-        peer.draw();
-
-        state.PauseTiming();
-        peer.backspace();
-        state.ResumeTiming();
-    }
+    timeEdits(state, peer, middle, 20, true, typeA<Peer>);
     state.counters["paragraphs"] = n;
 }
 

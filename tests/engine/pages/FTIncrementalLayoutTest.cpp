@@ -70,17 +70,16 @@ TEST_F(IncrementalLayoutTest, EditsKeepTheLinesInFrontOfTheChange) {
         const char* name;
         std::function<void(FTDocument&, int)> edit; // given the offset of the change in paragraph 0
     };
+    // Text typed at the offset of the change.
+    const auto typed = [](QString text) {
+        return [text](FTDocument& d, int at) {
+            d.setInsertionPoint(0, at, false);
+            d.insertString(text, nullptr);
+        };
+    };
     const Case cases[] = {
-        {"typing",
-         [](FTDocument& d, int at) {
-             d.setInsertionPoint(0, at, false);
-             d.insertString(QStringLiteral("xyz q"), nullptr);
-         }},
-        {"typing a tab",
-         [](FTDocument& d, int at) {
-             d.setInsertionPoint(0, at, false);
-             d.insertString(QStringLiteral("\t"), nullptr);
-         }},
+        {"typing", typed(QStringLiteral("xyz q"))},
+        {"typing a tab", typed(QStringLiteral("\t"))},
         {"Backspace",
          [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at + 1, false);
@@ -113,11 +112,7 @@ TEST_F(IncrementalLayoutTest, EditsKeepTheLinesInFrontOfTheChange) {
              d.setInsertionPoint(0, at, false);
              d.insertObject(std::make_shared<FTTab>(&control, true));
          }},
-        {"a Return",
-         [](FTDocument& d, int at) {
-             d.setInsertionPoint(0, at, false);
-             d.insertString(QStringLiteral("\r"), nullptr);
-         }},
+        {"a Return", typed(QStringLiteral("\r"))},
         {"two edits before one composition",
          [](FTDocument& d, int at) {
              d.setInsertionPoint(0, at + 20, false);
