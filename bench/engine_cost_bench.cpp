@@ -27,16 +27,30 @@ int middleProse(int n) {
     return n / 2 - (n / 2) % 12 + 2;
 }
 
+// The sides as a view keeps them after loading: the engine composed, Q laid out to its end, P
+// with its first screen laid out as QPlainTextEdit shows it.
+auto makeEngine(int viewMode) {
+    return [viewMode](const QString& text) { return std::make_unique<Engine>(text, viewMode); };
+}
+auto makePeer(Peer::Kind kind) {
+    return [kind](const QString& text) {
+        auto peer = std::make_unique<Peer>(text, kind);
+        if (kind == Peer::P)
+            peer->draw();
+        return peer;
+    };
+}
+
 // ---- memory after loading and composing ----
 
 // Each side is built once; the counters are the heap it keeps, in bytes per paragraph and in MB.
 template <class Make>
-void measureMemory(benchmark::State& state, Make make) {
+void measureMemory(benchmark::State& state, QChar separator, Make make) {
     const int paragraphs = static_cast<int>(state.range(0));
-    const QString text = markdownText(paragraphs);
+    const QString text = markdownText(paragraphs, separator);
     {
         // The fonts and caches of the first use are not the document's.
-        auto warm = make(markdownText(100));
+        auto warm = make(markdownText(100, separator));
     }
     size_t kept = 0;
     for (auto _ : state) {
@@ -53,21 +67,16 @@ void measureMemory(benchmark::State& state, Make make) {
 }
 
 void BM_Memory_Engine(benchmark::State& state) {
-    measureMemory(state, [](const QString& t) { return std::make_unique<Engine>(t, EditViewMode); });
+    measureMemory(state, QChar(13), makeEngine(EditViewMode));
 }
 void BM_Memory_EnginePage(benchmark::State& state) {
-    measureMemory(state, [](const QString& t) { return std::make_unique<Engine>(t, PageViewMode); });
+    measureMemory(state, QChar(13), makeEngine(PageViewMode));
 }
 void BM_Memory_Q(benchmark::State& state) {
-    measureMemory(state, [](const QString& t) { return std::make_unique<Peer>(t, Peer::Q); });
+    measureMemory(state, QChar(10), makePeer(Peer::Q));
 }
 void BM_Memory_P(benchmark::State& state) {
-    measureMemory(state, [](const QString& t) {
-        auto peer = std::make_unique<Peer>(t, Peer::P);
-        // As QPlainTextEdit shows it: the first screen laid out.
-        peer->draw();
-        return peer;
-    });
+    measureMemory(state, QChar(10), makePeer(Peer::P));
 }
 
 BENCHMARK(BM_Memory_Engine)->Apply(documentSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -77,45 +86,38 @@ BENCHMARK(BM_Memory_P)->Apply(documentSizes)->Iterations(1)->Unit(benchmark::kMi
 
 // ---- loading and composing, closing ----
 
-void BM_Load_Engine(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)));
+// Loading times making the side from the text (composed, or for P its first screen laid out);
+// closing times destroying it. The other half is left out of the timing.
+template <class Make> void timeLoading(benchmark::State& state, QChar separator, Make make) {
+    const QString text = markdownText(static_cast<int>(state.range(0)), separator);
     for (auto _ : state) {
-        Engine engine(text, EditViewMode);
-        benchmark::DoNotOptimize(engine.doc.get());
+        auto side = make(text);
+        benchmark::DoNotOptimize(side.get());
         state.PauseTiming();
-        engine.doc.reset();
+        side.reset();
         state.ResumeTiming();
     }
+}
+template <class Make> void timeClosing(benchmark::State& state, QChar separator, Make make) {
+    const QString text = markdownText(static_cast<int>(state.range(0)), separator);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto side = make(text);
+        state.ResumeTiming();
+        side.reset();
+    }
+}
+void BM_Load_Engine(benchmark::State& state) {
+    timeLoading(state, QChar(13), makeEngine(EditViewMode));
 }
 void BM_Load_EnginePage(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        Engine engine(text, PageViewMode);
-        benchmark::DoNotOptimize(engine.doc.get());
-        state.PauseTiming();
-        engine.doc.reset();
-        state.ResumeTiming();
-    }
+    timeLoading(state, QChar(13), makeEngine(PageViewMode));
 }
 void BM_Load_Q(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)), QChar(10));
-    for (auto _ : state) {
-        Peer peer(text, Peer::Q);
-        benchmark::DoNotOptimize(peer.doc.get());
-        state.PauseTiming();
-        peer.doc.reset();
-        state.ResumeTiming();
-    }
+    timeLoading(state, QChar(10), makePeer(Peer::Q));
 }
 void BM_Load_P(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)), QChar(10));
-    for (auto _ : state) {
-        Peer peer(text, Peer::P);
-        peer.draw();
-        state.PauseTiming();
-        peer.doc.reset();
-        state.ResumeTiming();
-    }
+    timeLoading(state, QChar(10), makePeer(Peer::P));
 }
 BENCHMARK(BM_Load_Engine)->Arg(255000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_EnginePage)->Arg(255000)->Unit(benchmark::kMillisecond);
@@ -123,31 +125,13 @@ BENCHMARK(BM_Load_Q)->Arg(255000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_P)->Arg(255000)->Unit(benchmark::kMillisecond);
 
 void BM_Close_Engine(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto engine = std::make_unique<Engine>(text, EditViewMode);
-        state.ResumeTiming();
-        engine.reset();
-    }
+    timeClosing(state, QChar(13), makeEngine(EditViewMode));
 }
 void BM_Close_Q(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)), QChar(10));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto peer = std::make_unique<Peer>(text, Peer::Q);
-        state.ResumeTiming();
-        peer.reset();
-    }
+    timeClosing(state, QChar(10), makePeer(Peer::Q));
 }
 void BM_Close_P(benchmark::State& state) {
-    const QString text = markdownText(static_cast<int>(state.range(0)), QChar(10));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto peer = std::make_unique<Peer>(text, Peer::P);
-        state.ResumeTiming();
-        peer.reset();
-    }
+    timeClosing(state, QChar(10), makePeer(Peer::P));
 }
 BENCHMARK(BM_Close_Engine)->Arg(255000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Close_Q)->Arg(255000)->Unit(benchmark::kMillisecond);
