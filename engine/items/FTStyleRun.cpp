@@ -836,6 +836,26 @@ double FTStyleRun::estimatedWidth(int first, int last, double scale) {
            static_cast<double>(sums[static_cast<size_t>(from - 1)]);
 }
 
+bool FTStyleRun::clearlyNarrowerThan(double width) {
+    // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
+    const double limit = (width - 2.0) / 1.25;
+    if (limit <= 0.0 || !breaksByAdvances())
+        return false;
+    const FTFontDescription font = measuringFont(fontDescription(), 1.0);
+    constexpr qsizetype kPiece = 64;
+    double single[kPiece];
+    double sum = 0.0;
+    for (qsizetype from = 0; from < length; from += kPiece) {
+        const qsizetype count = std::min<qsizetype>(kPiece, length - from);
+        measurer().advances(QStringView(text).mid(from, count), font, 1.0, single);
+        for (qsizetype i = 0; i < count; ++i)
+            sum += std::max(single[i], 0.0);
+        if (sum > limit)
+            return false;
+    }
+    return true;
+}
+
 void FTStyleRun::ScaleChanged() {
     reset();
 }

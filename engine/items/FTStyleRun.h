@@ -102,6 +102,10 @@ public:
     // The width of characters first .. last from the summed advances of single characters: an
     // estimate, which kerning and ligatures make differ from the measured width.
     double estimatedWidth(int first, int last, double scale);
+    // Whether the whole run, at the scale of 1, is so much narrower than the width by the summed
+    // advances of its characters that no kerning can make it reach the width when measured: only
+    // for runs whose widths add up, and without keeping the sums.
+    bool clearlyNarrowerThan(double width);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);

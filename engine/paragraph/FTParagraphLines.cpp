@@ -224,6 +224,16 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
             }
         }
     }
+    // A paragraph's last run, whole on the line and far narrower than the line by its advances, ends
+    // the line where measuring it would end it; most paragraphs of a text file are such a run, and
+    // measuring them would shape every one of them at loading.
+    if (startOffset == 1 && startItem == getItemCount() - 1) {
+        if (FTStyleRun* run = asRun(&start); run && run->clearlyNarrowerThan(width)) {
+            endItem = startItem;
+            endOffset = run->getLength();
+            return;
+        }
+    }
     const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
     if (w >= width) {
         endItem = startItem;
