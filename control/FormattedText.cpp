@@ -286,11 +286,7 @@ void FormattedText::setMouseCursor(Qt::CursorShape shape) {
         setCursor(shape);
 }
 
-// ---- hooks that other parts of the control fill in ----
-
-void FormattedText::setUpAcceptDrops() {
-    setAcceptDrops(mDragAndDrop && !mReadOnly);
-}
+// ---- the typing style ----
 
 void FormattedText::setStyleBinding(const std::shared_ptr<FTObject>& object) {
     if (!object) {

@@ -24,6 +24,8 @@ class FTCharacterStyle;
 class FTCUndoManager;
 class FTCustom;
 class FTDocument;
+class FTDragItem;
+struct FTDropFileType;
 class FTInsertionPoint;
 class FTInsertionPointTimer;
 class FTObject;
@@ -33,6 +35,10 @@ class FTStyleRun;
 class FTUpdateTimer;
 class QAction;
 class QMenu;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMimeData;
 class QPrinter;
 class QContextMenuEvent;
@@ -469,8 +475,8 @@ protected:
     bool isMouseButtonDown() const;
     virtual QAction* execContextualMenu(QMenu& menu, const QPoint& globalPosition);
 
-    // Dragging out belongs to the clipboard part of the control; until it connects them, dragging the
-    // selection or the picture in resize mode starts no drag.
+    // Dragging the selection, or the picture in resize mode, runs the drag (handleContentDrag,
+    // handlePictureDrag) until it is dropped.
     virtual void mouseContentDrag(int x, int y);
     virtual void mousePictureDrag(int x, int y);
 
@@ -679,9 +685,89 @@ public:
     virtual bool isPasteActionAvailable() const;
 
     // =================================================================== clipboard and drag and drop
+    //
+    // The flavours and how they cross the platform: FTDragItem.h. Copy puts text on the clipboard
+    // with this platform's line ends; text taken from it may end its lines in LF, CRLF or CR.
 
-    // Registers the control as a drop target when DragAndDrop is on and ReadOnly off.
+    // Who started a drag, as its "FTCp" data names it: the process id and the control's own serial,
+    // so that no drag from another process or another control passes for one of this control.
+    qint64 Handle() const;
+    // Puts the selection on the clipboard: "FTCx" and then, in picture resize mode, the picture's
+    // unscaled image, else "RTF " and the text. Nothing without a selection; works read-only.
+    virtual void copySelected();
+
+    // Dragging out. Nothing when DragAndDrop is off. x and y are the display point of the drag
+    // event; the drag runs until it is dropped. In test mode a test item is filled instead of a
+    // drag and handed back.
+    virtual std::unique_ptr<FTDragItem> handleContentDrag(int x, int y, bool testMode);
+    // The picture in resize mode, wherever it stands; nothing without one. Test mode as above.
+    virtual std::unique_ptr<FTDragItem> handlePictureDrag(int x, int y, bool testMode = false);
+    // The rectangle the selection (or the picture in resize mode) covers on the screen, in the
+    // coordinates of the control's window; the control's own bounds without a selection or when no
+    // line shows a selected part.
+    virtual void findSelectionRectangle(int& left, int& top, int& width, int& height) const;
+
+    // Moving inside the control, each recorded as one "Move" step that leaves the moved content
+    // selected. A target inside the range or at one of its ends moves nothing.
+    virtual void handleMoveContent(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                   const FTInsertionOffset& target);
+    // Target after end / at or before it; the range is the selection. No step of their own.
+    virtual void handleMoveContentDown(const QString& xml, const FTInsertionOffset& start,
+                                       const FTInsertionOffset& end, const FTInsertionOffset& target);
+    virtual void handleMoveContentUp(const QString& xml, const FTInsertionOffset& target);
+    // The picture just before picturePosition, left in resize mode at its new place; nothing when it
+    // is dropped just before itself or no picture stands there.
+    virtual void handleMovePicture(const FTInsertionOffset& picturePosition, const FTInsertionOffset& target);
+    // A dropped picture file, "txt" or "rtf" file inserted at target; false for any other file and
+    // one that cannot be read. No undo step of its own.
+    virtual bool handleFolderDrop(const QString& file, const FTInsertionOffset& target);
+
+    // What the control accepts as drops, registered once when it opens (DragAndDrop on, ReadOnly
+    // off): text, pictures, "RTF ", "FTCx", "FTCp" and files of the drop file type.
     virtual void setUpAcceptDrops();
+    // The drop file type all controls share; none until a control first accepts drops.
+    static std::shared_ptr<FTDropFileType> getDropFileTypes();
+    static void setDropFileTypes(const std::shared_ptr<FTDropFileType>& type);
+
+    // Receiving. Between a drag entering and it leaving or being dropped the control does not
+    // redraw; updates come back on whenever the drag leaves, is refused, is dropped or ends.
+    // True refuses the drag (the owner's DragEnter answer).
+    bool Event_DragEnter(const QMimeData* item, int action);
+    void Event_DragExit(const QMimeData* item, int action);
+    // position: the pointer in widget coordinates.
+    void Event_DropObject(const QMimeData* item, int action, const QPointF& position);
+    // The drop at the display point: the owner first, then a custom object under the point, then a
+    // move of this control's own drag, else each item inserted after the one before at the drop
+    // point, one "Drop" step each. Nothing on a read-only control.
+    virtual void callDropObject(const QMimeData* item, int action, const QPoint& position);
+
+    // ======================================================================== insertion operations
+    //
+    // Each replaces the selection and leaves the caret after what it inserted, raises TextChanged
+    // and redraws. The plain ones are the owner's tools: no read-only test and no undo step. The
+    // ...WithUndo forms refuse a read-only control and record "Paste" (and raise TextChanged once
+    // more); insertCustomObject records under the name given.
+
+    virtual void insertText(const QString& text);
+    virtual void InsertTextWithUndo(const QString& text);
+    // The RTF's bytes, one character each as the clipboard and files hold them: raw 8-bit characters
+    // are read in the RTF's own code page. NUL characters are dropped.
+    virtual void insertRTF(const QString& rtf);
+    virtual void InsertRTFWithUndo(const QString& rtf);
+    // FTXmlReadError, before the selection is touched, for a text that is not the engine's XML.
+    virtual void insertXML(const QString& xml);
+    // A 32-bit copy of the picture, fitted to the text area unless the owner's InsertImage keeps
+    // its size; file is the file it came from (may be empty). Nothing for a null picture.
+    virtual void insertPicture(const QImage& picture, const QString& file);
+    virtual void insertPictureWithUndo(const QImage& picture);
+    // Inserted as they are: neither offered to InsertImage nor fitted.
+    virtual void insertFTPicture(const std::shared_ptr<FTPicture>& item);
+    virtual void insertObject(const std::shared_ptr<FTObject>& item);
+    virtual void insertCustomObject(const std::shared_ptr<FTCustom>& item, const QString& undoName);
+    // Nothing for a count below 1.
+    virtual void insertTab(int count);
+    // A "Page Break" step; works read-only. Redraws every page.
+    virtual void insertPageBreak();
 
     // ======================================================================= spelling and completion
     //
@@ -740,6 +826,52 @@ public:
                                          std::shared_ptr<FTStyleRun>& run);
 
 protected:
+    // ---- clipboard, drag and drop, insertions ----
+
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Whether the data carries a flavour the control registered.
+    bool acceptsDrop(const QMimeData& data) const;
+    // A drag is over the control no more: updates come back on.
+    void endDragHover();
+    // A drag item over the selection's rectangle, following the pointer; a test item in test mode.
+    std::unique_ptr<FTDragItem> makeDragItem(int x, int y, bool testMode);
+    // Drags the item until it is dropped or given up.
+    void runDrag(FTDragItem& item);
+    // Inserts the first of the data's flavours in paste's order of preference.
+    void pasteFrom(const QMimeData& data);
+
+    // The insertion recorded as one step of that name (replaced and inserted content), with the wait
+    // pointer while it runs and TextChanged once more after it.
+    void insertWithUndo(const QString& name, const std::function<void()>& insert);
+    // A recorded insertion: what it replaces and where it goes in, taken before it.
+    struct InsertionStep {
+        QString replaced;
+        FTInsertionOffset start;
+        FTInsertionOffset end;
+        FTUtilities::ParagraphAttributes firstPa;
+        // The run of an empty paragraph the insertion goes into: it replaces that run.
+        std::shared_ptr<FTObject> emptyRun;
+    };
+    // In place of the selection (or at the caret).
+    InsertionStep beginInsertionStep();
+    // At the position, replacing nothing.
+    InsertionStep beginInsertionStep(const FTInsertionOffset& position);
+    // The step under that name spans exactly what went in: from its start to the caret. Answers
+    // where what went in ends.
+    FTInsertionOffset recordInsertionStep(InsertionStep step, const QString& name);
+    // The paragraph attributes at the place a move puts its content, right before it goes in.
+    std::optional<FTUtilities::ParagraphAttributes> moveTargetAttributes;
+
+    // Whether the control registered its drop flavours when it opened.
+    bool acceptingDrops = false;
+    bool dragHovering = false;
+    QPointer<QMimeData> hoveringData;
+    int hoveringAction = 0;
+    mutable int controlSerial = 0;
+
     // Qt's side of the lifecycle and of painting.
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -2,6 +2,7 @@
 // the Shift-click, starting a drag of the selection or of a picture, and resizing a picture by one
 // of its handles.
 
+#include "control/FTDragItem.h"
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
@@ -45,9 +46,13 @@ void FormattedText::callMouseDrag(int x, int y) {
     doc->blinkCaret(true);
 }
 
-void FormattedText::mouseContentDrag(int x, int y) {}
+void FormattedText::mouseContentDrag(int x, int y) {
+    handleContentDrag(x, y, false);
+}
 
-void FormattedText::mousePictureDrag(int x, int y) {}
+void FormattedText::mousePictureDrag(int x, int y) {
+    handlePictureDrag(x, y);
+}
 
 bool FormattedText::handlePictureResize(int x, int y) {
     doc->findResizeModePicture(x, y);

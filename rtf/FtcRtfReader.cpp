@@ -111,8 +111,7 @@ void boundParagraphStyle(RTFParagraphStyle& style) {
 } // namespace
 
 FtcRtfReader::FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles)
-    : RTFReader(applyStyles), doc(document), pictureAllowance(document->getPictureAllowance()),
-      useDocumentAttributes(useDocumentAttributes) {
+    : RTFReader(applyStyles), doc(document), useDocumentAttributes(useDocumentAttributes) {
     if (FTParagraphServices* paragraph = doc->getInsertionPoint()->getCurrentParagraph())
         currentParagraph = paragraph->asParagraph();
 }
@@ -141,9 +140,11 @@ void FtcRtfReader::AddPicture(const QImage& picture) {
     // The reader bounds what decoding takes; the document's budget bounds what it keeps, and so what
     // writing it back (saving, copying, undo records) costs.
     const qint64 cost = FTPicture::pixelCost(picture.width(), picture.height(), 0, 0);
-    if (cost == 0 || cost > pictureAllowance)
+    if (!pictureAllowance)
+        pictureAllowance = doc->getPictureAllowance();
+    if (cost == 0 || cost > *pictureAllowance)
         return;
-    pictureAllowance -= cost;
+    *pictureAllowance -= cost;
     auto item = std::make_shared<FTPicture>(doc->parentControl, picture, true, false);
     item->copyStyleData(getCurrentStyle());
     items.push_back(item);
@@ -311,20 +312,80 @@ void FTDocument::setRTF(const QString& rtf) {
     setInsertionPoint(0, 0, false);
 }
 
+namespace {
+
+// What an insertion of RTF at the caret can change, kept so that a failed one puts back exactly
+// that: the paragraphs of the selection (or the caret's), into which the import goes and after
+// which it adds its own, the style registries its stylesheet enters, the selection and the caret.
+// Its cost follows the insertion, not the document.
+class RtfInsertionSnapshot {
+public:
+    explicit RtfInsertionSnapshot(FTDocument& document)
+        : doc(document), paragraphCount(document.getParagraphCount()), caret(document.getInsertionOffset()),
+          start(caret), end(caret), selected(document.isSelected()), resizeMode(document.isInResizeMode()),
+          characterStyles(document.getCharacterStyles()), paragraphStyles(document.getParagraphStyles()) {
+        if (selected)
+            document.getSelectionRange(start, end);
+        first = std::max(start.paragraph, 0);
+        last = std::min(std::max(end.paragraph, first), paragraphCount - 1);
+        for (int i = first; i <= last; ++i)
+            paragraphs.push_back(document.getParagraph(i)->clone());
+    }
+
+    void restore() {
+        // The paragraphs after the touched ones are those that followed them before.
+        const int now = doc.getParagraphCount();
+        const int touchedLast = std::min(last + now - paragraphCount, now - 1);
+        for (int i = touchedLast; i >= first; --i)
+            doc.removeParagraph(i);
+        for (size_t k = 0; k < paragraphs.size(); ++k)
+            doc.insertParagraph(*paragraphs[k], first + static_cast<int>(k));
+        doc.updateParagraphIndexes(first);
+        for (int i = first; i <= last; ++i)
+            doc.getParagraph(i)->makeDirty();
+        doc.clearCharacterStyles();
+        for (const auto& style : characterStyles)
+            doc.addCharacterStyle(style);
+        doc.clearParagraphStyles();
+        for (const auto& style : paragraphStyles)
+            doc.addParagraphStyle(style);
+        doc.markAllPagesDirty();
+        doc.setInsertionPoint(caret, false);
+        if (resizeMode)
+            doc.setResizePictureAtOffset(start);
+        else if (selected)
+            doc.setSelectionRange(start, end);
+    }
+
+private:
+    FTDocument& doc;
+    int paragraphCount;
+    FTInsertionOffset caret;
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+    bool selected;
+    bool resizeMode;
+    std::vector<std::shared_ptr<FTCharacterStyle>> characterStyles;
+    std::vector<std::shared_ptr<FTParagraphStyle>> paragraphStyles;
+    int first = 0;
+    int last = -1;
+    std::vector<std::shared_ptr<FTParagraph>> paragraphs;
+};
+
+} // namespace
+
 bool FTDocument::insertRtfString(const QString& rtf) {
     if (rtf.isEmpty())
         return false;
     if (getInsertionPoint()->getCurrentParagraph()) {
-        // A failed read puts the document back as it was, the selection included.
-        const QString before = getXML();
+        RtfInsertionSnapshot before(*this);
         try {
             if (isSelected())
                 deleteSelected();
             FtcRtfReader reader(this, false, false);
             reader.parseText(rtf);
         } catch (...) {
-            const PictureBudgetExemption restoring(*this);
-            setXML(before);
+            before.restore();
             throw;
         }
     }

@@ -3,6 +3,7 @@
 #include "rtf/RTFReader.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FTDocument;
@@ -46,8 +47,9 @@ private:
 
     FTParagraph* currentParagraph = nullptr;
     FTDocument* doc;
-    // The pixels the pictures still to come may add to the document.
-    qint64 pictureAllowance;
+    // The pixels the pictures still to come may add to the document; counted at the first picture,
+    // since counting walks the whole document and most insertions bring no picture.
+    std::optional<qint64> pictureAllowance;
     qint64 tabStopsLeft = kMaxTabStops;
     bool firstParagraph = true;
     std::vector<std::shared_ptr<FTObject>> items;

@@ -78,13 +78,15 @@ void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) 
         setAttribute(element, "pb", FTUtilities::booleanToString(true));
     if (const auto style = documentParagraphStyle(pa.paragraphStyle))
         setAttribute(element, "ps", style->getStyleName());
-    if (!tabStops.empty()) {
-        QStringList entries;
-        for (const auto& stop : tabStops)
-            entries << QString::number(stop->getTabType()) + QLatin1Char(':') +
-                           numberText(stop->getTabStop());
-        setAttribute(element, "ts", entries.join(QLatin1Char(' ')));
+    // The document's default stops that line composition adds to the list are not the paragraph's
+    // own: written out, they would make its XML depend on whether it was ever composed with a tab.
+    QStringList entries;
+    for (const auto& stop : tabStops) {
+        if (!stop->isDefault)
+            entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
     }
+    if (!entries.isEmpty())
+        setAttribute(element, "ts", entries.join(QLatin1Char(' ')));
     for (const auto& item : items)
         item->getXML(document, element);
     getXMLTagData(element);

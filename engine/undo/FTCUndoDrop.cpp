@@ -46,9 +46,10 @@ void FTCUndoDrop::redo() {
 FTCUndoMove::FTCUndoMove(FTCUndoManager* manager, const FTInsertionOffset& origin,
                          const FTInsertionOffset& newStart, const FTInsertionOffset& newEnd,
                          const QString& xml, const FTUtilities::ParagraphAttributes& firstPa,
-                         const FTUtilities::ParagraphAttributes& lastPa)
+                         const FTUtilities::ParagraphAttributes& lastPa,
+                         const std::optional<FTUtilities::ParagraphAttributes>& targetPa)
     : FTCUndoBase(manager, QStringLiteral("Move")), firstPa(firstPa), lastPa(lastPa),
-      selectEnd(newEnd.clone()), selectStart(newStart.clone()) {
+      selectEnd(newEnd.clone()), selectStart(newStart.clone()), targetPa(targetPa) {
     startPosition = origin.clone();
     content = xml;
     selectStartPa = attributesAt(document(), selectStart.paragraph);
@@ -62,6 +63,8 @@ void FTCUndoMove::undo() {
     setAttributesAt(d, selectEnd.paragraph, selectEndPa);
     d.selectSegment(selectStart, selectEnd);
     d.deleteSelected();
+    if (targetPa)
+        setAttributesAt(d, selectStart.paragraph, *targetPa);
     d.markDirtyParagraphsForSpellCheck();
     d.compose();
     d.setInsertionPoint(startPosition, false);

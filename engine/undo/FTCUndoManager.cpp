@@ -482,8 +482,9 @@ void FTCUndoManager::saveDrop(const FTInsertionOffset& start, const FTInsertionO
 void FTCUndoManager::saveMove(const FTInsertionOffset& origin, const FTInsertionOffset& newStart,
                               const FTInsertionOffset& newEnd, const QString& xml,
                               const FTUtilities::ParagraphAttributes& firstPa,
-                              const FTUtilities::ParagraphAttributes& lastPa) {
-    appendItem(std::make_unique<FTCUndoMove>(this, origin, newStart, newEnd, xml, firstPa, lastPa));
+                              const FTUtilities::ParagraphAttributes& lastPa,
+                              const std::optional<FTUtilities::ParagraphAttributes>& targetPa) {
+    appendItem(std::make_unique<FTCUndoMove>(this, origin, newStart, newEnd, xml, firstPa, lastPa, targetPa));
 }
 
 void FTCUndoManager::savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end,

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FTBase;
@@ -84,10 +85,12 @@ public:
     // picture ends (and no picture in resize mode to take the place from) records nothing.
     void saveImageChange(const FTInsertionOffset& offset, int oldWidth, int oldHeight, int newWidth,
                          int newHeight);
+    // targetPa: the attributes of the paragraph at the new place right before the content went in.
     void saveMove(const FTInsertionOffset& origin, const FTInsertionOffset& newStart,
                   const FTInsertionOffset& newEnd, const QString& xml,
                   const FTUtilities::ParagraphAttributes& firstPa,
-                  const FTUtilities::ParagraphAttributes& lastPa);
+                  const FTUtilities::ParagraphAttributes& lastPa,
+                  const std::optional<FTUtilities::ParagraphAttributes>& targetPa = std::nullopt);
     void saveNewMargins();
     void saveNewPage();
     void saveNewParagraph();

@@ -123,6 +123,7 @@ TEST_F(MouseDrag, APressInsideTheSelectionDragsItOnceTheDelayHasPassed) {
     EXPECT_EQ(scripted().dragsStarted, QStringList{"content"});
     EXPECT_EQ(selection(), (Range{0, 3, 0, 12}));
     release(elsewhere);
+    EXPECT_EQ(selection(), (Range{0, 3, 0, 12})) << "the release that ends a drag is no click";
 
     // A selection made by this press's own drag is never dragged.
     scripted().dragsStarted.clear();

@@ -2,6 +2,8 @@
 
 #include "ControlTestSupport.h"
 
+#include "control/FTDragItem.h"
+
 #include "engine/items/FTPicture.h"
 
 #include <QMenu>
@@ -59,7 +61,7 @@ private:
 };
 
 // A control whose contextual menu answers what the test chose instead of waiting for the user, and
-// whose drag hooks record that they were asked.
+// whose drags record that they were started.
 class ScriptedControl : public FormattedText {
 public:
     // Which item of the shown menu the user picks; none dismisses it. With realMenu the menu is
@@ -72,6 +74,17 @@ public:
     using FormattedText::getMouseCursor;
     using FormattedText::setVisibleCursorState;
 
+    // The drags the mouse starts run as they do in the program, but in test mode: a real one would
+    // wait in the platform's drag loop for a drop.
+    std::unique_ptr<FTDragItem> handleContentDrag(int x, int y, bool) override {
+        dragsStarted << QStringLiteral("content");
+        return FormattedText::handleContentDrag(x, y, true);
+    }
+    std::unique_ptr<FTDragItem> handlePictureDrag(int x, int y, bool) override {
+        dragsStarted << QStringLiteral("picture");
+        return FormattedText::handlePictureDrag(x, y, true);
+    }
+
 protected:
     QAction* execContextualMenu(QMenu& menu, const QPoint& at) override {
         ++menusShown;
@@ -80,8 +93,6 @@ protected:
         const QList<QAction*> items = menu.actions();
         return pick && *pick < items.size() ? items.at(*pick) : nullptr;
     }
-    void mouseContentDrag(int, int) override { dragsStarted << QStringLiteral("content"); }
-    void mousePictureDrag(int, int) override { dragsStarted << QStringLiteral("picture"); }
 };
 
 // The control fixture with a clock the test moves, an owner that hears the mouse, edit view (text

@@ -1,4 +1,5 @@
 #include "UndoTestSupport.h"
+#include "support/UndoHistory.h"
 
 #include "engine/foundation/FTCharacterStyle.h"
 
@@ -14,33 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The undoable records on the undo stack: only its top can be an empty typing record.
-int undoDepth(const FTCUndoManager& manager) {
-    int depth = manager.getUndoStackSize();
-    if (const UndoItemInterface* top = manager.peekUndo(0); top && !top->isUndoable())
-        --depth;
-    return depth;
-}
-
-// Where two states part: the paragraphs from the first that differs, side by side.
-std::string difference(const QString& actual, const QString& expected) {
-    static const QRegularExpression paragraph(QStringLiteral("<FTParagraph[ >]"));
-    const QStringList a = actual.split(paragraph);
-    const QStringList e = expected.split(paragraph);
-    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
-        const QString x = a.value(i);
-        const QString y = e.value(i);
-        if (x != y)
-            return QStringLiteral("paragraph %1 of %2 (expected %3):\n  is        %4\n  should be %5")
-                .arg(i - 1)
-                .arg(a.size() - 1)
-                .arg(e.size() - 1)
-                .arg(x, y)
-                .toStdString();
-    }
-    return {};
-}
 
 // Every paragraph keeps at least one item: an empty one holds the run that typing there takes.
 ::testing::AssertionResult everyParagraphHasItems(FTDocument& document) {
@@ -246,7 +220,7 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         doc->compose();
         ASSERT_EQ(undoDepth(*undo), k - 1);
         ASSERT_TRUE(doc->getXML() == states[k - 1])
-            << difference(doc->getXML(), states[k - 1]) << "\nafter undoing " << name.toStdString()
+            << xmlDifference(doc->getXML(), states[k - 1]) << "\nafter undoing " << name.toStdString()
             << " to step " << k - 1 << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
@@ -257,7 +231,7 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         undo->redo();
         doc->compose();
         ASSERT_TRUE(doc->getXML() == states[k])
-            << difference(doc->getXML(), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
+            << xmlDifference(doc->getXML(), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
             << " to step " << k << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
