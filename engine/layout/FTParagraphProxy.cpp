@@ -5,6 +5,7 @@
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTPicture.h"
 #include "engine/layout/FTLine.h"
+#include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTParagraphDocumentServices.h"
 
@@ -31,6 +32,15 @@ FTParagraphProxy::FTParagraphProxy(FTControlServices* control, FTParagraph* para
       lineStart(firstLine), page(pageIndex >= 0 ? pageIndex : 0), parent(paragraph) {}
 
 FTParagraphProxy::~FTParagraphProxy() = default;
+
+double FTParagraphProxy::getYPosition() const {
+    if (doc && parent && parentControl && !parentControl->isPageViewMode() && doc->getNumberOfPages() == 1) {
+        // The page gives the slice in the paragraph's slot its y: this slice, once it is placed.
+        if (const std::shared_ptr<FTPage> page = doc->getPage(0))
+            page->getParagraph(parent->getAbsoluteIndex());
+    }
+    return yPos;
+}
 
 void FTParagraphProxy::clear() {
     // The paragraph's list may hold the last reference to this slice: nothing of it is touched

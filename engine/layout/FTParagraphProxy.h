@@ -69,7 +69,9 @@ public:
     FTParagraph* getParent() const override { return parent; }
     virtual int getParentId() const;
     int getProxyId() const override { return id; }
-    virtual double getYPosition() const { return yPos; }
+    // On the continuous page a slice's y follows from the heights in front of it, which the page sums
+    // when asked: the slice asks its page first.
+    virtual double getYPosition() const;
     virtual int getParagraphStart() const;
     virtual void setXPosition(double x) { xPos = x; }
     virtual void setYPosition(double y) { yPos = y; }
