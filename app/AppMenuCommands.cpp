@@ -32,6 +32,10 @@ AppServices AppServices::platformDefaults() {
             QApplication::activeWindow(), QString(), QString(),
             markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
     };
+    services.chooseFileToSave = [](QWidget* parent, const QString& proposedFile) {
+        const QString filters = markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;"));
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), proposedFile, filters);
+    };
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     services.runModal = [](QDialog& dialog) { dialog.exec(); };
     services.optionKeyDown = [] {

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 // What the application object asks of the windows and services around it. Start-up connects each one;
 // tests put their own in place, so that no dialog waits, no browser starts and no event loop ends.
@@ -26,6 +27,9 @@ struct AppServices {
 
     // The Open dialog: the chosen file, or the empty text when it was cancelled.
     std::function<QString()> chooseFileToOpen;
+    // The Save As dialog of a document window, proposing `proposedFile`: the chosen file, or the empty text
+    // when it was cancelled.
+    std::function<QString(QWidget* parent, const QString& proposedFile)> chooseFileToSave;
     // Opens a URL (a web page, a local file) with the desktop's default program.
     std::function<bool(const QUrl&)> openUrl;
     // Runs a dialog modally.

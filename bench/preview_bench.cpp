@@ -3,6 +3,8 @@
 // then the whole preview as the document window runs it, with the longest pause of the event loop meanwhile
 // (the window's responsiveness).
 
+#include "ApplicationMain.h"
+
 #include "app/ShippedResources.h"
 #include "editor/HtmlView.h"
 #include "editor/MarkdownClass.h"
@@ -128,11 +130,5 @@ BENCHMARK(BM_WholePreview)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInApplication(argc, argv);
 }

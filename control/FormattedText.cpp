@@ -81,12 +81,14 @@ void FormattedText::makeDocument() {
     doc = raiseNewDocument();
     if (!doc)
         doc = std::make_unique<FTDocument>(this, mBackgroundColor);
+    textIndex.watch(doc.get());
 }
 
 void FormattedText::Event_Open() {
     if (doc || closed)
         return;
     FTUtilities::initialize();
+    textIndex.invalidate();
     // The previous setting is not kept: opening switches updates on again unconditionally.
     setInhibitUpdates(true);
     tripleClickTime = 2 * FTUtilities::getDoubleClickTime();
@@ -159,6 +161,9 @@ void FormattedText::Event_Close() {
     currentResizePicture.reset();
     targetContextualMenuPicture.reset();
     targetCustomObject.reset();
+    composition.reset();
+    SV_m_incompleteTextRange.reset();
+    textIndex.invalidate();
     initialized = false;
     focusState = false;
     closed = true;
@@ -181,6 +186,8 @@ void FormattedText::focusInEvent(QFocusEvent* event) {
 
 void FormattedText::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    // Keys released elsewhere never tell this control.
+    keyState.clear();
     if (doc && focusState)
         Event_LostFocus();
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "control/FTEditMenuItems.h"
+#include "control/FTFlatTextIndex.h"
 #include "control/FTScrollbar.h"
 #include "control/FTTextRange.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "platform/KeyBindings.h"
+#include "platform/KeyState.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -29,10 +33,13 @@ struct FTDropFileType;
 class FTInsertionPoint;
 class FTInsertionPointTimer;
 class FTObject;
+class FTLine;
 class FTParagraph;
 class FTPicture;
 class FTStyleRun;
 class FTUpdateTimer;
+class QInputMethodEvent;
+class QKeyEvent;
 class QAction;
 class QMenu;
 class QDragEnterEvent;
@@ -378,11 +385,65 @@ public:
 
     // ========================================================================================= keys
 
+    // The one dispatcher of keys, given the key as text (Backspace "\b", Delete "\x7f", Return
+    // "\r", Tab "\t", the arrows the codes 28 to 31, Home 1, End 4, Page Up 11, Page Down 12). The
+    // owner's KeyDown comes first; false only for a menu shortcut (Ctrl with a key that is neither a
+    // caret, page or deletion key).
+    virtual bool callKeyDown(const QString& key);
+    // The platform's key event as the dispatcher's key.
+    bool Event_KeyDown(const QString& key) { return callKeyDown(key); }
+    // Whether a physical key is down now, by the virtual key codes of the rules (arrows 123 to 126,
+    // Home 115, End 119, Page Up 116, Page Down 121, keypad Enter 76, F1 to F16, Clear 71, Help 114).
+    bool isVirtualKeyDown(int virtualKey) const;
+    bool isCommandKeyPressed() const;
+    // Option is Alt here; the keys that move and delete by word read Ctrl through the desktop's
+    // bindings instead (isWordKeyPressed).
+    bool isOptionKeyPressed() const;
+
     // ===================================================================================== deletion
 
-    // ================================================================================== caret moves
+    // Records the deletion of the selection as one undo step; nothing without a selection.
+    virtual void saveUndoDelete(const QString& name);
 
     // =================================================================================== text-input
+
+    // The flat character index: each paragraph's characters and one place for each paragraph's end
+    // but the last's. Positions and indexes convert both ways, every paragraph end with an index of
+    // its own; an index outside the text is held to it.
+    FTInsertionOffset SV_getInsertionOffsetFromOffset(int index);
+    // -1 for an unset position or one in no paragraph.
+    int SV_getOffsetFromInsertionOffset(const FTInsertionOffset& position);
+    bool SV_getLineAtCharacterIndex(FTDocument* document, int index, FTLine*& line, int& offsetInLine);
+    std::shared_ptr<FTStyleRun> SV_getStyleRunAtOffset(int index);
+
+    // The input methods' queries.
+    int TextLength();
+    QString TextForRange(const std::optional<FTTextRange>& range);
+    std::optional<FTTextRange> SelectedRange();
+    // The first line's part of the range, in display pixels; the range shrinks to that line.
+    std::optional<QRect> RectForRange(std::optional<FTTextRange>& range);
+    int BaselineAtIndex(int index);
+    int CharacterAtPoint(int x, int y);
+    QString FontNameAtLocation(int index);
+    int FontSizeAtLocation(int index);
+    bool IsEditable() const { return true; }
+    // The caret's line at the caret, in display pixels; none while the caret has no page slice.
+    std::optional<QRect> caretRectangle();
+
+    // The input methods' text: committed text (InsertText) replaces the marked text, the range or
+    // the selection; marked text (SetIncompleteText) stands in the document, unrecorded, until it is
+    // committed as one undo step or discarded (DiscardIncompleteText takes it out again).
+    void InsertText(const QString& text, std::optional<FTTextRange> range);
+    void SetIncompleteText(const QString& text, std::optional<FTTextRange> range);
+    std::optional<FTTextRange> IncompleteTextRange() const { return SV_m_incompleteTextRange; }
+    void DiscardIncompleteText();
+    // A text-input command by its selector name; false (and logged) for one the control lacks.
+    bool DoCommand(const QString& selector) { return SV_DoCmmand(selector); }
+    virtual void SV_DeleteBackward();
+
+    // ============================================================================ paragraph marks
+
+    void paragraphMarkedDirty(int index) override;
 
     // ===================================================================================== printing
 
@@ -879,6 +940,49 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // Qt's side of the keys and input methods.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // ---- keys ----
+    // True when the key must not be typed: control characters other than Tab and Return, and
+    // characters above 127 while a function key, Clear or Help is held.
+    virtual bool filterKeys(const QString& key) const;
+    bool isArrowKeyPressed() const;
+    // Shift and the word modifier of the key being handled (the desktop's Ctrl for words,
+    // paragraphs and the document's ends).
+    bool isShiftKeyPressed() const;
+    bool isWordKeyPressed() const;
+
+    // ---- deletion ----
+    // Backspace and Delete: true for both whatever happened, false for any other key.
+    virtual bool handleDeleteKeys(const QString& key);
+    virtual void handleBackwardDelete();
+    virtual void handleOptionDeleteWord(bool forward);
+
+    // ---- caret moves ----
+    virtual bool handleArrowKeys();
+    virtual bool handlePageKeys(bool inhibit);
+    virtual void handleLeftArrowKey();
+    virtual void handleRightArrowKey();
+    virtual void handleUpArrowKey();
+    virtual void handleDownArrowKey();
+    virtual void handleShiftOptionLeftArrowKey();
+    virtual void handleShiftOptionRightArrowKey();
+    virtual void handleShiftOptionUpArrowKey();
+    virtual void handleShiftOptionDownArrowKey();
+    virtual void handleHomeKey();
+    virtual void handleEndKey();
+
+    // ---- text-input ----
+    void SV_InsertText(const QString& text, std::optional<FTTextRange> range);
+    void SV_DeleteText(std::optional<FTTextRange> range);
+    bool SV_DoCmmand(const QString& selector);
+
     virtual void drawBorder(QPainter& g);
     virtual void drawCorner(QPainter& g);
     // Applies the design-time page set-up and view mode while the control opens.
@@ -995,6 +1099,52 @@ protected:
     double updateTimeTotal = 0.0;
 
 private:
+    // ---- the key and input road ----
+    // The common frame of every road by which input enters: hides the pointer, inhibits updates,
+    // holds the caret to its paragraph; the tail shows the caret, restores the updates and asks for
+    // a redraw and a scroll to the caret.
+    bool beginInput();
+    // A selection with characters in it (a picture in resize mode counts). The document keeps an
+    // empty range selected too, and a range of nothing but a paragraph's mark; the keys treat those
+    // as the caret.
+    bool hasSelectedContent() const;
+    // Drops an empty selection, so that the caret keys and the deletion keys act at the caret.
+    void dropEmptySelection();
+    // Drops an empty selection; false when none with content is left, else its ends, deselected.
+    bool takeSelection(FTInsertionOffset& start, FTInsertionOffset& end);
+    void endInput(bool wasInhibited);
+    void clampCaret();
+    // The typed text at the caret or in place of the selection, recorded as typing.
+    void typeText(const QString& text, const FTInsertionOffset& position);
+    // Deletes the selection for a key (recorded by the caller); TextChanged is the caller's.
+    void deleteSelection(const QString& undoName);
+    void deleteOneCharacter(bool forward);
+    void applySelectorMove(KeyBindings::Key key, bool extend, bool byWord);
+    // The arrow keys' common steps, and what every caret move ends with.
+    void moveSideways(bool right);
+    void moveVertically(bool down);
+    void extendByWord(bool forward);
+    void endCaretMove();
+    // The marked text's own undo: what it replaced, taken when the composition began.
+    struct Composition {
+        bool replaced = false;
+        FTInsertionOffset start;
+        FTInsertionOffset end;
+        QString replacedXml;
+        FTUtilities::ParagraphAttributes firstAttributes;
+        std::shared_ptr<FTObject> emptyRun;
+    };
+    void beginComposition(const std::optional<FTTextRange>& range);
+    void removeMarkedText();
+    void restoreReplacedText();
+
+    KeyState keyState;
+    KeyBindings::Action currentAction;
+    Qt::KeyboardModifiers currentModifiers;
+    bool currentKeypadEnter = false;
+    std::optional<Composition> composition;
+    FTFlatTextIndex textIndex;
+
     // The owner, or one that handles nothing.
     FormattedTextOwner& events() const;
     void makeDocument();

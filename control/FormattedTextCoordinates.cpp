@@ -5,6 +5,7 @@
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/items/FTPicture.h"
 #include "engine/layout/FTPage.h"
 
@@ -12,13 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+using FTItemSupport::truncated;
 
-int truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
+namespace {
 
 // Below a zoom of 1 a display pixel stands for 1 / zoom page pixels, so each display pixel has a
 // page point of its own; back from such a page point, the smallest display pixel that reaches it

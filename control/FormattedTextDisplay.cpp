@@ -5,6 +5,7 @@
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/items/FTItemSupport.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,15 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-int truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
-} // namespace
+using FTItemSupport::truncated;
 
 double FormattedText::devicePixelRatioUsed() const {
     if (devicePixelRatioOverride > 0.0)
@@ -120,10 +113,12 @@ void FormattedText::draw() {
 }
 
 void FormattedText::drawBackground() {
-    if (picDisplay.isNull())
+    // Outside page view the document's continuous page covers every pixel of the picture, filling
+    // what its page leaves uncovered with white itself: a fill here would be painted over at once.
+    if (picDisplay.isNull() || !isPageViewMode())
         return;
-    if (hasMoved || !isPageViewMode())
-        getDisplay()->fillRect(picDisplay.rect(), isPageViewMode() ? mBackgroundColor : QColor(Qt::white));
+    if (hasMoved)
+        getDisplay()->fillRect(picDisplay.rect(), mBackgroundColor);
 }
 
 int FormattedText::calculateDisplayAlignmentOffset(int alignment) const {

@@ -6,6 +6,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/layout/FTParagraphProxy.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -13,13 +14,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+using FTItemSupport::truncated;
 
-int truncated(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
+namespace {
 
 bool shown(const FTScrollbar* bar) {
     return bar && !bar->isHidden();

@@ -1,27 +1,236 @@
 #include "editor/docWindow.h"
 
 #include "app/App.h"
+#include "app/vorlLibrary.h"
+#include "control/FTScrollbar.h"
+#include "control/FormattedTextOwner.h"
+#include "editor/LiveWordCount.h"
+#include "editor/MarkdownCommands.h"
+#include "editor/MarkdownPreview.h"
+#include "editor/ftcMarkdown.h"
+#include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
+#include "engine/document/FTDocument.h"
+#include "prefs/prefsClass.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
-docWindow::docWindow() {
+#include <chrono>
+
+namespace {
+
+// A backup copy every 30 seconds; a test may shorten the interval of a window's timer.
+constexpr std::chrono::milliseconds autoBackupInterval{30000};
+
+constexpr char switchToPreview[] = "Switch to Preview";
+constexpr char switchToEdit[] = "Switch to Edit";
+
+} // namespace
+
+class docWindow::EditorEvents : public FormattedTextOwner {
+public:
+    explicit EditorEvents(docWindow& window) : window(window) {}
+
+    FTScrollbar* GetVerticalScrollbar(FormattedText&) override {
+        return window.ftcArea_GetVerticalScrollbar();
+    }
+    FTScrollbar* GetHorizontalScrollbar(FormattedText&) override {
+        return window.ftcArea_GetHorizontalScrollbar();
+    }
+    void Open(FormattedText&) override { window.ftcArea_open(); }
+    void TextChanged(FormattedText&) override { window.ftcArea_TextChanged(); }
+    void SelectionChanged(FormattedText&) override { window.ftcArea_SelectionChanged(); }
+    bool KeyDown(FormattedText&, const QString& key) override {
+        return window.commands && window.commands->KeyDown(key);
+    }
+    bool PasteAction(FormattedText&) override { return window.commands && window.commands->PasteAction(); }
+
+private:
+    docWindow& window;
+};
+
+docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     App* app = App::instance();
     Q_ASSERT_X(app, "docWindow", "document windows belong to the application object");
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Untitled"));
+    resize(600, 400);
+    setMinimumSize(500, 350);
+    setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
-    // The editor takes this place.
-    setCentralWidget(new QWidget(this));
+    makeControls();
+    fitControlsToWindow();
     app->windowCreated(this);
-    // The editor is made with the window: the preferences are applied to it at once.
-    app->updateOneWindow(*this);
+    bindHandlers();
+    commands = new MarkdownCommands(*this);
+    // Opening the editor raises its Open event, which applies the preferences to it.
+    ftcArea->Event_Open();
+    TimerAutoBackup->start();
 }
 
 docWindow::~docWindow() {
     if (App* app = App::instance())
         app->forgetWindow(this);
 }
+
+// ---- Controls ----
+
+void docWindow::makeControls() {
+    auto* contents = new QWidget(this);
+    contents->setAutoFillBackground(true);
+    QPalette white = contents->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    contents->setPalette(white);
+    setCentralWidget(contents);
+
+    ppMode = new QStackedWidget(contents);
+    auto* editPage = new QWidget(ppMode);
+    auto* previewPage = new QWidget(ppMode);
+    for (QWidget* page : {editPage, previewPage}) {
+        auto* fill = new QVBoxLayout(page);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->setSpacing(0);
+        ppMode->addWidget(page);
+    }
+    ppMode->setCurrentIndex(0);
+
+    ftcArea = new ftcMarkdown(editPage);
+    editPage->layout()->addWidget(ftcArea);
+    setUpEditor();
+
+    sbVert = new FTScrollbar(Qt::Vertical, ftcArea);
+    sbVert->setRange(0, 100);
+    sbVert->setSingleStep(1);
+    sbVert->setPageStep(20);
+    sbVert->setTracking(true);
+    sbVert->setValue(0);
+
+    status = new myLabelClass(contents);
+
+    Separator1 = new QFrame(contents);
+    Separator1->setFrameShape(QFrame::HLine);
+    Separator1->setFrameShadow(QFrame::Sunken);
+
+    bbHeading = new QToolButton(contents);
+    bbHeading->setText(QStringLiteral("#"));
+    bbHeading->setFocusPolicy(Qt::NoFocus);
+    QFont small = bbHeading->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    bbHeading->setFont(small);
+
+    sbHorz = new FTScrollbar(Qt::Horizontal, ftcArea);
+    sbHorz->setRange(0, 100);
+    sbHorz->setSingleStep(1);
+    sbHorz->setPageStep(20);
+    sbHorz->hide();
+
+    bbEditPreview = new QPushButton(QString::fromLatin1(switchToPreview), contents);
+    bbEditPreview->setFocusPolicy(Qt::NoFocus);
+    connect(bbEditPreview, &QPushButton::clicked, this, &docWindow::bbEditPreview_Action);
+
+    TimerAutoBackup = new QTimer(this);
+    TimerAutoBackup->setSingleShot(false);
+    TimerAutoBackup->setInterval(autoBackupInterval);
+    connect(TimerAutoBackup, &QTimer::timeout, this, &docWindow::TimerAutoBackup_Action);
+
+    contents->installEventFilter(this);
+}
+
+// A hidden window hears of its size only when it is shown. The editor breaks its text into lines at its
+// own width, so it is given the width it will have before a text goes in: the text is composed once, not
+// first at a placeholder width and again when the window appears.
+void docWindow::fitControlsToWindow() {
+    const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    centralWidget()->resize(width(), std::max(height() - menuHeight, 0));
+    layOutControls();
+    for (int page = 0; page < ppMode->count(); ++page)
+        ppMode->widget(page)->setGeometry(ppMode->rect());
+    ftcArea->setGeometry(ppMode->rect());
+    ftcArea->resize();
+}
+
+void docWindow::setUpEditor() {
+    ftcMarkdown& editor = *ftcArea;
+    editor.setOwner(editorEvents.get());
+    editor.setMode(EditViewMode);
+    editor.setUndoLimit(128);
+    editor.setDefaultFont(QStringLiteral("Monaco"));
+    editor.setDefaultFontSize(12);
+    editor.setDefaultTabStop(1.0);
+    editor.setDefaultTextColor(QColor(0x00, 0x00, 0x00));
+    editor.setTopMargin(0.5);
+    editor.setBottomMargin(0.5);
+    editor.setLeftMargin(0.5);
+    editor.setRightMargin(0.5);
+    editor.setPageWidth(8.5);
+    editor.setPageHeight(11.0);
+    editor.setEditViewMargin(0.25);
+    editor.setEditViewPrintMargin(0.5);
+    editor.setShowInvisibles(true);
+    editor.setShowPilcrows(true);
+    editor.setShowMarginGuides(false);
+    editor.setSpellCheckWhileTyping(true);
+    editor.setAutoComplete(false);
+    editor.setAllowPictures(false);
+    editor.setAllowBackgroundUpdates(true);
+    editor.setDragAndDrop(true);
+    editor.setInhibitSelections(false);
+    editor.setDrawControlBorder(false);
+    editor.setVScrollbarAutoHide(true);
+    editor.setHScrollbarAutoHide(false);
+    editor.setBackgroundColor(QColor(0xA0, 0xAD, 0xCD));
+    editor.setBorderColor(QColor(0xA0, 0xA0, 0xA0));
+    editor.setCaretColor(QColor(0x00, 0x00, 0x00));
+    editor.setInvisiblesColor(QColor(0xB3, 0xB3, 0xB3));
+    editor.setMarginGuideColor(QColor(0xCA, 0xCA, 0xCA));
+    editor.setDisplayAlignment(0);
+    editor.setDefaultHyperLinkColor(QColor(0x00, 0x00, 0xFF));
+    editor.setDefaultHyperLinkColorDisabled(QColor(0xCC, 0xCC, 0xCC));
+    editor.setDefaultHyperLinkColorRollover(QColor(0xFF, 0x00, 0x00));
+    editor.setDefaultHyperLinkColorVisited(QColor(0x80, 0x00, 0x80));
+    editor.coloring.Plaintext = QColor(0x00, 0x00, 0x00);
+    editor.coloring.Strings = QColor(0x65, 0x00, 0xFE);
+    editor.coloring.setPreferences(App::instance()->prefs.get());
+    editor.replaceCount = 0;
+    editor.setFocusPolicy(Qt::StrongFocus);
+}
+
+// The strip keeps the switch at the left edge and the status label and the headings button at the right;
+// the panel fills what is below the separator.
+void docWindow::layOutControls() {
+    QWidget* contents = centralWidget();
+    const int width = contents->width();
+    const int height = contents->height();
+    bbEditPreview->setGeometry(13, 5, 150, 22);
+    // The label holds the two lines of the count: 24 pixels where they fit, else as high as they need,
+    // centred in the strip above the separator.
+    const int statusHeight = std::max(24, 2 * QFontMetrics(myLabelClass::labelFont()).height());
+    status->setGeometry(width - 259, statusHeight > 24 ? std::max((33 - statusHeight) / 2, 0) : 5, 205,
+                        statusHeight);
+    bbHeading->setGeometry(width - 36, 6, 30, 20);
+    Separator1->setGeometry(0, 33, width, 4);
+    ppMode->setGeometry(0, 36, width, std::max(height - 36, 0));
+}
+
+bool docWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == centralWidget())
+        layOutControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Menus ----
 
 QAction* docWindow::menuItem(const QString& name) const {
     return App::instance()->menus().item(name);
@@ -33,6 +242,62 @@ QAction* docWindow::menuItem(const QString& name, qint32 index) const {
 
 void docWindow::bindMenuHandler(const QString& name, MenuBar1::Handler handler) {
     App::instance()->menus().bind(this, name, std::move(handler));
+}
+
+// The window's commands are bound by item name here, each reporting itself handled; they reach the window
+// while it is in front.
+void docWindow::bindHandlers() {
+    bindMenuHandler(QStringLiteral("FileSave"), [this](qint32) { return FileSave(); });
+    bindMenuHandler(QStringLiteral("FileSaveAs"), [this](qint32) { return FileSaveAs(); });
+
+    // The editor's Edit items work while it has the focus.
+    MenuBar1& menus = App::instance()->menus();
+    FTEditMenuItems items;
+    items.undo = menus.item(QStringLiteral("EditUndo"));
+    items.redo = menus.item(QStringLiteral("EditRedo"));
+    items.cut = menus.item(QStringLiteral("EditCut"));
+    items.copy = menus.item(QStringLiteral("EditCopy"));
+    items.paste = menus.item(QStringLiteral("EditPaste"));
+    items.clear = menus.item(QStringLiteral("EditClear"));
+    items.autoEnable = &MenuBar1::autoEnable;
+    items.setAutoEnable = &MenuBar1::setAutoEnable;
+    ftcArea->setEditMenuItems(items);
+    const struct {
+        const char* item;
+        bool (FormattedText::*handler)();
+    } editCommands[] = {
+        {"EditUndo", &FormattedText::_EditUndo_Action},   {"EditRedo", &FormattedText::_EditRedo_Action},
+        {"EditCut", &FormattedText::_EditCut_Action},     {"EditCopy", &FormattedText::_EditCopy_Action},
+        {"EditPaste", &FormattedText::_EditPaste_Action}, {"EditClear", &FormattedText::_EditClear_Action}};
+    for (const auto& command : editCommands) {
+        const auto handler = command.handler;
+        menus.bind(ftcArea, QString::fromLatin1(command.item),
+                   [this, handler](qint32) { return (ftcArea->*handler)(); });
+    }
+    menus.bind(ftcArea, QStringLiteral("EditSelectAll"),
+               [this](qint32) { return ftcArea->_EditSelectAll_Action(); });
+    menus.setEnabler(ftcArea, [this] { ftcArea->callEnableMenuItems(); });
+}
+
+void docWindow::bindPreviewEditItems() {
+    MenuBar1& menus = App::instance()->menus();
+    const struct {
+        const char* item;
+        QWebEnginePage::WebAction action;
+    } commands[] = {{"EditCut", QWebEnginePage::Cut},
+                    {"EditCopy", QWebEnginePage::Copy},
+                    {"EditPaste", QWebEnginePage::Paste},
+                    {"EditClear", QWebEnginePage::Cut},
+                    {"EditSelectAll", QWebEnginePage::SelectAll}};
+    QPointer<QWebEngineView> view = hvPreview;
+    for (const auto& command : commands) {
+        const QWebEnginePage::WebAction action = command.action;
+        menus.bind(hvPreview, QString::fromLatin1(command.item), [view, action](qint32) {
+            if (view)
+                view->triggerPageAction(action);
+            return true;
+        });
+    }
 }
 
 void docWindow::EnableMenuItems() {
@@ -54,27 +319,113 @@ void docWindow::EnableMenuItems() {
     }
 }
 
-void docWindow::setDocumentText(const QString& documentText) {
-    text = documentText;
+bool docWindow::caretAtDocumentStart() const {
+    const FTDocument* document = ftcArea ? ftcArea->getDoc() : nullptr;
+    return !document || document->getInsertionOffset().isBeginning();
+}
+
+bool docWindow::hasSelection() const {
+    const FTDocument* document = ftcArea ? ftcArea->getDoc() : nullptr;
+    return document && document->isSelected();
+}
+
+// ---- The editor ----
+
+void docWindow::setDocumentText(const QString& text) {
+    if (!isVisible())
+        fitControlsToWindow();
+    ftcArea->setText(text);
+    ftcArea->deselectAll();
+    ftcArea->moveCaretToBeginning();
+}
+
+QString docWindow::documentText() const {
+    const FTDocument* document = ftcArea->getDoc();
+    if (!document)
+        return QString();
+    return vorlLibrary::convertLineEndings(document->getText(), vorlLibrary::platformLineEnding());
 }
 
 void docWindow::applyEditorPreferences(const EditorPreferences& preferences) {
     appliedPreferences = preferences;
+    ftcMarkdown& editor = *ftcArea;
+    editor.hide();
+    editor.setShowInvisibles(preferences.showInvisibles);
+    editor.setDefaultFont(preferences.textFont);
+    editor.setDefaultFontSize(preferences.textSize);
+    editor.changeFontAndSize(editor.DefaultFont(), editor.DefaultFontSize());
+    editor.update();
+    editor.show();
 }
 
-void docWindow::updateWordCount() {}
-
-bool docWindow::caretAtDocumentStart() const {
-    return true;
+void docWindow::updateWordCount() {
+    if (!wordCount)
+        return;
+    const App* app = App::instance();
+    const bool counting = app && LiveWordCount::countingOn(app->dontCountWords, *app->prefs);
+    status->setText(wordCount->statusText(counting));
 }
 
-bool docWindow::hasSelection() const {
-    return false;
+qint32 docWindow::guesstimatePages(const QString& text, qint32 words) {
+    return LiveWordCount::guesstimatePages(text, words);
 }
 
-bool docWindow::mayClose() {
-    return true;
+FTScrollbar* docWindow::ftcArea_GetVerticalScrollbar() {
+    return sbVert;
 }
+
+FTScrollbar* docWindow::ftcArea_GetHorizontalScrollbar() {
+    return sbHorz;
+}
+
+void docWindow::ftcArea_open() {
+    wordCount = std::make_unique<LiveWordCount>(*ftcArea->getDoc());
+    if (App* app = App::instance())
+        app->updateOneWindow(*this);
+}
+
+void docWindow::ftcArea_TextChanged() {
+    updateWordCount();
+    changed = true;
+    if (App* app = App::instance())
+        app->runEnablingPass();
+}
+
+void docWindow::ftcArea_SelectionChanged() {
+    updateWordCount();
+    if (App* app = App::instance())
+        app->runEnablingPass();
+}
+
+// ---- Preview ----
+
+void docWindow::ensurePreview() {
+    if (hvPreview)
+        return;
+    QWidget* page = ppMode->widget(1);
+    hvPreview = new QWebEngineView(page);
+    page->layout()->addWidget(hvPreview);
+    preview = new MarkdownPreview(hvPreview, this);
+    bindPreviewEditItems();
+}
+
+void docWindow::bbEditPreview_Action() {
+    if (bbEditPreview->text().compare(QString::fromLatin1(switchToPreview), Qt::CaseInsensitive) == 0) {
+        bbHeading->setEnabled(false);
+        ensurePreview();
+        const QString text = ftcArea->getDoc() ? ftcArea->getDoc()->getText() : QString();
+        preview->show(text, [this] {
+            ppMode->setCurrentIndex(1);
+            bbEditPreview->setText(QString::fromLatin1(switchToEdit));
+        });
+        return;
+    }
+    ppMode->setCurrentIndex(0);
+    bbHeading->setEnabled(true);
+    bbEditPreview->setText(QString::fromLatin1(switchToPreview));
+}
+
+// ---- Closing ----
 
 void docWindow::closeEvent(QCloseEvent* event) {
     if (!mayClose()) {
@@ -82,6 +433,9 @@ void docWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    TimerAutoBackup->stop();
+    if (preview)
+        preview->cancel();
     if (App* app = App::instance())
         app->windowClosed(this);
 }

@@ -437,6 +437,7 @@ void FTDocument::setDirtyParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         return;
     dirtyIndexes.insert(index);
+    parentControl->paragraphMarkedDirty(index);
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphChanged(*paragraphs[static_cast<size_t>(index)]);
 }

@@ -121,6 +121,10 @@ public:
     virtual void getAutoCompleteOptions(QString& prefix, QStringList& options) {}
     virtual void PositionAutoCompleteWindow(int x, int y) {}
 
+    // A paragraph was marked for recomposition: its content or its layout changed. The control keeps
+    // its index over the whole text up to date from these marks.
+    virtual void paragraphMarkedDirty(int index) {}
+
     // Owner events. The bodies are what the control does when the owner handles nothing.
     virtual QString callXmlEncodeTag(const FTBase& object) { return QString(); }
     virtual void callXmlDecodeTag(const QString& tag, FTBase& object) {}

@@ -38,9 +38,7 @@ struct FontKeyHash {
 };
 
 QFont makeFont(const FontKey& key) {
-    QFont font(key.name);
-    if (!QFontInfo(font).exactMatch() && key.name.compare(QLatin1String("Monaco"), Qt::CaseInsensitive) == 0)
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = FTFontMetricsMeasurer::installedFont(key.name);
     font.setPointSizeF(std::max(key.pixelSize, 0.01));
     font.setBold(key.bold);
     font.setItalic(key.italic);
@@ -140,6 +138,19 @@ FontEntry& entryFor(const FTFontDescription& description, double scale) {
 }
 
 } // namespace
+
+QFont FTFontMetricsMeasurer::installedFont(const QString& name) {
+    // Every run asks this at every drawing; finding out whether a family is installed is not cheap.
+    thread_local QHash<QString, QFont> known;
+    auto found = known.constFind(name);
+    if (found != known.constEnd())
+        return *found;
+    QFont font(name);
+    if (!QFontInfo(font).exactMatch() && name.compare(QLatin1String("Monaco"), Qt::CaseInsensitive) == 0)
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    known.insert(name, font);
+    return font;
+}
 
 FTTextMeasurer::~FTTextMeasurer() = default;
 

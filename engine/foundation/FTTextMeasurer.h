@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFont;
+
 #include <memory>
 
 // A font as the engine names it: family name, size in points, bold and italic.
@@ -48,4 +50,8 @@ public:
     double width(const QString& text, const FTFontDescription& font, double scale) const override;
     // From a table per font of the advances of single characters, filled as characters are met.
     void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override;
+
+    // The installed font that stands for the family `name`, as measuring uses it; drawing takes the same
+    // one, so that text is painted where it was measured to stand.
+    static QFont installedFont(const QString& name);
 };

@@ -994,7 +994,7 @@ void FTStyleRun::PaintBackground(QPainter& g, int x, int, int, int lineRight, do
 }
 
 QFont FTStyleRun::paintFont(double scale) const {
-    QFont f(font());
+    QFont f = FTFontMetricsMeasurer::installedFont(font());
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(scale * fontSize()))));
     f.setBold(bold);
     f.setItalic(italic);

@@ -81,7 +81,8 @@ void FTCUndoContent::changeContent(const QString& xml, const FTInsertionOffset& 
     d.deleteSelected();
     d.deselectAll();
     d.setInsertionPoint(startPosition, false);
-    d.insertXml(xml, false, false);
+    // The fragment's paragraphs carry the attributes of their state, a lone one included.
+    d.insertXml(xml, true, false);
     d.selectSegment(startPosition, resultEnd);
 }
 

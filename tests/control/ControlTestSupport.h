@@ -12,11 +12,14 @@
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,13 +118,21 @@ public:
     void XmlDecodeTag(FormattedText&, const QString& tag, FTBase&) override { decodedTags.push_back(tag); }
 };
 
+// The control with its protected state and steps in reach of the tests.
+class TestControl : public FormattedText {
+public:
+    using FormattedText::filterKeys;
+    void setPressInProgress(bool pressed) { inMouseDownEvent = pressed; }
+    void requestScrollToCaret() { scrollToCaretFlag = true; }
+};
+
 // A control of a fixed size with the fixed-width measurer (10 pixels a character, lines as high as
 // the font size), timers ticked by hand and a device pixel ratio of 1, lent two bars by its owner.
 // Tests set design-time properties in configure() before open() and reach the document through doc().
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        control = std::make_unique<FormattedText>();
+        control = std::make_unique<TestControl>();
         control->setOwner(&owner);
         control->setTextMeasurer(&measurer);
         control->setTimersDrivenByHand(true);
@@ -158,6 +169,8 @@ protected:
 
     // Replaces the text (paragraphs separated by "\r") and composes.
     void setText(const QString& text) {
+        // The document's own setText keeps the old selection, which may name paragraphs gone.
+        doc().setSelectionRange();
         doc().setText(text);
         control->updateFull();
     }
@@ -176,5 +189,44 @@ protected:
 
     FixedWidthMeasurer measurer;
     RecordingOwner owner;
-    std::unique_ptr<FormattedText> control;
+    std::unique_ptr<TestControl> control;
+};
+
+// An edit-view control with the focus, driven by key events.
+class KeyTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        if (withScrollbars)
+            lendScrollbars();
+        control->setMode(EditViewMode);
+        open();
+        control->callGotFocus();
+    }
+    void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(control.get(), static_cast<Qt::Key>(qtKey), modifiers);
+    }
+    // Each character as a key press and release; QTest names only ASCII characters by key.
+    void type(const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(control.get(), c.toLatin1());
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(control.get(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(control.get(), &release);
+        }
+    }
+    QString text() { return doc().getText(); }
+    std::pair<int, int> caret() {
+        const FTInsertionOffset at = doc().getInsertionOffset();
+        return {at.paragraph, at.offset};
+    }
+    void select(int p1, int o1, int p2, int o2) { doc().selectSegment(p1, o1, p2, o2); }
+    FTCUndoManager& undo() { return *control->getUndoManager(); }
+
+    // Set by a fixture's constructor: the owner lends both bars.
+    bool withScrollbars = false;
 };

@@ -159,34 +159,17 @@ TEST_F(Scrolling, TheSelectionIsScrolledIntoViewAndStaysSelected) {
     EXPECT_EQ(std::make_pair(end.paragraph, end.offset), std::make_pair(72, 3));
 }
 
-namespace {
-
-// A control whose pending scroll to the caret a test can request, as typing does.
-class ScrollRequestingControl : public FormattedText {
-public:
-    void requestScrollToCaret() { scrollToCaretFlag = true; }
-};
-
-} // namespace
-
 TEST_F(Scrolling, ATickWithOnlyAScrollPendingScrollsAndClearsTheRequest) {
-    ScrollRequestingControl scrolled;
-    scrolled.setOwner(&owner);
     lendScrollbars();
-    scrolled.setTextMeasurer(&measurer);
-    scrolled.setTimersDrivenByHand(true);
-    scrolled.setDevicePixelRatioOverride(1.0);
-    scrolled.setMode(EditViewMode);
-    scrolled.resize(300, 200);
-    scrolled.Event_Open();
-    scrolled.getDoc()->setText(lines(100));
-    scrolled.updateFull();
-    scrolled.getDoc()->setInsertionPoint(80, 0, true);
+    control->setMode(EditViewMode);
+    open();
+    setText(lines(100));
+    doc().setInsertionPoint(80, 0, true);
     owner.clearLog();
-    scrolled.requestScrollToCaret();
-    scrolled.updateDraw();
-    EXPECT_GT(scrolled.getVScrollbar()->value(), 0);
-    EXPECT_FALSE(scrolled.getScrollToCaretFlag());
+    control->requestScrollToCaret();
+    control->updateDraw();
+    EXPECT_GT(control->getVScrollbar()->value(), 0);
+    EXPECT_FALSE(control->getScrollToCaretFlag());
     EXPECT_EQ(owner.count("PreDisplayDraw"), 1) << "the scroll's own redraw, no other";
 }
 

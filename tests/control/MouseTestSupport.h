@@ -62,7 +62,7 @@ private:
 
 // A control whose contextual menu answers what the test chose instead of waiting for the user, and
 // whose drags record that they were started.
-class ScriptedControl : public FormattedText {
+class ScriptedControl : public TestControl {
 public:
     // Which item of the shown menu the user picks; none dismisses it. With realMenu the menu is
     // shown as the program shows it, and the test closes it.

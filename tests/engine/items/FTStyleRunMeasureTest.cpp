@@ -238,4 +238,27 @@ TEST_F(FTStyleRunPaintTest, ShadowIsDrawnOnlyUnderText) {
     EXPECT_GT(reddish, 0) << "the red shadow shows beside the black text";
 }
 
+// The editor's default "Monaco" is rarely installed: text must be drawn in the font it was measured in, or
+// the caret and the line ends stand away from the glyphs.
+TEST_F(FTStyleRunPaintTest, TextIsDrawnInTheFontItWasMeasuredIn) {
+    FTFontMetricsMeasurer installed;
+    ctl.measurer = &installed;
+    auto r = run(QStringLiteral("iiiiiiiiiiiiiiiiiiii"));
+    r->setFont(QStringLiteral("Monaco"));
+    const double measured = r->getWidth(1, 0);
+    QImage img = canvas(static_cast<int>(measured) * 3, 40);
+    {
+        QPainter g(&img);
+        r->drawForeground(g, 0, 0, 30, 0, img.width(), 0, 0, false, 1.0);
+    }
+    int rightmost = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qGray(img.pixel(x, y)) < 128)
+                rightmost = x;
+    ASSERT_GT(rightmost, 0);
+    EXPECT_GT(rightmost, measured * 0.85) << "measured " << measured;
+    EXPECT_LE(rightmost, measured + 1) << "measured " << measured;
+}
+
 } // namespace

@@ -1,0 +1,220 @@
+// One typed character as the user types it: a key event delivered to the editing control, which
+// inserts it, recomposes at the redraw timer's next tick and repaints an 800 x 600 view through its
+// own paint path, in documents of 1,000, 10,000 and 100,000 paragraphs; beside QPlainTextEdit and
+// QTextEdit handling the same key event and repainting their viewport.
+
+#include "control/FTScrollbar.h"
+#include "control/FormattedText.h"
+#include "control/FormattedTextOwner.h"
+#include "engine/document/FTDocument.h"
+#include "engine/layout/FTPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDisplayWidth = 800;
+constexpr int kDisplayHeight = 600;
+
+void ensureApplication() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "control_bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// About 60 characters a paragraph, in the mix of an article being written in Markdown.
+QString markdownText(int paragraphs) {
+    static const char* const kinds[] = {
+        "## Section %1: what the tool does and why",
+        "Plain prose of paragraph %1 goes on for a while, then stops.",
+        "Some *emphasis*, a `code span` and a [link](http://x.y/%1).",
+        "> A quoted remark from the interview, number %1, goes here.",
+        "- A list item %1 that says one short thing about the subject",
+        "    int value = compute(%1); // an indented code line here",
+    };
+    QStringList lines;
+    lines.reserve(paragraphs);
+    for (int i = 0; i < paragraphs; ++i)
+        lines << QString::fromLatin1(kinds[i % 6]).arg(i);
+    return lines.join(QChar(13));
+}
+
+// A member that comes first, so that the application exists before any widget member is made.
+struct Application {
+    Application() { ensureApplication(); }
+};
+
+QFont editorFont() {
+    QFont font(QStringLiteral("Monaco"));
+    if (!QFontInfo(font).exactMatch())
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(12);
+    return font;
+}
+
+void sendKey(QWidget& target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&target, &release);
+}
+
+// The window's part: it lends the control its vertical scroll bar, as the document window does.
+class BarOwner : public FormattedTextOwner {
+public:
+    FTScrollbar* GetVerticalScrollbar(FormattedText&) override { return bar; }
+    FTScrollbar* bar = new FTScrollbar(Qt::Vertical);
+};
+
+// The editing control in edit view, as the Markdown editor uses it, with the caret in the middle
+// paragraph and that paragraph in the upper part of the display.
+struct ControlView {
+    explicit ControlView(int paragraphs) {
+        control.setOwner(&owner);
+        control.setMode(EditViewMode);
+        control.setDefaultFont(QStringLiteral("Monaco"));
+        control.setDefaultFontSize(12);
+        control.setTimersDrivenByHand(true);
+        // The display is 800 x 600 beside the bar.
+        control.resize(kDisplayWidth + 1 + owner.bar->sizeHint().width(), kDisplayHeight + 2);
+        control.show();
+        control.getDoc()->setText(markdownText(paragraphs));
+        control.updateFull();
+        middle = paragraphs / 2;
+        FTDocument& doc = *control.getDoc();
+        const int top = doc.getPage(0)->findParagraphPosition(middle);
+        control.vScrollTo(top - 200);
+        control.callGotFocus();
+        doc.setInsertionPoint(middle, 20, true);
+        control.updateDraw();
+        control.repaint();
+    }
+    ~ControlView() { control.Event_Close(); }
+
+    Application application;
+    BarOwner owner;
+    FormattedText control;
+    int middle = 0;
+};
+
+template <class Editor> struct PeerView {
+    explicit PeerView(int paragraphs) {
+        editor.setFont(editorFont());
+        editor.resize(kDisplayWidth, kDisplayHeight);
+        editor.setPlainText(markdownText(paragraphs).replace(QChar(13), QChar(10)));
+        editor.show();
+        const int middle = paragraphs / 2;
+        QTextCursor cursor(editor.document()->findBlockByNumber(middle));
+        cursor.setPosition(cursor.position() + 20);
+        editor.setTextCursor(cursor);
+        editor.ensureCursorVisible();
+        editor.setFocus();
+        editor.viewport()->repaint();
+    }
+
+    Application application;
+    Editor editor;
+};
+
+void BM_TypedKey_FormattedText(benchmark::State& state) {
+    ControlView view(static_cast<int>(state.range(0)));
+    FormattedText& control = view.control;
+    for (auto _ : state) {
+        sendKey(control, Qt::Key_A, QStringLiteral("a"));
+        control.updateDraw(); // the redraw timer's tick: compose what is dirty, draw, scroll
+        control.repaint();
+
+        state.PauseTiming();
+        sendKey(control, Qt::Key_Backspace, QString());
+        control.updateDraw();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+template <class Editor> void BM_TypedKey_Peer(benchmark::State& state) {
+    PeerView<Editor> view(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sendKey(view.editor, Qt::Key_A, QStringLiteral("a"));
+        view.editor.viewport()->repaint();
+
+        state.PauseTiming();
+        sendKey(view.editor, Qt::Key_Backspace, QString());
+        view.editor.viewport()->repaint();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+// What an input method asks after every key: the text's length and the caret's place on the flat
+// index, both ways.
+void BM_InputMethodQueries(benchmark::State& state) {
+    ControlView view(static_cast<int>(state.range(0)));
+    FormattedText& control = view.control;
+    for (auto _ : state) {
+        sendKey(control, Qt::Key_A, QStringLiteral("a"));
+        const int length = control.TextLength();
+        const int caret = control.SV_getOffsetFromInsertionOffset(control.getDoc()->getInsertionOffset());
+        benchmark::DoNotOptimize(control.SV_getInsertionOffsetFromOffset(caret));
+        benchmark::DoNotOptimize(length);
+
+        state.PauseTiming();
+        sendKey(control, Qt::Key_Backspace, QString());
+        control.updateDraw();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = static_cast<double>(state.range(0));
+}
+
+void BM_TypedKey_QPlainTextEdit(benchmark::State& state) {
+    BM_TypedKey_Peer<QPlainTextEdit>(state);
+}
+
+void BM_TypedKey_QTextEdit(benchmark::State& state) {
+    BM_TypedKey_Peer<QTextEdit>(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_TypedKey_FormattedText)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_InputMethodQueries)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_TypedKey_QPlainTextEdit)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_TypedKey_QTextEdit)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

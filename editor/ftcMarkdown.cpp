@@ -1,0 +1,145 @@
+#include "editor/ftcMarkdown.h"
+
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTUtilities.h"
+#include "engine/items/FTPicture.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <QGuiApplication>
+
+ftcMarkdown::ftcMarkdown(QWidget* parent) : FormattedText(parent) {}
+
+ftcMarkdown::~ftcMarkdown() = default;
+
+void ftcMarkdown::update(bool compose, bool redraw) {
+    if (compose)
+        composeDirtyParagraphs();
+    FormattedText::update(compose, redraw);
+}
+
+void ftcMarkdown::composeDirtyParagraphs() {
+    coloring.composeDirtyParagraphs();
+}
+
+void ftcMarkdown::raiseOpen() {
+    // The editor's own tab stops come first; the control lays its default stops again when it sizes
+    // itself right after this.
+    coloring.open();
+    FormattedText::raiseOpen();
+}
+
+std::shared_ptr<FTParagraphStyle> ftcMarkdown::callDefaultParagraphStyle() {
+    return MarkdownColoring::defaultParagraphStyle(*this);
+}
+
+// ---- replace all ----
+
+void ftcMarkdown::replaceAll(const QString& find, const QString& replacement, const FTInsertionOffset& start,
+                             const FTInsertionOffset& end) {
+    replaceCount = 0;
+    replaceCount = replaceOccurrences(find, replacement, start, end);
+}
+
+// ---- whole-text font changes ----
+
+void ftcMarkdown::changeFontAll(const QString& fontName) {
+    rebuildInDefaultFont(FontChange::Name, fontName, 0);
+}
+
+void ftcMarkdown::changeFontSizeAll(int fontSize) {
+    rebuildInDefaultFont(FontChange::Size, QString(), fontSize);
+}
+
+void ftcMarkdown::changeFontAndSize(const QString& fontName, int fontSize) {
+    rebuildInDefaultFont(FontChange::Both, fontName, fontSize);
+}
+
+void ftcMarkdown::rebuildInDefaultFont(FontChange change, const QString& fontName, int fontSize) {
+    FTDocument* document = getDoc();
+    if (change != FontChange::Size)
+        setDefaultFont(fontName.trimmed());
+    if (change != FontChange::Name)
+        setDefaultFontSize(fontSize);
+    if (!document)
+        return;
+
+    const bool selected = document->isSelected();
+    FTInsertionOffset selectionStart(document);
+    FTInsertionOffset selectionEnd(document);
+    if (selected)
+        document->getSelectionRange(selectionStart, selectionEnd);
+    const FTInsertionOffset caret = document->getInsertionOffset();
+
+    document->setDefaultParagraphStyle(callDefaultParagraphStyle());
+    const QString text = document->getText();
+    document->deleteAll();
+    document->setText(text);
+    composeDirtyParagraphs();
+    // The text is the same, so the positions still name the same places.
+    if (selected)
+        document->selectSegment(selectionStart, selectionEnd);
+    else
+        document->setInsertionPoint(caret, true);
+    update(true, true);
+}
+
+// ---- Select All and the word at the caret ----
+
+bool ftcMarkdown::_EditSelectAll_Action() {
+    selectAll();
+    return true;
+}
+
+bool ftcMarkdown::optionKeyDown() const {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+void ftcMarkdown::selectCurrentWord() {
+    FTDocument* document = getDoc();
+    if (!document)
+        return;
+    const FTInsertionOffset caret = document->getInsertionOffset();
+    FTParagraph* paragraph = document->getParagraph(caret.paragraph);
+    if (!paragraph)
+        return;
+    const QString text = paragraph->getText(true);
+    const int length = static_cast<int>(text.size());
+    const int caretOffset = std::clamp(caret.offset, 0, length);
+
+    int wordStart = 0;
+    for (int i = caretOffset - 1; i >= 0; --i) {
+        if (FTUtilities::isWordDivider(text.at(i))) {
+            wordStart = i + 1;
+            break;
+        }
+    }
+    // A word that runs to the paragraph's end ends one past it; the selection holds it at the paragraph's
+    // end, so that replacing the word leaves the paragraph end alone.
+    int wordEnd = length + 1;
+    for (int i = caretOffset; i < length; ++i) {
+        if (FTUtilities::isWordDivider(text.at(i))) {
+            wordEnd = i;
+            break;
+        }
+    }
+    if (wordEnd <= wordStart)
+        return;
+
+    if (wordEnd - wordStart == 1 && paragraph->isOffsetPicture(wordStart)) {
+        document->deselectAll();
+        if (optionKeyDown()) {
+            const auto item = paragraph->getItem(paragraph->findItem(wordStart, false));
+            if (auto picture = std::dynamic_pointer_cast<FTPicture>(item))
+                picture->setResizeMode(true);
+        }
+        document->selectSegment(caret.paragraph, wordStart, caret.paragraph, wordEnd);
+        update(true, true);
+        return;
+    }
+    if (text.mid(wordStart, wordEnd - wordStart).trimmed().isEmpty())
+        return;
+    document->deselectAll();
+    document->selectSegment(caret.paragraph, wordStart, caret.paragraph, wordEnd);
+    update(true, true);
+}

@@ -1,0 +1,145 @@
+#include "ControlTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QTest>
+
+// Key dispatch and typing, through the widget's own key events.
+
+using Keys = KeyTest;
+
+TEST_F(Keys, TypedKeysGoInAtTheCaretAndAskForARedrawAndAScroll) {
+    type(QStringLiteral("héllo"));
+    EXPECT_EQ(text(), QStringLiteral("héllo"));
+    EXPECT_EQ(caret(), std::make_pair(0, 5));
+    EXPECT_TRUE(control->getUpdateFlag());
+    EXPECT_TRUE(control->getScrollToCaretFlag());
+    EXPECT_EQ(owner.count("TextChanged"), 5);
+    EXPECT_EQ(owner.count("SelectionChanged"), 0) << "typing raises none";
+    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Typing"));
+    undo().undo();
+    EXPECT_EQ(text(), QString()) << "one typing step";
+}
+
+TEST_F(Keys, ReturnSplitsTheParagraphAndComposesAtOnce) {
+    type(QStringLiteral("abcd"));
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    EXPECT_EQ(text(), QStringLiteral("ab\rcd"));
+    EXPECT_EQ(caret(), std::make_pair(1, 0));
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(doc().getParagraphCount(), 3) << "keypad Enter types a Return";
+}
+
+TEST_F(Keys, TheFilterDropsControlCharactersAndHeldFunctionKeys) {
+    struct Case {
+        QString key;
+        bool dropped;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("a"), false}, Case{QStringLiteral("~"), false},
+          Case{QStringLiteral("\t"), false}, Case{QStringLiteral("\r"), false},
+          Case{QString(QChar(27)), true}, Case{QString(QChar(1)), true}, Case{QString(QChar(31)), true},
+          Case{QStringLiteral("é"), false}, Case{QStringLiteral("日"), false}}) {
+        EXPECT_EQ(control->filterKeys(c.key), c.dropped) << int(c.key.at(0).unicode());
+    }
+    // Escape changes nothing but is still the control's.
+    EXPECT_TRUE(control->callKeyDown(QString(QChar(27))));
+    EXPECT_EQ(text(), QString());
+    // A character above 127 is dropped while a function key is held.
+    QTest::keyPress(control.get(), Qt::Key_F5);
+    EXPECT_TRUE(control->filterKeys(QStringLiteral("é")));
+    type(QStringLiteral("é"));
+    QTest::keyRelease(control.get(), Qt::Key_F5);
+    EXPECT_EQ(text(), QString());
+    EXPECT_FALSE(control->filterKeys(QStringLiteral("é")));
+}
+
+TEST_F(Keys, CtrlWithALetterIsLeftToTheMenus) {
+    QWidget window;
+    control->setParent(&window);
+    auto* bold = new QAction(&window);
+    bold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    window.addAction(bold);
+    int triggered = 0;
+    QObject::connect(bold, &QAction::triggered, [&] { ++triggered; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    control->setFocus();
+    type(QStringLiteral("ab"));
+    QTest::keyClick(control.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(text(), QStringLiteral("ab"));
+    // Without an action the key is not the control's either: it goes on to the window.
+    QKeyEvent unbound(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier, QString(QChar(10)));
+    QApplication::sendEvent(control.get(), &unbound);
+    EXPECT_FALSE(unbound.isAccepted());
+    EXPECT_EQ(text(), QStringLiteral("ab"));
+    // Tab stays in the editor and is typed.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(text(), QStringLiteral("ab\t"));
+    EXPECT_TRUE(control->hasFocus());
+    control->setParent(nullptr);
+}
+
+TEST_F(Keys, TypingOverASelectionRecordsItsDeletionThenTheTyping) {
+    type(QStringLiteral("hello world"));
+    select(0, 0, 0, 5);
+    type(QStringLiteral("X"));
+    EXPECT_EQ(text(), QStringLiteral("X world"));
+    ASSERT_EQ(undo().getUndoName(), QStringLiteral("Typing"));
+    undo().undo();
+    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Delete"));
+    undo().undo();
+    EXPECT_EQ(text(), QStringLiteral("hello world"));
+}
+
+TEST_F(Keys, TheOwnerHearsKeyDownFirstAndMayReplaceTheTypedKey) {
+    owner.onKeyDown = [](const QString& k) { return k == QStringLiteral("q"); };
+    owner.onKeyPress = [](QString& k) {
+        if (k == QStringLiteral("a"))
+            k = QStringLiteral("b");
+    };
+    type(QStringLiteral("qaz"));
+    EXPECT_EQ(text(), QStringLiteral("bz")) << "q taken by the owner, a replaced by b";
+    undo().undo();
+    undo().redo();
+    EXPECT_EQ(text(), QStringLiteral("bz")) << "the record holds what went in";
+    EXPECT_EQ(owner.keysDown, (std::vector<QString>{"q", "a", "z"}));
+}
+
+TEST_F(Keys, AReadOnlyControlTypesNothingButStillMoves) {
+    type(QStringLiteral("abc"));
+    control->setReadOnly(true);
+    type(QStringLiteral("x"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Left);
+    EXPECT_EQ(text(), QStringLiteral("abc"));
+    EXPECT_EQ(caret(), std::make_pair(0, 2));
+    // With completion on, Tab completes nothing either.
+    control->setAutoComplete(true);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(text(), QStringLiteral("abc"));
+    control->setReadOnly(false);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(text(), QStringLiteral("ab\tc")) << "an editable control completes: no word fits, so a tab";
+}
+
+TEST_F(Keys, ALetterTypedWhileAnArrowIsHeldIsTyped) {
+    type(QStringLiteral("ab"));
+    QTest::keyPress(control.get(), Qt::Key_Left);
+    EXPECT_EQ(caret(), std::make_pair(0, 1));
+    QTest::keyClick(control.get(), Qt::Key_X);
+    QTest::keyRelease(control.get(), Qt::Key_Left);
+    EXPECT_EQ(text(), QStringLiteral("axb"));
+}
+
+TEST_F(Keys, KeysDuringAMousePressAreSwallowed) {
+    control->setPressInProgress(true);
+    EXPECT_TRUE(control->callKeyDown(QStringLiteral("a")));
+    EXPECT_EQ(owner.count("KeyDown"), 0);
+    EXPECT_EQ(text(), QString());
+    control->setPressInProgress(false);
+}

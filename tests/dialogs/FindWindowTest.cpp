@@ -1,0 +1,259 @@
+// The find window: its controls and buttons, finding with one wrap from wherever the caret stands,
+// replacing with exact undo, and replacing everything with its count.
+
+#include "editor/WindowTestSupport.h"
+
+#include "dialogs/FindWindow.h"
+#include "engine/undo/FTCUndoManager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace window_test;
+
+namespace {
+
+class FindAndReplace : public WindowTest {
+protected:
+    FindAndReplace() {
+        window = app->NewDocument();
+        find = FindWindow::instance();
+        find->beep = [this] { ++beeps; };
+        find->tfFind->clear();
+        find->tfReplace->clear();
+    }
+    ~FindAndReplace() override { find->parentWindow = nullptr; }
+
+    // The window comes to the front behind the find window, which then becomes active.
+    void activate() {
+        app->bringToFront(window);
+        find->Event_Activate();
+    }
+    void load(const QString& text) {
+        window->setDocumentText(text);
+        window->ftcArea->getUndoManager()->clear();
+        window->setContentsChanged(false);
+    }
+    void caret(int paragraph, int offset) {
+        doc(window).deselectAll();
+        doc(window).setInsertionPoint(paragraph, offset, true);
+    }
+    // The selection as (paragraph, offset) of its start and its text, or nothing.
+    QString selection() {
+        if (!doc(window).isSelected())
+            return QString();
+        FTInsertionOffset start(&doc(window));
+        FTInsertionOffset end(&doc(window));
+        doc(window).getSelectionRange(start, end);
+        return QStringLiteral("%1:%2 %3")
+            .arg(start.paragraph)
+            .arg(start.offset)
+            .arg(doc(window).getText(start, end));
+    }
+    QString text() { return doc(window).getText(); }
+    QStringList shownMessages() const {
+        QStringList texts;
+        for (const MessageBoxRequest& request : answering.shown)
+            texts << request.message;
+        return texts;
+    }
+
+    docWindow* window = nullptr;
+    FindWindow* find = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(FindAndReplace, TheWindowHasItsControlsAndFollowsTheFrontDocument) {
+    EXPECT_EQ(find->size(), QSize(550, 145));
+    EXPECT_EQ(find->pbFind->geometry(), QRect(410, 14, 120, 20));
+    EXPECT_EQ(find->pbReplaceAll->geometry(), QRect(410, 104, 120, 20));
+    EXPECT_EQ(find->tfFind->geometry(), QRect(15, 40, 370, 22));
+    EXPECT_EQ(find->tfReplace->geometry(), QRect(15, 103, 370, 22));
+    EXPECT_TRUE(find->pbFind->isDefault());
+    EXPECT_EQ(find->pbReplaceAndFind->text(), QStringLiteral("Replace && Find"));
+    QStringList labels;
+    for (const QLabel* label : find->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_EQ(labels, (QStringList{"Find:", "Replace:"}));
+
+    window->setWindowTitle(QStringLiteral("article.md"));
+    load(QStringLiteral("some text"));
+    activate();
+    EXPECT_EQ(find->windowTitle(), QStringLiteral("Find in article.md"));
+    find->Event_Deactivate();
+    EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
+
+    // Closing only hides: the next Find command shows the same window with its texts.
+    find->tfFind->setText(QStringLiteral("kept"));
+    find->show();
+    find->close();
+    EXPECT_FALSE(find->isVisible());
+    app->bringToFront(window);
+    app->menus().item(QStringLiteral("EditFind"))->trigger();
+    EXPECT_EQ(FindWindow::instance(), find);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->tfFind->text(), QStringLiteral("kept"));
+    find->hide();
+}
+
+TEST_F(FindAndReplace, ButtonsFollowTheTextsAndTheSelection) {
+    load(QStringLiteral("One ONE one"));
+    activate();
+    EXPECT_FALSE(find->pbFind->isEnabled());
+    EXPECT_FALSE(find->pbReplaceAll->isEnabled());
+
+    find->tfFind->setText(QStringLiteral("one"));
+    EXPECT_TRUE(find->pbFind->isEnabled());
+    EXPECT_EQ(find->pbFind->text(), QStringLiteral("Find"));
+    find->pbFind->click();
+    EXPECT_EQ(selection(), QStringLiteral("0:0 One"));
+    EXPECT_EQ(find->pbFind->text(), QStringLiteral("Find Next"));
+    EXPECT_FALSE(find->pbReplace->isEnabled());
+
+    find->tfReplace->setText(QStringLiteral("two"));
+    EXPECT_TRUE(find->pbReplace->isEnabled());
+    EXPECT_TRUE(find->pbReplaceAndFind->isEnabled());
+    EXPECT_TRUE(find->pbReplaceAll->isEnabled());
+
+    // An empty find text can replace nothing.
+    find->tfFind->clear();
+    EXPECT_FALSE(find->pbReplaceAll->isEnabled());
+    EXPECT_FALSE(find->pbReplace->isEnabled());
+}
+
+TEST_F(FindAndReplace, FindWrapsOnceFromWhereverTheCaretStands) {
+    const struct {
+        const char* name;
+        int paragraph;
+        int offset;
+        const char* found;
+    } cases[] = {
+        // From the middle of a paragraph, past the last occurrence.
+        {"middle", 2, 3, "0:5 target"},
+        // At the start of a later paragraph: what follows comes first.
+        {"paragraph start", 1, 0, "2:0 TARGET"},
+        {"document start", 0, 0, "0:5 target"},
+        {"after the last", 2, 9, "0:5 target"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral("find target here\rnothing else\rTARGET x."));
+        activate();
+        find->tfFind->setText(QStringLiteral("target"));
+        caret(c.paragraph, c.offset);
+        find->pbFind_Action();
+        EXPECT_EQ(selection(), QString::fromUtf8(c.found));
+    }
+
+    // Find Next passes the selected occurrence and comes round to the first again.
+    load(QStringLiteral("aa aa aa"));
+    activate();
+    find->tfFind->setText(QStringLiteral("aa"));
+    QStringList found;
+    for (int i = 0; i < 4; ++i) {
+        find->pbFind_Action();
+        found << selection();
+    }
+    EXPECT_EQ(found, (QStringList{"0:0 aa", "0:3 aa", "0:6 aa", "0:0 aa"}));
+
+    // Nothing anywhere, nor across a paragraph end: a beep, and the selection stays.
+    load(QStringLiteral("ab\rcd"));
+    activate();
+    doc(window).selectSegment(0, 0, 0, 1);
+    find->tfFind->setText(QStringLiteral("b\rc"));
+    find->pbFind_Action();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(selection(), QStringLiteral("0:0 a"));
+}
+
+TEST_F(FindAndReplace, ReplaceSelectsTheReplacementAndUndoesExactly) {
+    load(QStringLiteral("say hello, hello world"));
+    activate();
+    find->tfFind->setText(QStringLiteral("HELLO"));
+    find->tfReplace->setText(QStringLiteral("goodbye"));
+    const QString before = doc(window).getXML();
+    find->pbFind_Action();
+    find->pbReplace_Action();
+    EXPECT_EQ(text(), QStringLiteral("say goodbye, hello world"));
+    EXPECT_EQ(selection(), QStringLiteral("0:4 goodbye"));
+    EXPECT_TRUE(window->contentsChanged());
+    FTCUndoManager& undo = *window->ftcArea->getUndoManager();
+    EXPECT_EQ(undo.getUndoName(), QStringLiteral("Replace"));
+    const QString after = doc(window).getXML();
+    window->ftcArea->_EditUndo_Action();
+    EXPECT_EQ(text(), QStringLiteral("say hello, hello world"));
+    EXPECT_EQ(doc(window).getXML(), before);
+    window->ftcArea->_EditRedo_Action();
+    EXPECT_EQ(doc(window).getXML(), after);
+
+    // Replace && Find goes on to the next occurrence; shorter replacements undo as exactly.
+    load(QStringLiteral("one, one, one"));
+    activate();
+    find->tfFind->setText(QStringLiteral("one"));
+    find->tfReplace->setText(QStringLiteral("1"));
+    find->pbFind_Action();
+    find->pbReplaceAndFind_Action();
+    EXPECT_EQ(text(), QStringLiteral("1, one, one"));
+    EXPECT_EQ(selection(), QStringLiteral("0:3 one"));
+    window->ftcArea->_EditUndo_Action();
+    EXPECT_EQ(text(), QStringLiteral("one, one, one"));
+
+    // Without a selection Replace does nothing.
+    caret(0, 2);
+    find->pbReplace_Action();
+    EXPECT_EQ(text(), QStringLiteral("one, one, one"));
+}
+
+TEST_F(FindAndReplace, ReplaceAllCountsAndIsOneUndoStep) {
+    load(QStringLiteral("Cat cat\rcAt and dog"));
+    activate();
+    find->tfFind->setText(QStringLiteral("cat"));
+    find->tfReplace->setText(QStringLiteral("lion"));
+    const QString before = doc(window).getXML();
+    find->pbReplaceAll->click();
+    EXPECT_EQ(text(), QStringLiteral("lion lion\rlion and dog"));
+    EXPECT_EQ(shownMessages(), QStringList{"3 replacements were made."});
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_FALSE(app->dontCountWords);
+    EXPECT_EQ(window->ftcArea->getUndoManager()->getUndoName(), QStringLiteral("Replace"));
+    window->ftcArea->_EditUndo_Action();
+    EXPECT_EQ(doc(window).getXML(), before);
+    window->ftcArea->_EditRedo_Action();
+    EXPECT_EQ(text(), QStringLiteral("lion lion\rlion and dog"));
+
+    load(QStringLiteral("nothing here"));
+    find->tfFind->setText(QStringLiteral("absent"));
+    find->pbReplaceAll_Action();
+    EXPECT_EQ(shownMessages().last(), QStringLiteral("0 replacements were made."));
+    EXPECT_EQ(text(), QStringLiteral("nothing here"));
+    EXPECT_FALSE(window->contentsChanged());
+
+    // An empty find text, however it is reached, ends at once and changes nothing.
+    find->tfFind->clear();
+    find->pbReplaceAll_Action();
+    EXPECT_EQ(text(), QStringLiteral("nothing here"));
+}
+
+class FindWithoutDocuments : public app_test::AppTest {};
+
+TEST_F(FindWithoutDocuments, EverythingIsDisabledAndDoesNothing) {
+    makeApp();
+    FindWindow* find = FindWindow::instance();
+    find->tfFind->setText(QStringLiteral("text"));
+    find->tfReplace->setText(QStringLiteral("other"));
+    find->Event_Activate();
+    EXPECT_EQ(find->parentWindow, nullptr);
+    EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
+    for (const QPushButton* button :
+         {find->pbFind, find->pbReplace, find->pbReplaceAndFind, find->pbReplaceAll})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    find->pbFind_Action();
+    find->pbReplace_Action();
+    find->pbReplaceAll_Action();
+    EXPECT_TRUE(messages.shown.isEmpty());
+    find->tfFind->clear();
+    find->tfReplace->clear();
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The document window around its editor: the strip, the panel and how they follow the window's size, the
+// enabling of its items from the editor's caret and selection, the contents-changed flag, the preferences
+// reaching the editor, and the switch between the editor and the preview.
+
+#include "WindowTestSupport.h"
+
+#include "ConverterTestSupport.h"
+#include "app/AppPrefs.h"
+#include "app/vorlLibrary.h"
+#include "control/FTScrollbar.h"
+#include "editor/LiveWordCount.h"
+#include "editor/MarkdownPreview.h"
+#include "editor/myLabelClass.h"
+#include "engine/items/FTStyleRun.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QWebEngineView>
+
+using namespace window_test;
+
+namespace {
+
+class DocumentWindow : public WindowTest {
+protected:
+    bool enabled(const char* name, qint32 index = -1) {
+        app->runEnablingPass();
+        QAction* item = index < 0 ? app->menus().item(QString::fromLatin1(name))
+                                  : app->menus().item(QString::fromLatin1(name), index);
+        return item && item->isEnabled();
+    }
+};
+
+TEST_F(DocumentWindow, TheStripKeepsToItsEdgesAndTheEditorFillsTheRest) {
+    docWindow* window = app->NewDocument();
+    int frame = -1;
+    for (const QSize size : {QSize(600, 400), QSize(500, 350), QSize(1100, 800)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QRect area = window->centralWidget()->rect();
+        EXPECT_EQ(window->bbEditPreview->geometry(), QRect(13, 5, 150, 22));
+        EXPECT_EQ(window->bbHeading->geometry(), QRect(area.width() - 36, 6, 30, 20));
+        // The status label keeps to the right edge and shows its two lines whole above the separator.
+        const QRect status = window->status->geometry();
+        EXPECT_EQ(status.right(), area.width() - 55);
+        EXPECT_EQ(status.width(), 205);
+        EXPECT_GE(status.height(), 2 * QFontMetrics(myLabelClass::labelFont()).height());
+        EXPECT_GE(status.top(), 0);
+        EXPECT_LE(status.bottom(), 33);
+        EXPECT_EQ(window->Separator1->geometry(), QRect(0, 33, area.width(), 4));
+        EXPECT_EQ(window->ppMode->geometry(), QRect(0, 36, area.width(), area.height() - 36));
+        EXPECT_EQ(window->ftcArea->size(), window->ppMode->size());
+        // The editor's display follows its size once the resize is through.
+        const int around = window->ftcArea->width() - window->ftcArea->getDisplayWidth();
+        if (frame >= 0) {
+            EXPECT_EQ(around, frame);
+        }
+        frame = around;
+    }
+    EXPECT_EQ(window->minimumSize(), QSize(500, 350));
+    EXPECT_EQ(window->bbEditPreview->text(), QStringLiteral("Switch to Preview"));
+    EXPECT_EQ(window->bbHeading->text(), QStringLiteral("#"));
+    EXPECT_EQ(window->bbEditPreview->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->bbHeading->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->ppMode->currentIndex(), 0);
+    EXPECT_TRUE(window->sbVert->parentWidget() == window->ftcArea);
+    EXPECT_FALSE(window->sbHorz->isVisible());
+}
+
+// Text is broken into lines at the editor's width: a file's window must have it before the text goes in,
+// or a large file is composed twice, once at a placeholder width.
+TEST_F(DocumentWindow, AFileIsLaidOutAtTheWindowsWidthBeforeTheWindowShows) {
+    auto* window = new docWindow();
+    window->resize(900, 500);
+    window->setDocumentText(QStringLiteral("text"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->ftcArea->width(), 900);
+    EXPECT_GT(window->ftcArea->getDisplayWidth(), 850);
+    window->setContentsChanged(false);
+    window->close();
+}
+
+TEST_F(DocumentWindow, TheEditorOpensInEditViewWithThePreferencesApplied) {
+    app->prefs->setInteger(QStringLiteral("textsize"), 17);
+    app->prefs->setBoolean(QStringLiteral("showinvisibles"), false);
+    docWindow* window = openFile(QStringLiteral("doc.md"), "# Head\nbody");
+    ftcMarkdown& editor = *window->ftcArea;
+    EXPECT_TRUE(editor.isInitialized());
+    EXPECT_TRUE(editor.isEditViewMode());
+    EXPECT_EQ(editor.DefaultFontSize(), 17);
+    EXPECT_FALSE(editor.ShowInvisibles());
+    EXPECT_EQ(editor.getVScrollbar(), window->sbVert);
+    EXPECT_EQ(editor.getHScrollbar(), window->sbHorz);
+    EXPECT_EQ(editor.BackgroundColor(), QColor(0xA0, 0xAD, 0xCD));
+
+    // Applying the preferences again rebuilds the text in the new size and keeps the caret.
+    doc(window).setInsertionPoint(1, 2, true);
+    app->prefs->setInteger(QStringLiteral("textsize"), 20);
+    app->updateAllDocuments();
+    EXPECT_EQ(editor.DefaultFontSize(), 20);
+    EXPECT_EQ(paragraphs(window), (QStringList{QStringLiteral("# Head"), QStringLiteral("body")}));
+    EXPECT_EQ(doc(window).getInsertionOffset().paragraph, 1);
+    EXPECT_EQ(doc(window).getInsertionOffset().offset, 2);
+    EXPECT_FALSE(window->contentsChanged());
+}
+
+TEST_F(DocumentWindow, ItemsFollowTheEditorsCaretAndSelection) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "first line\nsecond");
+    FTDocument& document = doc(window);
+    EXPECT_TRUE(enabled("TemplatesItem", 0));
+    EXPECT_TRUE(enabled("TemplatesItem", 1));
+    EXPECT_FALSE(enabled("FormatBold"));
+    EXPECT_TRUE(enabled("FileSave"));
+    EXPECT_TRUE(enabled("FileSaveAs"));
+
+    document.setInsertionPoint(0, 1, true);
+    EXPECT_FALSE(enabled("TemplatesItem", 0));
+    EXPECT_FALSE(enabled("TemplatesItem", 1));
+
+    document.selectSegment(1, 0, 1, 1);
+    for (const char* name : {"FormatBold", "FormatItalic", "FormatCodeinline", "FormatBullet",
+                             "FormatNumberedBullet", "InsertConvertTabbedTable"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(enabled(name));
+    }
+    document.deselectAll();
+    EXPECT_FALSE(enabled("FormatBold"));
+}
+
+TEST_F(DocumentWindow, EditItemsWorkOnTheEditorThatHasTheFocus) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "one\ntwo");
+    window->activateWindow();
+    window->ftcArea->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != window->ftcArea)
+        GTEST_SKIP() << "this platform gives no keyboard focus";
+    EXPECT_FALSE(enabled("EditCopy"));
+    EXPECT_TRUE(enabled("EditSelectAll"));
+    app->menus().item(QStringLiteral("EditSelectAll"))->trigger();
+    EXPECT_TRUE(enabled("EditCopy"));
+    EXPECT_TRUE(enabled("EditCut"));
+    ASSERT_TRUE(doc(window).isSelected());
+    FTInsertionOffset start(&doc(window));
+    FTInsertionOffset end(&doc(window));
+    doc(window).getSelectionRange(start, end);
+    EXPECT_EQ(doc(window).getText(start, end), QStringLiteral("one\rtwo"));
+}
+
+TEST_F(DocumentWindow, OnlyReportedEditsMarkTheWindowChanged) {
+    docWindow* fresh = app->NewDocument();
+    EXPECT_FALSE(fresh->contentsChanged());
+    docWindow* opened = openFile(QStringLiteral("doc.md"), "text");
+    EXPECT_FALSE(opened->contentsChanged());
+    EXPECT_EQ(opened->documentText(), QStringLiteral("text"));
+
+    doc(opened).selectSegment(0, 0, 0, 2);
+    EXPECT_FALSE(opened->contentsChanged());
+    type(opened, QStringLiteral("n"));
+    EXPECT_TRUE(opened->contentsChanged());
+    EXPECT_EQ(opened->documentText(), QStringLiteral("nxt"));
+}
+
+TEST_F(DocumentWindow, ThePreviewShowsTheTextOfTheMomentAndSwitchingBackChangesNothing) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "# Heading\n\nSome *text*.");
+    window->show();
+    doc(window).selectSegment(2, 0, 2, 4);
+    EXPECT_EQ(window->hvPreview, nullptr);
+
+    window->bbEditPreview->click();
+    EXPECT_FALSE(window->bbHeading->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return window->ppMode->currentIndex() == 1; }));
+    ASSERT_NE(window->hvPreview, nullptr);
+    EXPECT_EQ(window->ppMode->currentWidget(), window->hvPreview->parentWidget());
+    EXPECT_EQ(window->bbEditPreview->text(), QStringLiteral("Switch to Edit"));
+    const MarkdownPreview* preview = window->findChild<MarkdownPreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->page().contains(QStringLiteral("<em>text</em>"))) << preview->page().toStdString();
+
+    window->bbEditPreview->click();
+    EXPECT_EQ(window->ppMode->currentIndex(), 0);
+    EXPECT_TRUE(window->bbHeading->isEnabled());
+    EXPECT_EQ(window->bbEditPreview->text(), QStringLiteral("Switch to Preview"));
+    EXPECT_EQ(window->documentText(), QStringLiteral("# Heading\n\nSome *text*."));
+    EXPECT_EQ(doc(window).getSelectionLength(), 4);
+    EXPECT_FALSE(window->contentsChanged());
+}
+
+TEST_F(DocumentWindow, TheStatusLabelCountsAsTheTextAndSelectionChange) {
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+    docWindow* window = openFile(QStringLiteral("doc.md"), "one two\nthree");
+    const auto status = [&] { return window->status->getText(); };
+    const QString lineEnd = vorlLibrary::platformLineEnding();
+    EXPECT_EQ(status(),
+              QStringLiteral("Chars\tWords\tParas\tPages") + lineEnd + QStringLiteral("13\t3\t2\t1"));
+
+    type(window, QStringLiteral("four "));
+    EXPECT_EQ(status(),
+              QStringLiteral("Chars\tWords\tParas\tPages") + lineEnd + QStringLiteral("18\t4\t2\t1"));
+
+    doc(window).selectSegment(0, 0, 0, 4);
+    EXPECT_EQ(status(),
+              QStringLiteral("\tChars\tWords\tParas\tPages") + lineEnd + QStringLiteral("(\t4\t1\t1\t1\t)"));
+
+    // While the application suspends counting, and with live count off, the label is empty.
+    app->dontCountWords = true;
+    type(window, QStringLiteral("x"));
+    EXPECT_EQ(status(), QString());
+    app->dontCountWords = false;
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), false);
+    type(window, QStringLiteral("y"));
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(docWindow::guesstimatePages(QStringLiteral("[Figure 1] [Figure 2]"), 1000), 3);
+}
+
+// Typing asks for a deferred redraw, which the redraw timer serves with composition.
+TEST_F(DocumentWindow, TheEditorColoursWhatIsTypedBeforeItIsDrawn) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "plain\n");
+    const auto colours = [&](int paragraph) {
+        QList<QRgb> found;
+        FTParagraph* p = doc(window).getParagraph(paragraph);
+        for (int i = 0; i < p->getItemCount(); ++i)
+            if (auto run = std::dynamic_pointer_cast<FTStyleRun>(p->getItem(i)); run && run->getLength() > 0)
+                found << (run->textColor.rgb() & 0xFFFFFF);
+        return found;
+    };
+    EXPECT_EQ(colours(0), QList<QRgb>{0x000000});
+    doc(window).setInsertionPoint(1, 0, true);
+    type(window, QStringLiteral("# Head"));
+    window->ftcArea->update();
+    window->ftcArea->updateDraw();
+    EXPECT_EQ(colours(1), QList<QRgb>{0x0000FF});
+
+    // With the colouring switched off, what is typed keeps the colours it has.
+    app->prefs->setBoolean(QStringLiteral("usecolorsyntaxing"), false);
+    doc(window).setInsertionPoint(0, 0, true);
+    type(window, QStringLiteral("# "));
+    window->ftcArea->update();
+    window->ftcArea->updateDraw();
+    EXPECT_EQ(colours(0), QList<QRgb>{0x000000});
+}
+
+TEST_F(DocumentWindow, ClosingTakesTheWindowsItemOutOfTheWindowMenu) {
+    docWindow* first = openFile(QStringLiteral("first.md"), "1");
+    openFile(QStringLiteral("second.md"), "2");
+    const auto captions = [this] {
+        QStringList texts;
+        for (QAction* item : app->menus().groupMembers(QStringLiteral("WindowMenuItem")))
+            if (MenuBar1::index(item) > 0)
+                texts << item->text();
+        return texts;
+    };
+    EXPECT_TRUE(captions().contains(QStringLiteral("first.md")));
+    first->close();
+    flushDeletions();
+    EXPECT_FALSE(captions().contains(QStringLiteral("first.md")));
+    EXPECT_TRUE(captions().contains(QStringLiteral("second.md")));
+}
+
+} // namespace

@@ -1,0 +1,388 @@
+// Saving a document window and its backup copies: exact bytes on disk, failed writes that lose nothing, the
+// close question's three answers, and one backup copy per window that no other window ever writes.
+
+#include "WindowTestSupport.h"
+
+#include "ConverterTestSupport.h"
+
+#include "app/vorlLibrary.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+
+#include <sys/mount.h>
+
+using namespace window_test;
+
+namespace {
+
+class Saving : public WindowTest {};
+
+TEST_F(Saving, OpenEditSaveAndReopenGiveTheSameBytes) {
+    const QByteArray original = "# Caf\xc3\xa9 notes\n\n* one\n\ttabbed\nlast line";
+    docWindow* window = openFile(QStringLiteral("notes.md"), original);
+    const QString path = window->theFile;
+    EXPECT_FALSE(window->contentsChanged());
+
+    // Saving what was opened writes back exactly what was read.
+    window->FileSave();
+    EXPECT_EQ(bytesOf(path), original);
+
+    FTDocument& document = doc(window);
+    FTInsertionOffset end = document.getInsertionOffset();
+    end.moveToEnd();
+    document.setInsertionPoint(end, true);
+    type(window, QStringLiteral("\r\u00fcber \U0001F600"));
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_TRUE(window->FileSave());
+    EXPECT_FALSE(window->contentsChanged());
+    const QByteArray saved = original + "\n\xc3\xbc"
+                                        "ber \xf0\x9f\x98\x80";
+    EXPECT_EQ(bytesOf(path), saved);
+
+    window->close();
+    flushDeletions();
+    docWindow* reopened = app->OpenDocument(path);
+    ASSERT_NE(reopened, nullptr);
+    reopened->FileSave();
+    EXPECT_EQ(bytesOf(path), saved);
+}
+
+TEST_F(Saving, ParagraphsAreWrittenWithLineFeedsAndNoneAfterTheLast) {
+    docWindow* window = app->NewDocument();
+    type(window, QStringLiteral("a\r\rb"));
+    const QString path = QDir(documentsFolder()).filePath(QStringLiteral("three.md"));
+    fileToSave = path;
+    window->FileSave();
+    EXPECT_EQ(bytesOf(path), QByteArray("a\n\nb"));
+}
+
+TEST_F(Saving, EveryKindOfLineEndOpensAsTheSameParagraphs) {
+    const QStringList expected{QStringLiteral("# Head"), QString(), QStringLiteral("body"), QString()};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"lf.md", "# Head\n\nbody\n"}, {"crlf.md", "# Head\r\n\r\nbody\r\n"}, {"cr.md", "# Head\r\rbody\r"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        docWindow* window = openFile(QString::fromLatin1(file.name), file.bytes);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(paragraphs(window), expected);
+        EXPECT_FALSE(window->contentsChanged());
+        // Saved, the file takes this platform's line ends.
+        window->FileSave();
+        EXPECT_EQ(bytesOf(window->theFile), QByteArray("# Head\n\nbody\n"));
+    }
+}
+
+TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
+    docWindow* window = app->NewDocument();
+    type(window, QStringLiteral("draft"));
+    fileToSave.clear();
+    EXPECT_TRUE(window->FileSave());
+    EXPECT_EQ(proposedFiles, QStringList{QStringLiteral("Untitled 1.md")});
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_TRUE(window->theFile.isEmpty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled 1"));
+
+    const QString path = QDir(documentsFolder()).filePath(QStringLiteral("chosen.md"));
+    fileToSave = path;
+    EXPECT_TRUE(window->FileSaveAs());
+    EXPECT_EQ(window->theFile, path);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("chosen.md"));
+    EXPECT_EQ(window->windowMenuRef->text(), QStringLiteral("chosen.md"));
+    EXPECT_EQ(vorlLibrary::fromString(app->recentFiles.value(0)), path);
+    EXPECT_FALSE(window->contentsChanged());
+    EXPECT_EQ(bytesOf(path), QByteArray("draft"));
+
+    // A file's window proposes its own name with ".md" added, in the file's folder.
+    proposedFiles.clear();
+    fileToSave.clear();
+    window->FileSaveAs();
+    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("chosen.md.md"))});
+}
+
+// What a failed save must keep: the file as it was, the text, the changed state, the backup copy, and the
+// window itself when the save was the answer to the close question.
+void expectNothingLost(docWindow* window, const QString& path, const QByteArray& before,
+                       const QString& backup) {
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    EXPECT_TRUE(window->documentText().contains(QStringLiteral("new words")));
+}
+
+TEST_F(Saving, AFailedWriteIntoAReadOnlyFolderIsShownAndLosesNothing) {
+    const QString folder = QDir(documentsFolder()).filePath(QStringLiteral("locked"));
+    putBytes(QDir(folder).filePath(QStringLiteral("doc.md")), "old text");
+    docWindow* window = app->OpenDocument(QDir(folder).filePath(QStringLiteral("doc.md")));
+    ASSERT_NE(window, nullptr);
+    type(window, QStringLiteral("new words"));
+    window->saveBackup();
+    const QString backup = window->backupFile;
+
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "this user writes into read-only folders; the full-disk test covers a failed write";
+    }
+
+    answering.shown.clear();
+    window->FileSave();
+    QPointer<docWindow> guard(window);
+    answering.answers = {0}; // the close question: Save, which fails again
+    window->close();
+    flushDeletions();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ASSERT_TRUE(guard);
+    ASSERT_EQ(answering.shown.size(), 3);
+    EXPECT_EQ(answering.shown.at(0).message, QStringLiteral("The document \"doc.md\" could not be saved."));
+    EXPECT_FALSE(answering.shown.at(0).explanation.isEmpty());
+    EXPECT_EQ(answering.shown.at(2).message, answering.shown.at(0).message);
+    expectNothingLost(window, window->theFile, "old text", backup);
+}
+
+// A file system of 64 KiB of the test's own, filled up.
+class FullDisk : public Saving {
+protected:
+    void SetUp() override {
+        mountPoint = QDir(documentsFolder()).filePath(QStringLiteral("small"));
+        QDir().mkpath(mountPoint);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0) {
+            mountPoint.clear();
+            GTEST_SKIP() << "no permission to mount a small file system here";
+        }
+    }
+    void TearDown() override {
+        if (!mountPoint.isEmpty())
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    }
+    void fill() {
+        QFile filler(QDir(mountPoint).filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QString mountPoint;
+};
+
+TEST_F(FullDisk, AFailedWriteOntoAFullDiskIsShownAndLosesNothing) {
+    const QString path = QDir(mountPoint).filePath(QStringLiteral("doc.md"));
+    putBytes(path, "old text");
+    docWindow* window = app->OpenDocument(path);
+    ASSERT_NE(window, nullptr);
+    // More than the file system's last partial block holds.
+    type(window, QString(20000, u'w') + QStringLiteral("new words"));
+    window->saveBackup();
+    const QString backup = window->backupFile;
+    fill();
+
+    answering.shown.clear();
+    window->FileSave();
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.at(0).message, QStringLiteral("The document \"doc.md\" could not be saved."));
+    EXPECT_TRUE(answering.shown.at(0).explanation.contains(QStringLiteral("space")))
+        << answering.shown.at(0).explanation.toStdString();
+    expectNothingLost(window, path, "old text", backup);
+
+    // A full disk also keeps Save As from naming the document after a file it could not write.
+    fileToSave = QDir(mountPoint).filePath(QStringLiteral("other.md"));
+    window->FileSaveAs();
+    EXPECT_EQ(window->theFile, path);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("doc.md"));
+    EXPECT_FALSE(QFileInfo::exists(fileToSave));
+}
+
+class CloseQuestion : public Saving {
+protected:
+    // A changed window of a file; the question's answer is queued before closing.
+    docWindow* changedWindow() {
+        docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+        type(window, QStringLiteral("new "));
+        window->saveBackup();
+        return window;
+    }
+};
+
+TEST_F(CloseQuestion, AsksWithSaveDontSaveAndCancel) {
+    docWindow* window = changedWindow();
+    answering.answers = {2};
+    window->close();
+    ASSERT_EQ(answering.shown.size(), 1);
+    const MessageBoxRequest& question = answering.shown.first();
+    EXPECT_EQ(question.message,
+              QStringLiteral("Do you want to save changes to this document before closing?"));
+    EXPECT_EQ(question.explanation, QStringLiteral("If you don't save, your changes will be lost. "));
+    EXPECT_EQ(question.buttons,
+              (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(question.cancelButton, 2);
+}
+
+TEST_F(CloseQuestion, EachAnswerDoesWhatItSays) {
+    const struct {
+        const char* name;
+        int answer;
+        bool closes;
+        QByteArray fileAfter;
+        bool backupKept;
+    } cases[] = {
+        {"Save", 0, true, "new old", false},
+        {"Don't Save", 1, true, "old", false},
+        {"Cancel", 2, false, "old", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        docWindow* window = changedWindow();
+        const QString path = window->theFile;
+        const QString backup = window->backupFile;
+        ASSERT_TRUE(QFileInfo::exists(backup));
+        QPointer<docWindow> guard(window);
+        answering.answers = {c.answer};
+        EXPECT_EQ(window->close(), c.closes);
+        flushDeletions();
+        EXPECT_EQ(bool(guard), !c.closes);
+        EXPECT_EQ(bytesOf(path), c.fileAfter);
+        EXPECT_EQ(QFileInfo::exists(backup), c.backupKept);
+        if (guard) {
+            EXPECT_TRUE(guard->contentsChanged());
+            EXPECT_EQ(guard->documentText(), QStringLiteral("new old"));
+            answering.answers = {1};
+            guard->close();
+            flushDeletions();
+        }
+    }
+}
+
+TEST_F(CloseQuestion, SaveInAnUntitledWindowWhoseDialogIsCancelledKeepsTheWindow) {
+    docWindow* window = app->NewDocument();
+    type(window, QStringLiteral("unsaved"));
+    QPointer<docWindow> guard(window);
+    fileToSave.clear();
+    answering.answers = {0};
+    EXPECT_FALSE(window->close());
+    flushDeletions();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(guard->documentText(), QStringLiteral("unsaved"));
+    EXPECT_TRUE(guard->contentsChanged());
+
+    fileToSave = QDir(documentsFolder()).filePath(QStringLiteral("kept.md"));
+    answering.answers = {0};
+    EXPECT_TRUE(window->close());
+    flushDeletions();
+    EXPECT_FALSE(guard);
+    EXPECT_EQ(bytesOf(fileToSave), QByteArray("unsaved"));
+}
+
+TEST_F(CloseQuestion, UnchangedWindowsCloseWithoutAskingAndAQuitKeepsAWindowTheAuthorKept) {
+    docWindow* fresh = app->NewDocument();
+    docWindow* opened = openFile(QStringLiteral("doc.md"), "text");
+    EXPECT_TRUE(fresh->close());
+    EXPECT_TRUE(opened->close());
+    EXPECT_TRUE(answering.shown.isEmpty());
+
+    docWindow* changed = openFile(QStringLiteral("doc.md"), "text");
+    type(changed, QStringLiteral("more "));
+    app->NewDocument();
+    QPointer<docWindow> guard(changed);
+    answering.answers = {2};
+    app->quit();
+    flushDeletions();
+    EXPECT_TRUE(guard);
+    EXPECT_EQ(calls.exits, 0);
+}
+
+class Backups : public Saving {};
+
+TEST_F(Backups, TheTimerWritesTheTextIntoOneCopyNamedWithTwentyLetters) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "first\nsecond");
+    ASSERT_TRUE(window->TimerAutoBackup->isActive());
+    EXPECT_FALSE(window->TimerAutoBackup->isSingleShot());
+    EXPECT_EQ(window->TimerAutoBackup->interval(), 30000);
+
+    // A window whose timer runs faster shows the timer at work.
+    docWindow* quick = openFile(QStringLiteral("quick.md"), "quick\ntext");
+    quick->TimerAutoBackup->setInterval(10);
+    ASSERT_TRUE(waitUntil([&] { return !quick->backupFile.isEmpty(); }, 10000));
+    EXPECT_TRUE(window->backupFile.isEmpty());
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ 001\\.[a-z]{20}$")).match(backups().first()).hasMatch())
+        << backups().first().toStdString();
+    EXPECT_EQ(QFileInfo(quick->backupFile).fileName(), backups().first());
+    EXPECT_EQ(quick->backupName.size(), 20);
+    EXPECT_EQ(bytesOf(quick->backupFile), QByteArray("quick\ntext"));
+
+    // Later ticks rewrite the same copy with the text of the moment.
+    const QString first = quick->backupFile;
+    type(quick, QStringLiteral("more "));
+    ASSERT_TRUE(waitUntil([&] { return bytesOf(first).startsWith("more "); }, 10000));
+    EXPECT_EQ(quick->backupFile, first);
+    EXPECT_EQ(backups().size(), 1);
+}
+
+TEST_F(Backups, WindowsOpenedTogetherNeverShareACopyOrTouchOneACrashLeft) {
+    // A copy a crash left behind: it must stay as it is.
+    putBytes(QDir(backupsFolder()).filePath(QStringLiteral(" 001.leftbyacrashearlier")), "rescued text");
+
+    QList<docWindow*> windows;
+    for (int i = 0; i < 8; ++i) {
+        windows << openFile(QStringLiteral("doc%1.md").arg(i),
+                            QByteArray("text of ") + QByteArray::number(i));
+        windows.last()->saveBackup();
+    }
+    QSet<QString> names;
+    for (int i = 0; i < windows.size(); ++i) {
+        names.insert(windows.at(i)->backupName);
+        EXPECT_EQ(bytesOf(windows.at(i)->backupFile), QByteArray("text of ") + QByteArray::number(i));
+    }
+    EXPECT_EQ(names.size(), windows.size());
+    EXPECT_EQ(backups().size(), windows.size() + 1);
+    EXPECT_EQ(bytesOf(QDir(backupsFolder()).filePath(QStringLiteral(" 001.leftbyacrashearlier"))),
+              QByteArray("rescued text"));
+}
+
+TEST_F(Backups, SavingRemovesTheCopyAndTheNextTickWritesItAgainUnderTheSameName) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    type(window, QStringLiteral("edited "));
+    window->saveBackup();
+    const QString name = window->backupName;
+    const QString copy = window->backupFile;
+
+    fileToSave = QDir(documentsFolder()).filePath(QStringLiteral("renamed.md"));
+    window->FileSaveAs();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    window->saveBackup();
+    EXPECT_EQ(window->backupName, name);
+    EXPECT_EQ(window->backupFile, copy);
+    EXPECT_EQ(bytesOf(copy), QByteArray("edited text"));
+
+    // The folder went away while the program ran: the next tick makes it again.
+    QDir(backupsFolder()).removeRecursively();
+    window->saveBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("edited text"));
+}
+
+TEST_F(Backups, ACrashKeepsTheCopyAnOrderlyCloseRemovesIt) {
+    docWindow* closed = openFile(QStringLiteral("closed.md"), "text");
+    closed->saveBackup();
+    const QString closedCopy = closed->backupFile;
+    docWindow* crashed = openFile(QStringLiteral("crashed.md"), "text");
+    type(crashed, QStringLiteral("unsaved "));
+    crashed->saveBackup();
+    const QString crashedCopy = crashed->backupFile;
+
+    closed->close();
+    EXPECT_FALSE(QFileInfo::exists(closedCopy));
+    // The process ends without closing its windows.
+    app.reset();
+    flushDeletions();
+    EXPECT_EQ(bytesOf(crashedCopy), QByteArray("unsaved text"));
+}
+
+} // namespace

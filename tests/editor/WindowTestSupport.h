@@ -1,0 +1,81 @@
+#pragma once
+
+// Document windows inside a test application: temporary user folders, message boxes answered by the test,
+// the Save As dialog answered by the test.
+
+#include "support/AppTestSupport.h"
+#include "support/TestFiles.h"
+
+#include "editor/docWindow.h"
+#include "editor/ftcMarkdown.h"
+#include "engine/document/FTDocument.h"
+#include "engine/paragraph/FTParagraph.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <deque>
+
+namespace window_test {
+
+// Answers each message box with the next queued button index (the first button when none is queued) and
+// keeps what was shown.
+class AnsweringPresenter : public MessagePresenter {
+public:
+    AnsweringPresenter() { install(this); }
+    ~AnsweringPresenter() override { uninstall(this); }
+    int present(const MessageBoxRequest& request) override {
+        shown.append(request);
+        if (answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    QList<MessageBoxRequest> shown;
+};
+
+class WindowTest : public app_test::AppTest {
+protected:
+    WindowTest() {
+        makeApp();
+        app->services.chooseFileToSave = [this](QWidget*, const QString& proposed) {
+            proposedFiles.append(proposed);
+            return fileToSave;
+        };
+        // Without a document window the application quits; this one stays open throughout.
+        keeper = openFile(QStringLiteral("keeper.md"), QByteArray());
+    }
+
+    // A window of a new file holding `bytes`, as the Open command makes it.
+    docWindow* openFile(const QString& name, const QByteArray& bytes) {
+        return app->OpenDocument(makeDocument(name, bytes));
+    }
+    static FTDocument& doc(docWindow* window) { return *window->ftcArea->getDoc(); }
+    // What typing does to the document and the window: the text goes in at the caret and the editor
+    // reports the change.
+    static void type(docWindow* window, const QString& text) {
+        doc(window).insertString(text, nullptr);
+        window->ftcArea->callTextChanged();
+    }
+    static QStringList paragraphs(docWindow* window) {
+        QStringList texts;
+        for (int i = 0; i < doc(window).getParagraphCount(); ++i)
+            texts << doc(window).getParagraph(i)->getText(true);
+        return texts;
+    }
+
+    QString backupsFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Backups")); }
+    QStringList backups() const {
+        return QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    AnsweringPresenter answering;
+    docWindow* keeper = nullptr;
+    // What the Save As dialog answers; the empty text is Cancel.
+    QString fileToSave;
+    QStringList proposedFiles;
+};
+
+} // namespace window_test

@@ -1,0 +1,189 @@
+// The Markdown editor's editor-wide operations: replace all with its count, the whole-text font changes,
+// the word at the caret and Select All.
+
+#include "editor/ftcMarkdown.h"
+#include "control/ControlTestSupport.h"
+#include "engine/items/FTStyleRun.h"
+
+namespace {
+
+class MarkdownEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        editor = std::make_unique<ftcMarkdown>();
+        editor->setOwner(&owner);
+        editor->setTextMeasurer(&measurer);
+        editor->setTimersDrivenByHand(true);
+        editor->setDevicePixelRatioOverride(1.0);
+        editor->setMode(EditViewMode);
+        editor->setDefaultFont(QStringLiteral("Monaco"));
+        editor->setDefaultFontSize(12);
+        editor->resize(600, 400);
+        editor->Event_Open();
+    }
+    FTDocument& doc() { return *editor->getDoc(); }
+    void setText(const QString& text) {
+        doc().setText(text);
+        editor->update(true, true);
+    }
+    QString text() { return doc().getText(); }
+    // The selection as "p:o-p:o", or "none".
+    QString selection() {
+        if (!doc().isSelected())
+            return QStringLiteral("none");
+        FTInsertionOffset start(&doc());
+        FTInsertionOffset end(&doc());
+        doc().getSelectionRange(start, end);
+        return QStringLiteral("%1:%2-%3:%4")
+            .arg(start.paragraph)
+            .arg(start.offset)
+            .arg(end.paragraph)
+            .arg(end.offset);
+    }
+
+    FixedWidthMeasurer measurer;
+    RecordingOwner owner;
+    std::unique_ptr<ftcMarkdown> editor;
+};
+
+struct Bound {
+    int paragraph = -1;
+    int offset = 0;
+};
+
+TEST_F(MarkdownEditor, ReplaceAllReplacesEveryOccurrenceInTheRangeAndCountsThem) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* find;
+        const char* replacement;
+        Bound start;
+        Bound end;
+        const char* expected;
+        int count;
+    } cases[] = {
+        {"an occurrence that ends the document", "hello world", "world", "there", {}, {}, "hello there", 1},
+        {"no search inside what was inserted", "aa\r", "a", "ba", {}, {}, "baba\r", 2},
+        {"letter case ignored", "foo FOO Foo", "Foo", "Bar", {}, {}, "Bar Bar Bar", 3},
+        {"every paragraph", "x x\rx x\rx x", "x", "y", {}, {}, "y y\ry y\ry y", 6},
+        {"not found", "abc", "z", "y", {}, {}, "abc", 0},
+        {"an empty find text replaces nothing", "abc", "", "y", {}, {}, "abc", 0},
+        {"an empty replacement removes", "a-b-c", "-", "", {}, {}, "abc", 2},
+        {"occurrences before the start stay", "x x x", "x", "y", {0, 1}, {}, "x y y", 2},
+        {"one ending exactly at the end is replaced", "abab", "ab", "c", {}, {0, 4}, "cc", 2},
+        {"one running past the end is not", "abab", "ab", "c", {}, {0, 3}, "cab", 1},
+        {"the end follows a longer replacement", "aXaXaX", "a", "bbb", {}, {0, 3}, "bbbXbbbXaX", 2},
+        {"a start after the end does nothing", "aaa", "a", "b", {0, 2}, {0, 1}, "aaa", 0},
+        {"paragraph ends in the replacement", "one-two-three", "-", "\r", {}, {0, 8}, "one\rtwo\rthree", 2},
+        {"the end stays put behind a paragraph end", "ab-cd-ef", "-", "\r\r", {}, {0, 5}, "ab\r\rcd-ef", 1},
+        {"a later end paragraph moves down", "a-b\rc-d", "-", "\r", {}, {1, 1}, "a\rb\rc-d", 1},
+        {"and still ends where it did", "a-b\rc-d", "-", "\r", {}, {1, 2}, "a\rb\rc\rd", 2},
+        {"a line feed is a paragraph end too", "p-q-r", "-", "\n", {}, {}, "p\rq\rr", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(QString::fromUtf8(c.text));
+        FTInsertionOffset start(&doc(), c.start.paragraph, c.start.offset, false);
+        FTInsertionOffset end(&doc(), c.end.paragraph, c.end.offset, false);
+        if (c.start.paragraph < 0)
+            start.clear();
+        if (c.end.paragraph < 0)
+            end.clear();
+        editor->replaceCount = 99;
+        editor->replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), start, end);
+        EXPECT_EQ(text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(editor->replaceCount, c.count);
+    }
+}
+
+TEST_F(MarkdownEditor, ReplaceAllLeavesTheCaretAfterTheLastReplacementAndRaisesNoTextChange) {
+    setText(QStringLiteral("cat\rthe cat sat"));
+    owner.clearLog();
+    FTInsertionOffset unset(&doc());
+    unset.clear();
+    editor->replaceAll(QStringLiteral("cat"), QStringLiteral("dog"), unset, unset);
+    EXPECT_EQ(selection(), QStringLiteral("none"));
+    const FTInsertionOffset caret = doc().getInsertionOffset();
+    EXPECT_EQ(caret.paragraph, 1);
+    EXPECT_EQ(caret.offset, 7);
+    EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
+}
+
+// Every style run of the document, as "font size".
+QStringList runFonts(FTDocument& document) {
+    QStringList fonts;
+    for (int p = 0; p < document.getParagraphCount(); ++p) {
+        FTParagraph* paragraph = document.getParagraph(p);
+        for (int i = 0; i < paragraph->getItemCount(); ++i) {
+            if (auto run = std::dynamic_pointer_cast<FTStyleRun>(paragraph->getItem(i)))
+                fonts << run->font() + u' ' + QString::number(run->getFontSize());
+        }
+    }
+    fonts.removeDuplicates();
+    return fonts;
+}
+
+TEST_F(MarkdownEditor, AFontChangeRebuildsTheWholeTextAndKeepsTheSelection) {
+    setText(QStringLiteral("zero\rone\rtwo two\rthree\rfour\tfive"));
+    doc().selectSegment(2, 3, 4, 1);
+    editor->changeFontAndSize(QStringLiteral("  DejaVu Sans Mono "), 18);
+    EXPECT_EQ(editor->DefaultFont(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(editor->DefaultFontSize(), 18);
+    EXPECT_EQ(text(), QStringLiteral("zero\rone\rtwo two\rthree\rfour\tfive"));
+    EXPECT_EQ(selection(), QStringLiteral("2:3-4:1"));
+    EXPECT_EQ(runFonts(doc()), QStringList{QStringLiteral("DejaVu Sans Mono 18")});
+
+    // Without a selection the caret comes back to where it was.
+    doc().deselectAll();
+    doc().setInsertionPoint(3, 2, true);
+    editor->changeFontSizeAll(0);
+    EXPECT_EQ(editor->DefaultFontSize(), 12);
+    EXPECT_EQ(selection(), QStringLiteral("none"));
+    EXPECT_EQ(doc().getInsertionOffset().paragraph, 3);
+    EXPECT_EQ(doc().getInsertionOffset().offset, 2);
+    editor->changeFontAll(QString());
+    EXPECT_EQ(runFonts(doc()), QStringList{QStringLiteral("Arial 12")});
+
+    // Text typed afterwards takes the new default paragraph style.
+    doc().insertString(QStringLiteral("\rnew"), nullptr);
+    editor->update(true, true);
+    EXPECT_EQ(runFonts(doc()), QStringList{QStringLiteral("Arial 12")});
+}
+
+TEST_F(MarkdownEditor, SelectCurrentWordTakesTheWordAroundTheCaret) {
+    const struct {
+        const char* text;
+        int caret;
+        const char* selected;
+    } cases[] = {
+        {"hello world", 3, "0:0-0:5"},
+        {"hello world", 5, "0:0-0:5"},
+        {"hello world", 0, "0:0-0:5"},
+        // A word that reaches the paragraph's end is taken up to the end, never beyond.
+        {"hello world", 6, "0:6-0:11"},
+        {"don't stop", 2, "0:0-0:5"},
+        {"e-mail", 0, "0:0-0:1"},
+        {"e-mail", 3, "0:2-0:6"},
+        {"caf\xc3\xa9 au lait", 4, "0:0-0:4"},
+        {"a  b", 2, "none"},
+        {"a. b", 2, "none"},
+        {"", 0, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.caret));
+        setText(QString::fromUtf8(c.text));
+        doc().deselectAll();
+        doc().setInsertionPoint(0, c.caret, true);
+        editor->selectCurrentWord();
+        EXPECT_EQ(selection(), QString::fromLatin1(c.selected));
+    }
+}
+
+TEST_F(MarkdownEditor, SelectAllTakesTheWholeDocument) {
+    setText(QStringLiteral("first\r\rlast line"));
+    doc().setInsertionPoint(1, 0, true);
+    EXPECT_TRUE(editor->_EditSelectAll_Action());
+    EXPECT_EQ(selection(), QStringLiteral("0:0-2:9"));
+}
+
+} // namespace
