@@ -60,12 +60,14 @@ inline QString markdownText(int paragraphs, const QStringList& kinds = articleKi
     return lines.join(QChar(13));
 }
 
-// The engine's default font for the peers: "Monaco", else the system's fixed-width font, at 12 points.
+// The engine's default font for the peers: "Monaco", else the system's fixed-width font, at the
+// engine's 12 points of 72 to the inch, which are 12 pixels (12 points would be 16 pixels at the
+// offscreen screen's 96 dpi).
 inline QFont peerFont() {
     QFont font(QStringLiteral("Monaco"));
     if (!QFontInfo(font).exactMatch())
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(12);
+    font.setPixelSize(12);
     return font;
 }
 

@@ -90,7 +90,9 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
         {cbCheckForUpdates, &AppPrefs::checkForUpdatesOnLaunch},
         {cbOpenBlankOnLaunch, &AppPrefs::openBlankDocumentOnLaunch},
     };
-    for (const auto& [box, key] : boxes) {
+    for (const auto& [box, boxKey] : boxes) {
+        // A lambda may not capture a structured binding in every compiler this builds with.
+        const auto* key = boxKey;
         box->setChecked(AppPrefs::read(prefs, *key));
         connect(box, &QCheckBox::toggled, this,
                 [this, key](bool on) { AppPrefs::write(*app.prefs, *key, on); });

@@ -11,6 +11,7 @@
 #include "engine/items/FTObject.h"
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
+#include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTTabStop.h"
 
@@ -130,7 +131,6 @@ std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control) const 
         paragraphCopy->doc = copy.get();
         for (int i = 0; i < paragraphCopy->getItemCount(); ++i)
             paragraphCopy->getItem(i)->doc = copy.get();
-        paragraphCopy->setAbsoluteIndex(copy->getParagraphCount());
         copy->paragraphs.push_back(paragraphCopy);
     }
     return copy;
@@ -220,12 +220,11 @@ FTParagraph* FTDocument::addNewParagraph(const FTParagraph* templateParagraph) {
         if (index < 0 || index > getParagraphCount())
             throw FTOutOfRangeError("FTDocument::addNewParagraph: template outside the list");
         paragraph = std::make_shared<FTParagraph>(parentControl, index, *templateParagraph);
-        paragraphs.insert(paragraphs.begin() + index, paragraph);
-        updateParagraphIndexes(index);
+        listParagraph(index, paragraph);
     } else {
         const int styleId = defaultParagraphStyle ? defaultParagraphStyle->getId() : 0;
         paragraph = std::make_shared<FTParagraph>(parentControl, getNextAbsoluteIndex(), styleId);
-        paragraphs.push_back(paragraph);
+        listParagraph(getParagraphCount(), paragraph);
     }
     paragraph->makeDirty();
     return paragraph.get();
@@ -291,8 +290,15 @@ int FTDocument::getParagraphStart(int index) const {
 void FTDocument::updateParagraphIndexes(int from) {
     if (from < 0)
         throw FTOutOfRangeError("FTDocument::updateParagraphIndexes: index " + std::to_string(from));
-    for (int i = from; i < getParagraphCount(); ++i)
-        paragraphs[static_cast<size_t>(i)]->setAbsoluteIndex(i);
+}
+
+void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
+    paragraphs.insert(static_cast<size_t>(index), paragraph);
+    if (pages.size() == 1 && !parentControl->isPageViewMode()) {
+        FTPage& page = *pages.front();
+        if (page.getParagraphCount() + 1 == getParagraphCount())
+            page.insertVacantSlot(index);
+    }
 }
 
 void FTDocument::removeParagraph(int index) {
@@ -302,7 +308,7 @@ void FTDocument::removeParagraph(int index) {
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphRemoved(*paragraph);
     paragraph->clear();
-    paragraphs.erase(paragraphs.begin() + index);
+    paragraphs.erase(static_cast<size_t>(index));
     // A resize picture whose paragraph left the list can no longer be addressed.
     if (resizeParagraph == paragraph) {
         resizePicture.reset();

@@ -61,7 +61,7 @@ public:
     // Which side of the selection the caret stands on.
     enum AnchorTag { AnchorTagLeft = 0, AnchorTagRight = 1, AnchorTagNone = 2 };
 
-    using ParagraphList = std::vector<FTParagraphPtr>;
+    using ParagraphList = FTParagraphList;
 
     // A document for the control, with no paragraph and no page; the page-border shades come from
     // the base colour. The control's opening then calls deleteAll.
@@ -132,10 +132,11 @@ public:
     virtual int getParagraphStart(const FTParagraph& paragraph) const;
     // Characters before the index; an index past the paragraph count raises FTOutOfRangeError.
     virtual int getParagraphStart(int index) const;
-    // A negative index raises FTOutOfRangeError.
+    // The list keeps every paragraph's index right as paragraphs come and go, so nothing is left to
+    // renumber; a negative index raises FTOutOfRangeError.
     virtual void updateParagraphIndexes(int from);
-    // Clears the paragraph and takes it out of the list; the caller renumbers. An index outside the
-    // list raises FTOutOfRangeError.
+    // Clears the paragraph and takes it out of the list. An index outside the list raises
+    // FTOutOfRangeError.
     virtual void removeParagraph(int index);
     virtual void optimizeAllParagraphs();
     virtual int getLength() const;
@@ -192,6 +193,8 @@ public:
     // One page and one empty paragraph; registries and page set-up stay.
     virtual void deleteAll();
     virtual void deleteParagraph(int id);
+    // The same for a paragraph at hand, found by its index.
+    void deleteParagraph(const FTParagraph& paragraph);
     virtual void combineParagraphs(int index);
     // A document never begins with a page break: an empty paragraph goes in front of one.
     virtual void checkFirstParagraph();
@@ -428,7 +431,7 @@ public:
     std::shared_ptr<FTPage> getPage(int index) const;
     int getLineCount() const;
     // What a slice clearing itself asks: leave its page; and which slice comes first on a page.
-    void removeProxyFromPage(int page, int proxyId) override;
+    void removeProxyFromPage(int page, int proxyId, int paragraphIndex) override;
     FTParagraphProxy* getFirstProxyOnPage(int page) const override;
 
     // Page lookup: display positions in pixels at the zoom, from the top of the first page.
@@ -643,6 +646,13 @@ protected:
 private:
     // Each piece of text at a delimiter, the delimiter kept as its own element, no empty parts.
     static QStringList splitString(const QString& text, const QString& delimiter);
+    // Puts the paragraph into the list at the index; a continuous page that has a slot for every
+    // paragraph gets an empty one for it there, which its first composition fills.
+    void listParagraph(int index, const FTParagraphPtr& paragraph);
+    // Places the slices of the paragraphs from first on: to lastComposed, or with toTheEnd on to the
+    // end of the document, stopping below lastComposed where a paragraph's slices already stand
+    // where they would be placed.
+    void placeSlices(int first, int lastComposed, bool toTheEnd);
     // A copy of the run of the engine XML paragraph when that holds no text, else none.
     std::shared_ptr<FTObject> emptyRunOf(pugi::xml_node element) const;
     // The caret's paragraph and its offset held to the paragraph's characters; none without one.
@@ -680,6 +690,10 @@ private:
     // -1 when it rebuilt the page or composed nothing.
     int inPlaceFirst = -1;
     int inPlaceLast = -1;
+    // Page view: the room the slices were last placed for, and the last paragraph the last placing
+    // gave new places (placing stops where the slices below stand where they stood).
+    double placedRoom = -1.0;
+    int placedThrough = -1;
     FTUtilities::PrintMarginOffset printOffset;
     int resizeHandle = 0;
     FTParagraphPtr resizeParagraph;

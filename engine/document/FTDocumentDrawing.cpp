@@ -31,7 +31,7 @@ void FTDocument::drawPageViewMode(int x, int y, int height) {
     for (int p = first; p <= last; ++p) {
         // Each page stands where getPageTop puts it, so that drawing and lookup agree at any zoom.
         pages[static_cast<size_t>(p)]->drawPageViewMode(*g, *this, x, y + getPageTop(p, zoom),
-                                                        insertionPoint.get(), false, 1.0);
+                                                        insertionPoint.get(), false, 1.0, height);
     }
 }
 

@@ -80,6 +80,7 @@ void FTDocument::insertString(const QString& text, const FTCharacterStyle* typin
                 insertStyleAtInsertion(paragraph, offset, typingStyle);
                 const int before = paragraph->getLength();
                 paragraph->insertString(offset, piece);
+                paragraph->setComposeLinesHint(offset);
                 // The caret moves past what the paragraph took in.
                 const int after = offset + std::max(paragraph->getLength() - before, 0);
                 insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), after, true, after == 0);
@@ -161,8 +162,7 @@ void FTDocument::insertTabCharacter(const FTInsertionOffset& position) {
 FTParagraph* FTDocument::insertNewParagraph() {
     const int styleId = defaultParagraphStyle ? defaultParagraphStyle->getId() : 0;
     auto paragraph = std::make_shared<FTParagraph>(parentControl, 0, styleId);
-    paragraphs.insert(paragraphs.begin(), paragraph);
-    updateParagraphIndexes(0);
+    listParagraph(0, paragraph);
     paragraph->makeDirty();
     return paragraph.get();
 }
@@ -194,7 +194,7 @@ FTParagraph* FTDocument::insertParagraph(const FTParagraph& paragraph, int index
         throw FTOutOfRangeError("FTDocument::insertParagraph: index " + std::to_string(index));
     FTParagraphPtr copy = paragraph.clone();
     copy->parentControl = parentControl;
-    paragraphs.insert(paragraphs.begin() + index, copy);
+    listParagraph(index, copy);
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphChanged(*copy);
     return copy.get();
@@ -223,6 +223,7 @@ void FTDocument::insertObject(const std::shared_ptr<FTObject>& object) {
     const int before = paragraph->getLength();
     paragraph->insertObjects(offset, {object});
     paragraph->updatePositions(false);
+    paragraph->setComposeLinesHint(offset);
     // A zero-length item (a marker) adds no character for the caret to pass.
     const int after = offset + std::max(paragraph->getLength() - before, 0);
     insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), after, false, after == 0);
@@ -245,6 +246,7 @@ void FTDocument::insertPicture(const std::shared_ptr<FTPicture>& picture) {
         return;
     const int before = paragraph->getLength();
     paragraph->insertPicture(offset, picture);
+    paragraph->setComposeLinesHint(offset);
     // A control that allows no pictures takes none in, and the caret stays.
     const int after = offset + std::max(paragraph->getLength() - before, 0);
     insertionPoint->setInsertionPoint(paragraph->getAbsoluteIndex(), after, true, after == 0);
@@ -288,12 +290,13 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
                 return false;
             removed = std::make_shared<FTParagraph>(parentControl, -1, *next);
             current->addParagraph(*next);
-            deleteParagraph(next->getId());
+            deleteParagraph(*next);
             return true;
         }
-        if (surrogatePairAt(*current, offset))
+        if (surrogatePairAt(*current, offset)) {
             current->deleteSegment(offset + 1, offset + 2);
-        else
+            current->makeDirtyFrom(offset, current->getLength() - offset);
+        } else
             current->deleteCharacter(offset + 1);
         return false;
     }
@@ -306,15 +309,16 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
         removed = std::make_shared<FTParagraph>(parentControl, -1, *current);
         previous->addParagraph(*current);
         const int previousIndex = previous->getAbsoluteIndex();
-        deleteParagraph(current->getId());
+        deleteParagraph(*current);
         insertionPoint->setInsertionPoint(previousIndex, joinOffset, true, false);
         return true;
     }
     // A character outside the basic plane is two UTF-16 units, and it goes as one.
     const int count = offset >= 2 && surrogatePairAt(*current, offset - 2) ? 2 : 1;
-    if (count == 2)
+    if (count == 2) {
         current->deleteSegment(offset - 1, offset);
-    else
+        current->makeDirtyFrom(offset - 2, current->getLength() - (offset - 2));
+    } else
         current->deleteCharacter(offset);
     insertionPoint->setInsertionPoint(current->getAbsoluteIndex(), std::max(offset - count, 0), true, false);
     return false;
@@ -342,12 +346,14 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
             ep->deleteSegment(1, epLast);
         if (ep->getLength() > 0)
             sp->addParagraph(*ep);
-        deleteParagraph(ep->getId());
+        deleteParagraph(*ep);
     } else {
         // A reversed range deletes nothing.
         return;
     }
-    sp->makeDirty();
+    // Within one paragraph the text after the range stays as it was; joined text is new to it.
+    const int from = std::max(start.offset, 0);
+    sp->makeDirtyFrom(from, sp->getId() == ep->getId() ? sp->getLength() - from : 0);
     sp->optimizeParagraph();
     scanForDirtyParagraphs();
     markAllPagesDirty();
@@ -388,7 +394,15 @@ void FTDocument::deleteParagraph(int id) {
     if (index < 0)
         return;
     removeParagraph(index);
-    updateParagraphIndexes(index);
+}
+
+void FTDocument::deleteParagraph(const FTParagraph& paragraph) {
+    // A listed paragraph knows its index; one outside the list is searched for by its id.
+    const int index = paragraph.getAbsoluteIndex();
+    if (getParagraph(index) == &paragraph)
+        removeParagraph(index);
+    else
+        deleteParagraph(paragraph.getId());
 }
 
 void FTDocument::combineParagraphs(int index) {
@@ -397,7 +411,6 @@ void FTDocument::combineParagraphs(int index) {
     const FTParagraphPtr next = paragraphs[static_cast<size_t>(index + 1)];
     paragraphs[static_cast<size_t>(index)]->addParagraph(*next);
     removeParagraph(index + 1);
-    updateParagraphIndexes(index + 1);
 }
 
 void FTDocument::checkFirstParagraph() {

@@ -242,15 +242,16 @@ int FTDocument::getLineCount() const {
     return sum;
 }
 
-void FTDocument::removeProxyFromPage(int page, int proxyId) {
+void FTDocument::removeProxyFromPage(int page, int proxyId, int paragraphIndex) {
     const std::shared_ptr<FTPage> target = getPage(page);
     if (!target)
         return;
     // While the continuous page is recomposed, the paragraph being composed stands at its own index:
-    // its slot is emptied for the new slice rather than searched for and closed up.
+    // its slot is emptied for the new slice rather than closed up.
     if (composingParagraph >= 0 && target->vacateSlot(composingParagraph, proxyId))
         return;
-    target->removeProxy(proxyId);
+    // On the continuous page a paragraph's slice stands in the slot of the paragraph's index.
+    target->removeProxy(proxyId, parentControl->isPageViewMode() ? -1 : paragraphIndex);
 }
 
 FTParagraphProxy* FTDocument::getFirstProxyOnPage(int page) const {
@@ -274,23 +275,30 @@ void FTDocument::composePageViewPages() {
         allPagesDirty = false;
         if (!dirtyIndexes.empty())
             composeParagraphs(first, last, changed);
-        last = getParagraphCount() - 1;
+        else
+            last = -1;
         changed = true;
-        composePageProxies(first, last, true);
-        composePagePages(std::max(firstPageOf(getParagraph(first)) - 2, 0),
-                         lastPageOf(getParagraph(last)) + 2, true);
+        placeSlices(first, last, true);
     } else if (!dirtyIndexes.empty()) {
         composeParagraphs(first, last, changed);
-        composePageProxies(first, last, changed);
-        composePagePages(std::max(firstPageOf(getParagraph(first)) - 2, 0),
-                         lastPageOf(getParagraph(last)) + 2, changed);
+        placeSlices(first, last, changed);
+    } else {
+        return;
     }
+    // Placing stopped where the slices below stood as they stand again: the pages past that one keep
+    // their lists.
+    const bool toTheEnd = placedThrough >= getParagraphCount() - 1;
+    composePagePages(std::max(firstPageOf(getParagraph(first)) - 2, 0),
+                     lastPageOf(getParagraph(placedThrough)) + 2, changed && toTheEnd);
 }
 
 void FTDocument::composePageProxies(int first, int last, bool toTheEnd) {
+    placeSlices(first, toTheEnd ? getParagraphCount() - 1 : last, toTheEnd);
+}
+
+void FTDocument::placeSlices(int first, int lastComposed, bool toTheEnd) {
     const double room = getMarginHeight() * 72.0;
-    if (toTheEnd)
-        last = getParagraphCount() - 1;
+    const int last = toTheEnd ? getParagraphCount() - 1 : lastComposed;
     first = std::max(first, 0);
     // Placement continues below the last slice of the paragraph before; a paragraph before that has
     // no slice (nothing placed it yet) is placed too.
@@ -302,25 +310,63 @@ void FTDocument::composePageProxies(int first, int last, bool toTheEnd) {
         FTParagraph* before = getParagraph(first - 1);
         FTParagraphProxy* slice = before->getProxyItem(before->getProxyItemCount() - 1)->asProxy();
         page = slice->getPage();
-        const double position = slice->getComposePosition();
-        y = position + slice->getHeight(position > 0, 1.0);
+        // Exactly where placing the whole document went on below that paragraph, so that a
+        // placement that starts here gives the pages a placement from the start gives.
+        y = slice->getFollowingPosition();
+        if (y < 0.0) {
+            const double position = slice->getComposePosition();
+            y = position + slice->getHeight(position > 0, 1.0);
+        }
     }
+    // The slices below the composed paragraphs were placed by an earlier pass for the same room: where
+    // one of them stands where this pass would place it, every later one does too.
+    const bool sameRoom = room == placedRoom;
+    placedRoom = room;
+    placedThrough = last;
 
     for (int i = first; i <= last && i < getParagraphCount(); ++i) {
         FTParagraph* paragraph = getParagraph(i);
-        paragraph->clearProxies(-1);
         bool withSpace = true;
+        int startPage = page;
+        double startY = y;
         if (paragraph->getPageBreak()) {
-            ++page;
-            y = 0.0;
+            ++startPage;
+            startY = 0.0;
             withSpace = false;
         }
+        const int after = i > 0 ? getParagraph(i - 1)->getId() : -1;
+        if (lastComposed >= 0 && i > lastComposed && sameRoom && paragraph->getProxyItemCount() > 0) {
+            FTParagraphProxy* placed = paragraph->getProxyItem(0)->asProxy();
+            if (placed->getPage() == startPage && placed->getComposePosition() == startY &&
+                placed->getPlacedAfter() == after && placed->getPlacedAtBreak() == !withSpace) {
+                placedThrough = i - 1;
+                return;
+            }
+        }
+        page = startPage;
+        y = startY;
         const double h = paragraph->getHeight(withSpace);
         if (y + h <= room) {
-            paragraph->addFullProxy(page, y);
+            // A paragraph that had one slice of all its lines keeps it, moved to its new place.
+            FTParagraphProxy* whole = nullptr;
+            if (paragraph->getProxyItemCount() == 1) {
+                FTParagraphProxy* only = paragraph->getProxyItem(0)->asProxy();
+                if (only->getLineStart() == 0 && only->getLineEnd() == paragraph->getLineCount() - 1)
+                    whole = only;
+            }
+            if (whole) {
+                whole->setPage(page);
+                whole->setComposePosition(y);
+            } else {
+                paragraph->addFullProxy(page, y);
+                whole = paragraph->getProxyItem(0)->asProxy();
+            }
             y += h;
+            whole->setFollowingPosition(y);
+            whole->setPlacedAfter(after, !withSpace);
             continue;
         }
+        paragraph->clearProxies(-1);
 
         // The paragraph does not fit whole: the lines that fit stay here, the rest runs on over the
         // next pages. A line taller than a whole page gets a page of its own; no line is left out.
@@ -357,6 +403,8 @@ void FTDocument::composePageProxies(int first, int last, bool toTheEnd) {
         FTParagraphProxy* tail = paragraph->getProxyItem(paragraph->getProxyItemCount() - 1)->asProxy();
         const double position = tail->getComposePosition();
         y = position + tail->getHeight(position > 0, 1.0);
+        tail->setFollowingPosition(y);
+        paragraph->getProxyItem(0)->asProxy()->setPlacedAfter(after, !withSpace);
     }
 }
 

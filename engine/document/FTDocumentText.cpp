@@ -6,13 +6,31 @@
 #include "engine/foundation/FTUtilities.h"
 #include "rtf/RTFWriter.h"
 
+#include <vector>
+
 QString FTDocument::getText() const {
-    // Gathered and joined once: the whole text is read on every save, backup and live word count.
-    QStringList pieces;
-    pieces.reserve(static_cast<qsizetype>(paragraphs.size()));
+    // The whole text is read on every save, backup and live word count. The paragraphs and their
+    // texts lie scattered over the heap: each paragraph's text is copied once, straight from its
+    // cache, with the paragraphs a few places ahead already asked for, so that the waits for memory
+    // overlap instead of following one another.
+    std::vector<const FTParagraph*> order;
+    order.reserve(paragraphs.size());
     for (const auto& paragraph : paragraphs)
-        pieces << paragraph->getText(false);
-    return pieces.join(QChar(13));
+        order.push_back(paragraph.get());
+    constexpr size_t kHandleAhead = 32;
+    constexpr size_t kTextAhead = 16;
+    QString text;
+    text.reserve(static_cast<qsizetype>(order.size()) * 64);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kHandleAhead < order.size())
+            order[i + kHandleAhead]->prefetchTextHandle();
+        if (i + kTextAhead < order.size())
+            order[i + kTextAhead]->prefetchText();
+        if (i > 0)
+            text += QChar(13);
+        text += order[i]->textView(false);
+    }
+    return text;
 }
 
 QString FTDocument::getText(const FTInsertionOffset& start, const FTInsertionOffset& end) const {

@@ -229,7 +229,8 @@ void FTStyleRun::setText(const QString& newText, int newLength) {
     const int size = static_cast<int>(newText.size());
     length = newLength < 0 ? size : std::min(newLength, size);
     reset();
-    textCacheOffset = -1;
+    if (measures)
+        measures->tailOffset = -1;
     saveRun = false;
 }
 
@@ -262,24 +263,24 @@ void FTStyleRun::appendText(const QString& more) {
 
 void FTStyleRun::setPosition(int start) {
     // A run that moved in its paragraph can no longer reuse the tail cut at its old place.
-    if (start != startPosition)
-        textCacheOffset = -1;
+    if (start != startPosition && measures)
+        measures->tailOffset = -1;
     FTObject::setPosition(start);
 }
 
 void FTStyleRun::insertText(int offset, const QString& inserted) {
     const int before = std::clamp(offset - startPosition + 1, 0, static_cast<int>(text.size()));
     const QString head = text.left(before);
+    Measures& m = measuresMade();
     QString tail;
-    if (offset == textCacheOffset && startPosition == textCacheStart &&
-        textCache.size() == text.size() - before) {
-        tail = textCache;
+    if (offset == m.tailOffset && startPosition == m.tailStart && m.tail.size() == text.size() - before) {
+        tail = m.tail;
     } else {
         tail = text.mid(before);
-        textCache = tail;
+        m.tail = tail;
     }
-    textCacheOffset = offset + static_cast<int>(inserted.size());
-    textCacheStart = startPosition;
+    m.tailOffset = offset + static_cast<int>(inserted.size());
+    m.tailStart = startPosition;
     text = head + inserted + tail;
     length = static_cast<int>(text.size());
     forgetWidths();
@@ -421,12 +422,15 @@ void FTStyleRun::reset() {
 }
 
 void FTStyleRun::forgetWidths() {
-    measuredSlots = 0;
-    nextPartSlot = 1;
+    wholeMeasured = false;
     plainAdvances = -1;
-    // Given back rather than kept: only runs that lines break inside need the sums.
-    if (!advanceSums.empty())
-        std::vector<float>().swap(advanceSums);
+    if (measures) {
+        measures->partSlots = 0;
+        measures->nextPart = 0;
+        // Given back rather than kept: only runs that lines break inside need the sums.
+        if (!measures->advanceSums.empty())
+            std::vector<float>().swap(measures->advanceSums);
+    }
 }
 
 // ---- named character styles ----
@@ -750,10 +754,22 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
     return w;
 }
 
+FTStyleRun::Measures& FTStyleRun::measuresMade() {
+    if (!measures)
+        measures = std::make_unique<Measures>();
+    return *measures;
+}
+
 bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
-    for (size_t i = 0; i < measuredWidths.size(); ++i) {
-        const MeasuredWidth& m = measuredWidths[i];
-        if ((measuredSlots >> i & 1u) != 0 && m.first == first && m.last == last) {
+    if (wholeMeasured && wholeWidth.first == first && wholeWidth.last == last) {
+        width = wholeWidth.width;
+        return true;
+    }
+    if (!measures)
+        return false;
+    for (size_t i = 0; i < measures->parts.size(); ++i) {
+        const MeasuredWidth& m = measures->parts[i];
+        if ((measures->partSlots >> i & 1u) != 0 && m.first == first && m.last == last) {
             width = m.width;
             return true;
         }
@@ -762,22 +778,26 @@ bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
 }
 
 void FTStyleRun::rememberWidth(int first, int last, double width) {
-    size_t slot = 0;
-    if (first != 1 || last != length) {
-        slot = nextPartSlot;
-        nextPartSlot = static_cast<std::uint8_t>(slot + 1 < measuredWidths.size() ? slot + 1 : 1);
+    if (first == 1 && last == length) {
+        wholeWidth = MeasuredWidth{first, last, width};
+        wholeMeasured = true;
+        return;
     }
-    measuredWidths[slot] = MeasuredWidth{first, last, width};
-    measuredSlots = static_cast<std::uint8_t>(measuredSlots | 1u << slot);
+    Measures& m = measuresMade();
+    const size_t slot = m.nextPart;
+    m.nextPart = static_cast<std::uint8_t>(slot + 1 < m.parts.size() ? slot + 1 : 0);
+    m.parts[slot] = MeasuredWidth{first, last, width};
+    m.partSlots = static_cast<std::uint8_t>(m.partSlots | 1u << slot);
 }
 
 int FTStyleRun::widthCacheSize() const {
-    return std::popcount(measuredSlots);
+    return (wholeMeasured ? 1 : 0) + (measures ? std::popcount(measures->partSlots) : 0);
 }
 
 const std::vector<float>& FTStyleRun::summedAdvances(double scale) {
     checkScale(scale);
     const size_t count = static_cast<size_t>(std::max(length, 0));
+    std::vector<float>& advanceSums = measuresMade().advanceSums;
     if (advanceSums.size() != count + 1) {
         std::vector<double> single(count);
         if (count > 0)
@@ -816,6 +836,26 @@ double FTStyleRun::estimatedWidth(int first, int last, double scale) {
            static_cast<double>(sums[static_cast<size_t>(from - 1)]);
 }
 
+bool FTStyleRun::clearlyNarrowerThan(double width) {
+    // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
+    const double limit = (width - 2.0) / 1.25;
+    if (limit <= 0.0 || !breaksByAdvances())
+        return false;
+    const FTFontDescription font = measuringFont(fontDescription(), 1.0);
+    constexpr qsizetype kPiece = 64;
+    double single[kPiece];
+    double sum = 0.0;
+    for (qsizetype from = 0; from < length; from += kPiece) {
+        const qsizetype count = std::min<qsizetype>(kPiece, length - from);
+        measurer().advances(QStringView(text).mid(from, count), font, 1.0, single);
+        for (qsizetype i = 0; i < count; ++i)
+            sum += std::max(single[i], 0.0);
+        if (sum > limit)
+            return false;
+    }
+    return true;
+}
+
 void FTStyleRun::ScaleChanged() {
     reset();
 }
@@ -846,7 +886,7 @@ int FTStyleRun::seekEndPosition(int first, int width) {
     int fit;
     if (first > length)
         fit = length;
-    else if (first >= 1 && breaksByAdvances())
+    else if (first >= 1)
         fit = seekByAdvances(first, width);
     else
         fit = seekByMeasuring(first, width);
@@ -857,9 +897,10 @@ int FTStyleRun::seekEndPosition(int first, int width) {
 }
 
 // The summed advances of the characters, measured once, point at the last character that fits;
-// measuring confirms it: the text up to it fits and one character more does not. Where kerning or
-// ligatures make the estimate miss, the search goes on by measuring, in growing steps and then by
-// halves, so that a line costs a few measurements of its own text whatever the run's length.
+// measuring confirms it: the text up to it fits and one character more does not. Where kerning,
+// ligatures, joining or marks make the estimate miss, the search goes on by measuring, in growing
+// steps and then by halves, so that a line costs a few measurements of its own text whatever the
+// run's length and whatever its characters: the text's width only grows as characters are added.
 int FTStyleRun::seekByAdvances(int first, int width) {
     const std::vector<float>& sums = summedAdvances(1.0);
     double whole = 0.0;

@@ -93,15 +93,19 @@ public:
     void getRTF(RTFWriter& writer) override;
 
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
+    // The summed advances of its characters point at it and measuring confirms it.
     int seekEndPosition(int first, int width) override;
     // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters
-    // and common punctuation: no joining scripts, marks or surrogates), so that the widths of
-    // first .. p only grow with p and a line breaks where the summed advances of its characters say,
-    // confirmed by measuring. Other text breaks by measuring alone.
+    // and common punctuation: no joining scripts, marks or surrogates), so that the summed advances
+    // of its characters come close to its measured width.
     bool breaksByAdvances();
     // The width of characters first .. last from the summed advances of single characters: an
     // estimate, which kerning and ligatures make differ from the measured width.
     double estimatedWidth(int first, int last, double scale);
+    // Whether the whole run, at the scale of 1, is so much narrower than the width by the summed
+    // advances of its characters that no kerning can make it reach the width when measured: only
+    // for runs whose widths add up, and without keeping the sums.
+    bool clearlyNarrowerThan(double width);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
@@ -150,25 +154,35 @@ private:
     bool saveRun = false;
     QString text;
     double textAscent = -1.0;
-    QString textCache;
-    int textCacheOffset = -1;
-    // The start position the run had when textCacheOffset was set: a cached tail is valid only while
-    // the run has not moved in its paragraph.
-    int textCacheStart = 0;
     double textHeight = -1.0;
-    // Widths measured since the last reset: slot 0 keeps the whole run's, the others parts of it,
-    // replaced in turn. Bit i of measuredSlots tells that slot i holds a width.
+    // The width of the whole run, measured since the last reset: most runs are one line's text and
+    // are measured whole only.
     struct MeasuredWidth {
         int first = 0;
         int last = 0;
         double width = 0.0;
     };
-    std::array<MeasuredWidth, 8> measuredWidths;
-    std::uint8_t measuredSlots = 0;
-    std::uint8_t nextPartSlot = 1;
-    // advanceSums[i]: the summed advances of characters 1 .. i at textCacheScale; empty until a line
-    // breaks inside the run.
-    std::vector<float> advanceSums;
+    MeasuredWidth wholeWidth;
+    bool wholeMeasured = false;
+    // What only runs that lines break inside, or that are typed in, need: widths of parts of the
+    // run, replaced in turn; the summed advances of its characters; the tail cut off at the last
+    // insertion. Kept apart and made on first need, so that the common run does not carry them.
+    struct Measures {
+        std::array<MeasuredWidth, 7> parts;
+        // Bit i tells that parts[i] holds a width.
+        std::uint8_t partSlots = 0;
+        std::uint8_t nextPart = 0;
+        // advanceSums[i]: the summed advances of characters 1 .. i at textCacheScale; empty until a
+        // line breaks inside the run.
+        std::vector<float> advanceSums;
+        QString tail;
+        int tailOffset = -1;
+        // The start position the run had when tailOffset was set: a cached tail is valid only
+        // while the run has not moved in its paragraph.
+        int tailStart = 0;
+    };
+    std::unique_ptr<Measures> measures;
+    Measures& measuresMade();
     // Whether breaksByAdvances holds: -1 until known.
     std::int8_t plainAdvances = -1;
 };

@@ -160,6 +160,11 @@ void FTLine::updateLinePositions() {
     }
 }
 
+void FTLine::moveTo(int newParagraphOffset) {
+    paragraphOffset = newParagraphOffset;
+    updateLinePositions();
+}
+
 void FTLine::computeDecent() {
     const double scale = parentControl->getDisplayScale();
     double textDescent = 0.0;
@@ -444,10 +449,18 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     double baselineOffset = getAscent(scale);
     if (withBeforeSpace)
         baselineOffset += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
-    const int bandHeight =
-        drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
     const double baseline = y + baselineOffset;
-    drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
+    int bandHeight = 0;
+    // A line wholly above or below the painter's clip is placed, as hit tests and the caret read it,
+    // but not painted: its text is neither shaped nor drawn.
+    const double band = getLineHeight(withBeforeSpace, scale);
+    const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
+    if (g.hasClipping() && (y + band <= clip.top() || y >= clip.bottom())) {
+        bandHeight = static_cast<int>(band);
+    } else {
+        bandHeight = drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
+        drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
+    }
     xPos = static_cast<int>(x);
     yPos = static_cast<int>(baseline);
     top = static_cast<int>(y);

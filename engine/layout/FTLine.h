@@ -53,6 +53,8 @@ public:
     // or mark, so that those are not drawn under them; then renumbers the items.
     virtual void trim(int alignment);
     virtual void updateLinePositions();
+    // Moves the line to another first position in its paragraph, its items with it.
+    void moveTo(int newParagraphOffset);
     // Gives the line's pictures a descent taken from its text (5% of the tallest picture without text).
     virtual void computeDecent();
 

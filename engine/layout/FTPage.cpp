@@ -20,9 +20,9 @@ FTPage::FTPage(FTControlServices* control) : FTBase(control) {}
 FTPage::~FTPage() = default;
 
 void FTPage::audit() {
-    for (const auto& slice : paragraphs) {
-        if (slice)
-            slice->audit();
+    for (const Slot& slot : slotList) {
+        if (slot.slice)
+            slot.slice->audit();
     }
 }
 
@@ -31,66 +31,90 @@ void FTPage::audit() {
 void FTPage::addParagraph(ProxyPtr slice) {
     if (!slice)
         return;
-    paragraphs.push_back(slice);
+    slotList.push_back(Slot{slice, 0.0});
     slice->setPage(absolutePage);
-    heights.clear();
+    measured = false;
 }
 
 void FTPage::clear() {
-    paragraphs.clear();
-    heights.clear();
+    slotList.clear();
+    measured = false;
     vacantSlots = 0;
 }
 
-void FTPage::removeProxy(int id) {
-    // Searched from both ends at once: slices leave a page mostly from one end or the other.
-    const size_t count = paragraphs.size();
-    for (size_t step = 0; step < count; ++step) {
-        // Slice ids are unique, so the one found is the only one.
-        const size_t index = step % 2 == 0 ? step / 2 : count - 1 - step / 2;
-        if (paragraphs[index] && paragraphs[index]->getProxyId() == id) {
-            paragraphs.erase(paragraphs.begin() + static_cast<std::ptrdiff_t>(index));
-            heights.clear();
-            return;
+void FTPage::removeProxy(int id, int slotHint) {
+    const int count = getParagraphCount();
+    int index = -1;
+    if (slotHint >= 0 && slotHint < count && slotList[static_cast<size_t>(slotHint)].slice &&
+        slotList[static_cast<size_t>(slotHint)].slice->getProxyId() == id) {
+        index = slotHint;
+    } else {
+        // Searched from both ends at once: slices leave a page mostly from one end or the other.
+        for (int step = 0; step < count && index < 0; ++step) {
+            // Slice ids are unique, so the one found is the only one.
+            const int at = step % 2 == 0 ? step / 2 : count - 1 - step / 2;
+            const ProxyPtr slice = slotList[static_cast<size_t>(at)].slice;
+            if (slice && slice->getProxyId() == id)
+                index = at;
         }
     }
+    if (index < 0)
+        return;
+    slotList.erase(static_cast<size_t>(index));
+    // The slice that now opens the page is measured without its space before.
+    if (index == 0 && measured && !slotList.empty())
+        remeasure(0);
 }
 
 void FTPage::removeParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         return;
-    const ProxyPtr slice = paragraphs[static_cast<size_t>(index)];
-    paragraphs.erase(paragraphs.begin() + index);
-    heights.clear();
-    if (slice)
-        slice->clear();
+    const Slot slot = slotList.erase(static_cast<size_t>(index));
+    if (index == 0 && measured && !slotList.empty())
+        remeasure(0);
+    if (slot.slice)
+        slot.slice->clear();
     else
         --vacantSlots;
 }
 
+void FTPage::insertVacantSlot(int index) {
+    index = std::clamp(index, 0, getParagraphCount());
+    slotList.insert(static_cast<size_t>(index), Slot{});
+    ++vacantSlots;
+    // The slice that opened the page now stands second, with its space before.
+    if (index == 0 && measured && getParagraphCount() > 1)
+        remeasure(1);
+}
+
 // ---- queries ----
+
+FTParagraphProxy* FTPage::placed(int index) {
+    FTParagraphProxy* slice = slotList[static_cast<size_t>(index)].slice;
+    if (slice && measured && !parentControl->isPageViewMode())
+        slice->setYPosition(positionsTop + slotList.weightBefore(static_cast<size_t>(index)));
+    return slice;
+}
 
 FTParagraphProxy* FTPage::getParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         return nullptr;
-    if (static_cast<size_t>(index) >= staleFrom && !parentControl->isPageViewMode())
-        refreshPositions();
-    return paragraphs[static_cast<size_t>(index)];
+    return placed(index);
 }
 
 int FTPage::getPageLineCount() const {
     int sum = 0;
-    for (const auto& slice : paragraphs) {
-        if (slice)
-            sum += slice->getLineCount();
+    for (const Slot& slot : slotList) {
+        if (slot.slice)
+            sum += slot.slice->getLineCount();
     }
     return sum;
 }
 
 int FTPage::getFirstLineId() const {
-    if (paragraphs.empty() || !paragraphs.front())
+    if (slotList.empty() || !slotList.front().slice)
         return -1;
-    const FTParagraphProxy& first = *paragraphs.front();
+    const FTParagraphProxy& first = *slotList.front().slice;
     FTParagraph* paragraph = first.getParent();
     if (!paragraph || paragraph->getLineCount() <= 0)
         return -1;
@@ -99,14 +123,14 @@ int FTPage::getFirstLineId() const {
 }
 
 bool FTPage::containsPicture(const FTPicture& picture) const {
-    return std::any_of(paragraphs.begin(), paragraphs.end(),
-                       [&](const ProxyPtr& slice) { return slice && slice->containsPicture(picture); });
+    return std::any_of(slotList.begin(), slotList.end(),
+                       [&](const Slot& slot) { return slot.slice && slot.slice->containsPicture(picture); });
 }
 
 bool FTPage::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
-    for (const auto& slice : paragraphs) {
-        if (slice && slice->containsPicture(picture))
-            return slice->findPictureCoordinates(picture, x, y);
+    for (const Slot& slot : slotList) {
+        if (slot.slice && slot.slice->containsPicture(picture))
+            return slot.slice->findPictureCoordinates(picture, x, y);
     }
     x = 0;
     y = 0;
@@ -116,135 +140,110 @@ bool FTPage::findPictureCoordinates(const FTPicture& picture, int& x, int& y) co
 // ---- the continuous page's positions ----
 
 double FTPage::measureSlot(int index) const {
-    const ProxyPtr& slice = paragraphs[static_cast<size_t>(index)];
+    const ProxyPtr slice = slotList[static_cast<size_t>(index)].slice;
     if (!slice)
         return 0.0;
     return slice->getHeight(index != 0, parentControl->getDisplayScale());
 }
 
+void FTPage::remeasure(int index) {
+    const double height = measureSlot(index);
+    slotList.update(static_cast<size_t>(index), [height](Slot& slot) { slot.height = height; });
+}
+
 double FTPage::computePositions() {
     const double scale = parentControl->getDisplayScale();
     const double top = FTUtilities::getScaledLength(doc->getTopMargin(), scale, 72.0);
-    const int last = getParagraphCount() - 1;
-    positions.assign(static_cast<size_t>(last / kBlock + 1), 0);
-    heights.assign(paragraphs.size(), 0.0);
     double sum = 0.0;
-    double blockSum = 0.0;
-    size_t k = 0;
-    for (int j = 0; j <= last; ++j) {
-        if (j % kBlock == 0) {
-            positions[k] = static_cast<int>(blockSum);
-            blockSum = 0.0;
-            ++k;
-        }
-        if (const ProxyPtr& slice = paragraphs[static_cast<size_t>(j)])
-            slice->setYPosition(top + sum);
+    for (int j = 0; j < getParagraphCount(); ++j) {
         const double h = measureSlot(j);
-        heights[static_cast<size_t>(j)] = h;
+        slotList.update(static_cast<size_t>(j), [h](Slot& slot) { slot.height = h; });
+        if (const ProxyPtr slice = slotList[static_cast<size_t>(j)].slice)
+            slice->setYPosition(top + sum);
         sum += h;
-        blockSum += h;
     }
     positionsTop = top;
     positionsScale = scale;
-    staleFrom = paragraphs.size();
-    totalHeight = sum;
+    measured = true;
     return sum;
 }
 
 bool FTPage::positionsCurrent() const {
     const double scale = parentControl->getDisplayScale();
     const double top = FTUtilities::getScaledLength(doc->getTopMargin(), scale, 72.0);
-    return positionsScale == scale && positionsTop == top && heights.size() == paragraphs.size() &&
-           vacantSlots == 0 && !positions.empty();
+    return measured && positionsScale == scale && positionsTop == top && vacantSlots == 0;
 }
 
 double FTPage::updatePositions(int first, int last) {
     const int count = getParagraphCount();
-    if (heights.size() != paragraphs.size() || positions.empty())
+    if (!measured)
         return computePositions();
     first = std::max(first, 0);
     last = std::min(last, count - 1);
-    bool moved = false;
-    for (int i = first; i <= last; ++i) {
-        const double h = measureSlot(i);
-        const double delta = h - heights[static_cast<size_t>(i)];
-        if (delta == 0.0)
-            continue;
-        heights[static_cast<size_t>(i)] = h;
-        // Entry k holds the height of block k - 1; the last block's height is not stored.
-        const size_t entry = static_cast<size_t>(i / kBlock) + 1;
-        if (entry < positions.size())
-            positions[entry] = static_cast<int>(positions[entry] + delta);
-        totalHeight += delta;
-        moved = true;
-    }
-    if (first <= last) {
-        double running = findParagraphPosition(first);
-        for (int i = first; i <= last; ++i) {
-            if (const ProxyPtr& slice = paragraphs[static_cast<size_t>(i)])
-                slice->setYPosition(positionsTop + running);
-            running += heights[static_cast<size_t>(i)];
-        }
-    }
-    // The slices below a changed height moved; they learn it when somebody asks for them.
-    if (moved)
-        staleFrom = std::min(staleFrom, static_cast<size_t>(last + 1));
-    return totalHeight;
+    for (int i = first; i <= last; ++i)
+        remeasure(i);
+    for (int i = 0; i < std::min(count, 2); ++i)
+        remeasure(i);
+    return getTotalHeight();
 }
 
-void FTPage::refreshPositions() {
-    if (staleFrom >= paragraphs.size() || heights.size() != paragraphs.size())
-        return;
-    double running = findParagraphPosition(static_cast<int>(staleFrom));
-    for (size_t j = staleFrom; j < paragraphs.size(); ++j) {
-        if (paragraphs[j])
-            paragraphs[j]->setYPosition(positionsTop + running);
-        running += heights[j];
+const std::vector<int>& FTPage::getPositions() const {
+    positions.assign(static_cast<size_t>((getParagraphCount() - 1) / kBlock + 1), 0);
+    double blockSum = 0.0;
+    size_t k = 0;
+    for (int j = 0; j < getParagraphCount(); ++j) {
+        if (j % kBlock == 0) {
+            positions[k] = static_cast<int>(blockSum);
+            blockSum = 0.0;
+            ++k;
+        }
+        blockSum += measured ? slotList[static_cast<size_t>(j)].height : measureSlot(j);
     }
-    staleFrom = paragraphs.size();
+    return positions;
 }
 
 int FTPage::findPositionSlot(int y, double& base) const {
+    const std::vector<int>& blocks = getPositions();
     base = 0.0;
-    for (size_t k = 1; k < positions.size(); ++k) {
-        base += positions[k];
+    for (size_t k = 1; k < blocks.size(); ++k) {
+        base += blocks[k];
         if (y < base) {
-            base -= positions[k];
+            base -= blocks[k];
             return static_cast<int>(k) - 1;
         }
     }
-    return positions.empty() ? 0 : static_cast<int>(positions.size()) - 1;
+    return blocks.empty() ? 0 : static_cast<int>(blocks.size()) - 1;
 }
 
 int FTPage::findParagraphIndex(int y) const {
-    // The walk measures each slice as the positions did (the first without its space before), so
-    // that the slice found for a y is the one drawn there at every display scale.
-    const bool measured = heights.size() == paragraphs.size();
-    double base = 0.0;
-    const int slot = findPositionSlot(y, base);
-    int i = kBlock * slot;
+    // The slice k whose top lies below y and whose top plus height reaches it: the first index with
+    // y at or above its top, less one. The first slice is measured without its space before, as the
+    // positions measure it, so that the slice found for a y is the one drawn there at every scale.
     const int last = getParagraphCount() - 1;
-    while (true) {
-        if (i > last)
-            return std::max(last, 0);
-        if (base >= y)
-            return std::max(i - 1, 0);
-        base += measured ? heights[static_cast<size_t>(i)] : measureSlot(i);
-        ++i;
+    if (last < 0)
+        return 0;
+    int i = 0;
+    if (measured) {
+        i = static_cast<int>(slotList.firstWithWeightBefore(y));
+    } else {
+        double base = 0.0;
+        while (i <= last && base < y)
+            base += measureSlot(i++);
+        if (base < y)
+            ++i;
     }
+    return std::clamp(i - 1, 0, last);
 }
 
 int FTPage::findParagraphPosition(int index) const {
-    if (index <= 0 || positions.empty())
+    if (index <= 0 || slotList.empty())
         return 0;
-    const bool measured = heights.size() == paragraphs.size();
     index = std::min(index, getParagraphCount());
-    const size_t n = std::min(static_cast<size_t>(index / kBlock), positions.size() - 1);
+    if (measured)
+        return static_cast<int>(slotList.weightBefore(static_cast<size_t>(index)));
     double sum = 0.0;
-    for (size_t k = 1; k <= n; ++k)
-        sum += positions[k];
-    for (int j = static_cast<int>(n) * kBlock; j < index; ++j)
-        sum += measured ? heights[static_cast<size_t>(j)] : measureSlot(j);
+    for (int j = 0; j < index; ++j)
+        sum += measureSlot(j);
     return static_cast<int>(sum);
 }
 
@@ -255,10 +254,8 @@ FTParagraphProxy* FTPage::findParagraph(int x, int y, double scale, bool vertica
     if (last < 0)
         return nullptr;
     const bool pageView = parentControl->isPageViewMode();
-    if (!pageView)
-        refreshPositions();
     auto holds = [&](int j) -> FTParagraphProxy* {
-        FTParagraphProxy* slice = paragraphs[static_cast<size_t>(j)];
+        FTParagraphProxy* slice = placed(j);
         return slice && slice->isPointInParagraph(j != 0, x, y, verticalOnly, scale) ? slice : nullptr;
     };
     int first = 0;
@@ -272,8 +269,8 @@ FTParagraphProxy* FTPage::findParagraph(int x, int y, double scale, bool vertica
         if (FTParagraphProxy* slice = holds(j))
             return slice;
     }
-    const FTParagraphProxy* firstSlice = paragraphs[static_cast<size_t>(first)];
-    const FTParagraphProxy* endSlice = paragraphs[static_cast<size_t>(end)];
+    const FTParagraphProxy* firstSlice = placed(first);
+    const FTParagraphProxy* endSlice = placed(end);
     if (firstSlice && firstSlice->isPointBeforeParagraph(y)) {
         for (int j = first - 1; j >= 0; --j) {
             if (FTParagraphProxy* slice = holds(j))
@@ -289,33 +286,29 @@ FTParagraphProxy* FTPage::findParagraph(int x, int y, double scale, bool vertica
 }
 
 bool FTPage::isPointBeforeParagraphs(int y) {
-    if (paragraphs.empty() || !paragraphs.front())
+    if (slotList.empty() || !slotList.front().slice)
         return false;
-    if (!parentControl->isPageViewMode())
-        refreshPositions();
-    return paragraphs.front()->isPointBeforeParagraph(y);
+    return placed(0)->isPointBeforeParagraph(y);
 }
 
 bool FTPage::isPointAfterParagraphs(int y) {
-    if (paragraphs.empty() || !paragraphs.back())
+    if (slotList.empty() || !slotList.back().slice)
         return false;
-    if (!parentControl->isPageViewMode())
-        refreshPositions();
-    return paragraphs.back()->isPointAfterParagraph(paragraphs.size() != 1, y);
+    return placed(getParagraphCount() - 1)->isPointAfterParagraph(getParagraphCount() != 1, y);
 }
 
 FTInsertionOffset FTPage::endOfTextBefore() const {
     for (int k = absolutePage - 1; k >= 0; --k) {
         const std::shared_ptr<FTPage> page = doc->getPage(k);
-        if (page && page.get() != this && !page->paragraphs.empty() && page->paragraphs.back() &&
-            page->paragraphs.back()->getParent())
+        if (page && page.get() != this && !page->slotList.empty() && page->slotList.back().slice &&
+            page->slotList.back().slice->getParent())
             return page->getEndOffset();
     }
     return FTInsertionOffset(doc, 0, 0, false);
 }
 
 FTInsertionOffset FTPage::getBeginOffset() const {
-    const FTParagraphProxy* first = paragraphs.empty() ? nullptr : paragraphs.front();
+    const FTParagraphProxy* first = slotList.empty() ? nullptr : slotList.front().slice;
     FTParagraph* paragraph = first ? first->getParent() : nullptr;
     if (!paragraph)
         return endOfTextBefore();
@@ -324,7 +317,7 @@ FTInsertionOffset FTPage::getBeginOffset() const {
 }
 
 FTInsertionOffset FTPage::getEndOffset() const {
-    const FTParagraphProxy* last = paragraphs.empty() ? nullptr : paragraphs.back();
+    const FTParagraphProxy* last = slotList.empty() ? nullptr : slotList.back().slice;
     FTParagraph* paragraph = last ? last->getParent() : nullptr;
     if (!paragraph)
         return endOfTextBefore();
@@ -345,16 +338,16 @@ void FTPage::setInsertionPointToEnd(bool atBeginning) {
 // ---- dirty marking ----
 
 void FTPage::markAllParagraphsDirty() {
-    for (const auto& slice : paragraphs) {
-        if (slice && slice->getParent())
-            slice->getParent()->makeDirty();
+    for (const Slot& slot : slotList) {
+        if (slot.slice && slot.slice->getParent())
+            slot.slice->getParent()->makeDirty();
     }
 }
 
 void FTPage::markVisibleNormalModeParagraphsDirty() {
     const int last = std::min(endParagraphNormalMode, getParagraphCount() - 1);
     for (int i = std::max(startParagraphNormalMode, 0); i <= last; ++i) {
-        const ProxyPtr& slice = paragraphs[static_cast<size_t>(i)];
+        const ProxyPtr slice = slotList[static_cast<size_t>(i)].slice;
         if (slice && slice->getParent())
             slice->getParent()->makeDirty();
     }
@@ -370,10 +363,10 @@ void FTPage::setNormalModeRange(int first, int last) {
 bool FTPage::vacateSlot(int index, int id) {
     if (index < 0 || index >= getParagraphCount())
         return false;
-    ProxyPtr& slot = paragraphs[static_cast<size_t>(index)];
-    if (!slot || slot->getProxyId() != id)
+    const ProxyPtr present = slotList[static_cast<size_t>(index)].slice;
+    if (!present || present->getProxyId() != id)
         return false;
-    slot = nullptr;
+    slotList.update(static_cast<size_t>(index), [](Slot& slot) { slot.slice = nullptr; });
     ++vacantSlots;
     return true;
 }
@@ -381,10 +374,9 @@ bool FTPage::vacateSlot(int index, int id) {
 bool FTPage::fillSlot(int index, ProxyPtr slice) {
     if (index < 0 || index >= getParagraphCount() || !slice)
         return false;
-    ProxyPtr& slot = paragraphs[static_cast<size_t>(index)];
-    if (slot)
+    if (slotList[static_cast<size_t>(index)].slice)
         return false;
-    slot = slice;
+    slotList.update(static_cast<size_t>(index), [slice](Slot& slot) { slot.slice = slice; });
     slice->setPage(absolutePage);
     --vacantSlots;
     return true;

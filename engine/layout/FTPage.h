@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTInsertionOffset.h"
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -17,10 +17,11 @@ class QPainter;
 
 // One composed page: the paragraph slices placed on it, top to bottom, and its index in the
 // document's page list. In page view the document holds one page per printed page; in the other
-// views one page holds a slice of every paragraph, the whole document as one continuous page. For
-// that page a table of block heights (one entry per 25 slices) lets drawing and hit testing find
-// the slice at a y without adding up every slice above it, and the page remembers which slices its
-// last drawing showed.
+// views one page holds a slice of every paragraph, the whole document as one continuous page. That
+// page keeps each slice's height with it in a chunked list that sums the heights by chunk, so that
+// drawing and hit testing find the slice at a y, and the y of a slice, without adding up every slice
+// above it, and so that a paragraph that comes or goes opens or closes one slot; it remembers which
+// slices its last drawing showed.
 //
 // Lengths are pixels at the control's display scale, y measured from the top of the first slice.
 // The first slice on a page is measured without its paragraph's space before, every other with it.
@@ -45,7 +46,8 @@ public:
     // Empties the slice list without telling the slices.
     void clear();
     // Takes the first slice with the id out of the list without telling it; nothing when none has it.
-    void removeProxy(int id);
+    // The slot at the hint is looked at first.
+    void removeProxy(int id, int slotHint = -1);
     // Takes the slice at the index out and clears it; nothing for an index outside the list.
     void removeParagraph(int index);
     void setAbsolutePage(int index) { absolutePage = index; }
@@ -53,7 +55,7 @@ public:
 
     // ---- queries ----
 
-    int getParagraphCount() const { return static_cast<int>(paragraphs.size()); }
+    int getParagraphCount() const { return static_cast<int>(slotList.size()); }
     // None outside the list. Outside page view the slice's y position is brought up to date first.
     FTParagraphProxy* getParagraph(int index);
     int getPageLineCount() const;
@@ -68,13 +70,14 @@ public:
     // Places every slice one below the other from the top margin, fills the block table and answers
     // the summed height.
     double computePositions();
-    // The block holding y and, in base, the block's top.
+    // The block of 25 slices holding y and, in base, the block's top.
     int findPositionSlot(int y, double& base) const;
     // The slice k with top(k) < y <= top(k) + height(k); 0 above the first, the last below the last.
     int findParagraphIndex(int y) const;
     // The top of the slice at the index.
     int findParagraphPosition(int index) const;
-    const std::vector<int>& getPositions() const { return positions; }
+    // The heights of the blocks of 25 slices, each entry that of the block before it (the first 0).
+    const std::vector<int>& getPositions() const;
 
     // ---- hit testing ----
 
@@ -101,9 +104,11 @@ public:
     // ---- drawing ----
 
     // The page in page view (into the document's page picture, then copied into g at x, y) or,
-    // printing, straight onto the printer's page at the print scale.
+    // printing, straight onto the printer's page at the print scale. Given the height of the display
+    // that g paints (the page's top at y on it), only the rows of the page picture that come onto
+    // the display are painted.
     void drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
-                          bool printing, double printScale);
+                          bool printing, double printScale, int displayHeight = 0);
     // The continuous page: only the slices that reach into the picture, plus two.
     void drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret);
     // Copies the page picture into g, shrunk when the scale is below 1.
@@ -114,8 +119,11 @@ public:
 
     // The slice in the slot as it stands, none for an empty slot or an index outside the list.
     FTParagraphProxy* getSlot(int index) const {
-        return index >= 0 && index < getParagraphCount() ? paragraphs[static_cast<size_t>(index)] : nullptr;
+        return index >= 0 && index < getParagraphCount() ? slotList[static_cast<size_t>(index)].slice
+                                                         : nullptr;
     }
+    // An empty slot at the index for a paragraph that joined the document there.
+    void insertVacantSlot(int index);
 
     // Takes the slice with the id out of the slot at the index, leaving the slot empty for the
     // paragraph's next slice; false when the slot holds another slice.
@@ -126,36 +134,43 @@ public:
     // Whether the positions were computed for the present top margin and display scale and still
     // cover every slot.
     bool positionsCurrent() const;
-    // Measures the slots first to last again after their slices were replaced, adjusts the block
-    // table and the total and answers the total. Slices below a slot whose height changed get their
-    // y positions when they are next asked for.
+    // Measures the slots first to last (and the first two, whose space before depends on their
+    // place) again after their slices were replaced and answers the total. Every slice gets its y
+    // position from the summed heights when it is next asked for.
     double updatePositions(int first, int last);
-    double getTotalHeight() const { return totalHeight; }
+    double getTotalHeight() const { return slotList.totalWeight(); }
 
 private:
+    // A slice and, on the continuous page, its height as the positions measure it.
+    struct Slot {
+        ProxyPtr slice = nullptr;
+        double height = 0.0;
+    };
+    struct SlotTraits {
+        template <class Chunk> static void placed(Slot&, const Chunk*) {}
+        static double weight(const Slot& slot) { return slot.height; }
+    };
+
     // The height of the slice at the index as the positions measure it: without the space before
     // for the first slice, with it for every other.
     double measureSlot(int index) const;
-    // Gives the slices whose y positions lag behind a height change their positions.
-    void refreshPositions();
+    void remeasure(int index);
+    // The slice at the index with its y position on the continuous page brought up to date.
+    FTParagraphProxy* placed(int index);
     // Where the text ends on the nearest page before this one that holds any; none when none does.
     FTInsertionOffset endOfTextBefore() const;
 
     int absolutePage = 0;
     int endParagraphNormalMode = 0;
     // The slices, in order from the top; an empty slot only while the continuous page is recomposed.
-    // A double-ended list: clearing a document takes its slices off the page from one end.
-    std::deque<ProxyPtr> paragraphs;
-    std::vector<int> positions;
+    FTChunkedList<Slot, SlotTraits> slotList;
+    mutable std::vector<int> positions;
     int startParagraphNormalMode = 0;
 
-    // The heights the positions were computed from, the top and scale they were computed at, and
-    // the first slot whose slice's y position may lag behind.
-    std::vector<double> heights;
+    // Whether every slot's height is measured, and the top and scale the heights were measured at.
+    bool measured = false;
     double positionsTop = -1.0;
     double positionsScale = 0.0;
-    size_t staleFrom = 0;
-    double totalHeight = 0.0;
     int vacantSlots = 0;
 };
 

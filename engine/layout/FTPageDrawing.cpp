@@ -39,7 +39,7 @@ void outline(QPainter& g, int x, int y, int w, int h, int penWidth, int penHeigh
 } // namespace
 
 void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
-                              bool printing, double printScale) {
+                              bool printing, double printScale, int displayHeight) {
     const double outer = printing ? printScale : parentControl->getScale();
     const double inner = printing ? printScale : parentControl->getDisplayScale();
 
@@ -59,6 +59,14 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
             return;
         pictureTarget.begin(&picture);
         target = &pictureTarget;
+        // The picture is copied one to one from the scale of 1 up: the rows that the display does not
+        // show are left as they are, and the lines in them are placed but not painted.
+        if (displayHeight > 0 && outer >= 1.0) {
+            const QRect shown = picture.rect().intersected(QRect(0, -y, picture.width(), displayHeight));
+            if (shown.isEmpty())
+                return;
+            target->setClipRect(shown);
+        }
         target->fillRect(picture.rect(), document.getPageBackgroundColor());
     } else {
         const QPaintDevice* device = g.device();
@@ -68,9 +76,11 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
 
     parentControl->callPrePageDraw(*target, this, printing, printScale);
     double t = FTUtilities::getScaledLength(document.getTopMargin(), inner, 72.0);
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (paragraphs[i])
-            t += paragraphs[i]->drawPageView(*target, i != 0, t, caret, printing, inner);
+    int index = 0;
+    for (const Slot& slot : slotList) {
+        if (slot.slice)
+            t += slot.slice->drawPageView(*target, index != 0, t, caret, printing, inner);
+        ++index;
     }
     if (!printing && document.showMarginGuides()) {
         const double scale = parentControl->getDisplayScale();
@@ -107,7 +117,7 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
             setNormalModeRange(first, end);
             double sy = y0 + findParagraphPosition(first);
             for (int i = first; i <= end; ++i) {
-                if (FTParagraphProxy* slice = paragraphs[static_cast<size_t>(i)])
+                if (FTParagraphProxy* slice = placed(i))
                     sy += slice->drawNormalView(target, i != 0, sy, caret);
             }
         }

@@ -5,6 +5,7 @@
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTPicture.h"
 #include "engine/layout/FTLine.h"
+#include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTParagraphDocumentServices.h"
 
@@ -32,6 +33,15 @@ FTParagraphProxy::FTParagraphProxy(FTControlServices* control, FTParagraph* para
 
 FTParagraphProxy::~FTParagraphProxy() = default;
 
+double FTParagraphProxy::getYPosition() const {
+    if (doc && parent && parentControl && !parentControl->isPageViewMode() && doc->getNumberOfPages() == 1) {
+        // The page gives the slice in the paragraph's slot its y: this slice, once it is placed.
+        if (const std::shared_ptr<FTPage> page = doc->getPage(0))
+            page->getParagraph(parent->getAbsoluteIndex());
+    }
+    return yPos;
+}
+
 void FTParagraphProxy::clear() {
     // The paragraph's list may hold the last reference to this slice: nothing of it is touched
     // after the paragraph has let it go.
@@ -39,7 +49,8 @@ void FTParagraphProxy::clear() {
     parent = nullptr;
     const int myId = id;
     if (doc)
-        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(page, myId);
+        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(
+            page, myId, owner ? owner->getAbsoluteIndex() : -1);
     if (owner)
         owner->removeProxy(myId);
 }
@@ -152,21 +163,7 @@ bool FTParagraphProxy::isPointInParagraph(bool withBeforeSpace, int x, int y, bo
 }
 
 int FTParagraphProxy::lineRelativeX(int index, int rx, double scale) const {
-    FTLine* line = parent->getLine(index);
-    const double wrap = parent->getWrapWidth();
-    switch (parent->getAlignment()) {
-    case AlignmentCenter:
-        if (index == 0)
-            return toInt(rx - roundHalfUp((parent->getFirstLineWidth(scale) - line->getWidth(scale)) / 2.0) -
-                         parent->getFirstIndentWidth(scale));
-        return toInt(rx - scale * roundHalfUp((wrap - line->getWidth(1.0)) / 2.0));
-    case AlignmentRight:
-        return toInt(rx - scale * (wrap - line->getWidth(1.0)));
-    default:
-        if (index == 0)
-            return toInt(rx - parent->getFirstIndentWidth(scale));
-        return rx;
-    }
+    return toInt(rx - parent->getLineLeft(index, scale));
 }
 
 int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const {

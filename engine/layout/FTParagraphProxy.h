@@ -49,6 +49,19 @@ public:
     virtual int getPage() const { return page; }
     virtual void setPage(int pageIndex) { page = pageIndex; }
     virtual double getComposePosition() const { return composePosition; }
+    void setComposePosition(double position) { composePosition = position; }
+    // Page view: where pagination went on below the slice on its page (set on a paragraph's last
+    // slice); -1 until pagination sets it.
+    double getFollowingPosition() const { return followingPosition; }
+    void setFollowingPosition(double position) { followingPosition = position; }
+    // Page view: the id of the paragraph pagination placed before the slice's paragraph (-1 before
+    // the document's first), so that a later pagination knows whether the slice still follows it.
+    int getPlacedAfter() const { return placedAfter; }
+    bool getPlacedAtBreak() const { return placedAtBreak; }
+    void setPlacedAfter(int paragraphId, bool atPageBreak) {
+        placedAfter = paragraphId;
+        placedAtBreak = atPageBreak;
+    }
     int getLineStart() const override { return lineStart; }
     virtual int getLineEnd() const { return lineEnd; }
     void getStartAndEndLines(int& start, int& end) const override;
@@ -56,7 +69,9 @@ public:
     FTParagraph* getParent() const override { return parent; }
     virtual int getParentId() const;
     int getProxyId() const override { return id; }
-    virtual double getYPosition() const { return yPos; }
+    // On the continuous page a slice's y follows from the heights in front of it, which the page sums
+    // when asked: the slice asks its page first.
+    virtual double getYPosition() const;
     virtual int getParagraphStart() const;
     virtual void setXPosition(double x) { xPos = x; }
     virtual void setYPosition(double y) { yPos = y; }
@@ -93,6 +108,9 @@ private:
 
     double composePosition = 0.0;
     bool drawBeforeSpace = false;
+    double followingPosition = -1.0;
+    int placedAfter = -1;
+    bool placedAtBreak = false;
     // The height at scale 1 with the paragraph's space before, and without it.
     FTUtilities::DoubleCache heightCache;
     FTUtilities::DoubleCache heightCacheWithoutBefore;

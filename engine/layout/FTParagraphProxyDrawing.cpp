@@ -63,7 +63,6 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     // The page's right margin at the drawing scale, with the page width in the same 72 pixels to the
     // inch as the margin (the control's resolution would double it on a high-resolution display).
     const double rightLimit = scale * (document.getPageWidth() * 72.0 - document.getRightMarginWidth());
-    const double wrap = parent->getWrapWidth() * scale;
 
     setXPosition(x);
     if (parentControl->isPageViewMode())
@@ -82,15 +81,10 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     if (alignment == AlignmentLeft || alignment == AlignmentCenter || alignment == AlignmentRight) {
         for (int i = std::max(lineStart, 0); i <= last; ++i) {
             FTLine* line = parent->getLine(i);
-            double lx = x;
-            if (alignment == AlignmentCenter) {
-                const double w = line->getWidth(scale);
-                lx = i == 0 ? x + indent + ((wrap - indent) - w) / 2.0 : x + (wrap - w) / 2.0;
-            } else if (alignment == AlignmentRight) {
-                lx = x + (wrap - line->getWidth(scale));
-            }
-            // A line wider than its column starts at the column's left edge whatever its alignment.
-            lx = std::max(lx, x);
+            double lx = x + parent->getLineLeft(i, scale);
+            // The line itself steps over the first indent of a left-aligned first line.
+            if (alignment == AlignmentLeft && i == 0)
+                lx = x;
             const int h =
                 line->draw(this, g, drawBeforeSpace, toInt(indent), page, lx, y, toInt(x), toInt(rightLimit),
                            alignment, printing, printScale, lastParagraph, pilcrowSelected);

@@ -104,11 +104,38 @@ void FTParagraph::reset() {
 }
 
 void FTParagraph::makeDirty() {
+    makeDirtyFrom(-1);
+}
+
+void FTParagraph::makeDirtyFrom(int offset, int unchangedAtEnd) {
     if (FTParagraphDocumentServices* document = paragraphDocument())
-        document->setDirtyParagraph(absoluteIndex);
+        document->setDirtyParagraph(getAbsoluteIndex());
     reset();
     dirty = true;
     positionsChanged = true;
+    setComposeLinesHint(offset);
+    keptAtEnd = std::clamp(std::min(keptAtEnd, unchangedAtEnd), 0, composedLength);
+}
+
+int FTParagraph::getAbsoluteIndex() const {
+    if (!listChunk)
+        return absoluteIndex;
+    const FTParagraphList& list = *listChunk->list;
+    // Version 0 is never a list's once it holds an element: a cached index of 0 is read afresh.
+    if (indexVersion != list.version()) {
+        const auto& items = listChunk->items;
+        const auto self = std::find_if(items.begin(), items.end(),
+                                       [this](const FTParagraphPtr& item) { return item.get() == this; });
+        absoluteIndex =
+            static_cast<int>(list.startOf(*listChunk) + static_cast<size_t>(self - items.begin()));
+        indexVersion = list.version();
+    }
+    return absoluteIndex;
+}
+
+void FTParagraph::setAbsoluteIndex(int index) {
+    absoluteIndex = index;
+    indexVersion = 0;
 }
 
 void FTParagraph::setParent(FTControlServices* control) {
@@ -130,7 +157,7 @@ void FTParagraph::changeParent(FTControlServices* control) {
 
 QString FTParagraph::dump() const {
     const QString rule(39, QLatin1Char('-'));
-    QStringList lines{rule, QStringLiteral("Paragraph index: %1").arg(absoluteIndex), rule, QString()};
+    QStringList lines{rule, QStringLiteral("Paragraph index: %1").arg(getAbsoluteIndex()), rule, QString()};
     for (const auto& item : items)
         item->dump(lines);
     lines << QString();
@@ -274,14 +301,22 @@ int FTParagraph::getLength() const {
 }
 
 QString FTParagraph::getText(bool withPictureCodes) const {
+    return textView(withPictureCodes);
+}
+
+const QString& FTParagraph::textView(bool withPictureCodes) const {
     QString& cache = withPictureCodes ? currentTextWithPictures : currentText;
-    if (cache.isEmpty()) {
+    // A cleared cache is null; an empty paragraph's text is cached as an empty text that is not
+    // null, so that reading it again does not visit its items.
+    if (cache.isNull()) {
         // An item stands for as many characters as it is long: a marker, or a picture that shows
         // nothing, holds no character, so the text keeps to the paragraph's positions.
         for (const auto& item : items) {
             if (item->getLength() > 0)
                 cache += item->getText(withPictureCodes);
         }
+        if (cache.isNull())
+            cache = QString::fromLatin1("");
     }
     return cache;
 }

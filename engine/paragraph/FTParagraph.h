@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
 
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -28,6 +30,17 @@ namespace pugi {
 class xml_document;
 class xml_node;
 } // namespace pugi
+
+class FTParagraph;
+
+// What a document's paragraph list tells its paragraphs: which chunk of the list holds them, so that
+// a paragraph knows its index without the list renumbering every paragraph after a change.
+struct FTParagraphListTraits {
+    template <class Chunk> static void placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk);
+    static double weight(const std::shared_ptr<FTParagraph>&) { return 0.0; }
+};
+
+using FTParagraphList = FTChunkedList<std::shared_ptr<FTParagraph>, FTParagraphListTraits>;
 
 // One paragraph of a document: an ordered list of items (style runs, tabs, markers, pictures and
 // custom objects) with one set of paragraph attributes and its explicit tab stops, and what
@@ -65,12 +78,21 @@ public:
     // Empties every cache but the composed height; the items forget their measurements.
     virtual void reset();
     // The paragraph changed: enters its index in the document's dirty set, empties the caches and
-    // flags the item positions stale.
+    // flags the item positions stale. Where the change happened is not known, so the next
+    // composition breaks every line again.
     virtual void makeDirty();
+    // The same for a change at the caret offset and after it: the next composition keeps the lines
+    // in front of the change (see setComposeLinesHint). unchangedAtEnd is the number of characters
+    // at the end of the paragraph that the change left as they were; the lines that hold only
+    // those are taken over, moved, when the new lines meet one of them.
+    void makeDirtyFrom(int offset, int unchangedAtEnd = 0);
     bool isDirty() const { return dirty; }
     int getId() const { return id; }
-    int getAbsoluteIndex() const override { return absoluteIndex; }
-    void setAbsoluteIndex(int index) { absoluteIndex = index; }
+    // A paragraph in a document's list stands at its index there; the list keeps that index right
+    // through every insertion and deletion. Outside a list it is the index last set (or the one it
+    // had when it left its list).
+    int getAbsoluteIndex() const override;
+    void setAbsoluteIndex(int index);
     // Binds the paragraph and, through their own setParent, its items to the control.
     void setParent(FTControlServices* control) override;
     // Binds the paragraph and its items to the control by writing their links directly.
@@ -93,6 +115,12 @@ public:
     int getLength() const override;
     // Pictures, custom objects and markers stand as NUL with placeholders, else as one blank.
     QString getText(bool withPictureCodes) const;
+    // The same text, read in place from the paragraph's cache (valid until the paragraph changes).
+    const QString& textView(bool withPictureCodes) const;
+    // Ask the processor ahead for what textView reads: first the paragraph's cache handle, then,
+    // once that has arrived, the characters it points at.
+    void prefetchTextHandle() const { __builtin_prefetch(&currentText); }
+    void prefetchText() const { __builtin_prefetch(currentText.constData()); }
     QString getText(int start, int end) const;
     bool HasContent() const;
     bool hasTabs() const;
@@ -272,7 +300,9 @@ public:
     virtual void composeLines();
     // The height at scale 1: the lines' heights with the spaces before and after.
     virtual void computeHeight();
-    // The caret offset of the last insertion; -1 composes every line again.
+    // The caret offset of a change; -1 composes every line again. Between two compositions the
+    // paragraph keeps the earliest offset it was given, and -1 once any change came without one,
+    // so that no line in front of a later change keeps text an earlier one changed.
     virtual void setComposeLinesHint(int offset);
     int getComposeLinesHint() const { return characterInsertionPoint; }
     // Pixel widths and lengths of the paragraph: scale 1 unless a scale is given.
@@ -291,6 +321,11 @@ public:
 
     // ---- composed lines and caret geometry ----
 
+    // Where line `index` starts, in whole pixels at the scale from the left of the paragraph's text
+    // column: after the first indent of a left-aligned first line, centred or flush right by the
+    // alignment, and never left of the column's edge for a centred or right-aligned line wider than
+    // the column. Drawing, hit testing and the caret all place the line here.
+    double getLineLeft(int index, double scale);
     virtual int getInsertionLine(int offset, bool bias, int& offsetInLine) const;
     virtual int findOffsetInLine(int line, int x, double scale) const;
     virtual int getCaretOffset(int offset, bool bias) const;
@@ -353,6 +388,8 @@ private:
     std::shared_ptr<FTStyleRun> newParagraphStyleRun() const;
     std::shared_ptr<FTStyleRun> newPlainRun() const;
     bool picturesAllowed() const;
+    // addObject without marking the paragraph dirty; false when the item was refused.
+    bool appendObject(const ItemPtr& object);
     void findRunItem(int position, int& itemIndex, int& offsetInItem) const;
     bool setupChange(int start, int end, int& first, int& last);
     // Runs the change on every item (or every style run) of the paragraph, then marks it dirty.
@@ -374,17 +411,30 @@ private:
     std::shared_ptr<FTLine> getSubRun(int paragraphOffset, int startItem, int startOffset, int endItem,
                                       int endOffset);
     ItemPtr cloneItem(const ItemPtr& item) const;
+    // A copy of the item cut to its characters first to last (1-based).
+    ItemPtr cutItem(const ItemPtr& item, int first, int last) const;
     static bool isSpace(const QString& s);
     void trimLines();
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
     void populateTabs(int startItem, int startOffset);
 
-    int absoluteIndex = -1;
+    friend struct FTParagraphListTraits;
+    // The chunk of the document's paragraph list that holds the paragraph, none outside a list; the
+    // index read from it is kept for the list's version it was read at.
+    const FTParagraphList::Chunk* listChunk = nullptr;
+    mutable int absoluteIndex = -1;
+    mutable std::uint64_t indexVersion = 0;
     bool addDefaultTabStops = true;
     double afterParagraphSpaceCache = -1.0;
     double beforeParagraphSpaceCache = -1.0;
     int characterInsertionPoint = 0;
+    // No change since the last composition: the next hint is taken as it comes.
+    bool hintOpen = false;
+    // The length at the last composition, and how many characters at the end no change since has
+    // touched.
+    int composedLength = 0;
+    int keptAtEnd = 0;
     mutable QString currentText;
     mutable QString currentTextWithPictures;
     bool dirty = false;
@@ -415,3 +465,12 @@ private:
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
+
+template <class Chunk>
+void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk) {
+    // Leaving its list, the paragraph keeps the index it had there.
+    if (!chunk && paragraph->listChunk)
+        paragraph->absoluteIndex = paragraph->getAbsoluteIndex();
+    paragraph->listChunk = chunk;
+    paragraph->indexVersion = 0;
+}

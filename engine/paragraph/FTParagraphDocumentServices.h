@@ -43,7 +43,8 @@ public:
         end.clear();
     }
     // The page layout's: takes the slice with the id off the page at the index (nothing when there
-    // is no such page), and the first slice on a page (none without pages).
-    virtual void removeProxyFromPage(int page, int proxyId) {}
+    // is no such page), looking first at the slot of its paragraph's index, and the first slice on a
+    // page (none without pages).
+    virtual void removeProxyFromPage(int page, int proxyId, int paragraphIndex) {}
     virtual FTParagraphProxy* getFirstProxyOnPage(int page) const { return nullptr; }
 };

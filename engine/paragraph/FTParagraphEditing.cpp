@@ -26,6 +26,8 @@ void FTParagraph::insertString(int offset, const QString& text) {
     length = -1;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
+    // The characters after the offset stay as they are, moved.
+    const int unchanged = getLength() - offset;
     length = -1;
     if (items.empty())
         addObjectFast(newPlainRun());
@@ -101,13 +103,15 @@ void FTParagraph::insertString(int offset, const QString& text) {
     } else {
         run->insertText(offset, text);
     }
-    makeDirty();
+    makeDirtyFrom(offset, unchanged);
 }
 
 void FTParagraph::insertTabCharacter(int offset) {
     length = -1;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
+    // The characters after the offset stay as they are, moved.
+    const int unchanged = getLength() - offset;
     length = -1;
 
     int n = 0;
@@ -138,7 +142,7 @@ void FTParagraph::insertTabCharacter(int offset) {
         }
     }
     items.insert(items.begin() + std::min(n + 1, getItemCount()), follower);
-    makeDirty();
+    makeDirtyFrom(offset, unchanged);
     makeSpellingDirty();
 }
 
@@ -146,6 +150,8 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     length = -1;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
+    // The characters after the offset stay as they are, moved.
+    const int unchanged = getLength() - offset;
     length = -1;
 
     int n = 0;
@@ -183,7 +189,7 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     }
     if (items.empty())
         addObjectFast(newPlainRun());
-    makeDirty();
+    makeDirtyFrom(offset, unchanged);
 }
 
 void FTParagraph::insertObject(int itemIndex, const ItemPtr& object, bool refreshPositions) {
@@ -236,7 +242,7 @@ void FTParagraph::insertPicture(int offset, const std::shared_ptr<FTPicture>& pi
     items.insert(items.begin() + std::min(n, getItemCount()), picture);
     positionsChanged = true;
     updatePositions(false);
-    makeDirty();
+    makeDirtyFrom(std::clamp(offset, 0, total), total - std::clamp(offset, 0, total));
 }
 
 void FTParagraph::insertPicture(int offset, const QImage& picture) {
@@ -276,28 +282,33 @@ int FTParagraph::findAndSplitSegment(int position) {
 // ---- appending ----
 
 void FTParagraph::addObject(const ItemPtr& object) {
+    if (!appendObject(object))
+        return;
+    makeDirty();
+    makeSpellingDirty();
+}
+
+bool FTParagraph::appendObject(const ItemPtr& object) {
     if (!object)
-        return;
+        return false;
     if (items.size() >= 2 && object->getLength() <= 0 && !isMarker(*object))
-        return;
+        return false;
     if (isPicture(*object) && !picturesAllowed())
-        return;
+        return false;
     length = -1;
+    positionsChanged = true;
     FTStyleRun* run = asRun(object);
     if (run)
         run->removeLineEndings();
     if (run && !items.empty()) {
+        // The paragraph's text changes as much as by an append.
         if (FTStyleRun* last = asRun(items.back()); last && run->isSameStyle(*last)) {
             last->appendText(run->getText(false));
-            // The paragraph's text changed as much as by an append.
-            makeDirty();
-            makeSpellingDirty();
-            return;
+            return true;
         }
     }
     addObjectFast(object);
-    makeDirty();
-    makeSpellingDirty();
+    return true;
 }
 
 void FTParagraph::addObjectFast(const ItemPtr& object) {
@@ -316,10 +327,15 @@ void FTParagraph::addObjects(const ItemList& objects) {
 void FTParagraph::addParagraph(const FTParagraph& other) {
     // A snapshot: the other paragraph may be this one.
     const ItemList theirs = other.items;
+    // Joining changes nothing in front of this paragraph's end: its lines up to there can stay.
+    const int end = getLength();
+    bool appended = false;
     for (const auto& item : theirs)
-        addObject(item);
+        appended = appendObject(item) || appended;
     updatePositions(false);
-    makeDirty();
+    makeDirtyFrom(end);
+    if (appended)
+        makeSpellingDirty();
 }
 
 void FTParagraph::addText(const QString& text, int /*length*/) {
@@ -351,7 +367,7 @@ void FTParagraph::deleteCharacter(int position) {
     } else {
         items.erase(items.begin() + i);
     }
-    makeDirty();
+    makeDirtyFrom(position - 1, total - position);
     makeSpellingDirty();
 }
 
@@ -427,7 +443,7 @@ FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
         result.insert(result.end(), items.begin() + i, items.end());
         clearItems(i - 1);
     }
-    makeDirty();
+    makeDirtyFrom(position - 1);
     return result;
 }
 

@@ -10,6 +10,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 FTLine& checkedLine(const std::vector<std::shared_ptr<FTLine>>& lines, int index, const char* where) {
@@ -19,6 +22,24 @@ FTLine& checkedLine(const std::vector<std::shared_ptr<FTLine>>& lines, int index
 }
 
 } // namespace
+
+double FTParagraph::getLineLeft(int index, double scale) {
+    FTLine& line = checkedLine(lines, index, "FTParagraph::getLineLeft");
+    // A half pixel goes right, as everywhere the engine centres.
+    auto round = [](double v) { return std::floor(v + 0.5); };
+    const double indent = getFirstIndentWidth(scale);
+    switch (getAlignment()) {
+    case AlignmentCenter: {
+        const double room = index == 0 ? getFirstLineWidth(scale) : getWrapWidth() * scale;
+        const double left = round((index == 0 ? indent : 0.0) + (room - line.getWidth(scale)) / 2.0);
+        return std::max(left, 0.0);
+    }
+    case AlignmentRight:
+        return std::max(round(getWrapWidth() * scale - line.getWidth(scale)), 0.0);
+    default:
+        return index == 0 ? std::trunc(indent) : 0.0;
+    }
+}
 
 int FTParagraph::getInsertionLine(int offset, bool bias, int& offsetInLine) const {
     int line = 0;
@@ -81,7 +102,7 @@ void FTParagraph::notifyChangeScale() {
 QString FTParagraph::dumpLines() const {
     const QString rule(39, QLatin1Char('-'));
     const QString lineRule(16, QLatin1Char('-'));
-    QStringList out{rule, QStringLiteral("Paragraph index: %1").arg(absoluteIndex), rule, QString()};
+    QStringList out{rule, QStringLiteral("Paragraph index: %1").arg(getAbsoluteIndex()), rule, QString()};
     for (int i = 0; i < getLineCount(); ++i) {
         out << lineRule << QStringLiteral("Line index: %1").arg(i) << lineRule << QString();
         lines[static_cast<size_t>(i)]->dumpRuns(out);

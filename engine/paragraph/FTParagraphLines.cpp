@@ -68,26 +68,68 @@ void FTParagraph::composeLines() {
             running = 1;
         }
     }
+    // The old lines past the change: once the new lines reach the unchanged text at the end of the
+    // paragraph at the start of one of them, that line and every one after it come out as they were,
+    // only moved by what the change added or took away. Tabs take their places from the line they
+    // stand on, so a paragraph with tabs is broken to its end.
+    std::vector<std::shared_ptr<FTLine>> below;
+    const int shift = getLength() - composedLength;
+    const int unchangedFrom = getLength() - keptAtEnd + 1;
+    // The old lines live until the new ones are made, so that no new line takes an old one's place
+    // in memory and passes for a line kept.
+    const std::vector<std::shared_ptr<FTLine>> previous = lines;
+    if (characterInsertionPoint >= 0 && !singleView && keptAtEnd > 0 && layout == composedLayout &&
+        static_cast<int>(lines.size()) > std::max(restartLine, 1) && !hasTabs())
+        below.assign(lines.begin() + std::max(restartLine, 1), lines.end());
     clearLines(restartLine - 1);
     updatePositions(false);
 
     composedLayout = layout;
+    const size_t firstNewLine = lines.size();
+    // After a new line: true when the lines below were taken over and breaking is done.
+    auto takeOverBelow = [&]() {
+        if (below.empty() || running < unchangedFrom)
+            return false;
+        const int oldStart = running - shift;
+        const auto found = std::lower_bound(below.begin(), below.end(), oldStart,
+                                            [](const std::shared_ptr<FTLine>& line, int start) {
+                                                return line->getParagraphOffset() < start;
+                                            });
+        if (found == below.end() || (*found)->getParagraphOffset() != oldStart)
+            return false;
+        for (auto it = found; it != below.end(); ++it) {
+            (*it)->moveTo((*it)->getParagraphOffset() + shift);
+            lines.push_back(*it);
+        }
+        return true;
+    };
+    size_t trimmedUpTo = 0;
     if (singleView) {
         lines.clear();
         int offset = 1;
         if (auto line = parseLine(offset, 0.0, true))
             lines.push_back(line);
+        trimmedUpTo = lines.size();
     } else {
+        bool done = false;
         if (restartLine == 0) {
-            if (auto line = parseLine(running, std::max(getFirstLineWidth(1.0), kMinimumLineWidth), true))
+            if (auto line = parseLine(running, std::max(getFirstLineWidth(1.0), kMinimumLineWidth), true)) {
                 lines.push_back(line);
+                trimmedUpTo = lines.size();
+                done = takeOverBelow();
+            }
         }
-        if (!lines.empty()) {
+        if (!lines.empty() && !done) {
             const double width = std::max(getWrapWidth(), kMinimumLineWidth);
-            while (auto line = parseLine(running, width, false))
+            while (auto line = parseLine(running, width, false)) {
                 lines.push_back(line);
+                trimmedUpTo = lines.size();
+                if (takeOverBelow())
+                    break;
+            }
         }
     }
+    below.clear();
 
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
@@ -104,9 +146,15 @@ void FTParagraph::composeLines() {
         lines.front()->setLineType(LineTypeFirst, getBeforeParagraphSpace(), 0.0);
         lines.back()->setLineType(LineTypeLast, 0.0, getAfterParagraphSpace());
     }
-    trimLines();
+    // Lines kept or taken over were trimmed when they were broken.
+    for (size_t i = std::min(firstNewLine, lines.size());
+         i < std::max(trimmedUpTo, size_t(1)) && i < lines.size(); ++i)
+        lines[i]->trim(getAlignment());
     computeHeight();
     characterInsertionPoint = -1;
+    hintOpen = true;
+    composedLength = getLength();
+    keptAtEnd = composedLength;
 }
 
 void FTParagraph::computeHeight() {
@@ -117,7 +165,12 @@ void FTParagraph::computeHeight() {
 }
 
 void FTParagraph::setComposeLinesHint(int offset) {
-    characterInsertionPoint = offset;
+    if (hintOpen) {
+        characterInsertionPoint = std::max(offset, -1);
+        hintOpen = false;
+    } else if (characterInsertionPoint >= 0) {
+        characterInsertionPoint = offset < 0 ? -1 : std::min(characterInsertionPoint, offset);
+    }
 }
 
 std::shared_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /*first*/) {
@@ -162,14 +215,23 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
     // sought (and confirmed by measuring the line) first; only a rest that fits after all is measured.
     if (startOffset > 1) {
         FTStyleRun* run = asRun(&start);
-        if (run && run->breaksByAdvances() &&
-            run->estimatedWidth(startOffset, run->getLength(), 1.0) >= width) {
+        if (run && run->estimatedWidth(startOffset, run->getLength(), 1.0) >= width) {
             const int end = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
             if (end < run->getLength()) {
                 endItem = startItem;
                 endOffset = end;
                 return;
             }
+        }
+    }
+    // A paragraph's last run, whole on the line and far narrower than the line by its advances, ends
+    // the line where measuring it would end it; most paragraphs of a text file are such a run, and
+    // measuring them would shape every one of them at loading.
+    if (startOffset == 1 && startItem == getItemCount() - 1) {
+        if (FTStyleRun* run = asRun(&start); run && run->clearlyNarrowerThan(width)) {
+            endItem = startItem;
+            endOffset = run->getLength();
+            return;
         }
     }
     const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
@@ -275,23 +337,23 @@ std::shared_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startIte
                                                int endItem, int endOffset) {
     auto line = std::make_shared<FTLine>(parentControl, this, paragraphOffset, getLineSpacing());
     if (startItem == endItem) {
-        ItemPtr copy = cloneItem(items[startItem]);
-        copy->deleteRight(endOffset);
-        copy->deleteLeft(startOffset);
-        line->addObject(copy);
+        line->addObject(cutItem(items[startItem], startOffset, endOffset));
         return line;
     }
-    ItemPtr head = cloneItem(items[startItem]);
-    head->deleteLeft(startOffset);
-    line->addObject(head);
+    line->addObject(cutItem(items[startItem], startOffset, items[startItem]->getLength()));
     for (int i = startItem + 1; i < endItem; ++i)
         line->addObject(cloneItem(items[i]));
-    if (endOffset >= 1) {
-        ItemPtr tail = cloneItem(items[endItem]);
-        tail->deleteRight(endOffset);
-        line->addObject(tail);
-    }
+    if (endOffset >= 1)
+        line->addObject(cutItem(items[endItem], 1, endOffset));
     return line;
+}
+
+FTParagraph::ItemPtr FTParagraph::cutItem(const ItemPtr& item, int first, int last) const {
+    ItemPtr copy = cloneItem(item);
+    // Only the line's own characters are copied, not the run's text up to them.
+    if (FTStyleRun* run = asRun(copy); run && (first > 1 || last < run->getLength()))
+        run->setText(item->getText(first, last), -1);
+    return copy;
 }
 
 FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {

@@ -89,25 +89,7 @@ void FTParagraph::getInsertionPoint(int startLine, FTInsertionPoint& caret, doub
     if (!firstParagraph || !currentParagraph || currentParagraph->getId() != firstParagraph->getId())
         y += getBeforeParagraphSpaceLength() * scale;
 
-    const double lineWidth = line.getWidth(scale);
-    auto round = [](double v) { return std::floor(v + 0.5); };
-    switch (getAlignment()) {
-    case AlignmentLeft:
-        if (lineIndex == 0)
-            x += getFirstIndentWidth(scale);
-        break;
-    case AlignmentCenter:
-        if (lineIndex == 0)
-            x += getFirstIndentWidth(scale) + round((getFirstLineWidth(scale) - lineWidth) / 2.0);
-        else
-            x += round((getWrapWidth() * scale - lineWidth) / 2.0);
-        break;
-    case AlignmentRight:
-        x += round(getWrapWidth() * scale) - lineWidth;
-        break;
-    default:
-        break;
-    }
+    x += getLineLeft(lineIndex, scale);
     ascent = line.getOffsetAscent(k, scale);
     descent = line.getOffsetDecent(k, scale);
 }

@@ -24,7 +24,8 @@ bool FTParagraph::hasSelection() const {
     FTInsertionOffset start;
     FTInsertionOffset end;
     document->getSelectionRange(start, end);
-    return start.paragraph <= absoluteIndex && absoluteIndex <= end.paragraph;
+    const int index = getAbsoluteIndex();
+    return start.paragraph <= index && index <= end.paragraph;
 }
 
 bool FTParagraph::isAllSelected() const {

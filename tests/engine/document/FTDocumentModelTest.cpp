@@ -218,11 +218,14 @@ TEST_F(FTDocumentListTest, CompareIsAnEqualityTestParagraphByParagraph) {
     otherControl.document = nullptr;
 }
 
-TEST_F(FTDocumentListTest, RemoveParagraphLeavesRenumberingToTheCaller) {
+// The list keeps the indexes in step itself: nothing is left for the caller to renumber.
+TEST_F(FTDocumentListTest, RemoveParagraphKeepsTheIndexesInStep) {
     setParagraphs({"a", "b", "c"});
+    const FTParagraphPtr removed = doc->getParagraphPtr(0);
     doc->removeParagraph(0);
     EXPECT_EQ(texts(), (QStringList{"b", "c"}));
-    EXPECT_EQ(doc->getParagraph(0)->getAbsoluteIndex(), 1);
+    expectIndexesInStep();
+    EXPECT_EQ(removed->getAbsoluteIndex(), 0) << "a paragraph out of the list keeps its last index";
     EXPECT_THROW(doc->removeParagraph(2), FTOutOfRangeError);
     doc->updateParagraphIndexes(0);
     expectIndexesInStep();

@@ -201,6 +201,33 @@ TEST_F(BreakingByAdvancesTest, LongParagraphIsMeasuredInProportionToItsLength) {
         << text.size() << " characters, " << p->getLineCount() << " lines";
 }
 
+TEST_F(BreakingByAdvancesTest, TextWhoseWidthsNeedNotAddUpIsMeasuredInProportionToItsLength) {
+    // An arrow, an emoji (a surrogate pair) and a combining mark now and then: the run's widths are
+    // no sum of advances, and still each line costs a few measurements of its own text.
+    QStringList words = prose(900).split(QLatin1Char(' '));
+    for (qsizetype i = 7; i < words.size(); i += 23)
+        words[i] = i % 3 == 0   ? QStringLiteral("\u2192")
+                   : i % 3 == 1 ? QStringLiteral("\U0001F600x")
+                                : QStringLiteral("e\u0301");
+    const QString text = words.join(QLatin1Char(' '));
+    setColumn(400.0);
+    auto r = run(text);
+    ASSERT_FALSE(r->breaksByAdvances());
+    kerning.measuredCharacters = 0;
+    compose({r});
+    ASSERT_GT(p->getLineCount(), 50);
+    EXPECT_TRUE(linesCoverParagraph(*p));
+    EXPECT_TRUE(noLineOverflows(kerning, 400.0));
+    EXPECT_LT(kerning.measuredCharacters, 8 * text.size())
+        << text.size() << " characters, " << p->getLineCount() << " lines";
+    // Each line is as full as it can be: its next word would not have fitted.
+    for (int i = 0; i + 1 < p->getLineCount(); ++i) {
+        const QString next = lineText(*p->getLine(i + 1));
+        const QString longer = lineText(*p->getLine(i)) + next.left(next.indexOf(QLatin1Char(' ')));
+        EXPECT_GT(std::floor(KerningMeasurer::measure(longer)), 400.0) << "line " << i;
+    }
+}
+
 // ---- with the installed fonts ----
 
 class InstalledFontBreakingTest : public LayoutTest {
