@@ -188,8 +188,13 @@ void FormattedText::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     // Keys released elsewhere never tell this control.
     keyState.clear();
+    // A menu opened from the keyboard takes the focus, yet its Edit items must still answer for this
+    // control, as they do when the menu is opened with the mouse.
+    const Qt::FocusReason reason = event->reason();
+    focusLostToMenus = reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason;
     if (doc && focusState)
         Event_LostFocus();
+    focusLostToMenus = false;
 }
 
 void FormattedText::Event_GotFocus() {
@@ -227,7 +232,8 @@ void FormattedText::callLostFocus() {
     if (auto custom = std::dynamic_pointer_cast<FTCustom>(doc->getResizePicture()))
         custom->callLostFocus();
     focusState = false;
-    setEditMenuAutoEnable(true);
+    if (!focusLostToMenus)
+        setEditMenuAutoEnable(true);
     raiseLostFocus();
     update(false, true);
     setVisibleCursorState(true);

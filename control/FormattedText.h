@@ -1007,6 +1007,10 @@ protected:
     QStringList m_arsAutoCompleteOption;
     FTUtilities::AutoEnableData editMenuAutoEnableState;
     FTEditMenuItems editMenuItems;
+    // Whether the Edit items follow this control (their own settings saved in editMenuAutoEnableState).
+    bool editMenuTakenOver = false;
+    // The focus went to the menu bar or a menu, which still serve this control.
+    bool focusLostToMenus = false;
 
     // ---- state of the control ----
     bool initialized = false;

@@ -33,6 +33,10 @@ void FormattedText::setEditMenuItems(const FTEditMenuItems& items) {
 void FormattedText::setEditMenuAutoEnable(bool restore) {
     if (!editMenuItems.autoEnable || !editMenuItems.setAutoEnable)
         return;
+    // Taking the items over twice would save the control's own settings as the items' settings.
+    if (restore != editMenuTakenOver)
+        return;
+    editMenuTakenOver = !restore;
     const std::array<QAction*, 6> items = itemsInOrder(editMenuItems);
     const std::array<bool*, 6> flags = flagsInOrder(editMenuAutoEnableState);
     for (size_t i = 0; i < items.size(); ++i) {

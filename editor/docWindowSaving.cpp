@@ -35,6 +35,11 @@ docWindow::SaveAnswer docWindow::askToSave() {
     request.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
     request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
     request.cancelButton = 2;
+    // The question belongs over the window it is about, which need not be the one in front (Quit asks
+    // every changed window in turn).
+    request.window = this;
+    raise();
+    activateWindow();
     switch (MessagePresenter::current().present(request)) {
     case 0:
         return SaveAnswer::Save;
@@ -93,6 +98,7 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
     request.message =
         QStringLiteral("The document \"%1\" could not be saved.").arg(QFileInfo(file).fileName());
     request.explanation = reason.isEmpty() ? vorlLibrary::lastErrorMessage() : reason;
+    request.window = this;
     MessagePresenter::current().present(request);
 }
 

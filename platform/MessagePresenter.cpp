@@ -28,7 +28,8 @@ public:
     int present(const MessageBoxRequest& request) override {
         QMessageBox box(toQt(request.icon),
                         request.title.isEmpty() ? QApplication::applicationName() : request.title,
-                        request.message, QMessageBox::NoButton, QApplication::activeWindow());
+                        request.message, QMessageBox::NoButton,
+                        request.window ? request.window : QApplication::activeWindow());
         box.setInformativeText(request.explanation);
         const QStringList captions =
             request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;

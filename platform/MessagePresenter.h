@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // One modal message box: a message, an explanation under it, an icon and up to three buttons.
 struct MessageBoxRequest {
     enum class Icon { None, Information, Warning, Critical, Question };
@@ -15,6 +17,8 @@ struct MessageBoxRequest {
     QStringList buttons;
     // The index of the button that Escape and the window's close stand for; -1 for the default one.
     int cancelButton = -1;
+    // The window the box is about; none for the active window.
+    QWidget* window = nullptr;
 };
 
 // Shows the program's modal message boxes. Every message the program shows goes through the current

@@ -190,6 +190,26 @@ TEST_F(EditMenuTest, FocusSwitchesAutoEnableOffAndGivesTheSavedSettingsBack) {
     EXPECT_TRUE(clearItem.property("autoEnable").toBool());
 }
 
+// Alt and a menu's letter give the menu bar the focus; the Edit items must still follow the control then,
+// and the settings it saved must come back whole once the focus really goes elsewhere.
+TEST_F(EditMenuTest, TheFocusGoingToTheMenusKeepsTheItemsWithTheControl) {
+    cutItem.setProperty("autoEnable", false);
+    control->Event_GotFocus();
+    for (const Qt::FocusReason toMenus : {Qt::MenuBarFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, toMenus);
+        QCoreApplication::sendEvent(control.get(), &out);
+        for (QAction* item : all())
+            EXPECT_FALSE(item->property("autoEnable").toBool()) << item->text().toStdString();
+        QFocusEvent back(QEvent::FocusIn, toMenus);
+        QCoreApplication::sendEvent(control.get(), &back);
+    }
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(control.get(), &away);
+    EXPECT_TRUE(undoItem.property("autoEnable").toBool());
+    EXPECT_FALSE(cutItem.property("autoEnable").toBool());
+    EXPECT_TRUE(copyItem.property("autoEnable").toBool());
+}
+
 TEST(EditMenuOwnerTest, TheOwnersEnablingHandlerHasTheLastWord) {
     FixedWidthMeasurer measurer;
     MenuOwner owner;

@@ -223,6 +223,8 @@ TEST_F(CloseQuestion, AsksWithSaveDontSaveAndCancel) {
     EXPECT_EQ(question.buttons,
               (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
     EXPECT_EQ(question.cancelButton, 2);
+    // Over the window being closed, not over whichever window happens to be in front.
+    EXPECT_EQ(question.window, window);
 }
 
 TEST_F(CloseQuestion, EachAnswerDoesWhatItSays) {
