@@ -254,6 +254,8 @@ public:
     virtual void raisePaint(QPainter& g);
     virtual bool raisePasteAction();
     virtual void raisePostDisplayDraw(QPainter& g);
+    // Underlines the text an input method is still composing, line by line.
+    void drawIncompleteTextUnderline(QPainter& g);
     virtual void raisePreDisplayDraw(QPainter& g);
     virtual void raiseScrollChanged(int yPosition, int xPosition);
     virtual void raiseSingleClick(int x, int y);

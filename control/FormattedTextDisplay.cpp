@@ -106,6 +106,7 @@ void FormattedText::draw() {
     const bool pagePlacedAtX = isPageViewMode() || isEditViewMode();
     const int x = pagePlacedAtX ? xDisplayPosition + xDisplayAlignmentOffset : xDisplayAlignmentOffset;
     doc->draw(x, yDisplayPosition, getDisplayHeight());
+    drawIncompleteTextUnderline(*g);
     raisePostDisplayDraw(*g);
     lastYDisplayPosition = yDisplayPosition;
     lastXDisplayPosition = xDisplayPosition;

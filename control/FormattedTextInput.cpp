@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QVariant>
 #include <QtDebug>
 
@@ -175,6 +176,42 @@ std::optional<QRect> FormattedText::RectForRange(std::optional<FTTextRange>& ran
     probe.reset();
     probe.setInsertionPoint(position.paragraph, position.offset, true, position.bias);
     return caretPlace(*this, *doc, probe);
+}
+
+void FormattedText::drawIncompleteTextUnderline(QPainter& g) {
+    // As in every text field of the desktop, the characters an input method may still change are
+    // underlined, so that the author sees what the next key acts on.
+    if (!SV_m_incompleteTextRange || !doc || SV_m_incompleteTextRange->length <= 0)
+        return;
+    // Where a caret of its own would stand at a flat index; at a soft line break the bias says on
+    // which of the two lines.
+    const auto placeAt = [this](int index, bool nextLine) {
+        const FTInsertionOffset at = SV_getInsertionOffsetFromOffset(index);
+        FTInsertionPoint probe(this, doc.get(), false);
+        probe.reset();
+        probe.setInsertionPoint(at.paragraph, at.offset, true, nextLine);
+        return caretPlace(*this, *doc, probe);
+    };
+    int location = SV_m_incompleteTextRange->location;
+    int remaining = SV_m_incompleteTextRange->length;
+    const int thickness = std::max(1, truncated(std::round(getDisplayScale())));
+    while (remaining > 0) {
+        // One stroke per line: from before the line's first marked character to after its last.
+        FTLine* line = nullptr;
+        int offsetInLine = 0;
+        if (!SV_getLineAtCharacterIndex(doc.get(), location, line, offsetInLine))
+            break;
+        const int length = std::min(remaining, line->getLength() - offsetInLine);
+        if (length <= 0)
+            break;
+        const std::optional<QRect> start = placeAt(location, offsetInLine == 0);
+        const std::optional<QRect> end = placeAt(location + length, false);
+        if (start && end && end->top() == start->top() && end->left() > start->left())
+            g.fillRect(QRect(start->left(), start->bottom() - thickness + 1, end->left() - start->left(), thickness),
+                       mCaretColor);
+        location += length;
+        remaining -= length;
+    }
 }
 
 int FormattedText::BaselineAtIndex(int index) {

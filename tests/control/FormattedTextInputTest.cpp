@@ -3,6 +3,8 @@
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 
+#include <map>
+
 // The input methods' road: the flat character index and its queries, marked text as a Japanese or
 // Chinese user composes it, and the text-input commands.
 
@@ -217,6 +219,50 @@ TEST_F(TextInput, TheCursorRectangleStandsOnTheCaretsLine) {
     EXPECT_TRUE(query(Qt::ImEnabled).toBool());
     select(1, 1, 1, 4);
     EXPECT_EQ(query(Qt::ImCurrentSelection).toString(), QStringLiteral("eco"));
+}
+
+TEST_F(TextInput, MarkedTextIsUnderlinedOnEveryLineUntilItIsCommittedOrCancelled) {
+    control->setCaretColor(QColor(255, 0, 0));
+    // The widest horizontal stroke of the caret's colour: its width and left end, row by row.
+    const auto redStrokes = [this] {
+        control->update(true, true);
+        const QImage shown = render();
+        std::map<int, std::pair<int, int>> rows; // y -> (width, left)
+        for (int y = 0; y < shown.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < shown.width(); ++x) {
+                run = (shown.pixel(x, y) & 0xFFFFFF) == 0xFF0000u ? run + 1 : 0;
+                if (run > 2 && run > rows[y].first)
+                    rows[y] = {run, x - run + 1};
+            }
+            if (rows[y].first == 0)
+                rows.erase(y);
+        }
+        return rows;
+    };
+    setText(QStringLiteral("abc "));
+    doc().setInsertionPoint(0, 4, true);
+    const int textEnd = query(Qt::ImCursorRectangle).toRect().left();
+    EXPECT_TRUE(redStrokes().empty()) << "nothing is marked: the caret alone is no stroke";
+
+    preedit(QStringLiteral("xyzw"));
+    auto strokes = redStrokes();
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_GE(strokes.begin()->second.second, textEnd - 1) << "under the marked text, not the committed";
+    EXPECT_GT(strokes.begin()->second.first, 15);
+
+    commit(QStringLiteral("xyzw"));
+    EXPECT_TRUE(redStrokes().empty()) << "committed text is the document's own";
+
+    // Marked text that wraps is underlined on both of its lines.
+    resizeTo(120, 200);
+    setText(QStringLiteral("word word word"));
+    doc().setInsertionPoint(0, 14, true);
+    preedit(QStringLiteral(" marked marked marked"));
+    strokes = redStrokes();
+    EXPECT_GE(strokes.size(), 2u);
+    cancel();
+    EXPECT_TRUE(redStrokes().empty());
 }
 
 TEST_F(TextInput, CommandsMoveToTheLineAndDocumentEndsAndTypeTabs) {
