@@ -215,7 +215,7 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
     // sought (and confirmed by measuring the line) first; only a rest that fits after all is measured.
     if (startOffset > 1) {
         FTStyleRun* run = asRun(&start);
-        if (run && run->estimatedWidth(startOffset, run->getLength(), 1.0) >= width) {
+        if (run && run->advancesReach(startOffset, width)) {
             const int end = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
             if (end < run->getLength()) {
                 endItem = startItem;
