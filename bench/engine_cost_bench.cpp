@@ -194,7 +194,7 @@ void BM_TypeInLong_Q(benchmark::State& state) {
     Peer peer(text.replace(QChar(13), QChar(10)), Peer::Q);
     timeEdits(state, peer, 1, length / 2, false, typeA<Peer>);
 }
-// Typing at the end of a 20,000-character paragraph.
+// Typing at the end of the long paragraph.
 void BM_TypeAtEndOfLong_Engine(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
     Engine engine(longText(length, static_cast<int>(state.range(1))), EditViewMode);
@@ -206,15 +206,36 @@ void BM_TypeAtEndOfLong_Q(benchmark::State& state) {
     Peer peer(text.replace(QChar(13), QChar(10)), Peer::Q);
     timeEdits(state, peer, 1, peer.doc->findBlockByNumber(1).length() - 1, false, typeA<Peer>);
 }
+// Typing at the start: every line of the paragraph may have to be broken again.
+void BM_TypeAtStartOfLong_Engine(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    Engine engine(longText(length, static_cast<int>(state.range(1))), EditViewMode);
+    timeEdits(state, engine, 1, 0, false, typeA<Engine>);
+}
+void BM_TypeAtStartOfLong_Q(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    QString text = longText(length, static_cast<int>(state.range(1)));
+    Peer peer(text.replace(QChar(13), QChar(10)), Peer::Q);
+    timeEdits(state, peer, 1, 0, false, typeA<Peer>);
+}
 void longSizes(benchmark::internal::Benchmark* b) {
     for (int length : {16000, 80000})
         for (int special = 0; special < 4; ++special)
             b->Args({length, special});
 }
+// The engine's cost against the paragraph's length, to show that it grows no faster than the length.
+void longCurve(benchmark::internal::Benchmark* b) {
+    for (int special = 0; special < 4; ++special)
+        for (int length : {10000, 20000, 40000, 80000})
+            b->Args({length, special});
+}
 BENCHMARK(BM_TypeInLong_Engine)->Apply(longSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInLong_Q)->Apply(longSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeAtEndOfLong_Engine)->Args({20000, 0})->Args({20000, 2})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeAtEndOfLong_Q)->Args({20000, 0})->Args({20000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAtEndOfLong_Engine)->Apply(longSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAtEndOfLong_Q)->Apply(longSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAtStartOfLong_Engine)->Apply(longSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAtStartOfLong_Q)->Apply(longSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInLong_Engine)->Name("BM_TypeInLongCurve_Engine")->Apply(longCurve)->Unit(benchmark::kMillisecond);
 
 // ---- drawing the visible area in page view ----
 

@@ -223,6 +223,13 @@ void FTStyleRun::setFontSize(int size) {
 // ---- text ----
 
 void FTStyleRun::setText(const QString& newText, int newLength) {
+    assignText(newText, newLength);
+    // Advances of another text are given back rather than kept.
+    if (measures && measures->advancesText.constData() != text.constData())
+        spliceAdvances(false, 0, 0, 0);
+}
+
+void FTStyleRun::assignText(const QString& newText, int newLength) {
     text = newText;
     // A given length counts characters of the text; it never reaches past the text, so that no
     // measurement or fitting reads beyond it.
@@ -281,19 +288,29 @@ void FTStyleRun::insertText(int offset, const QString& inserted) {
     }
     m.tailOffset = offset + static_cast<int>(inserted.size());
     m.tailStart = startPosition;
+    const bool known = advancesFitText();
     text = head + inserted + tail;
     length = static_cast<int>(text.size());
     forgetWidths();
+    spliceAdvances(known, before, 0, static_cast<int>(inserted.size()));
 }
 
 void FTStyleRun::deleteLeft(int position) {
-    if (position > 0 && length > 0)
-        setText(text.mid(position - 1), -1);
+    if (position > 0 && length > 0) {
+        const bool known = advancesFitText();
+        const int size = static_cast<int>(text.size());
+        assignText(text.mid(position - 1), -1);
+        spliceAdvances(known, 0, size - static_cast<int>(text.size()), 0);
+    }
 }
 
 void FTStyleRun::deleteRight(int count) {
-    if (length > 0 && getLength() >= count && count >= 0)
-        setText(text.left(count), count);
+    if (length > 0 && getLength() >= count && count >= 0) {
+        const bool known = advancesFitText();
+        const int size = static_cast<int>(text.size());
+        assignText(text.left(count), count);
+        spliceAdvances(known, static_cast<int>(text.size()), size - static_cast<int>(text.size()), 0);
+    }
 }
 
 void FTStyleRun::deleteMid(int first, int last) {
@@ -301,18 +318,22 @@ void FTStyleRun::deleteMid(int first, int last) {
     const int to = std::min(last, static_cast<int>(text.size()));
     if (to < from)
         return;
+    const bool known = advancesFitText();
     QString t = text;
     t.remove(from - 1, to - from + 1);
-    setText(t, -1);
+    assignText(t, -1);
+    spliceAdvances(known, from - 1, to - from + 1, 0);
 }
 
 void FTStyleRun::deleteText(int position) {
     const int at = position - startPosition + 1;
     if (at < 1 || at > text.size())
         return;
+    const bool known = advancesFitText();
     QString t = text;
     t.remove(at - 1, 1);
-    setText(t, -1);
+    assignText(t, -1);
+    spliceAdvances(known, at - 1, 1, 0);
 }
 
 void FTStyleRun::removeLineEndings() {
@@ -424,12 +445,10 @@ void FTStyleRun::reset() {
 void FTStyleRun::forgetWidths() {
     wholeMeasured = false;
     plainAdvances = -1;
+    // The advances stay: they are checked against the text, font and measurer where they are read.
     if (measures) {
         measures->partSlots = 0;
         measures->nextPart = 0;
-        // Given back rather than kept: only runs that lines break inside need the sums.
-        if (!measures->advanceSums.empty())
-            std::vector<float>().swap(measures->advanceSums);
     }
 }
 
@@ -794,23 +813,76 @@ int FTStyleRun::widthCacheSize() const {
     return (wholeMeasured ? 1 : 0) + (measures ? std::popcount(measures->partSlots) : 0);
 }
 
-const std::vector<float>& FTStyleRun::summedAdvances(double scale) {
-    checkScale(scale);
-    const size_t count = static_cast<size_t>(std::max(length, 0));
-    std::vector<float>& advanceSums = measuresMade().advanceSums;
-    if (advanceSums.size() != count + 1) {
+namespace {
+
+bool sameFont(const FTFontDescription& a, const FTFontDescription& b) {
+    return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.name == b.name;
+}
+
+} // namespace
+
+bool FTStyleRun::advancesFitText() {
+    if (!measures)
+        return false;
+    const Measures& m = *measures;
+    return m.advances.size() == static_cast<size_t>(std::max(length, 0)) &&
+           m.advancesText.constData() == text.constData() && m.advancesText.size() == text.size() &&
+           m.advancesMeasurer == &measurer() && sameFont(m.advancesFont, measuringFont(fontDescription(), 1.0));
+}
+
+const std::vector<float>& FTStyleRun::singleAdvances() {
+    checkScale(1.0);
+    Measures& m = measuresMade();
+    if (!advancesFitText()) {
+        const size_t count = static_cast<size_t>(std::max(length, 0));
+        m.advancesFont = measuringFont(fontDescription(), 1.0);
+        m.advancesMeasurer = &measurer();
+        m.advancesText = text;
         std::vector<double> single(count);
         if (count > 0)
-            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)),
-                                measuringFont(fontDescription(), scale), scale, single.data());
-        advanceSums.assign(count + 1, 0.0f);
-        double sum = 0.0;
-        for (size_t i = 0; i < count; ++i) {
-            sum += std::max(single[i], 0.0);
-            advanceSums[i + 1] = static_cast<float>(sum);
-        }
+            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)), m.advancesFont, 1.0,
+                                single.data());
+        m.advances.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            m.advances[i] = static_cast<float>(std::max(single[i], 0.0));
     }
-    return advanceSums;
+    return m.advances;
+}
+
+// The text changed from index `at` (from 0): `removed` characters gave way to `inserted` ones.
+// Where the advances fitted the old text (`known`), those of the characters left alone are kept and
+// the new ones measured, with a neighbour on each side, whose surrogate pair the change may have
+// split or joined; the result is what measuring the whole new text gives. Otherwise they are given
+// back.
+void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
+    if (!measures)
+        return;
+    Measures& m = *measures;
+    const int size = static_cast<int>(text.size());
+    if (!known || length != size || static_cast<int>(m.advances.size()) - removed + inserted != size ||
+        at < 0 || at + inserted > size) {
+        std::vector<float>().swap(m.advances);
+        m.advancesText.clear();
+        return;
+    }
+    const auto place = m.advances.begin() + at;
+    if (removed > inserted) {
+        m.advances.erase(place, place + (removed - inserted));
+    } else if (inserted > removed) {
+        m.advances.insert(place, static_cast<size_t>(inserted - removed), 0.0f);
+    }
+    int from = std::max(at - 1, 0);
+    int to = std::min(at + inserted + 1, size);
+    if (from > 0 && text.at(from).isLowSurrogate())
+        --from;
+    if (to < size && text.at(to).isLowSurrogate())
+        ++to;
+    std::vector<double> single(static_cast<size_t>(to - from));
+    if (to > from)
+        measurer().advances(QStringView(text).mid(from, to - from), m.advancesFont, 1.0, single.data());
+    for (int i = from; i < to; ++i)
+        m.advances[static_cast<size_t>(i)] = static_cast<float>(std::max(single[static_cast<size_t>(i - from)], 0.0));
+    m.advancesText = text;
 }
 
 bool FTStyleRun::breaksByAdvances() {
@@ -826,14 +898,15 @@ bool FTStyleRun::breaksByAdvances() {
     return plainAdvances == 1;
 }
 
-double FTStyleRun::estimatedWidth(int first, int last, double scale) {
-    const int from = std::max(first, 1);
-    const int to = std::min(last, length);
-    if (to < from)
-        return 0.0;
-    const std::vector<float>& sums = summedAdvances(scale);
-    return static_cast<double>(sums[static_cast<size_t>(to)]) -
-           static_cast<double>(sums[static_cast<size_t>(from - 1)]);
+bool FTStyleRun::advancesReach(int first, double width) {
+    const std::vector<float>& single = singleAdvances();
+    double sum = 0.0;
+    for (int i = std::max(first, 1) - 1; i < length; ++i) {
+        sum += static_cast<double>(single[static_cast<size_t>(i)]);
+        if (sum >= width)
+            return true;
+    }
+    return sum >= width;
 }
 
 bool FTStyleRun::clearlyNarrowerThan(double width) {
@@ -902,23 +975,18 @@ int FTStyleRun::seekEndPosition(int first, int width) {
 // steps and then by halves, so that a line costs a few measurements of its own text whatever the
 // run's length and whatever its characters: the text's width only grows as characters are added.
 int FTStyleRun::seekByAdvances(int first, int width) {
-    const std::vector<float>& sums = summedAdvances(1.0);
+    const std::vector<float>& single = singleAdvances();
     double whole = 0.0;
     if (findMeasuredWidth(first, length, whole) && whole <= width)
         return length;
 
-    // Measured widths are whole pixels rounded down: a width fits while it is below width + 1.
-    const double base = sums[static_cast<size_t>(first - 1)];
+    // Measured widths are whole pixels rounded down: a width fits while it is below width + 1. The
+    // advances are summed from the line's start only as far as the line reaches.
     const double limit = width + 1.0;
     int lo = first - 1;
-    int hi = length + 1;
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        if (static_cast<double>(sums[static_cast<size_t>(mid)]) - base < limit)
-            lo = mid;
-        else
-            hi = mid;
-    }
+    double sum = 0.0;
+    while (lo < length && sum + static_cast<double>(single[static_cast<size_t>(lo)]) < limit)
+        sum += static_cast<double>(single[static_cast<size_t>(lo++)]);
 
     auto fits = [&](int p) { return getWidth(first, p, 1.0, 0) <= width; };
     // Measured: `fit` is first - 1 or fits, `over` is past the run or does not fit.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/foundation/FTTextMeasurer.h"
 #include "engine/items/FTObject.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 
 class FTParagraphStyle;
 class QFont;
-struct FTFontDescription;
 
 // A stretch of text with one set of character attributes, optionally bound to a named character
 // style of the document. It measures and paints itself, tells the line breaker how much of it fits
@@ -99,9 +99,10 @@ public:
     // and common punctuation: no joining scripts, marks or surrogates), so that the summed advances
     // of its characters come close to its measured width.
     bool breaksByAdvances();
-    // The width of characters first .. last from the summed advances of single characters: an
-    // estimate, which kerning and ligatures make differ from the measured width.
-    double estimatedWidth(int first, int last, double scale);
+    // Whether the summed advances of single characters from `first` to the end of the run reach
+    // `width`, at the scale of 1: an estimate, which kerning and ligatures make differ from the
+    // measured width. Only as many characters are summed as it takes to reach the width.
+    bool advancesReach(int first, double width);
     // Whether the whole run, at the scale of 1, is so much narrower than the width by the summed
     // advances of its characters that no kerning can make it reach the width when measured: only
     // for runs whose widths add up, and without keeping the sums.
@@ -137,7 +138,10 @@ private:
     bool findMeasuredWidth(int first, int last, double& width) const;
     void rememberWidth(int first, int last, double width);
     void forgetWidths();
-    const std::vector<float>& summedAdvances(double scale);
+    const std::vector<float>& singleAdvances();
+    bool advancesFitText();
+    void assignText(const QString& newText, int newLength);
+    void spliceAdvances(bool known, int at, int removed, int inserted);
     int seekByAdvances(int first, int width);
     int seekByMeasuring(int first, int width);
     double getOriginalAscent(double scale);
@@ -172,9 +176,15 @@ private:
         // Bit i tells that parts[i] holds a width.
         std::uint8_t partSlots = 0;
         std::uint8_t nextPart = 0;
-        // advanceSums[i]: the summed advances of characters 1 .. i at textCacheScale; empty until a
-        // line breaks inside the run.
-        std::vector<float> advanceSums;
+        // advances[i]: the advance of character i + 1 on its own at the scale of 1, measured with
+        // advancesMeasurer in advancesFont for advancesText (which shares the run's text while it
+        // is unchanged); empty until a line breaks inside the run. Typing in the run keeps the
+        // advances of the characters it leaves alone, so that a keystroke does not measure them all
+        // again.
+        std::vector<float> advances;
+        QString advancesText;
+        FTFontDescription advancesFont;
+        const FTTextMeasurer* advancesMeasurer = nullptr;
         QString tail;
         int tailOffset = -1;
         // The start position the run had when tailOffset was set: a cached tail is valid only

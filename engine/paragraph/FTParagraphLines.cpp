@@ -213,9 +213,13 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
     // Past a run's first line, measuring the rest of the run for every line would cost the square of
     // the run's length. Where the summed advances say that the line ends inside the run, its end is
     // sought (and confirmed by measuring the line) first; only a rest that fits after all is measured.
-    if (startOffset > 1) {
+    // So is a long run's first line: measuring the whole of it would cost as much as shaping the
+    // paragraph at every keystroke in front of its second line. Shorter runs, most of which end on
+    // their first line, are measured whole, without summing their advances.
+    constexpr int kLongRun = 512;
+    if (startOffset > 1 || (startOffset == 1 && start.getLength() >= kLongRun)) {
         FTStyleRun* run = asRun(&start);
-        if (run && run->estimatedWidth(startOffset, run->getLength(), 1.0) >= width) {
+        if (run && run->advancesReach(startOffset, width)) {
             const int end = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
             if (end < run->getLength()) {
                 endItem = startItem;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -225,6 +226,72 @@ TEST_F(BreakingByAdvancesTest, TextWhoseWidthsNeedNotAddUpIsMeasuredInProportion
         const QString next = lineText(*p->getLine(i + 1));
         const QString longer = lineText(*p->getLine(i)) + next.left(next.indexOf(QLatin1Char(' ')));
         EXPECT_GT(std::floor(KerningMeasurer::measure(longer)), 400.0) << "line " << i;
+    }
+}
+
+// Advances as the installed fonts' measurer tells them: a surrogate pair is one character, its
+// second unit has no advance of its own, and a half of a pair alone is measured as such.
+class PairMeasurer : public KerningMeasurer {
+public:
+    void advances(QStringView text, const FTFontDescription&, double scale, double* out) const override {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                out[i] = 18.0 * scale;
+                out[++i] = 0.0;
+            } else {
+                out[i] = (text[i].isSurrogate() ? 7.0 : advanceOf(text[i])) * scale;
+            }
+        }
+    }
+};
+
+// Editing a run whose advances are known keeps those of the characters the edit leaves alone; the
+// advances it then sums are those of a run made afresh with the new text, also where the edit
+// splits or joins a surrogate pair.
+TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
+    PairMeasurer pairs;
+    control.measurer = &pairs;
+    const QString pairA = QString::fromUcs4(U"\U0001F600", 1);
+    const QString pairB = QString::fromUcs4(U"\U0001F601", 1);
+    const QString text = QStringLiteral("ab") + pairA + QStringLiteral("cd") + pairB + QStringLiteral("ef");
+    struct Case {
+        const char* name;
+        std::function<void(FTStyleRun&)> edit;
+    };
+    const Case cases[] = {
+        {"typed at the start", [](FTStyleRun& r) { r.insertText(0, QStringLiteral("W")); }},
+        {"typed in the middle", [](FTStyleRun& r) { r.insertText(5, QStringLiteral("mi")); }},
+        {"typed at the end", [&](FTStyleRun& r) { r.insertText(static_cast<int>(text.size()), pairA); }},
+        {"typed between the halves of a pair", [](FTStyleRun& r) { r.insertText(3, QStringLiteral("x")); }},
+        {"a pair typed next to a pair", [&](FTStyleRun& r) { r.insertText(4, pairB); }},
+        {"second half of a pair deleted", [](FTStyleRun& r) { r.deleteText(4); }},
+        {"first half of a pair deleted", [](FTStyleRun& r) { r.deleteText(3); }},
+        {"letters between two pairs deleted", [](FTStyleRun& r) { r.deleteMid(5, 6); }},
+        {"a stretch ending inside a pair deleted", [](FTStyleRun& r) { r.deleteMid(2, 7); }},
+        {"the start up to inside a pair cut off", [](FTStyleRun& r) { r.deleteLeft(4); }},
+        {"the end from inside a pair cut off", [](FTStyleRun& r) { r.deleteRight(7); }},
+        {"a pair's halves joined", [](FTStyleRun& r) {
+             r.insertText(3, QStringLiteral("x"));
+             r.deleteText(4);
+         }},
+        {"replaced whole", [](FTStyleRun& r) { r.setText(QStringLiteral("mmm iii")); }},
+    };
+    for (const Case& c : cases) {
+        auto edited = run(text);
+        edited->setPosition(1);
+        ASSERT_TRUE(edited->advancesReach(1, 1.0)); // the advances are known before the edit
+        c.edit(*edited);
+        auto fresh = run(edited->getText(true));
+        fresh->setPosition(1);
+        ASSERT_EQ(edited->getLength(), fresh->getLength()) << c.name;
+        // From every start, the sum of the advances to the run's end is the same.
+        for (int first = 1; first <= fresh->getLength(); ++first) {
+            for (double width = 0.0; width <= 200.0; width += 1.0) {
+                ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
+                    << c.name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first
+                    << " in " << width << " pixels";
+            }
+        }
     }
 }
 

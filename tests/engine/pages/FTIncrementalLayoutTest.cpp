@@ -223,6 +223,85 @@ TEST_F(IncrementalLayoutTest, DeletingASurrogatePairRecomposes) {
     }
 }
 
+// Widths that do not add up: letters of several widths, wider in bold and larger sizes, an arrow and
+// a trade mark narrower before a blank than alone, CJK characters twice as wide as a letter, and a
+// surrogate pair measured as one character.
+class UnevenMeasurer : public FixedWidthMeasurer {
+public:
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            double a = 9.0;
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                a = 18.0;
+                ++i;
+            } else if (c == QLatin1Char(' ') || c == QLatin1Char('i') || c == QLatin1Char('l')) {
+                a = 4.0;
+            } else if (c == QLatin1Char('m') || c == QLatin1Char('w')) {
+                a = 14.0;
+            } else if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff) {
+                a = 20.0;
+            } else if (c == QChar(0x2192) || c == QChar(0x2122)) {
+                a = i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' ') ? 6.0 : 13.0;
+            }
+            w += a * font.size / 10.0 + (font.bold ? 1.0 : 0.0);
+        }
+        return w * scale;
+    }
+};
+
+// Typing at the start, in the middle and at the end of long paragraphs of mixed scripts and styles,
+// a composition after each key: the lines below the keystroke, broken again until they meet the old
+// ones, are those a fresh composition gives.
+TEST_F(IncrementalLayoutTest, TypingInLongMixedParagraphsComposesAsAFreshComposition) {
+    UnevenMeasurer uneven;
+    control.measurer = &uneven;
+    const QStringList specials = {QStringLiteral("\u2192"), QStringLiteral("\u2122"),
+                                  QString::fromUcs4(U"\U0001F600", 1), QStringLiteral("\u6F22\u5B57")};
+    const QStringList vocabulary = {QStringLiteral("lorem"),  QStringLiteral("ipsum"), QStringLiteral("dolor"),
+                                    QStringLiteral("sit"),    QStringLiteral("amet"),  QStringLiteral("mellow"),
+                                    QStringLiteral("window"), QStringLiteral("ill")};
+    for (int kind = 0; kind <= specials.size(); ++kind) {
+        // One special character after every few words, or all of them in turn (the last kind).
+        QStringList list;
+        for (int i = 0; i < 400; ++i)
+            list << (i % 13 == 6 ? specials.at(kind < specials.size() ? kind : i / 13 % specials.size())
+                                 : vocabulary.at(i % vocabulary.size()));
+        const QString text = list.join(QLatin1Char(' '));
+        for (const bool styled : {false, true}) {
+            setParagraphs({QStringLiteral("Head"), text, QStringLiteral("The end.")});
+            doc->setPageSize(300.0 / 72.0, 11.0);
+            doc->setMargins(0.0, 0.0, 0.0, 0.0);
+            if (styled) {
+                paragraph(1).changeStyle(40, 400, StyleBold, true);
+                paragraph(1).changeStyle(300, 700, StyleItalic, true);
+                paragraph(1).changeStyle(900, 1000, StyleSuperscript, true);
+            }
+            doc->markAllParagraphsDirty();
+            doc->compose();
+            ASSERT_GT(paragraph(1).getLineCount(), 40);
+            const int length = paragraph(1).getLength();
+            for (const int at : {0, length / 2, length}) {
+                SCOPED_TRACE(testing::Message() << "special " << kind << (styled ? ", styled" : "") << ", at " << at);
+                putCaret(1, at);
+                for (const QString& key : {QStringLiteral("w"), QStringLiteral(" "), specials.at(kind % specials.size()),
+                                           QStringLiteral("i")}) {
+                    doc->insertString(key, nullptr);
+                    doc->compose();
+                    ASSERT_TRUE(linesAsComposedAfresh()) << "after typing \"" << key.toStdString() << "\"";
+                }
+                for (int n = 0; n < 3; ++n) {
+                    FTParagraphPtr removed;
+                    doc->deleteCharacter(false, removed);
+                    doc->compose();
+                    ASSERT_TRUE(linesAsComposedAfresh()) << "after Backspace " << n;
+                }
+            }
+        }
+    }
+}
+
 // Random edits through the document's own roads, each followed by a composition: every paragraph's
 // lines are those a fresh composition gives.
 TEST_F(IncrementalLayoutTest, RandomEditsComposeAsAFreshComposition) {
