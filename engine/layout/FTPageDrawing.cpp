@@ -71,6 +71,17 @@ void resetState(QPainter& g) {
     g.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// Prepares the display's painter (saved by the caller) to draw what a picture placed at (x, y)
+// would show in its area: the picture's coordinates, clipped to the area, filled with the background.
+void beginDirect(QPainter& g, int x, int y, const QRect& area, const QColor& background) {
+    resetState(g);
+    g.translate(x, y);
+    g.setClipRect(area, g.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    g.setCompositionMode(QPainter::CompositionMode_Source);
+    g.fillRect(area, background);
+    g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 } // namespace
 
 void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
@@ -89,7 +100,20 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     QImage& picture = document.getClippingPageForDrawing();
     QPainter pictureTarget;
     QPainter* target = &g;
-    if (!printing) {
+    // Where the page picture would be copied one to one, the page is drawn straight onto the display
+    // instead, clipped to where the picture would stand.
+    const bool direct = !printing && outer >= 1.0 && g.transform().type() <= QTransform::TxTranslate;
+    if (direct) {
+        if (picture.isNull())
+            return;
+        QRect area = picture.rect();
+        if (displayHeight > 0)
+            area = area.intersected(QRect(0, -y, picture.width(), displayHeight));
+        if (area.isEmpty())
+            return;
+        g.save();
+        beginDirect(g, x, y, area, document.getPageBackgroundColor());
+    } else if (!printing) {
         if (picture.isNull())
             return;
         pictureTarget.begin(&picture);
@@ -127,7 +151,9 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     }
     parentControl->callPostPageDraw(*target, this, printing, printScale);
 
-    if (!printing) {
+    if (direct) {
+        g.restore();
+    } else if (!printing) {
         pictureTarget.end();
         drawPage(g, picture, x, y, outer);
     }
@@ -183,13 +209,7 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
         // and copy at every draw. The painter starts from a new painter's state, as the picture's would.
         fillUncovered(g, x, picture.size(), document.getPageBackgroundColor());
         g.save();
-        resetState(g);
-        g.translate(x, 0);
-        const QRect area = picture.rect();
-        g.setClipRect(area, g.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        g.setCompositionMode(QPainter::CompositionMode_Source);
-        g.fillRect(area, document.getPageBackgroundColor());
-        g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        beginDirect(g, x, 0, picture.rect(), document.getPageBackgroundColor());
         drawContents(g);
         g.restore();
         return;
