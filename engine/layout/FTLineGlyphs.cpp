@@ -1,5 +1,6 @@
 #include "engine/layout/FTLineGlyphs.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QPoint>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
@@ -119,6 +121,15 @@ struct FTLineGlyphs::Cache {
 
 FTLineGlyphs::Cache& FTLineGlyphs::cache() {
     thread_local Cache instance;
+    // The kept glyphs hold font engines: the application's thread lets them go while the
+    // application, which owns the font database, still stands.
+    thread_local const bool released = [] {
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine(&FTLineGlyphs::clear);
+        return true;
+    }();
+    (void)released;
     return instance;
 }
 
