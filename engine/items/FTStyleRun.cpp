@@ -10,6 +10,7 @@
 #include "engine/items/FTItemSupport.h"
 #include "engine/items/FTTab.h"
 #include "engine/items/GraphicsStuff.h"
+#include "engine/layout/FTLineGlyphs.h"
 #include "rtf/RTFStyleAttributes.h"
 #include "rtf/RTFWriter.h"
 
@@ -1122,7 +1123,7 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
     }
 
     if (length > 0)
-        g.drawText(QPoint(x, y), text);
+        FTLineGlyphs::drawText(g, QPoint(x, y), text);
 
     drawUnderline(g, truncated(d), x, y, printing, s);
     drawStrikethrough(g, truncated(d), x, y, printing, s);

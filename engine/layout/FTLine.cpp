@@ -6,6 +6,7 @@
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
 #include "engine/items/FTTab.h"
+#include "engine/layout/FTLineGlyphs.h"
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -490,8 +491,12 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
 void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit, int rightLimit,
                              bool printing, double printScale) {
     const double scale = drawingScale(printing, printScale);
+    // The runs' glyphs are shaped on the line's first paint and reused until it changes.
+    FTLineGlyphs::LineScope glyphs(id, !printing);
     double cursor = x;
+    int index = 0;
     for (const auto& item : items) {
+        glyphs.setItem(index++);
         item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline), leftLimit,
                              rightLimit, beforeSpace, afterSpace, printing, printScale);
         cursor += item->getWidth(scale, cursor - x);

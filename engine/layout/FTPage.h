@@ -103,13 +103,15 @@ public:
 
     // ---- drawing ----
 
-    // The page in page view (into the document's page picture, then copied into g at x, y) or,
+    // The page in page view, onto g at x, y: straight onto it where the document's page picture
+    // would be copied one to one, else into the picture and then copied (shrunk below a zoom of 1);
     // printing, straight onto the printer's page at the print scale. Given the height of the display
-    // that g paints (the page's top at y on it), only the rows of the page picture that come onto
-    // the display are painted.
+    // that g paints (the page's top at y on it), only the rows that come onto the display are
+    // painted.
     void drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
                           bool printing, double printScale, int displayHeight = 0);
-    // The continuous page: only the slices that reach into the picture, plus two.
+    // The continuous page, in the document's page picture's area at x: straight onto g, or through the
+    // picture below a zoom of 1. Only the slices that reach into the picture, plus two.
     void drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret);
     // Copies the page picture into g, shrunk when the scale is below 1.
     void drawPage(QPainter& g, const QImage& picture, int x, int y, double scale);

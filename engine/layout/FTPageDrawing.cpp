@@ -11,9 +11,12 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,49 @@ void outline(QPainter& g, int x, int y, int w, int h, int penWidth, int penHeigh
     g.fillRect(x + w - sideW, y, sideW, h, color);
 }
 
+QSize displaySize(const QPainter& g) {
+    const QPaintDevice* device = g.device();
+    return device ? QSize(device->width(), device->height()) : g.window().size();
+}
+
+// A picture of the size placed at (x, 0) on the display leaves the display's page background to be
+// filled where it does not cover it.
+void fillUncovered(QPainter& g, int x, const QSize& picture, const QColor& background) {
+    const QSize display = displaySize(g);
+    if (x > 0 || x + picture.width() < display.width() || picture.height() < display.height())
+        g.fillRect(0, 0, display.width(), display.height(), background);
+}
+
+// The state of a newly begun painter, so that what is drawn does not depend on what was drawn
+// with the painter before.
+void resetState(QPainter& g) {
+    static const auto fresh = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        return std::make_pair(p.renderHints(), p.layoutDirection());
+    }();
+    g.setRenderHints(~fresh.first, false);
+    g.setRenderHints(fresh.first, true);
+    g.setLayoutDirection(fresh.second);
+    g.setPen(QPen());
+    g.setBrush(Qt::NoBrush);
+    g.setBrushOrigin(0, 0);
+    g.setBackgroundMode(Qt::TransparentMode);
+    g.setOpacity(1.0);
+    g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// Prepares the display's painter (saved by the caller) to draw what a picture placed at (x, y)
+// would show in its area: the picture's coordinates, clipped to the area, filled with the background.
+void beginDirect(QPainter& g, int x, int y, const QRect& area, const QColor& background) {
+    resetState(g);
+    g.translate(x, y);
+    g.setClipRect(area, g.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    g.setCompositionMode(QPainter::CompositionMode_Source);
+    g.fillRect(area, background);
+    g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 } // namespace
 
 void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
@@ -54,7 +100,20 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     QImage& picture = document.getClippingPageForDrawing();
     QPainter pictureTarget;
     QPainter* target = &g;
-    if (!printing) {
+    // Where the page picture would be copied one to one, the page is drawn straight onto the display
+    // instead, clipped to where the picture would stand.
+    const bool direct = !printing && outer >= 1.0 && g.transform().type() <= QTransform::TxTranslate;
+    if (direct) {
+        if (picture.isNull())
+            return;
+        QRect area = picture.rect();
+        if (displayHeight > 0)
+            area = area.intersected(QRect(0, -y, picture.width(), displayHeight));
+        if (area.isEmpty())
+            return;
+        g.save();
+        beginDirect(g, x, y, area, document.getPageBackgroundColor());
+    } else if (!printing) {
         if (picture.isNull())
             return;
         pictureTarget.begin(&picture);
@@ -92,7 +151,9 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     }
     parentControl->callPostPageDraw(*target, this, printing, printScale);
 
-    if (!printing) {
+    if (direct) {
+        g.restore();
+    } else if (!printing) {
         pictureTarget.end();
         drawPage(g, picture, x, y, outer);
     }
@@ -102,9 +163,9 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
     QImage& picture = document.getClippingPageForDrawing();
     if (picture.isNull())
         return;
-    {
-        QPainter target(&picture);
-        target.fillRect(picture.rect(), document.getPageBackgroundColor());
+    const double zoom = parentControl->getScale();
+    // Everything the picture shows, drawn into `target` in the picture's coordinates.
+    auto drawContents = [&](QPainter& target) {
         parentControl->callPrePageDraw(target, this, false, 1.0);
 
         const double scale = parentControl->getDisplayScale();
@@ -140,8 +201,25 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
             outline(target, left - 2, top - 2, width + 4, height + 4, 1, 1, document.getMarginGuideColor());
         }
         parentControl->callPostPageDraw(target, this, false, 1.0);
+    };
+
+    if (zoom >= 1.0 && g.transform().type() <= QTransform::TxTranslate) {
+        // Where the picture would be copied one to one, the same pixels are drawn straight onto the
+        // display, clipped to where the picture would stand: no second display-sized picture to fill
+        // and copy at every draw. The painter starts from a new painter's state, as the picture's would.
+        fillUncovered(g, x, picture.size(), document.getPageBackgroundColor());
+        g.save();
+        beginDirect(g, x, 0, picture.rect(), document.getPageBackgroundColor());
+        drawContents(g);
+        g.restore();
+        return;
     }
-    drawPage(g, picture, x, 0, parentControl->getScale());
+    {
+        QPainter target(&picture);
+        target.fillRect(picture.rect(), document.getPageBackgroundColor());
+        drawContents(target);
+    }
+    drawPage(g, picture, x, 0, zoom);
 }
 
 void FTPage::drawPage(QPainter& g, const QImage& picture, int x, int y, double scale) {
@@ -158,17 +236,13 @@ void FTPage::drawPage(QPainter& g, const QImage& picture, int x, int y, double s
         }
         return;
     }
-    const QPaintDevice* device = g.device();
-    const int width = device ? device->width() : g.window().width();
-    const int height = device ? device->height() : g.window().height();
     if (scale < 1.0) {
-        g.fillRect(0, 0, width, height, doc->getPageBackgroundColor());
-        g.drawImage(QRect(x, 0, width, height), picture);
+        const QSize display = displaySize(g);
+        g.fillRect(0, 0, display.width(), display.height(), doc->getPageBackgroundColor());
+        g.drawImage(QRect(x, 0, display.width(), display.height()), picture);
         return;
     }
-    // Only what the picture leaves uncovered needs the background.
-    if (x > 0 || x + picture.width() < width || picture.height() < height)
-        g.fillRect(0, 0, width, height, doc->getPageBackgroundColor());
+    fillUncovered(g, x, picture.size(), doc->getPageBackgroundColor());
     g.setCompositionMode(QPainter::CompositionMode_Source);
     g.drawImage(x, 0, picture);
     g.setCompositionMode(mode);

@@ -197,4 +197,56 @@ TEST_F(DrawingTest, ASlicePaintsItsParagraphsBackgroundAcrossTheColumn) {
     EXPECT_EQ(rgbAt(image, 200, 78), rgb(255, 255, 255));
 }
 
+// The page is drawn straight onto the display, in the continuous view and in page view: what the
+// display's painter was left with by earlier drawing must not show, and must be given back as it was.
+TEST_F(DrawingTest, ThePageIgnoresAndKeepsTheDisplayPaintersState) {
+    for (const bool pageView : {false, true}) {
+        SCOPED_TRACE(pageView ? "page view" : "continuous page");
+        if (pageView)
+            usePageView(250.0, 150.0);
+        control.makeDisplay(300, 200);
+        doc->adjustClippingPage();
+        setParagraphs({QStringLiteral("hello"), QStringLiteral("world"), QStringLiteral("again")});
+        control.focused = true;
+        control.marginGuides = true;
+        doc->setSelectionRange(1, 0, 1, 3);
+        const QImage fresh = drawn().copy();
+
+        control.makeDisplay(300, 200);
+        QPainter& g = *control.getDisplay();
+        g.setOpacity(0.4);
+        g.setPen(QColor(255, 0, 0));
+        g.setBrush(QColor(0, 255, 0));
+        g.setLayoutDirection(Qt::RightToLeft);
+        g.setRenderHint(QPainter::Antialiasing, true);
+        g.setRenderHint(QPainter::TextAntialiasing, false);
+        g.setCompositionMode(QPainter::CompositionMode_Multiply);
+        g.setClipRect(0, 100, 300, 100);
+        doc->draw(0, 0, control.getDisplayHeight());
+        EXPECT_EQ(g.opacity(), 0.4);
+        EXPECT_EQ(g.layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(g.compositionMode(), QPainter::CompositionMode_Multiply);
+        EXPECT_EQ(g.clipBoundingRect(), QRectF(0, 100, 300, 100));
+        EXPECT_TRUE(g.transform().isIdentity());
+        const QImage& disturbed = control.finishedDisplay();
+        // Above the display's clip nothing is drawn; below it, what a fresh painter draws on the page
+        // (page view's outlines around the page are drawn with the display's painter as it stands).
+        EXPECT_EQ(rgbAt(disturbed, 80, 50), rgb(128, 128, 128));
+        const QRect below(0, 100, pageView ? 250 : 300, pageView ? 50 : 100);
+        EXPECT_EQ(disturbed.copy(below), fresh.copy(below));
+
+        // Placed further right and lower, the page is drawn there; in the continuous view the page
+        // background fills the display's left edge.
+        control.makeDisplay(300, 200);
+        doc->draw(20, pageView ? 10 : 0, control.getDisplayHeight());
+        const QImage shifted = control.finishedDisplay().copy();
+        if (pageView) {
+            EXPECT_EQ(shifted.copy(20, 10, 250, 150), fresh.copy(0, 0, 250, 150));
+        } else {
+            EXPECT_EQ(rgbAt(shifted, 5, 50), rgb(255, 255, 255));
+            EXPECT_EQ(shifted.copy(20, 0, 280, 200), fresh.copy(0, 0, 280, 200));
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+class QPainter;
+class QPoint;
+
+// The glyphs of the text runs of composed lines, shaped once when a line is first drawn and reused
+// by the paints that follow, so that a repaint only blits glyphs.
+//
+// The glyphs of a run are kept with what they were shaped from: its text, the painter's font (which
+// holds the drawing scale as its pixel size) and the painter's layout direction. They are reused
+// only while all three are equal, so a line whose items, fonts or scale changed after it was
+// composed shapes those runs again; colours and positions are applied at each paint and are not
+// part of what is kept. A recomposed line is a new line, with a new id, and starts empty.
+//
+// The cache holds a bounded number of lines; when it is full, the half least recently drawn is
+// dropped. Each thread has its own.
+class FTLineGlyphs {
+public:
+    // Lines kept at most.
+    static constexpr std::size_t lineLimit = 1024;
+
+    // While a scope is open, drawText keeps and reuses the glyphs of item `setItem` of the line.
+    // Printing keeps none: its scale and device change from page to page.
+    class LineScope;
+
+    // Draws the text as QPainter::drawText(baselineLeft, text) does, with the painter's font and
+    // pen: from the open scope's kept glyphs where they fit, else shaping it (and keeping the
+    // glyphs, inside a scope).
+    static void drawText(QPainter& g, const QPoint& baselineLeft, const QString& text);
+
+    // Off, drawText shapes at every paint, and what was kept stays untouched until it is on again.
+    static void setEnabled(bool on);
+    static bool isEnabled();
+    static void clear();
+    static std::size_t lineCount();
+
+private:
+    struct Line;
+    struct Cache;
+    static Cache& cache();
+
+public:
+    class LineScope {
+    public:
+        // keep false opens a scope that keeps nothing (printing).
+        LineScope(int lineId, bool keep);
+        ~LineScope();
+        LineScope(const LineScope&) = delete;
+        LineScope& operator=(const LineScope&) = delete;
+        void setItem(int index) { item = index; }
+
+    private:
+        friend class FTLineGlyphs;
+        LineScope* outer = nullptr;
+        Line* line = nullptr;
+        int item = 0;
+    };
+};
