@@ -6,7 +6,9 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTItemSupport.h"
+#include "engine/layout/FTPage.h"
 #include "engine/layout/FTParagraphProxy.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -39,6 +41,25 @@ void adopt(FTScrollbar* bar, FormattedText* control, Qt::Orientation orientation
     }
     if (!hiddenByOwner)
         bar->show();
+}
+
+
+// In page view a slice learns its place on its page when the page is drawn, so a slice on a page not
+// drawn since it was composed has no place yet, or an old one. It is placed here as the page's
+// drawing places it: below the top margin and the slices above it on the page.
+double pageViewSliceTop(FTDocument& doc, FTParagraphProxy& slice, double scale) {
+    const std::shared_ptr<FTPage> page = doc.getPage(slice.getAbsolutePage());
+    if (!page)
+        return slice.getYPosition();
+    double y = FTUtilities::getScaledLength(doc.getTopMargin(), scale, 72.0);
+    for (int i = 0; i < page->getParagraphCount(); ++i) {
+        FTParagraphProxy* above = page->getParagraph(i);
+        if (above == &slice)
+            return y;
+        if (above)
+            y += above->getHeight(i != 0, scale);
+    }
+    return slice.getYPosition();
 }
 
 } // namespace
@@ -186,8 +207,10 @@ void FormattedText::scrollToCaret() {
     const double lineTop = slice->findLineHeightToOffset(offset, true, drawScale);
     const double lineBottom = slice->findLineHeightToOffset(offset, false, drawScale);
     const double pageTop = isPageViewMode() ? doc->getStartOfPageDistance(slice->getAbsolutePage()) : 0.0;
-    const int top = truncated(pageTop + shrink * (slice->getYPosition() + lineTop));
-    const int bottom = truncated(pageTop + shrink * (slice->getYPosition() + lineBottom));
+    const double sliceTop =
+        isPageViewMode() ? pageViewSliceTop(*doc, *slice, drawScale) : slice->getYPosition();
+    const int top = truncated(pageTop + shrink * (sliceTop + lineTop));
+    const int bottom = truncated(pageTop + shrink * (sliceTop + lineBottom));
     if (bottom < 0)
         return;
 

@@ -355,7 +355,6 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
     const int from = std::max(start.offset, 0);
     sp->makeDirtyFrom(from, sp->getId() == ep->getId() ? sp->getLength() - from : 0);
     sp->optimizeParagraph();
-    scanForDirtyParagraphs();
     markAllPagesDirty();
 }
 

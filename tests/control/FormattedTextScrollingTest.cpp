@@ -212,3 +212,20 @@ TEST_F(Scrolling, ACaretWithoutAPageSliceScrollsNothing) {
     control->scrollToCaret();
     EXPECT_EQ(control->getVScrollbar()->value(), 100);
 }
+
+TEST_F(Scrolling, PageViewBringsACaretOnALineNotYetDrawnIntoView) {
+    lendScrollbars();
+    control->setCaretColor(QColor(255, 0, 0));
+    open();
+    ASSERT_TRUE(control->isPageViewMode());
+    setText(lines(120));
+    control->callGotFocus();
+    for (const int paragraph : {60, 119, 30, 0}) {
+        doc().setInsertionPoint(paragraph, 2, true);
+        control->scrollToCaret();
+        control->update(false, true);
+        const auto [top, bottom] = caretRows(*control);
+        ASSERT_GE(top, 0) << "paragraph " << paragraph << " scrolled to " << control->getVScrollbar()->value();
+        EXPECT_LE(bottom, control->getDisplayHeight()) << paragraph;
+    }
+}

@@ -341,6 +341,31 @@ TEST_F(FTDocumentDeleteTest, DeleteSegmentEdgeCases) {
     EXPECT_EQ(doc->getText(), "abc");
 }
 
+TEST_F(FTDocumentDeleteTest, TheDirtySetFollowsParagraphsThatMoveBeforeTheyAreComposed) {
+    // Edits that are not composed in between (a Replace All) leave dirty paragraphs behind while
+    // paragraphs before them come and go: the set must keep naming the same paragraphs.
+    setParagraphs({"p0", "p1", "p2", "p3", "p4", "p5"});
+    doc->compose();
+    ASSERT_TRUE(doc->getDirtyIndexes().isEmpty());
+    FTParagraph* const marked = doc->getParagraph(4);
+    marked->makeDirty();
+    ASSERT_EQ(doc->getDirtyIndexes(), QList<int>{4});
+
+    doc->setInsertionPoint(1, 1, false);
+    doc->insertString(QStringLiteral("\r"), nullptr); // p1 splits: p4 moves to 5
+    EXPECT_EQ(marked->getAbsoluteIndex(), 5);
+    EXPECT_TRUE(doc->getDirtyIndexes().contains(5));
+    EXPECT_FALSE(doc->getDirtyIndexes().contains(4)) << "p3 was not changed";
+
+    doc->deleteSegment(at(0, 1), at(3, 1)); // three paragraphs go: p4 moves to 2
+    EXPECT_EQ(marked->getAbsoluteIndex(), 2);
+    EXPECT_TRUE(doc->getDirtyIndexes().contains(2));
+    for (const int index : doc->getDirtyIndexes())
+        EXPECT_TRUE(doc->getParagraph(index)->isDirty()) << index;
+    for (int i = 0; i < doc->getParagraphCount(); ++i)
+        EXPECT_EQ(doc->getParagraph(i)->isDirty(), doc->getDirtyIndexes().contains(i)) << i;
+}
+
 TEST_F(FTDocumentDeleteTest, DeleteSelectedFromAfterAParagraphEnd) {
     setParagraphs({"ab", "cdef"});
     doc->setSelectionRange(at(0, 3), at(1, 2));

@@ -34,12 +34,12 @@ TEST_F(PagesTest, CompositionWithoutDirtyParagraphsKeepsThePageAndMeasuresTheLen
     EXPECT_EQ(doc->getPageHeightLength(), 50);
 }
 
-TEST_F(PagesTest, TheDirtySetIsEmptyAfterCompositionAlsoOfKeysPastTheEnd) {
+TEST_F(PagesTest, ARemovedParagraphTakesItsDirtyKeyWithItAndCompositionEmptiesTheSet) {
     setLines(5);
     doc->setDirtyParagraph(4);
     doc->deleteParagraph(paragraph(4).getId());
     ASSERT_EQ(doc->getParagraphCount(), 4);
-    EXPECT_TRUE(doc->hasDirtyParagraphs());
+    EXPECT_FALSE(doc->getDirtyIndexes().contains(4)) << "no key past the end";
     doc->compose();
     EXPECT_FALSE(doc->hasDirtyParagraphs());
     EXPECT_TRUE(pagesMatchSlices());
