@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QVariant>
+
+#include <memory>
 
 class FTControlServices;
 class FTDocument;
@@ -8,6 +11,42 @@ class FTDocument;
 namespace pugi {
 class xml_node;
 } // namespace pugi
+
+// The value a host may attach to an engine object. Hosts seldom attach one, and every paragraph,
+// item and line carries the slot, so the value lives in a block of its own, made when one is set.
+class FTHostTag {
+public:
+    FTHostTag() = default;
+    FTHostTag(const FTHostTag& other) { *this = other; }
+    FTHostTag& operator=(const FTHostTag& other) {
+        if (this != &other)
+            *this = other.value();
+        return *this;
+    }
+    FTHostTag(FTHostTag&&) noexcept = default;
+    FTHostTag& operator=(FTHostTag&&) noexcept = default;
+    ~FTHostTag() = default;
+
+    // An invalid value clears the tag.
+    FTHostTag& operator=(const QVariant& v) {
+        if (!v.isValid())
+            held.reset();
+        else if (held)
+            *held = v;
+        else
+            held = std::make_unique<QVariant>(v);
+        return *this;
+    }
+    QVariant value() const { return held ? *held : QVariant(); }
+    bool isValid() const { return held != nullptr; }
+    QString toString() const { return held ? held->toString() : QString(); }
+
+    friend bool operator==(const FTHostTag& a, const FTHostTag& b) { return a.value() == b.value(); }
+    friend bool operator==(const FTHostTag& a, const QVariant& b) { return a.value() == b; }
+
+private:
+    std::unique_ptr<QVariant> held;
+};
 
 // Root of the engine objects that belong to one editing control: it knows the control (through the
 // control services) and the control's document, and carries a value the host may attach.
@@ -42,7 +81,7 @@ public:
 
     FTDocument* doc = nullptr;
     FTControlServices* parentControl = nullptr;
-    QVariant tag;
+    FTHostTag tag;
 
 protected:
     // Objects that exist apart from any control (a paragraph style taken from a paragraph).

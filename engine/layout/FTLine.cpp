@@ -286,7 +286,7 @@ FTLine::ItemPtr FTLine::getItemFromOffset(int position) const {
 }
 
 QString FTLine::getText() {
-    text.clear();
+    QString text;
     for (const auto& item : items) {
         if (isRun(*item))
             text += item->getText(false);

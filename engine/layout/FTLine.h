@@ -166,7 +166,6 @@ private:
     FTParagraph* paragraph = nullptr;
     int paragraphOffset = 0;
     bool selectPilcrow = false;
-    QString text;
     int top = 0;
     double width = -1.0;
     int xPos = 0;
