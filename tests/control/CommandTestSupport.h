@@ -4,9 +4,11 @@
 
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/items/FTStyleRun.h"
+#include "engine/paragraph/FTParagraph.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -38,6 +40,15 @@ protected:
 
     FTCUndoManager& undo() { return *control->getUndoManager(); }
     FTInsertionOffset at(int paragraph, int offset) { return doc().newInsertionOffset(paragraph, offset); }
+
+    // The end of a random range that starts at start: within a few paragraphs of it, never before it.
+    // pick(n) draws a number below n.
+    template <class Pick>
+    FTInsertionOffset randomRangeEnd(const FTInsertionOffset& start, Pick pick) {
+        const int p = std::min(start.paragraph + pick(3), doc().getParagraphCount() - 1);
+        const int length = doc().getParagraph(p)->getLength();
+        return at(p, p == start.paragraph ? start.offset + pick(length - start.offset + 1) : pick(length + 1));
+    }
 
     // The text through the control, with an empty history and the caret at the start.
     void load(const QString& text) {

@@ -29,9 +29,7 @@ protected:
     // A range within a few paragraphs, start before end.
     void randomRange(FTInsertionOffset& start, FTInsertionOffset& end) {
         start = randomPosition();
-        const int p = std::min(start.paragraph + pick(3), doc().getParagraphCount() - 1);
-        const int length = doc().getParagraph(p)->getLength();
-        end = at(p, p == start.paragraph ? start.offset + pick(length - start.offset + 1) : pick(length + 1));
+        end = randomRangeEnd(start, [this](int n) { return pick(n); });
     }
     // Drops land where the display shows text: the paragraphs above its bottom edge.
     int lastVisibleParagraph() {
