@@ -17,27 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
-
-namespace {
-
-void shiftDirtyIndexes(std::set<int>& dirtyIndexes, int from, int by) {
-    // The set names paragraphs by index, so the paragraphs after an insertion or removal keep their
-    // place in it only if their indexes move with them. Kept in step here, a deletion need not scan
-    // the whole document for its dirty paragraphs (which made a Replace All cost the square of the
-    // document).
-    const auto first = dirtyIndexes.lower_bound(from);
-    if (first == dirtyIndexes.end())
-        return;
-    std::vector<int> moved(first, dirtyIndexes.end());
-    dirtyIndexes.erase(first, dirtyIndexes.end());
-    for (const int index : moved)
-        dirtyIndexes.insert(dirtyIndexes.end(), index + by);
-}
-
-} // namespace
 
 using namespace FTItemKinds;
 
@@ -314,7 +295,11 @@ void FTDocument::updateParagraphIndexes(int from) {
 
 void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
     paragraphs.insert(static_cast<size_t>(index), paragraph);
-    shiftDirtyIndexes(dirtyIndexes, index, 1);
+    // The set names paragraphs by index, so the paragraphs after an insertion or removal keep their
+    // place in it only if their indexes move with them. Kept in step here, a deletion need not scan
+    // the whole document for its dirty paragraphs (which made a Replace All cost the square of the
+    // document).
+    dirtyIndexes.shift(index, 1);
     if (pages.size() == 1 && !parentControl->isPageViewMode()) {
         FTPage& page = *pages.front();
         if (page.getParagraphCount() + 1 == getParagraphCount())
@@ -331,7 +316,7 @@ void FTDocument::removeParagraph(int index) {
     paragraph->clear();
     paragraphs.erase(static_cast<size_t>(index));
     dirtyIndexes.erase(index);
-    shiftDirtyIndexes(dirtyIndexes, index + 1, -1);
+    dirtyIndexes.shift(index + 1, -1);
     // A resize picture whose paragraph left the list can no longer be addressed.
     if (resizeParagraph == paragraph) {
         resizePicture.reset();
@@ -474,7 +459,8 @@ void FTDocument::clearDirtyParagraphs() {
 }
 
 QList<int> FTDocument::getDirtyIndexes() const {
-    return QList<int>(dirtyIndexes.begin(), dirtyIndexes.end());
+    const std::vector<int> indexes = dirtyIndexes.indexes();
+    return QList<int>(indexes.begin(), indexes.end());
 }
 
 void FTDocument::scanForDirtyParagraphs() {
@@ -509,10 +495,10 @@ void FTDocument::markAllParagraphsDirty() {
 void FTDocument::markDirtyParagraphsForSpellCheck() {
     if (!parentControl->SpellCheckWhileTyping())
         return;
-    for (const int index : dirtyIndexes) {
+    dirtyIndexes.forEach([this](int index) {
         if (FTParagraph* paragraph = getParagraph(index))
             paragraph->makeSpellingDirty();
-    }
+    });
 }
 
 void FTDocument::checkPictureSizes() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/document/FTDirtySet.h"
 #include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/foundation/FTModelServices.h"
@@ -669,7 +670,7 @@ private:
     QImage clippingPage;
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
-    std::set<int> dirtyIndexes;
+    FTDirtySet dirtyIndexes;
     std::vector<FTParagraphWatcher*> paragraphWatchers;
     FTUtilities::DocumentMargins docMargins;
     std::unique_ptr<FTInsertionPoint> insertionPoint;

@@ -95,7 +95,7 @@ void FTDocument::composeParagraphs(int& first, int& last, bool& changed) {
     checkFirstParagraph();
     const int lastIndex = getParagraphCount() - 1;
     // The keys are taken first: a paragraph's composition may spell-check it, and that may enter keys.
-    const std::vector<int> keys(dirtyIndexes.begin(), dirtyIndexes.end());
+    const std::vector<int> keys = dirtyIndexes.indexes();
     first = INT_MAX;
     last = -1;
     const bool continuous = !parentControl->isPageViewMode();
