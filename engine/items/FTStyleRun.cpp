@@ -356,15 +356,22 @@ std::vector<std::shared_ptr<FTObject>> FTStyleRun::splitOnTabs() const {
         items.push_back(cloneRun());
         return items;
     }
-    const QStringList pieces = text.split(QLatin1Char('\t'));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
+    // Each piece is cut straight from the text (a text without tabs is shared whole), without a
+    // list of pieces in between.
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'), start);
         auto run = cloneRun();
-        run->setText(pieces.at(i), -1);
-        items.push_back(run);
-        if (i + 1 < pieces.size())
-            items.push_back(std::make_shared<FTTab>(parentControl, true));
+        if (tab < 0) {
+            run->setText(start > 0 ? text.mid(start) : text, -1);
+            items.push_back(std::move(run));
+            return items;
+        }
+        run->setText(text.mid(start, tab - start), -1);
+        items.push_back(std::move(run));
+        items.push_back(std::make_shared<FTTab>(parentControl, true));
+        start = tab + 1;
     }
-    return items;
 }
 
 // ---- case changes: the length follows the text when a mapping changes its size ----

@@ -344,6 +344,11 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
     auto run = std::make_shared<FTStyleRun>(parentControl, withoutLineEndings(text), true);
     if (const auto style = documentParagraphStyle(pa.paragraphStyle))
         run->updateWithStyle(style.get());
+    // Most lines hold no tab: the run goes in as it is, not as a copy.
+    if (!run->getText(false).contains(QLatin1Char('\t'))) {
+        addObject(run);
+        return;
+    }
     for (const auto& piece : run->splitOnTabs())
         addObject(piece);
 }

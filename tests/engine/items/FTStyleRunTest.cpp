@@ -106,6 +106,8 @@ TEST_F(FTStyleRunTest, SplitOnTabs) {
         {"ab\t", {"run:ab", "tab", "run:"}},
         {"", {"run:"}},
         {"\t\t", {"run:", "tab", "run:", "tab", "run:"}},
+        {"abc", {"run:abc"}},
+        {"\tx", {"run:", "tab", "run:x"}},
     };
     for (const Case& c : cases) {
         FTStyleRun r(&ctl, QString::fromLatin1(c.text), true);
