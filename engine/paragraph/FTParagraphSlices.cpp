@@ -19,11 +19,24 @@ void FTParagraph::addPartialProxy(int page, int firstLine, int lastLine, double 
 }
 
 void FTParagraph::clearProxies(int fromPage) {
+    if (proxies.empty())
+        return;
     // Each slice takes itself out of this list as it is cleared, so the ones to clear are gathered
     // first; the gathered handles keep them alive until they are done.
     std::vector<std::shared_ptr<FTParagraphProxy>> going;
+    if (fromPage == -1) {
+        // All go (every composition of a paragraph clears its slices): the list is handed over
+        // whole, and its storage comes back for the slices that follow.
+        going.swap(proxies);
+        for (const auto& proxy : going)
+            proxy->clear();
+        going.clear();
+        if (proxies.empty())
+            proxies.swap(going);
+        return;
+    }
     for (const auto& proxy : proxies) {
-        if (fromPage == -1 || proxy->getAbsolutePage() >= fromPage)
+        if (proxy->getAbsolutePage() >= fromPage)
             going.push_back(proxy);
     }
     for (const auto& proxy : going)
