@@ -28,8 +28,8 @@ int roundHalfUp(double v) {
 
 FTParagraphProxy::FTParagraphProxy(FTControlServices* control, FTParagraph* paragraph, int pageIndex,
                                    int firstLine, int lastLine, double position)
-    : FTBase(control), composePosition(position), id(FTUtilities::getNewID()), lineEnd(lastLine),
-      lineStart(firstLine), page(pageIndex >= 0 ? pageIndex : 0), parent(paragraph) {}
+    : FTBase(control), composePosition(position), parent(paragraph), id(FTUtilities::getNewID()),
+      lineEnd(lastLine), lineStart(firstLine), page(pageIndex >= 0 ? pageIndex : 0) {}
 
 FTParagraphProxy::~FTParagraphProxy() = default;
 

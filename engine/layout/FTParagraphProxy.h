@@ -106,19 +106,21 @@ private:
     // The x of the point within line `index`'s text, given x relative to the slice's column.
     int lineRelativeX(int index, int rx, double scale) const;
 
+    // Wide members first, then the narrow ones, so that no padding stands between them: every
+    // paragraph has a slice.
     double composePosition = 0.0;
-    bool drawBeforeSpace = false;
     double followingPosition = -1.0;
-    int placedAfter = -1;
-    bool placedAtBreak = false;
     // The height at scale 1 with the paragraph's space before, and without it.
     FTUtilities::DoubleCache heightCache;
     FTUtilities::DoubleCache heightCacheWithoutBefore;
+    FTParagraph* parent = nullptr;
+    double xPos = 0.0;
+    double yPos = 0.0;
+    int placedAfter = -1;
     int id = 0;
     int lineEnd = 0;
     int lineStart = 0;
     int page = 0;
-    FTParagraph* parent = nullptr;
-    double xPos = 0.0;
-    double yPos = 0.0;
+    bool drawBeforeSpace = false;
+    bool placedAtBreak = false;
 };

@@ -420,39 +420,24 @@ private:
     void populateTabs(int startItem, int startOffset);
 
     friend struct FTParagraphListTraits;
+    // Every paragraph of a document has these: the wide members come first and the narrow ones
+    // last, so that no padding stands between them.
     // The chunk of the document's paragraph list that holds the paragraph, none outside a list; the
     // index read from it is kept for the list's version it was read at.
     const FTParagraphList::Chunk* listChunk = nullptr;
-    mutable int absoluteIndex = -1;
     mutable std::uint64_t indexVersion = 0;
-    bool addDefaultTabStops = true;
     double afterParagraphSpaceCache = -1.0;
     double beforeParagraphSpaceCache = -1.0;
-    int characterInsertionPoint = 0;
-    // No change since the last composition: the next hint is taken as it comes.
-    bool hintOpen = false;
-    // The length at the last composition, and how many characters at the end no change since has
-    // touched.
-    int composedLength = 0;
-    int keptAtEnd = 0;
+    double height = -1.0;
+    double singleLineWidth = -1.0;
+    double wrapWidthCache = -1.0;
     mutable QString currentText;
     mutable QString currentTextWithPictures;
-    bool dirty = false;
-    double height = -1.0;
-    int id = 0;
     ItemList items;
-    mutable int length = -1;
     std::vector<std::shared_ptr<FTLine>> lines;
-    FTUtilities::ParagraphAttributes pa;
-    bool positionsChanged = false;
     std::vector<std::shared_ptr<FTParagraphProxy>> proxies;
-    bool selected = false;
-    bool selectPilcrow = false;
-    double singleLineWidth = -1.0;
-    bool spellingDirty = false;
     std::vector<std::shared_ptr<FTTabStop>> tabStops;
-    mutable int wordCountCache = -1;
-    double wrapWidthCache = -1.0;
+    FTUtilities::ParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
     struct LineLayout {
         double firstLineWidth = -1.0;
@@ -462,6 +447,23 @@ private:
         bool operator==(const LineLayout&) const = default;
     };
     LineLayout composedLayout;
+    mutable int absoluteIndex = -1;
+    int characterInsertionPoint = 0;
+    // The length at the last composition, and how many characters at the end no change since has
+    // touched.
+    int composedLength = 0;
+    int keptAtEnd = 0;
+    int id = 0;
+    mutable int length = -1;
+    mutable int wordCountCache = -1;
+    bool addDefaultTabStops = true;
+    bool dirty = false;
+    // No change since the last composition: the next hint is taken as it comes.
+    bool hintOpen = false;
+    bool positionsChanged = false;
+    bool selected = false;
+    bool selectPilcrow = false;
+    bool spellingDirty = false;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
