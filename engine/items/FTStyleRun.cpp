@@ -266,7 +266,8 @@ int FTStyleRun::getLength() const {
 }
 
 void FTStyleRun::appendText(const QString& more) {
-    setText(text + more, length + static_cast<int>(more.size()));
+    // An empty run (a new paragraph's) takes the text as it is, without a copy of it.
+    setText(text.isEmpty() ? more : text + more, length + static_cast<int>(more.size()));
 }
 
 void FTStyleRun::setPosition(int start) {

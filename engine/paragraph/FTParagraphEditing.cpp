@@ -341,11 +341,30 @@ void FTParagraph::addParagraph(const FTParagraph& other) {
 void FTParagraph::addText(const QString& text, int /*length*/) {
     // The run's length is always its text's own: a length given apart from the text could only
     // disagree with it once the line endings are gone.
-    auto run = std::make_shared<FTStyleRun>(parentControl, withoutLineEndings(text), true);
-    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+    const QString clean = withoutLineEndings(text);
+    const auto style = documentParagraphStyle(pa.paragraphStyle);
+    if (!clean.contains(QLatin1Char('\t'))) {
+        // Most lines hold no tab and go on the run of their style that ends the paragraph (a new
+        // paragraph's own empty run), as addObject would put them: a run on the stack tells the style,
+        // and no run is made on the heap only to be dropped.
+        FTStyleRun probe(parentControl, false);
+        if (style)
+            probe.updateWithStyle(style.get());
+        if (FTStyleRun* last = items.empty() ? nullptr : asRun(items.back()); last && probe.isSameStyle(*last)) {
+            if (clean.isEmpty() && items.size() >= 2)
+                return;
+            length = -1;
+            positionsChanged = true;
+            last->appendText(clean);
+            makeDirty();
+            makeSpellingDirty();
+            return;
+        }
+    }
+    auto run = std::make_shared<FTStyleRun>(parentControl, clean, true);
+    if (style)
         run->updateWithStyle(style.get());
-    // Most lines hold no tab: the run goes in as it is, not as a copy.
-    if (!run->getText(false).contains(QLatin1Char('\t'))) {
+    if (!clean.contains(QLatin1Char('\t'))) {
         addObject(run);
         return;
     }
