@@ -65,8 +65,12 @@ FTDocument::~FTDocument() {
     resizePicture.reset();
     resizeParagraph.reset();
     pages.clear();
-    for (const auto& paragraph : paragraphs)
-        paragraph->clear();
+    // A paragraph that only the list holds lets its items, lines and slices go as it goes itself, in
+    // one visit; only one still held elsewhere is emptied first, as a cleared document's would be.
+    for (const auto& paragraph : paragraphs) {
+        if (paragraph.use_count() > 1)
+            paragraph->clear();
+    }
     paragraphs.clear();
     for (FTParagraphWatcher* watcher : std::vector<FTParagraphWatcher*>(paragraphWatchers))
         watcher->documentDestroyed();

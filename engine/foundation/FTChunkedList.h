@@ -105,10 +105,14 @@ public:
         return value;
     }
 
+    // Chunk by chunk: each element is told that it left and let go while it is still in the cache.
+    // The elements go with their chunk; none may reach into the list while it is being cleared.
     void clear() {
-        for (auto& chunk : chunks)
+        for (auto& chunk : chunks) {
             for (T& item : chunk->items)
                 Traits::placed(item, static_cast<const Chunk*>(nullptr));
+            chunk.reset();
+        }
         chunks.clear();
         starts.clear();
         chunkWeights.clear();

@@ -48,7 +48,9 @@ void FTParagraphProxy::clear() {
     FTParagraph* owner = parent;
     parent = nullptr;
     const int myId = id;
-    if (doc)
+    // Without its page (the pages went first: the document is closing) there is nothing to take the
+    // slice off, and the paragraph's index need not be looked up for it.
+    if (doc && page < doc->getNumberOfPages())
         static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(
             page, myId, owner ? owner->getAbsoluteIndex() : -1);
     if (owner)
