@@ -918,24 +918,36 @@ bool FTStyleRun::advancesReach(int first, double width) {
     return sum >= width;
 }
 
-bool FTStyleRun::clearlyNarrowerThan(double width) {
-    // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
-    const double limit = (width - 2.0) / 1.25;
-    if (limit <= 0.0 || !breaksByAdvances())
-        return false;
+double FTStyleRun::summedAdvances(int first, double stopAbove) {
     const FTFontDescription font = measuringFont(fontDescription(), 1.0);
     constexpr qsizetype kPiece = 64;
     double single[kPiece];
     double sum = 0.0;
-    for (qsizetype from = 0; from < length; from += kPiece) {
+    for (qsizetype from = std::max(first, 1) - 1; from < length; from += kPiece) {
         const qsizetype count = std::min<qsizetype>(kPiece, length - from);
         measurer().advances(QStringView(text).mid(from, count), font, 1.0, single);
         for (qsizetype i = 0; i < count; ++i)
             sum += std::max(single[i], 0.0);
-        if (sum > limit)
-            return false;
+        if (sum > stopAbove)
+            return sum;
     }
-    return true;
+    return sum;
+}
+
+bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
+    // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
+    const double limit = (width - 2.0) / 1.25;
+    if (limit <= 0.0 || !breaksByAdvances())
+        return false;
+    return summedAdvances(first, limit) <= limit;
+}
+
+bool FTStyleRun::clearlyWiderThan(double width) {
+    // The same spare the other way: the measured width stays above the width.
+    const double limit = width * 1.25 + 2.0;
+    if (!breaksByAdvances())
+        return false;
+    return summedAdvances(1, limit) > limit;
 }
 
 void FTStyleRun::ScaleChanged() {

@@ -103,10 +103,12 @@ public:
     // `width`, at the scale of 1: an estimate, which kerning and ligatures make differ from the
     // measured width. Only as many characters are summed as it takes to reach the width.
     bool advancesReach(int first, double width);
-    // Whether the whole run, at the scale of 1, is so much narrower than the width by the summed
-    // advances of its characters that no kerning can make it reach the width when measured: only
-    // for runs whose widths add up, and without keeping the sums.
-    bool clearlyNarrowerThan(double width);
+    // Whether the run from `first` to its end, at the scale of 1, is so much narrower than the width
+    // by the summed advances of its characters that no kerning can make it reach the width when
+    // measured: only for runs whose widths add up, and without keeping the sums.
+    bool clearlyNarrowerThan(double width, int first = 1);
+    // The same the other way: the whole run is so much wider that measured it stays wider.
+    bool clearlyWiderThan(double width);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
@@ -133,6 +135,8 @@ protected:
                          double spaceAfter, bool printing, double scale) override;
 
 private:
+    // The advances of the characters from `first` on, summed until the sum passes stopAbove.
+    double summedAdvances(int first, double stopAbove);
     void checkScale(double scale);
     double lookupWidth(int first, int last, double scale);
     bool findMeasuredWidth(int first, int last, double& width) const;

@@ -228,13 +228,18 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
             }
         }
     }
-    // A paragraph's last run, whole on the line and far narrower than the line by its advances, ends
-    // the line where measuring it would end it; most paragraphs of a text file are such a run, and
-    // measuring them would shape every one of them at loading.
-    if (startOffset == 1 && startItem == getItemCount() - 1) {
-        if (FTStyleRun* run = asRun(&start); run && run->clearlyNarrowerThan(width)) {
+    // A paragraph's last run (or the rest of it) far narrower than the line by its advances ends the
+    // line where measuring it would end it; most paragraphs of a text file are such a run, and
+    // measuring them would shape every one of them at loading. One far wider is cut where measuring
+    // it whole would send it, without shaping the whole of it first.
+    if (startItem == getItemCount() - 1) {
+        if (FTStyleRun* run = asRun(&start); run && run->clearlyNarrowerThan(width, startOffset)) {
             endItem = startItem;
             endOffset = run->getLength();
+            return;
+        } else if (run && startOffset == 1 && run->clearlyWiderThan(width)) {
+            endItem = startItem;
+            endOffset = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
             return;
         }
     }
