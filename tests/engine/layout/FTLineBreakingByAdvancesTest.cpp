@@ -176,6 +176,22 @@ TEST_F(BreakingByAdvancesTest, ComposedLinesDoNotDependOnTheEstimate) {
     }
 }
 
+TEST_F(BreakingByAdvancesTest, ShortParagraphsAndLastLinesDoNotDependOnTheEstimate) {
+    // One line, one just over the column, and last lines of every length: the advances decide some
+    // of them without measuring (far narrower or far wider than the line), always as measuring would.
+    setColumn(173.0);
+    for (int words = 1; words <= 24; ++words) {
+        const QString text = prose(words);
+        kerning.skew = 1.0;
+        const Spans expected = composed({run(text)});
+        EXPECT_TRUE(noLineOverflows(kerning, 173.0)) << words << " words";
+        for (const double skew : {0.9, 1.1, 1.3}) {
+            kerning.skew = skew;
+            EXPECT_EQ(composed({run(text)}), expected) << words << " words, skew " << skew;
+        }
+    }
+}
+
 TEST_F(BreakingByAdvancesTest, TextWhoseWidthsNeedNotAddUpBreaksByMeasuring) {
     // A combining mark makes the run's widths no sum of advances: it breaks as measured alone.
     const QString text = QStringLiteral("Vast offers To fix e\u0301 (stuff) in a tall wall");
