@@ -31,6 +31,7 @@ public:
             return;
         const size_t word = static_cast<size_t>(index) / kBits;
         reach(word + 1);
+        lowest = std::min(lowest, word);
         if ((words[word] & bit(index)) == 0) {
             words[word] |= bit(index);
             ++marked;
@@ -45,10 +46,14 @@ public:
         trim();
     }
 
-    // The words stay allocated for the next marking.
+    // The words stay allocated for the next marking; only those that may hold a mark are emptied,
+    // so that composing a paragraph or two costs nothing more in a long document.
     void clear() {
-        std::fill(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(used), 0);
+        if (lowest < used)
+            std::fill(words.begin() + static_cast<std::ptrdiff_t>(lowest),
+                      words.begin() + static_cast<std::ptrdiff_t>(used), 0);
         used = 0;
+        lowest = kNone;
         marked = 0;
     }
 
@@ -68,6 +73,7 @@ public:
         const size_t high = by > 0 ? end + wordsMoved + 1 : end;
         if (by > 0)
             reach(high);
+        lowest = std::min(lowest, low);
         const size_t before = countIn(low, std::min(high, used));
         const std::uint64_t firstMask = ~std::uint64_t(0) << (static_cast<size_t>(from) % kBits);
         auto take = [&](size_t w) {
@@ -104,7 +110,7 @@ public:
 
     // Calls f with every index, in ascending order.
     template <class F> void forEach(F&& f) const {
-        for (size_t w = 0; w < used; ++w) {
+        for (size_t w = lowest; w < used; ++w) {
             for (std::uint64_t rest = words[w]; rest != 0; rest &= rest - 1)
                 f(static_cast<int>(w * kBits + static_cast<size_t>(std::countr_zero(rest))));
         }
@@ -119,6 +125,7 @@ public:
 
 private:
     static constexpr size_t kBits = 64;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
 
     static std::uint64_t bit(int index) { return std::uint64_t(1) << (static_cast<size_t>(index) % kBits); }
 
@@ -145,5 +152,7 @@ private:
     std::vector<std::uint64_t> words;
     // Words at and past `used` are all zero.
     size_t used = 0;
+    // Words below `lowest` are all zero (kNone: every word is).
+    size_t lowest = kNone;
     size_t marked = 0;
 };
