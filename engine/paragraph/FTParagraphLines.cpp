@@ -67,6 +67,15 @@ void FTParagraph::composeLines() {
             restartLine = 0;
             running = 1;
         }
+        // A kept line shares the runs it holds whole with the paragraph: one that changed in place
+        // (a neighbour merged into it) leaves the line's characters behind.
+        for (int i = 0; i < restartLine; ++i) {
+            if (!lines[static_cast<size_t>(i)]->holdsItemsIntact()) {
+                restartLine = 0;
+                running = 1;
+                break;
+            }
+        }
     }
     // The old lines past the change: once the new lines reach the unchanged text at the end of the
     // paragraph at the start of one of them, that line and every one after it come out as they were,
@@ -96,6 +105,9 @@ void FTParagraph::composeLines() {
                                                 return line->getParagraphOffset() < start;
                                             });
         if (found == below.end() || (*found)->getParagraphOffset() != oldStart)
+            return false;
+        if (!std::all_of(found, below.end(),
+                         [](const std::shared_ptr<FTLine>& line) { return line->holdsItemsIntact(); }))
             return false;
         for (auto it = found; it != below.end(); ++it) {
             (*it)->moveTo((*it)->getParagraphOffset() + shift);
@@ -134,8 +146,9 @@ void FTParagraph::composeLines() {
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
         auto line = std::make_shared<FTLine>(parentControl, this, 0, getLineSpacing());
-        if (!items.empty())
-            line->addObject(items.front()->clone());
+        // Numbered from 0, the line's run cannot be the paragraph's own.
+        line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true)
+                                      : items.front()->clone());
         line->computeDecent();
         lines.push_back(line);
     }
@@ -353,17 +366,21 @@ std::shared_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startIte
 }
 
 FTParagraph::ItemPtr FTParagraph::cutItem(const ItemPtr& item, int first, int last) const {
-    ItemPtr copy = cloneItem(item);
+    FTStyleRun* whole = asRun(item);
+    if (!whole || (first <= 1 && last >= whole->getLength()))
+        return cloneItem(item);
     // Only the line's own characters are copied, not the run's text up to them.
-    if (FTStyleRun* run = asRun(copy); run && (first > 1 || last < run->getLength()))
-        run->setText(item->getText(first, last), -1);
+    ItemPtr copy = item->clone();
+    asRun(copy)->setText(item->getText(first, last), -1);
     return copy;
 }
 
 FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
-    // Lines share the paragraph's own tabs and pictures: the positions and drawn places the lines
-    // give them are the paragraph's.
-    if (isPicture(*item) || isTab(*item))
+    // Lines share the paragraph's own tabs, pictures and the runs they hold whole: the positions,
+    // drawn places and measures the lines give them are the paragraph's, and a line starts such an
+    // item where the paragraph does, so it numbers it alike. What a line changes on a run (trim) it
+    // changes on a copy of its own.
+    if (isPicture(*item) || isTab(*item) || isRun(*item))
         return item;
     return item->clone();
 }
