@@ -146,9 +146,7 @@ void FTParagraph::composeLines() {
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
         auto line = std::make_shared<FTLine>(parentControl, this, 0, getLineSpacing());
-        // Numbered from 0, the line's run cannot be the paragraph's own.
-        line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true)
-                                      : items.front()->clone());
+        line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true) : cloneItem(items.front()));
         line->computeDecent();
         lines.push_back(line);
     }
@@ -163,6 +161,11 @@ void FTParagraph::composeLines() {
     for (size_t i = std::min(firstNewLine, lines.size());
          i < std::max(trimmedUpTo, size_t(1)) && i < lines.size(); ++i)
         lines[i]->trim(getAlignment());
+    // The placeholder line numbers its items from 0; a run it shares keeps the paragraph's
+    // numbering, which reads the same for an empty item (none of its positions lies inside it, and
+    // the selection tests of an empty paragraph do not look at them).
+    if (lines.front()->getParagraphOffset() == 0)
+        updatePositions(true);
     computeHeight();
     characterInsertionPoint = -1;
     hintOpen = true;
