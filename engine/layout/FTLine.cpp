@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 using namespace FTItemKinds;
 
@@ -157,17 +158,25 @@ bool FTLine::handleTrailingSpaces(int index) {
 
 FTStyleRun* FTLine::ownRun(int index) {
     ItemPtr& item = items[static_cast<size_t>(index)];
-    if (paragraph) {
-        for (int i = 0; i < paragraph->getItemCount(); ++i) {
-            if (paragraph->getItem(i) == item) {
-                const int start = item->getStartPosition();
-                item = item->clone();
-                item->setPosition(start);
-                break;
-            }
-        }
-    }
+    // A run the line cut for itself has no other holder; one it holds whole is the paragraph's.
+    if (item.use_count() > 1)
+        item = copyOf(*item);
     return asRun(item.get());
+}
+
+FTLine::ItemPtr FTLine::copyOf(const FTObject& item) const {
+    ItemPtr copy = item.clone();
+    copy->setParagraph(paragraph);
+    copy->setPosition(item.getStartPosition());
+    return copy;
+}
+
+void FTLine::keepCopiesOf(const std::vector<const FTObject*>& sortedItems) {
+    for (ItemPtr& item : items) {
+        if (item.use_count() > 1 && std::binary_search(sortedItems.begin(), sortedItems.end(), item.get(),
+                                                          std::less<const FTObject*>()))
+            item = copyOf(*item);
+    }
 }
 
 bool FTLine::holdsItemsIntact() const {

@@ -14,6 +14,7 @@
 #include "engine/paragraph/FTTabStop.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace FTItemKinds;
 
@@ -382,10 +383,26 @@ FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
     // Lines share the paragraph's own tabs, pictures and the runs they hold whole: the positions,
     // drawn places and measures the lines give them are the paragraph's, and a line starts such an
     // item where the paragraph does, so it numbers it alike. What a line changes on a run (trim) it
-    // changes on a copy of its own.
+    // changes on a copy of its own, and a run the paragraph changes in place it first hands to its
+    // lines as a copy (unshareRuns).
     if (isPicture(*item) || isTab(*item) || isRun(*item))
         return item;
     return item->clone();
+}
+
+void FTParagraph::unshareRuns(int first, int last) const {
+    // A line holding a run keeps its count above one: a run with no other holder needs nothing.
+    std::vector<const FTObject*> shared;
+    for (int i = std::max(first, 0); i <= last && i < getItemCount(); ++i) {
+        const ItemPtr& item = items[static_cast<size_t>(i)];
+        if (item.use_count() > 1 && isRun(*item))
+            shared.push_back(item.get());
+    }
+    if (shared.empty())
+        return;
+    std::sort(shared.begin(), shared.end(), std::less<const FTObject*>());
+    for (const auto& line : lines)
+        line->keepCopiesOf(shared);
 }
 
 bool FTParagraph::isSpace(const QString& s) {
