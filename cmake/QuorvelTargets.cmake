@@ -28,7 +28,8 @@ endfunction()
 # quorvel_test(NAME FOLDER [SHARDS n] LIBS lib...): one GoogleTest executable for every .cpp below tests/FOLDER.
 # Each shard is one ctest entry and one process (GoogleTest's own sharding), so a sanitizer build starts a
 # handful of processes per program instead of one per case; the output still names every case. Each run finds
-# its fixtures in tests/FOLDER/data through QUORVEL_TEST_DATA.
+# its fixtures in tests/FOLDER/data through QUORVEL_TEST_DATA; a program started by hand, without it, falls back
+# to the same folder through QUORVEL_DEFAULT_TEST_DATA.
 function(quorvel_test name folder)
     cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
     if(NOT ARG_SHARDS)
@@ -41,6 +42,7 @@ function(quorvel_test name folder)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_test_main GTest::gtest GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE QUORVEL_DEFAULT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data")
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})

@@ -948,6 +948,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    // Puts the caret where the input method's cursor stands inside the marked text just set.
+    void placeCaretInMarkedText(const QInputMethodEvent& event);
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // ---- keys ----

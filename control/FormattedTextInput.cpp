@@ -537,11 +537,28 @@ void FormattedText::inputMethodEvent(QInputMethodEvent* event) {
     }
     if (!commit.isEmpty() || replacement)
         InsertText(commit, replacement);
-    if (!preedit.isEmpty())
+    if (!preedit.isEmpty()) {
         SetIncompleteText(preedit, std::nullopt);
-    else if (commit.isEmpty() && !replacement && SV_m_incompleteTextRange)
+        placeCaretInMarkedText(*event);
+    } else if (commit.isEmpty() && !replacement && SV_m_incompleteTextRange)
         DiscardIncompleteText();
     event->accept();
+}
+
+void FormattedText::placeCaretInMarkedText(const QInputMethodEvent& event) {
+    // The input method says where in its marked text the user stands (moving through the syllables of
+    // a word being converted); without a word of it the caret stays after the marked text.
+    if (!SV_m_incompleteTextRange || !doc)
+        return;
+    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
+        if (attribute.type != QInputMethodEvent::Cursor)
+            continue;
+        const int within = std::clamp(attribute.start, 0, SV_m_incompleteTextRange->length);
+        if (within == SV_m_incompleteTextRange->length)
+            return;
+        doc->setInsertionPoint(SV_getInsertionOffsetFromOffset(SV_m_incompleteTextRange->location + within), true);
+        return;
+    }
 }
 
 QVariant FormattedText::inputMethodQuery(Qt::InputMethodQuery query) const {

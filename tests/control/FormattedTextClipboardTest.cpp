@@ -321,8 +321,9 @@ const char* const kRtfFixtures[] = {"abiword.rtf",
 
 QString rtfFixture(const char* name) {
     // The RTF reader's own fixtures, beside this program's data folder.
-    return QDir::cleanPath(qEnvironmentVariable("QUORVEL_TEST_DATA") + QStringLiteral("/../../rtf/data/") +
-                           QLatin1String(name));
+    return QDir::cleanPath(
+        qEnvironmentVariable("QUORVEL_TEST_DATA", QStringLiteral(QUORVEL_DEFAULT_TEST_DATA)) +
+        QStringLiteral("/../../rtf/data/") + QLatin1String(name));
 }
 
 } // namespace

@@ -18,9 +18,12 @@ protected:
         const FTInsertionOffset at = control->SV_getInsertionOffsetFromOffset(index);
         return {at.paragraph, at.offset, at.bias};
     }
-    void preedit(const QString& text) {
+    // Marked text with the input method's cursor at `cursor` in it (its end unless given).
+    void preedit(const QString& text, int cursor = -1) {
         QList<QInputMethodEvent::Attribute> attributes;
-        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, text.size(), 1, QVariant());
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor,
+                                                   cursor < 0 ? static_cast<int>(text.size()) : cursor, 1,
+                                                   QVariant());
         QInputMethodEvent event(text, attributes);
         QApplication::sendEvent(control.get(), &event);
     }
@@ -141,6 +144,31 @@ TEST_F(TextInput, AComposedWordIsCommittedOnceAndUndoneAsOneStep) {
     EXPECT_EQ(text(), QStringLiteral("x ")) << "one step for what was committed";
     undo().redo();
     EXPECT_EQ(text(), QStringLiteral("x 日本"));
+}
+
+TEST_F(TextInput, TheCaretStandsWhereTheInputMethodPutsItInTheMarkedText) {
+    type(QStringLiteral("ab"));
+    doc().setInsertionPoint(0, 1, true);
+    preedit(QStringLiteral("にほん"), 1);
+    EXPECT_EQ(text(), QStringLiteral("aにほんb"));
+    EXPECT_EQ(caret(), std::make_pair(0, 2)) << "after the first syllable";
+    EXPECT_EQ(control->IncompleteTextRange(), (FTTextRange{1, 3}));
+    // The next update replaces the whole marked text, wherever the caret stood in it.
+    preedit(QStringLiteral("日ほん"), 0);
+    EXPECT_EQ(text(), QStringLiteral("a日ほんb"));
+    EXPECT_EQ(caret(), std::make_pair(0, 1));
+    preedit(QStringLiteral("日本"));
+    EXPECT_EQ(caret(), std::make_pair(0, 3)) << "at its end";
+    preedit(QStringLiteral("日本"), 1);
+    commit(QStringLiteral("日本"));
+    EXPECT_EQ(text(), QStringLiteral("a日本b"));
+    EXPECT_EQ(caret(), std::make_pair(0, 3)) << "after the committed text";
+    EXPECT_FALSE(control->IncompleteTextRange());
+
+    preedit(QStringLiteral("か"), 0);
+    cancel();
+    EXPECT_EQ(text(), QStringLiteral("a日本b"));
+    EXPECT_EQ(caret(), std::make_pair(0, 3));
 }
 
 TEST_F(TextInput, ACancelledCompositionLeavesTheTextAsItWas) {

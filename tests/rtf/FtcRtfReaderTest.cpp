@@ -273,7 +273,8 @@ namespace {
 
 // A file of the test run's data folder.
 QString fixture(const char* name) {
-    QFile file(qEnvironmentVariable("QUORVEL_TEST_DATA") + u'/' + QLatin1StringView(name));
+    QFile file(qEnvironmentVariable("QUORVEL_TEST_DATA", QStringLiteral(QUORVEL_DEFAULT_TEST_DATA)) + u'/' +
+               QLatin1StringView(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return QString::fromLatin1(file.readAll());
 }

@@ -13,7 +13,9 @@ namespace {
 
 QByteArray fixture(const char* name) {
     // The test run names the data folder: a compiler cache may record this source's path relative to the build.
-    const QString path = qEnvironmentVariable("QUORVEL_TEST_DATA") + QLatin1Char('/') + QLatin1StringView(name);
+    const QString path =
+        qEnvironmentVariable("QUORVEL_TEST_DATA", QStringLiteral(QUORVEL_DEFAULT_TEST_DATA)) +
+        QLatin1Char('/') + QLatin1StringView(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
     return file.readAll();
