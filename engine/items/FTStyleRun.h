@@ -153,14 +153,14 @@ private:
     // Fixed on first reading: an unset name or size takes the control's fallback then.
     mutable QString mfont;
     std::shared_ptr<FTCharacterStyle> defaultCharacterStyle;
-    // What only runs that lines break inside, or that are typed in, need: widths of parts of the
-    // run, replaced in turn; the summed advances of its characters; the tail cut off at the last
-    // insertion. Kept apart and made on first need, so that the common run does not carry them.
     struct MeasuredWidth {
         int first = 0;
         int last = 0;
         double width = 0.0;
     };
+    // What only runs that lines break inside, or that are typed in, need: widths of parts of the
+    // run, replaced in turn; the summed advances of its characters; the tail cut off at the last
+    // insertion. Kept apart and made on first need, so that the common run does not carry them.
     struct Measures {
         std::array<MeasuredWidth, 7> parts;
         // Bit i tells that parts[i] holds a width.
