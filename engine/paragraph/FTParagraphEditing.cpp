@@ -77,7 +77,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
             templ = std::static_pointer_cast<FTStyleRun>(items[t + 1]);
         else {
             templ = run->cloneRun();
-            templ->HyperLink.clear();
+            templ->setExtra(&FTItemExtras::HyperLink, QString());
         }
         if (!templ->isHyperlink()) {
             auto copy = templ->cloneRun();
@@ -97,7 +97,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
             templ = std::static_pointer_cast<FTStyleRun>(items[t + 1])->cloneRun();
         else {
             templ = run->cloneRun();
-            templ->HyperLink.clear();
+            templ->setExtra(&FTItemExtras::HyperLink, QString());
         }
         templ->setText(text);
         insertRunAt(t, templ);
