@@ -261,8 +261,8 @@ void FormattedText::handleMouseDown(int x, int y) {
     }
     if (const auto position = doc->findXYOffset(x, y)) {
         const std::shared_ptr<FTObject> item = doc->getObjectAtOffset(*position);
-        if (const FTStyleRun* run = item ? FTItemKinds::asRun(item) : nullptr; run && !run->HyperLink.isEmpty())
-            raiseHyperlinkClick(run->HyperLink);
+        if (const FTStyleRun* run = item ? FTItemKinds::asRun(item) : nullptr; run && run->isHyperlink())
+            raiseHyperlinkClick(run->extras().HyperLink);
     }
     blinkCaret(true);
 }

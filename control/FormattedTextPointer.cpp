@@ -29,7 +29,7 @@ void FormattedText::setMousePointer(int x, int y) {
     if (const auto position = doc->findXYOffset(x, y)) {
         const std::shared_ptr<FTObject> item = doc->getObjectAtOffset(*position);
         // Only text carries the hand: a picture or tab with a link keeps the I-beam.
-        if (const FTStyleRun* run = item ? FTItemKinds::asRun(item) : nullptr; run && !run->HyperLink.isEmpty()) {
+        if (const FTStyleRun* run = item ? FTItemKinds::asRun(item) : nullptr; run && run->isHyperlink()) {
             setMouseCursor(Qt::PointingHandCursor);
             return;
         }

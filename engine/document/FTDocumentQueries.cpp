@@ -188,22 +188,23 @@ bool FTDocument::selectionMarked(bool any) const {
 bool FTDocument::selectionShadow(QColor& color, double& blur, double& offset, double& angle, double& opacity,
                                  bool any) const {
     auto take = [&](const FTObject& item) {
-        color = item.shadowColor;
-        blur = item.shadowBlur;
-        offset = item.shadowOffset;
-        angle = item.shadowAngle;
-        opacity = item.shadowOpacity;
+        const FTItemExtras& x = item.extras();
+        color = x.shadowColor;
+        blur = x.shadowBlur;
+        offset = x.shadowOffset;
+        angle = x.shadowAngle;
+        opacity = x.shadowOpacity;
     };
     if (!isSelected()) {
         const auto run = getCurrentStyleRun();
         if (!run)
             return false;
         take(*run);
-        return run->hasShadow;
+        return run->extras().hasShadow;
     }
     return anyOrAll(*this, Walk::AllItems, any, [&](FTObject& i) {
         take(i);
-        return i.hasShadow;
+        return i.extras().hasShadow;
     });
 }
 
@@ -237,11 +238,11 @@ int FTDocument::selectionFontSize(int stopAt) const {
 int FTDocument::selectionOpacity(int stopAt) const {
     if (!isSelected()) {
         const auto run = getCurrentStyleRun();
-        return run ? FTSelectionSupport::toInteger(run->colorOpacity) : 0;
+        return run ? FTSelectionSupport::toInteger(run->extras().colorOpacity) : 0;
     }
     const double answer = commonValue<double>(
         [&](const std::function<bool(const double&)>& visit) {
-            walkItems(*this, Walk::Runs, [&](FTObject& i) { return visit(i.colorOpacity); });
+            walkItems(*this, Walk::Runs, [&](FTObject& i) { return visit(i.extras().colorOpacity); });
         },
         static_cast<double>(stopAt), 0.0, 0.0, [](double a, double b) { return a == b; });
     return FTSelectionSupport::toInteger(answer);
@@ -337,13 +338,13 @@ QString FTDocument::selectionHyperLink(bool& newWindow) const {
         const auto run = getCurrentStyleRun();
         if (!run)
             return QString();
-        newWindow = run->inNewWindow;
-        return run->HyperLink;
+        newWindow = run->extras().inNewWindow;
+        return run->extras().HyperLink;
     }
     QString answer;
     walkItems(*this, Walk::Runs, [&](FTObject& item) {
-        answer = item.HyperLink;
-        newWindow = item.inNewWindow;
+        answer = item.extras().HyperLink;
+        newWindow = item.extras().inNewWindow;
         return false;
     });
     return answer;
@@ -354,7 +355,7 @@ bool FTDocument::selectionHyperLinkColor(QColor& normal, QColor& rollover, QColo
                                          bool& ulDisabled) const {
     if (!isSelected()) {
         const auto run = getCurrentStyleRun();
-        if (!run || run->HyperLink.isEmpty())
+        if (!run || !run->isHyperlink())
             return false;
         run->getHyperLinkColorAndUnderline(normal, rollover, visited, disabled, ulNormal, ulRollover,
                                            ulVisited, ulDisabled);
@@ -362,7 +363,7 @@ bool FTDocument::selectionHyperLinkColor(QColor& normal, QColor& rollover, QColo
     }
     bool found = false;
     walkItems(*this, Walk::Runs, [&](FTObject& item) {
-        if (item.HyperLink.isEmpty())
+        if (item.extras().HyperLink.isEmpty())
             return true;
         item.getHyperLinkColorAndUnderline(normal, rollover, visited, disabled, ulNormal, ulRollover,
                                            ulVisited, ulDisabled);

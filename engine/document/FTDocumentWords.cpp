@@ -168,9 +168,9 @@ bool FTDocument::findHyperLinkBoundaryAtOffset(const FTInsertionOffset* position
     FTParagraph* home = getParagraph(link.paragraph);
     home->updatePositions(false);
     const auto linkItem = home->getItem(link.item);
-    const QString target = linkItem->HyperLink;
+    const QString target = linkItem->extras().HyperLink;
     auto sameTarget = [&](const FTObject& item) {
-        return item.HyperLink.compare(target, Qt::CaseInsensitive) == 0;
+        return item.extras().HyperLink.compare(target, Qt::CaseInsensitive) == 0;
     };
     auto self = const_cast<FTDocument*>(this);
     start = FTInsertionOffset(self, link.paragraph, linkItem->getStartPosition() - 1, position->bias);

@@ -18,6 +18,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 
 using namespace FTItemSupport;
 
@@ -33,6 +34,47 @@ QColor darkened(const QColor& c) {
 
 } // namespace
 
+bool FTItemExtras::operator==(const FTItemExtras& o) const {
+    return HyperLink == o.HyperLink && hyperLinkColor == o.hyperLinkColor &&
+           hyperLinkColorDisabled == o.hyperLinkColorDisabled &&
+           hyperLinkColorRollover == o.hyperLinkColorRollover &&
+           hyperLinkColorVisited == o.hyperLinkColorVisited && markColor == o.markColor &&
+           shadowColor == o.shadowColor && colorOpacity == o.colorOpacity && shadowAngle == o.shadowAngle &&
+           shadowBlur == o.shadowBlur && shadowOffset == o.shadowOffset && shadowOpacity == o.shadowOpacity &&
+           hasShadow == o.hasShadow && inNewWindow == o.inNewWindow &&
+           noHyperlinkUlDisabled == o.noHyperlinkUlDisabled && noHyperlinkUlNormal == o.noHyperlinkUlNormal &&
+           noHyperlinkUlRollover == o.noHyperlinkUlRollover &&
+           noHyperlinkUlVisited == o.noHyperlinkUlVisited &&
+           useCustomHyperLinkColor == o.useCustomHyperLinkColor;
+}
+
+const FTItemExtras& FTObject::defaultExtras() {
+    static const FTItemExtras defaults;
+    return defaults;
+}
+
+void FTObject::setExtras(const FTItemExtras& values) {
+    if (values == extras())
+        return;
+    if (values == defaultExtras()) {
+        extrasData.reset();
+        return;
+    }
+    // The blocks given last on this thread: reading a document gives most of its items one of a few
+    // sets of values, which then share a block.
+    thread_local std::array<QExplicitlySharedDataPointer<ExtrasBlock>, 4> recent;
+    thread_local std::size_t next = 0;
+    for (const auto& block : recent) {
+        if (block && block->values == values) {
+            extrasData = block;
+            return;
+        }
+    }
+    extrasData = new ExtrasBlock(values);
+    recent[next] = extrasData;
+    next = (next + 1) % recent.size();
+}
+
 FTObject::FTObject(FTControlServices* control, bool newId) : FTBase(control) {
     if (newId)
         id = FTUtilities::getNewID();
@@ -47,25 +89,31 @@ FTObject::FTObject(FTControlServices* control, const pugi::xml_node& element, bo
         throw FTNilObjectError("FTObject: no XML element");
     backgroundColor = FTUtilities::stringToColor(attribute(element, "bc"), kWhite);
     useBackgroundColorFlag = FTUtilities::stringToBoolean(attribute(element, "bcd"));
-    markColor = FTUtilities::stringToColor(attribute(element, "mc"), kWhite);
+    FTItemExtras values;
+    values.markColor = FTUtilities::stringToColor(attribute(element, "mc"), kWhite);
     marked = FTUtilities::stringToBoolean(attribute(element, "m"));
     strikeThrough = FTUtilities::stringToBoolean(attribute(element, "st"));
     textColor = FTUtilities::stringToColor(attribute(element, "tc"), kBlack);
     underline = FTUtilities::stringToBoolean(attribute(element, "u"));
-    if (withTag)
+    if (withTag) {
+        // The owner meets the item as far as it is read (the link and shadow follow the tag).
+        setExtras(values);
         decodeXmlTag(element);
-    HyperLink = attribute(element, "cushl");
-    hyperLinkColor = FTUtilities::stringToColor(attribute(element, "cushlc"), kWhite);
-    hyperLinkColorRollover = FTUtilities::stringToColor(attribute(element, "cushlcr"), kWhite);
-    hyperLinkColorVisited = FTUtilities::stringToColor(attribute(element, "cushlcv"), kWhite);
-    hyperLinkColorDisabled = FTUtilities::stringToColor(attribute(element, "cushlcd"), kWhite);
-    hasShadow = FTUtilities::stringToBoolean(attribute(element, "cuhs"));
-    shadowColor = FTUtilities::stringToColor(attribute(element, "cusc"), kBlack);
-    shadowBlur = leadingNumber(attribute(element, "cusb"));
-    shadowOffset = leadingNumber(attribute(element, "cuso"));
-    shadowOpacity = leadingNumber(attribute(element, "cusop"));
-    shadowAngle = leadingNumber(attribute(element, "cusa"));
-    colorOpacity = leadingNumber(attribute(element, "cuto"));
+        values = extras();
+    }
+    values.HyperLink = attribute(element, "cushl");
+    values.hyperLinkColor = FTUtilities::stringToColor(attribute(element, "cushlc"), kWhite);
+    values.hyperLinkColorRollover = FTUtilities::stringToColor(attribute(element, "cushlcr"), kWhite);
+    values.hyperLinkColorVisited = FTUtilities::stringToColor(attribute(element, "cushlcv"), kWhite);
+    values.hyperLinkColorDisabled = FTUtilities::stringToColor(attribute(element, "cushlcd"), kWhite);
+    values.hasShadow = FTUtilities::stringToBoolean(attribute(element, "cuhs"));
+    values.shadowColor = FTUtilities::stringToColor(attribute(element, "cusc"), kBlack);
+    values.shadowBlur = leadingNumber(attribute(element, "cusb"));
+    values.shadowOffset = leadingNumber(attribute(element, "cuso"));
+    values.shadowOpacity = leadingNumber(attribute(element, "cusop"));
+    values.shadowAngle = leadingNumber(attribute(element, "cusa"));
+    values.colorOpacity = leadingNumber(attribute(element, "cuto"));
+    setExtras(values);
 }
 
 FTObject::~FTObject() = default;
@@ -106,7 +154,6 @@ void FTObject::copy(FTBase& base) const {
     target.useBackgroundColorFlag = useBackgroundColorFlag;
     target.id = id;
     target.trimSide = trimSide;
-    target.markColor = markColor;
     target.marked = marked;
     target.strikeThrough = strikeThrough;
     target.textColor = textColor;
@@ -115,24 +162,7 @@ void FTObject::copy(FTBase& base) const {
     target.selectY = selectY;
     target.selectWidth = selectWidth;
     target.selectHeight = selectHeight;
-    target.HyperLink = HyperLink;
-    target.hyperLinkColor = hyperLinkColor;
-    target.hyperLinkColorDisabled = hyperLinkColorDisabled;
-    target.hyperLinkColorRollover = hyperLinkColorRollover;
-    target.hyperLinkColorVisited = hyperLinkColorVisited;
-    target.inNewWindow = inNewWindow;
-    target.useCustomHyperLinkColor = useCustomHyperLinkColor;
-    target.noHyperlinkUlNormal = noHyperlinkUlNormal;
-    target.noHyperlinkUlRollover = noHyperlinkUlRollover;
-    target.noHyperlinkUlVisited = noHyperlinkUlVisited;
-    target.noHyperlinkUlDisabled = noHyperlinkUlDisabled;
-    target.colorOpacity = colorOpacity;
-    target.hasShadow = hasShadow;
-    target.shadowColor = shadowColor;
-    target.shadowBlur = shadowBlur;
-    target.shadowOffset = shadowOffset;
-    target.shadowAngle = shadowAngle;
-    target.shadowOpacity = shadowOpacity;
+    target.extrasData = extrasData;
 }
 
 // ---- place and geometry ----
@@ -183,30 +213,35 @@ void FTObject::changeColor(const QColor& color) {
 }
 
 void FTObject::ChangeHyperLink(const QString& target, bool newWindow) {
-    HyperLink = target;
-    inNewWindow = newWindow;
+    FTItemExtras values = extras();
+    values.HyperLink = target;
+    values.inNewWindow = newWindow;
+    setExtras(values);
 }
 
 void FTObject::ChangeHyperLinkColor(const QColor& normal, const QColor& rollover, const QColor& visited,
                                     const QColor& disabled, bool ulNormal, bool ulRollover, bool ulVisited,
                                     bool ulDisabled) {
     // Applying the stored colours a second time returns the item to the control's defaults.
-    const bool same =
-        normal.rgb() == hyperLinkColor.rgb() && rollover.rgb() == hyperLinkColorRollover.rgb() &&
-        visited.rgb() == hyperLinkColorVisited.rgb() && disabled.rgb() == hyperLinkColorDisabled.rgb();
+    FTItemExtras values = extras();
+    const bool same = normal.rgb() == values.hyperLinkColor.rgb() &&
+                      rollover.rgb() == values.hyperLinkColorRollover.rgb() &&
+                      visited.rgb() == values.hyperLinkColorVisited.rgb() &&
+                      disabled.rgb() == values.hyperLinkColorDisabled.rgb();
     if (same) {
-        useCustomHyperLinkColor = false;
+        values.useCustomHyperLinkColor = false;
     } else {
-        hyperLinkColor = normal;
-        hyperLinkColorRollover = rollover;
-        hyperLinkColorVisited = visited;
-        hyperLinkColorDisabled = disabled;
-        useCustomHyperLinkColor = true;
+        values.hyperLinkColor = normal;
+        values.hyperLinkColorRollover = rollover;
+        values.hyperLinkColorVisited = visited;
+        values.hyperLinkColorDisabled = disabled;
+        values.useCustomHyperLinkColor = true;
     }
-    noHyperlinkUlNormal = !ulNormal;
-    noHyperlinkUlRollover = !ulRollover;
-    noHyperlinkUlVisited = !ulVisited;
-    noHyperlinkUlDisabled = !ulDisabled;
+    values.noHyperlinkUlNormal = !ulNormal;
+    values.noHyperlinkUlRollover = !ulRollover;
+    values.noHyperlinkUlVisited = !ulVisited;
+    values.noHyperlinkUlDisabled = !ulDisabled;
+    setExtras(values);
 }
 
 void FTObject::changeMark() {
@@ -215,21 +250,23 @@ void FTObject::changeMark() {
 
 void FTObject::changeMark(const QColor& color) {
     marked = true;
-    markColor = color;
+    setExtra(&FTItemExtras::markColor, color);
 }
 
 void FTObject::ChangeOpacity(double value) {
-    colorOpacity = value;
+    setExtra(&FTItemExtras::colorOpacity, value);
 }
 
 void FTObject::ChangeShadow(bool on, const QColor& color, double offset, double blur, double opacity,
                             double angle) {
-    hasShadow = on;
-    shadowColor = color;
-    shadowOffset = offset;
-    shadowBlur = blur;
-    shadowOpacity = opacity;
-    shadowAngle = angle;
+    FTItemExtras values = extras();
+    values.hasShadow = on;
+    values.shadowColor = color;
+    values.shadowOffset = offset;
+    values.shadowBlur = blur;
+    values.shadowOpacity = opacity;
+    values.shadowAngle = angle;
+    setExtras(values);
 }
 
 void FTObject::changeStyle(int code, bool on) {
@@ -258,16 +295,18 @@ void FTObject::clearLines() {
 
 void FTObject::removeHyperlinks() {
     FTControlServices& c = control();
-    HyperLink.clear();
-    hyperLinkColor = c.defaultHyperLinkColor();
-    hyperLinkColorRollover = c.defaultHyperLinkColorRollover();
-    hyperLinkColorVisited = c.defaultHyperLinkColorVisited();
-    hyperLinkColorDisabled = c.defaultHyperLinkColorDisabled();
-    useCustomHyperLinkColor = false;
-    noHyperlinkUlNormal = false;
-    noHyperlinkUlRollover = false;
-    noHyperlinkUlVisited = false;
-    noHyperlinkUlDisabled = false;
+    FTItemExtras values = extras();
+    values.HyperLink.clear();
+    values.hyperLinkColor = c.defaultHyperLinkColor();
+    values.hyperLinkColorRollover = c.defaultHyperLinkColorRollover();
+    values.hyperLinkColorVisited = c.defaultHyperLinkColorVisited();
+    values.hyperLinkColorDisabled = c.defaultHyperLinkColorDisabled();
+    values.useCustomHyperLinkColor = false;
+    values.noHyperlinkUlNormal = false;
+    values.noHyperlinkUlRollover = false;
+    values.noHyperlinkUlVisited = false;
+    values.noHyperlinkUlDisabled = false;
+    setExtras(values);
 }
 
 void FTObject::updateWithStyle(const FTCharacterStyle* style) {
@@ -278,16 +317,17 @@ void FTObject::updateWithStyle(const FTCharacterStyle* style) {
 // ---- attribute queries ----
 
 QColor FTObject::getHyperLinkColor(int state) const {
-    if (useCustomHyperLinkColor) {
+    const FTItemExtras& x = extras();
+    if (x.useCustomHyperLinkColor) {
         switch (state) {
         case HyperLinkStateNormal:
-            return hyperLinkColor;
+            return x.hyperLinkColor;
         case HyperLinkStateRollover:
-            return hyperLinkColorRollover;
+            return x.hyperLinkColorRollover;
         case HyperLinkStateVisited:
-            return hyperLinkColorVisited;
+            return x.hyperLinkColorVisited;
         case HyperLinkStateDisabled:
-            return hyperLinkColorDisabled;
+            return x.hyperLinkColorDisabled;
         default:
             return kBlack;
         }
@@ -310,14 +350,15 @@ QColor FTObject::getHyperLinkColor(int state) const {
 void FTObject::getHyperLinkColorAndUnderline(QColor& normal, QColor& rollover, QColor& visited,
                                              QColor& disabled, bool& ulNormal, bool& ulRollover,
                                              bool& ulVisited, bool& ulDisabled) const {
-    normal = hyperLinkColor;
-    rollover = hyperLinkColorRollover;
-    visited = hyperLinkColorVisited;
-    disabled = hyperLinkColorDisabled;
-    ulNormal = !noHyperlinkUlNormal;
-    ulRollover = !noHyperlinkUlRollover;
-    ulVisited = !noHyperlinkUlVisited;
-    ulDisabled = !noHyperlinkUlDisabled;
+    const FTItemExtras& x = extras();
+    normal = x.hyperLinkColor;
+    rollover = x.hyperLinkColorRollover;
+    visited = x.hyperLinkColorVisited;
+    disabled = x.hyperLinkColorDisabled;
+    ulNormal = !x.noHyperlinkUlNormal;
+    ulRollover = !x.noHyperlinkUlRollover;
+    ulVisited = !x.noHyperlinkUlVisited;
+    ulDisabled = !x.noHyperlinkUlDisabled;
 }
 
 // ---- measuring ----
@@ -422,13 +463,14 @@ void FTObject::dump(QStringList& lines) const {
 void FTObject::getXML(pugi::xml_document&, pugi::xml_node&) {}
 
 void FTObject::getBaseXML(pugi::xml_document&, pugi::xml_node& element) {
+    const FTItemExtras& x = extras();
     if (useBackgroundColorFlag) {
         setAttribute(element, "bc", FTUtilities::colorToString(backgroundColor));
         setAttribute(element, "bcd", QStringLiteral("true"));
     }
     if (marked) {
         setAttribute(element, "m", QStringLiteral("true"));
-        setAttribute(element, "mc", FTUtilities::colorToString(markColor));
+        setAttribute(element, "mc", FTUtilities::colorToString(x.markColor));
     }
     if (strikeThrough)
         setAttribute(element, "st", QStringLiteral("true"));
@@ -436,26 +478,26 @@ void FTObject::getBaseXML(pugi::xml_document&, pugi::xml_node& element) {
         setAttribute(element, "tc", FTUtilities::colorToString(textColor));
     if (underline)
         setAttribute(element, "u", QStringLiteral("true"));
-    if (!HyperLink.isEmpty()) {
-        setAttribute(element, "cushl", HyperLink);
-        setAttribute(element, "cushlc", FTUtilities::colorToString(hyperLinkColor));
-        setAttribute(element, "cushlcr", FTUtilities::colorToString(hyperLinkColorRollover));
-        setAttribute(element, "cushlcv", FTUtilities::colorToString(hyperLinkColorVisited));
-        setAttribute(element, "cushlcd", FTUtilities::colorToString(hyperLinkColorDisabled));
-        setAttribute(element, "cushlucc", FTUtilities::booleanToString(useCustomHyperLinkColor));
-        setAttribute(element, "cushuln", FTUtilities::booleanToString(noHyperlinkUlNormal));
-        setAttribute(element, "cushulr", FTUtilities::booleanToString(noHyperlinkUlRollover));
-        setAttribute(element, "cushulv", FTUtilities::booleanToString(noHyperlinkUlVisited));
-        setAttribute(element, "cushuld", FTUtilities::booleanToString(noHyperlinkUlDisabled));
+    if (!x.HyperLink.isEmpty()) {
+        setAttribute(element, "cushl", x.HyperLink);
+        setAttribute(element, "cushlc", FTUtilities::colorToString(x.hyperLinkColor));
+        setAttribute(element, "cushlcr", FTUtilities::colorToString(x.hyperLinkColorRollover));
+        setAttribute(element, "cushlcv", FTUtilities::colorToString(x.hyperLinkColorVisited));
+        setAttribute(element, "cushlcd", FTUtilities::colorToString(x.hyperLinkColorDisabled));
+        setAttribute(element, "cushlucc", FTUtilities::booleanToString(x.useCustomHyperLinkColor));
+        setAttribute(element, "cushuln", FTUtilities::booleanToString(x.noHyperlinkUlNormal));
+        setAttribute(element, "cushulr", FTUtilities::booleanToString(x.noHyperlinkUlRollover));
+        setAttribute(element, "cushulv", FTUtilities::booleanToString(x.noHyperlinkUlVisited));
+        setAttribute(element, "cushuld", FTUtilities::booleanToString(x.noHyperlinkUlDisabled));
     }
-    setAttribute(element, "cuto", numberText(colorOpacity));
-    if (hasShadow) {
+    setAttribute(element, "cuto", numberText(x.colorOpacity));
+    if (x.hasShadow) {
         setAttribute(element, "cuhs", QStringLiteral("true"));
-        setAttribute(element, "cusc", FTUtilities::colorToString(shadowColor));
-        setAttribute(element, "cusb", numberText(shadowBlur));
-        setAttribute(element, "cuso", numberText(shadowOffset));
-        setAttribute(element, "cusop", numberText(shadowOpacity));
-        setAttribute(element, "cusa", numberText(shadowAngle));
+        setAttribute(element, "cusc", FTUtilities::colorToString(x.shadowColor));
+        setAttribute(element, "cusb", numberText(x.shadowBlur));
+        setAttribute(element, "cuso", numberText(x.shadowOffset));
+        setAttribute(element, "cusop", numberText(x.shadowOpacity));
+        setAttribute(element, "cusa", numberText(x.shadowAngle));
     }
     getXMLTagData(element);
 }
@@ -667,11 +709,12 @@ void FTObject::drawUnderline(QPainter& g, int width, int x, int y, bool printing
 }
 
 void FTObject::drawHyperLink(QPainter& g, int width, int x, int y, bool printing, double scale) {
-    if (getLength() == 0 || noHyperlinkUlNormal || HyperLink.isEmpty() || width <= 0)
+    const FTItemExtras& extra = extras();
+    if (getLength() == 0 || extra.noHyperlinkUlNormal || extra.HyperLink.isEmpty() || width <= 0)
         return;
     QColor color = getHyperLinkColor(HyperLinkStateNormal);
-    if (colorOpacity > 0)
-        color = withTransparency(color, truncated(colorOpacity / 100.0 * 255.0));
+    if (extra.colorOpacity > 0)
+        color = withTransparency(color, truncated(extra.colorOpacity / 100.0 * 255.0));
     if (printing) {
         const int pen = truncated(scale * 0.75);
         drawLine(g, color, x, y + truncated(scale * 2), width, pen, pen);
@@ -698,8 +741,8 @@ void FTObject::drawMark(QPainter& g, int width, int x, int y, bool printing, dou
         return;
     if (printing) {
         const int pen = truncated(scale * 2);
-        drawLine(g, markColor, x, y + truncated(scale), width, pen, pen);
+        drawLine(g, extras().markColor, x, y + truncated(scale), width, pen, pen);
     } else {
-        drawLine(g, markColor, x, y + 1, width, 1, 2);
+        drawLine(g, extras().markColor, x, y + 1, width, 1, 2);
     }
 }

@@ -3,10 +3,12 @@
 #include "engine/foundation/FTBase.h"
 
 #include <QColor>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <type_traits>
 
 class FTCharacterStyle;
 class FTItemDocumentServices;
@@ -41,6 +43,33 @@ enum FTStyleCode {
     StyleStrikeThrough = 4,
     StyleSuperscript = 5,
     StyleSubscript = 6,
+};
+
+// Link, shadow, opacity and mark colour of an item. Few items set any of them, so an item holds a
+// block of them only where they differ from the defaults below, and items holding equal values share
+// one block, which a change copies first.
+struct FTItemExtras {
+    QString HyperLink;
+    QColor hyperLinkColor{0, 0, 255};
+    QColor hyperLinkColorDisabled{192, 192, 192};
+    QColor hyperLinkColorRollover{255, 0, 0};
+    QColor hyperLinkColorVisited{128, 0, 128};
+    QColor markColor{0, 0, 0};
+    QColor shadowColor{0, 0, 0};
+    double colorOpacity = 0;
+    double shadowAngle = 0;
+    double shadowBlur = 0;
+    double shadowOffset = 0;
+    double shadowOpacity = 0;
+    bool hasShadow = false;
+    bool inNewWindow = false;
+    bool noHyperlinkUlDisabled = false;
+    bool noHyperlinkUlNormal = false;
+    bool noHyperlinkUlRollover = false;
+    bool noHyperlinkUlVisited = false;
+    bool useCustomHyperLinkColor = false;
+
+    bool operator==(const FTItemExtras& other) const;
 };
 
 // Base of everything that stands in a paragraph's item list: its 1-based place in the paragraph,
@@ -103,6 +132,22 @@ public:
                                        bool& ulNormal, bool& ulRollover, bool& ulVisited,
                                        bool& ulDisabled) const;
 
+    // The item's link, shadow, opacity and mark colour (the defaults where it holds no block).
+    const FTItemExtras& extras() const { return extrasData ? extrasData->values : defaultExtras(); }
+    // Takes them as a whole: values equal to the defaults hold no block, and items given equal values
+    // one after another (reading a document) share one.
+    void setExtras(const FTItemExtras& values);
+    // Takes the other item's, sharing its block.
+    void shareExtras(const FTObject& other) { extrasData = other.extrasData; }
+    // Changes one of them; setting the value it already has changes nothing.
+    template <typename T> void setExtra(T FTItemExtras::*field, const std::type_identity_t<T>& value) {
+        if (extras().*field == value)
+            return;
+        FTItemExtras values = extras();
+        values.*field = value;
+        setExtras(values);
+    }
+
     // Measuring, through the kind's hooks.
     double getAscent(double scale);
     double getHeight(double scale);
@@ -161,45 +206,26 @@ public:
     void drawMark(QPainter& g, int width, int x, int y, bool printing, double scale);
     void drawHyperLink(QPainter& g, int width, int x, int y, bool printing, double scale);
 
-    // Fields every item carries.
+    // Fields every item carries, largest first so that they pack.
     QColor backgroundColor{255, 255, 255};
-    double colorOpacity = 0;
-    bool emptySelect = false;
+    QColor textColor{0, 0, 0};
+    FTParagraphServices* paragraph = nullptr;
     int endPosition = 0;
-    bool hasShadow = false;
-    QString HyperLink;
-    QColor hyperLinkColor{0, 0, 255};
-    QColor hyperLinkColorDisabled{192, 192, 192};
-    QColor hyperLinkColorRollover{255, 0, 0};
-    QColor hyperLinkColorVisited{128, 0, 128};
     int id = 0;
-    bool inNewWindow = false;
     int lastDrawnPage = 0;
     int lastDrawnX = -11;
     int lastDrawnY = 0;
-    QColor markColor{0, 0, 0};
-    bool marked = false;
-    bool noHyperlinkUlDisabled = false;
-    bool noHyperlinkUlNormal = false;
-    bool noHyperlinkUlRollover = false;
-    bool noHyperlinkUlVisited = false;
-    FTParagraphServices* paragraph = nullptr;
     int selectHeight = 0;
     int selectWidth = 0;
     int selectX = 0;
     int selectY = 0;
-    double shadowAngle = 0;
-    double shadowBlur = 0;
-    QColor shadowColor{0, 0, 0};
-    double shadowOffset = 0;
-    double shadowOpacity = 0;
     int startPosition = 0;
-    bool strikeThrough = false;
-    QColor textColor{0, 0, 0};
     int trimSide = 0;
+    bool emptySelect = false;
+    bool marked = false;
+    bool strikeThrough = false;
     bool underline = false;
     bool useBackgroundColorFlag = false;
-    bool useCustomHyperLinkColor = false;
 
 protected:
     // The kinds' XML constructors: the shared attributes, without the tag (decodeXmlTag).
@@ -234,6 +260,14 @@ protected:
     const FTTextMeasurer& measurer() const;
 
 private:
+    static const FTItemExtras& defaultExtras();
+
+    struct ExtrasBlock : QSharedData {
+        explicit ExtrasBlock(const FTItemExtras& v) : values(v) {}
+        FTItemExtras values;
+    };
+    QExplicitlySharedDataPointer<ExtrasBlock> extrasData;
+
     void drawLine(QPainter& g, const QColor& color, int x, int y, int width, int penWidth, int penHeight);
 };
 

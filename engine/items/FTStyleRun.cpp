@@ -103,26 +103,29 @@ FTStyleRun::FTStyleRun(FTControlServices* control, const pugi::xml_node& element
     setFontSize(truncated(leadingNumber(attribute(element, "s"))));
     originalFontSize = leadingNumber(attribute(element, "os"));
     characterStyle = truncated(leadingNumber(attribute(element, "cs")));
-    HyperLink = attribute(element, "cushl");
-    hyperLinkColor = FTUtilities::stringToColor(attribute(element, "cushlc"), c.defaultHyperLinkColor());
-    hyperLinkColorRollover =
+    FTItemExtras values = extras();
+    values.HyperLink = attribute(element, "cushl");
+    values.hyperLinkColor =
+        FTUtilities::stringToColor(attribute(element, "cushlc"), c.defaultHyperLinkColor());
+    values.hyperLinkColorRollover =
         FTUtilities::stringToColor(attribute(element, "cushlcr"), c.defaultHyperLinkColorRollover());
-    hyperLinkColorVisited =
+    values.hyperLinkColorVisited =
         FTUtilities::stringToColor(attribute(element, "cushlcv"), c.defaultHyperLinkColorVisited());
-    hyperLinkColorDisabled =
+    values.hyperLinkColorDisabled =
         FTUtilities::stringToColor(attribute(element, "cushlcd"), c.defaultHyperLinkColorDisabled());
-    useCustomHyperLinkColor = FTUtilities::stringToBoolean(attribute(element, "cushlucc"));
-    noHyperlinkUlNormal = FTUtilities::stringToBoolean(attribute(element, "cushuln"));
-    noHyperlinkUlRollover = FTUtilities::stringToBoolean(attribute(element, "cushulr"));
-    noHyperlinkUlVisited = FTUtilities::stringToBoolean(attribute(element, "cushulv"));
-    noHyperlinkUlDisabled = FTUtilities::stringToBoolean(attribute(element, "cushuld"));
-    colorOpacity = leadingNumber(attribute(element, "cuto"));
-    hasShadow = FTUtilities::stringToBoolean(attribute(element, "cuhs"));
-    shadowBlur = leadingNumber(attribute(element, "cusb"));
-    shadowOffset = leadingNumber(attribute(element, "cuso"));
-    shadowOpacity = leadingNumber(attribute(element, "cusop"));
-    shadowAngle = leadingNumber(attribute(element, "cusa"));
-    shadowColor = FTUtilities::stringToColor(attribute(element, "cusc"), kBlack);
+    values.useCustomHyperLinkColor = FTUtilities::stringToBoolean(attribute(element, "cushlucc"));
+    values.noHyperlinkUlNormal = FTUtilities::stringToBoolean(attribute(element, "cushuln"));
+    values.noHyperlinkUlRollover = FTUtilities::stringToBoolean(attribute(element, "cushulr"));
+    values.noHyperlinkUlVisited = FTUtilities::stringToBoolean(attribute(element, "cushulv"));
+    values.noHyperlinkUlDisabled = FTUtilities::stringToBoolean(attribute(element, "cushuld"));
+    values.colorOpacity = leadingNumber(attribute(element, "cuto"));
+    values.hasShadow = FTUtilities::stringToBoolean(attribute(element, "cuhs"));
+    values.shadowBlur = leadingNumber(attribute(element, "cusb"));
+    values.shadowOffset = leadingNumber(attribute(element, "cuso"));
+    values.shadowOpacity = leadingNumber(attribute(element, "cusop"));
+    values.shadowAngle = leadingNumber(attribute(element, "cusa"));
+    values.shadowColor = FTUtilities::stringToColor(attribute(element, "cusc"), kBlack);
+    setExtras(values);
     if (FTUtilities::stringToBoolean(attribute(element, "sps")))
         scriptLevel = 1;
     else if (FTUtilities::stringToBoolean(attribute(element, "sbs")))
@@ -148,7 +151,7 @@ FTCharacterStyle::FTCharacterStyle(FTControlServices* control, const FTStyleRun&
     setFontSize(run.fontSize());
     setItalic(run.italic);
     if (run.marked)
-        setMarkColor(run.markColor);
+        setMarkColor(run.extras().markColor);
     setScriptLevel(run.scriptLevel);
     setStrikeThrough(run.strikeThrough);
     setTextColor(run.textColor);
@@ -509,7 +512,7 @@ void FTStyleRun::updateWithStyle(const FTCharacterStyle* style) {
     bool markOn = false;
     if (style->isMarkDefined(markOn)) {
         marked = markOn;
-        markColor = style->getMarkColor();
+        setExtra(&FTItemExtras::markColor, style->getMarkColor());
     }
     reset();
 }
@@ -542,23 +545,14 @@ void FTStyleRun::copyStyleData(FTStyleRun& target) const {
     target.strikeThrough = strikeThrough;
     target.scriptLevel = scriptLevel;
     target.misspelled = misspelled;
-    target.HyperLink = HyperLink;
-    target.hyperLinkColor = hyperLinkColor;
-    target.hyperLinkColorDisabled = hyperLinkColorDisabled;
-    target.hyperLinkColorRollover = hyperLinkColorRollover;
-    target.hyperLinkColorVisited = hyperLinkColorVisited;
-    target.useCustomHyperLinkColor = useCustomHyperLinkColor;
-    target.noHyperlinkUlNormal = noHyperlinkUlNormal;
-    target.noHyperlinkUlRollover = noHyperlinkUlRollover;
-    target.noHyperlinkUlVisited = noHyperlinkUlVisited;
-    target.noHyperlinkUlDisabled = noHyperlinkUlDisabled;
-    target.hasShadow = hasShadow;
-    target.shadowColor = shadowColor;
-    target.shadowBlur = shadowBlur;
-    target.shadowOffset = shadowOffset;
-    target.shadowOpacity = shadowOpacity;
-    target.shadowAngle = shadowAngle;
-    target.colorOpacity = colorOpacity;
+    // Everything but the mark colour, which stays the target's own.
+    if (target.extras().markColor == extras().markColor) {
+        target.shareExtras(*this);
+    } else {
+        FTItemExtras values = extras();
+        values.markColor = target.extras().markColor;
+        target.setExtras(values);
+    }
     target.reset();
 }
 
@@ -567,7 +561,9 @@ void FTStyleRun::copyStyleData(FTStyleRun& target) const {
 bool FTStyleRun::isSameStyle(const FTStyleRun& other) const {
     if (marked != other.marked)
         return false;
-    if (marked && other.marked && markColor.rgb() != other.markColor.rgb())
+    const FTItemExtras& x = extras();
+    const FTItemExtras& y = other.extras();
+    if (marked && other.marked && x.markColor.rgb() != y.markColor.rgb())
         return false;
     return bold == other.bold && font().compare(other.font(), Qt::CaseInsensitive) == 0 &&
            italic == other.italic && fontSize() == other.fontSize() &&
@@ -575,10 +571,10 @@ bool FTStyleRun::isSameStyle(const FTStyleRun& other) const {
            scriptLevel == other.scriptLevel && misspelled == other.misspelled &&
            strikeThrough == other.strikeThrough &&
            getBackgroundColor().rgb() == other.getBackgroundColor().rgb() &&
-           HyperLink.compare(other.HyperLink, Qt::CaseInsensitive) == 0 && hasShadow == other.hasShadow &&
-           shadowBlur == other.shadowBlur && shadowColor.rgb() == other.shadowColor.rgb() &&
-           shadowOffset == other.shadowOffset && shadowOpacity == other.shadowOpacity &&
-           shadowAngle == other.shadowAngle && colorOpacity == other.colorOpacity;
+           x.HyperLink.compare(y.HyperLink, Qt::CaseInsensitive) == 0 && x.hasShadow == y.hasShadow &&
+           x.shadowBlur == y.shadowBlur && x.shadowColor.rgb() == y.shadowColor.rgb() &&
+           x.shadowOffset == y.shadowOffset && x.shadowOpacity == y.shadowOpacity &&
+           x.shadowAngle == y.shadowAngle && x.colorOpacity == y.colorOpacity;
 }
 
 bool FTStyleRun::isSame(const FTObject& other) const {
@@ -600,7 +596,7 @@ bool FTStyleRun::isSameCharacterStyle(const FTCharacterStyle& style) const {
     if (style.isItalicDefined() && italic != style.getItalic())
         return false;
     bool markOn = false;
-    if (style.isMarkDefined(markOn) && markColor.rgb() != style.getMarkColor().rgb())
+    if (style.isMarkDefined(markOn) && extras().markColor.rgb() != style.getMarkColor().rgb())
         return false;
     if (style.isScriptLevelDefined() && scriptLevel != style.getScriptLevel())
         return false;
@@ -641,9 +637,9 @@ QString FTStyleRun::findDifference(const FTStyleRun& other) const {
                  boolText(other.strikeThrough);
     lines << QStringLiteral("backgroundColor: ") + colorText(getBackgroundColor()) + QLatin1Char(' ') +
                  colorText(other.getBackgroundColor());
-    lines << QStringLiteral("hyperlink: ") + HyperLink + QLatin1Char(' ') + other.HyperLink;
-    lines << QStringLiteral("hyperlinkcolor: ") + colorText(hyperLinkColor) + QLatin1Char(' ') +
-                 colorText(other.hyperLinkColor);
+    lines << QStringLiteral("hyperlink: ") + extras().HyperLink + QLatin1Char(' ') + other.extras().HyperLink;
+    lines << QStringLiteral("hyperlinkcolor: ") + colorText(extras().hyperLinkColor) + QLatin1Char(' ') +
+                 colorText(other.extras().hyperLinkColor);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -677,7 +673,7 @@ void FTStyleRun::copyStyleData(const RTFStyleAttributes& state) {
     setFontSize(state.fontSize);
     originalFontSize = state.fontSize;
     scriptLevel = state.scriptLevel;
-    HyperLink = state.hyperlink;
+    setExtra(&FTItemExtras::HyperLink, state.hyperlink);
     if (scriptLevel != 0)
         setFontSize(truncated(originalFontSize * 0.66));
     FTObject::copyStyleData(state);
@@ -699,8 +695,8 @@ void FTStyleRun::getRTF(RTFWriter& writer) {
         writer.setSuperscript(truncated(originalFontSize));
     else if (scriptLevel < 0)
         writer.setSubscript(truncated(originalFontSize));
-    if (!HyperLink.isEmpty())
-        writer.setHyperLink(HyperLink);
+    if (isHyperlink())
+        writer.setHyperLink(extras().HyperLink);
     FTObject::getRTF(writer);
     writer.setText(text);
     writer.endGroup();
@@ -1100,7 +1096,8 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
         y = truncated(y + 0.7 * getOriginalDescent(s));
 
     double d = 0;
-    if (underline || marked || strikeThrough || !HyperLink.isEmpty() || hasShadow)
+    const FTItemExtras& extra = extras();
+    if (underline || marked || strikeThrough || !extra.HyperLink.isEmpty() || extra.hasShadow)
         d = getWidth(s, 0);
 
     drawMark(g, truncated(d), x, y, printing, s);
@@ -1110,14 +1107,14 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
     const QFont f = paintFont(s);
     g.setFont(f);
 
-    QColor color = HyperLink.isEmpty() ? textColor : getHyperLinkColor(HyperLinkStateNormal);
-    if (colorOpacity > 0)
-        color = withTransparency(color, static_cast<int>(std::lround(colorOpacity / 100.0 * 255.0)));
+    QColor color = extra.HyperLink.isEmpty() ? textColor : getHyperLinkColor(HyperLinkStateNormal);
+    if (extra.colorOpacity > 0)
+        color = withTransparency(color, static_cast<int>(std::lround(extra.colorOpacity / 100.0 * 255.0)));
     else
         color = QColor(color.red(), color.green(), color.blue());
     g.setPen(color);
 
-    if (hasShadow && d > 0 && length > 0) {
+    if (extra.hasShadow && d > 0 && length > 0) {
         const int pw = truncated(d);
         const int ph = truncated(getHeight(s));
         if (pw > 0 && ph > 0) {
@@ -1133,11 +1130,11 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
                 p.drawText(QPointF(0, a), text);
             }
             const QImage shadow = GraphicsStuff::GetPictureShadow(
-                pic, shadowColor, shadowBlur,
-                static_cast<float>(shadowOpacity * (1.0 - colorOpacity / 100.0)));
-            const double r = shadowAngle * 0.01745329252;
-            g.drawImage(QPoint(truncated(x + shadowOffset * std::cos(r)),
-                               truncated((y - a) - shadowOffset * std::sin(r))),
+                pic, extra.shadowColor, extra.shadowBlur,
+                static_cast<float>(extra.shadowOpacity * (1.0 - extra.colorOpacity / 100.0)));
+            const double r = extra.shadowAngle * 0.01745329252;
+            g.drawImage(QPoint(truncated(x + extra.shadowOffset * std::cos(r)),
+                               truncated((y - a) - extra.shadowOffset * std::sin(r))),
                         shadow);
         }
     }

@@ -62,7 +62,7 @@ public:
     void makeFontSmaller();
     void changeStyle(int code, bool on) override;
     void changeMisspelledWord(bool flag) { misspelled = flag; }
-    bool isHyperlink() const { return !HyperLink.isEmpty(); }
+    bool isHyperlink() const { return !extras().HyperLink.isEmpty(); }
     bool isMonolithic() const override { return false; }
     void reset() override;
 
@@ -152,26 +152,16 @@ private:
     double getOriginalDescent(double scale);
     QFont paintFont(double scale) const;
 
-    int characterStyle = 0;
-    std::shared_ptr<FTCharacterStyle> defaultCharacterStyle;
-    int length = 0;
+    // Fields largest first, so that they pack.
+    QString text;
     // Fixed on first reading: an unset name or size takes the control's fallback then.
     mutable QString mfont;
-    mutable int mfontSize = 0;
-    double originalFontSize = 0.0;
-    bool saveRun = false;
-    QString text;
-    double textAscent = -1.0;
-    double textHeight = -1.0;
-    // The width of the whole run, measured since the last reset: most runs are one line's text and
-    // are measured whole only.
+    std::shared_ptr<FTCharacterStyle> defaultCharacterStyle;
     struct MeasuredWidth {
         int first = 0;
         int last = 0;
         double width = 0.0;
     };
-    MeasuredWidth wholeWidth;
-    bool wholeMeasured = false;
     // What only runs that lines break inside, or that are typed in, need: widths of parts of the
     // run, replaced in turn; the summed advances of its characters; the tail cut off at the last
     // insertion. Kept apart and made on first need, so that the common run does not carry them.
@@ -197,6 +187,17 @@ private:
     };
     std::unique_ptr<Measures> measures;
     Measures& measuresMade();
+    double originalFontSize = 0.0;
+    double textAscent = -1.0;
+    double textHeight = -1.0;
+    // The width of the whole run, measured since the last reset: most runs are one line's text and
+    // are measured whole only.
+    MeasuredWidth wholeWidth;
+    int characterStyle = 0;
+    int length = 0;
+    mutable int mfontSize = 0;
+    bool saveRun = false;
+    bool wholeMeasured = false;
     // Whether breaksByAdvances holds: -1 until known.
     std::int8_t plainAdvances = -1;
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 using namespace FTItemKinds;
 
@@ -39,7 +40,6 @@ int roundHalfUp(double v) {
 FTLine::FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing)
     : FTBase(control), id(FTUtilities::getNewID()), paragraph(paragraph), paragraphOffset(paragraphOffset) {
     lineType = LineTypeMiddle;
-    addObject(std::make_shared<FTStyleRun>(control, true));
     setLineSpacing(lineSpacing);
 }
 
@@ -50,6 +50,7 @@ FTLine::~FTLine() = default;
 void FTLine::addObject(const ItemPtr& item) {
     if (!item)
         throw FTNilObjectError("FTLine::addObject: no item");
+    // A lone empty run in front of the first character carries nothing the line needs.
     if (items.size() == 1 && items.front()->isEmpty(true)) {
         items.clear();
         length = 0;
@@ -107,6 +108,7 @@ bool FTLine::handleLeadingSpaces(int index) {
     qsizetype k = 1;
     while (k < t.size() && isBlank(t.at(k)))
         ++k;
+    run = ownRun(index);
     if (k == t.size()) {
         run->clearLines();
         return false;
@@ -140,6 +142,7 @@ bool FTLine::handleTrailingSpaces(int index) {
     qsizetype k = t.size() - 1; // number of characters up to the last non-blank
     while (k > 0 && isBlank(t.at(k - 1)))
         --k;
+    run = ownRun(index);
     if (k == 0) {
         run->clearLines();
         return false;
@@ -151,6 +154,36 @@ bool FTLine::handleTrailingSpaces(int index) {
     run->deleteRight(static_cast<int>(k));
     items.insert(items.begin() + index + 1, blanks);
     return true;
+}
+
+FTStyleRun* FTLine::ownRun(int index) {
+    ItemPtr& item = items[static_cast<size_t>(index)];
+    // A run the line cut for itself has no other holder; one it holds whole is the paragraph's.
+    if (item.use_count() > 1)
+        item = copyOf(*item);
+    return asRun(item.get());
+}
+
+FTLine::ItemPtr FTLine::copyOf(const FTObject& item) const {
+    ItemPtr copy = item.clone();
+    copy->setParagraph(paragraph);
+    copy->setPosition(item.getStartPosition());
+    return copy;
+}
+
+void FTLine::keepCopiesOf(const std::vector<const FTObject*>& sortedItems) {
+    for (ItemPtr& item : items) {
+        if (item.use_count() > 1 && std::binary_search(sortedItems.begin(), sortedItems.end(), item.get(),
+                                                          std::less<const FTObject*>()))
+            item = copyOf(*item);
+    }
+}
+
+bool FTLine::holdsItemsIntact() const {
+    int sum = 0;
+    for (const auto& item : items)
+        sum += item->getLength();
+    return sum == length;
 }
 
 void FTLine::updateLinePositions() {
@@ -254,7 +287,7 @@ double FTLine::getOffsetAscent(int offset, double scale) {
                 return item->getAscent(scale);
         }
     }
-    return items.front()->getAscent(scale);
+    return items.empty() ? 0.0 : items.front()->getAscent(scale);
 }
 
 double FTLine::getOffsetDecent(int offset, double scale) {
@@ -266,7 +299,7 @@ double FTLine::getOffsetDecent(int offset, double scale) {
                 return item->getDescent(scale);
         }
     }
-    return items.front()->getDescent(scale);
+    return items.empty() ? 0.0 : items.front()->getDescent(scale);
 }
 
 // ---- queries ----
@@ -414,11 +447,11 @@ bool FTLine::isLineSelected() const {
 }
 
 bool FTLine::isFirstPositionSelected() const {
-    return items.front()->isFirstPositionSelected();
+    return !items.empty() && items.front()->isFirstPositionSelected();
 }
 
 bool FTLine::isLastPositionSelected() const {
-    return items.back()->isLastPositionSelected();
+    return !items.empty() && items.back()->isLastPositionSelected();
 }
 
 void FTLine::setDrawnGeometry(int x, int baseline, int bandTop, int bandBottom) {

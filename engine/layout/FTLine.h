@@ -12,6 +12,7 @@ class FTObject;
 class FTParagraph;
 class FTParagraphProxy;
 class FTPicture;
+class FTStyleRun;
 class QPainter;
 
 // Line types: which spaces of its paragraph a line carries.
@@ -22,10 +23,14 @@ enum FTLineType {
     LineTypeOnly = 4,   // the only line: carries both spaces and the end mark
 };
 
-// One composed line of a paragraph: copies of the paragraph's style runs cut to the line and of its
-// markers, and the paragraph's own tabs and pictures (shared, so that what the line sets on them,
-// such as their positions, is set on the paragraph's items). Metrics are pixels at a given scale;
-// the ascent and height are cached per scale, the width at scale 1.
+// One composed line of a paragraph: the paragraph's own items where the line holds them whole (its
+// tabs, its pictures and the style runs that lie wholly on the line: shared, so that what the line
+// sets on them, such as their positions, is set on the paragraph's items), and copies cut to the
+// line of the runs it holds only part of. Before changing a shared run (trim), the line takes its
+// own copy of it; before the paragraph changes one in place, it gives the line a copy of it as it
+// was (keepCopiesOf), so that a line drawn or hit-tested between an edit and the next composition
+// still holds the text it was composed from. Metrics are pixels at a given scale; the ascent and
+// height are cached per scale, the width at scale 1.
 //
 // Offsets: `paragraphOffset` is the 1-based position in the paragraph of the line's first character
 // (0 for the placeholder line of an empty paragraph); an offset within a line counts characters from
@@ -34,8 +39,8 @@ class FTLine : public FTBase {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
 
-    // A new line holds one empty style run as a placeholder until its first item arrives. The
-    // paragraph link is non-owning: the paragraph owns its lines.
+    // A new line holds no item until its first arrives. The paragraph link is non-owning: the
+    // paragraph owns its lines.
     FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing);
     ~FTLine() override;
 
@@ -44,8 +49,8 @@ public:
 
     // ---- construction ----
 
-    // Appends the item (dropping a lone empty placeholder run first) and numbers it from the line's
-    // offset.
+    // Appends the item (dropping a lone empty run in front of it first) and numbers it from the
+    // line's offset.
     virtual void addObject(const ItemPtr& item);
     virtual void setLineType(int type, double beforeSpace, double afterSpace);
     virtual void setLineSpacing(double spacing);
@@ -55,6 +60,13 @@ public:
     virtual void updateLinePositions();
     // Moves the line to another first position in its paragraph, its items with it.
     void moveTo(int newParagraphOffset);
+    // Whether the items still hold the characters the line was made of. A line kept over an edit
+    // must: a run it shares with its paragraph may have been changed in the paragraph.
+    bool holdsItemsIntact() const;
+    // Where the line holds one of these very items (sorted by address), it goes on with a copy of
+    // its own of it, as the item is now: the paragraph is about to change the item in place, and
+    // until the next composition the line must still hold the characters it was composed from.
+    void keepCopiesOf(const std::vector<const FTObject*>& sortedItems);
     // Gives the line's pictures a descent taken from its text (5% of the tallest picture without text).
     virtual void computeDecent();
 
@@ -144,6 +156,11 @@ private:
     // The leading and trailing steps of trim; each answers whether its pass is done.
     bool handleLeadingSpaces(int index);
     bool handleTrailingSpaces(int index);
+    // The run at the index, replaced first by a copy of its own where the line shares it with the
+    // paragraph, so that the line may change it.
+    FTStyleRun* ownRun(int index);
+    // A copy of the item for this line, numbered where the item is.
+    ItemPtr copyOf(const FTObject& item) const;
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
     double drawingScale(bool printing, double printScale) const;

@@ -74,6 +74,7 @@ void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
     if (!style)
         return;
     if (restyleItems) {
+        unshareRuns(0, getItemCount() - 1);
         for (const auto& item : items) {
             if (FTStyleRun* run = asRun(item))
                 run->updateWithStyle(style.get());

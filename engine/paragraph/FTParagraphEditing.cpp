@@ -77,7 +77,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
             templ = std::static_pointer_cast<FTStyleRun>(items[t + 1]);
         else {
             templ = run->cloneRun();
-            templ->HyperLink.clear();
+            templ->setExtra(&FTItemExtras::HyperLink, QString());
         }
         if (!templ->isHyperlink()) {
             auto copy = templ->cloneRun();
@@ -86,6 +86,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
                 items.erase(items.begin() + t);
             insertRunAt(waiting ? t : t + 1, copy);
         } else {
+            unshareRuns(t, t);
             run->insertText(offset, text);
         }
     } else if (run->isHyperlink() && offset < run->getStartPosition()) {
@@ -96,11 +97,12 @@ void FTParagraph::insertString(int offset, const QString& text) {
             templ = std::static_pointer_cast<FTStyleRun>(items[t + 1])->cloneRun();
         else {
             templ = run->cloneRun();
-            templ->HyperLink.clear();
+            templ->setExtra(&FTItemExtras::HyperLink, QString());
         }
         templ->setText(text);
         insertRunAt(t, templ);
     } else {
+        unshareRuns(t, t);
         run->insertText(offset, text);
     }
     makeDirtyFrom(offset, unchanged);
@@ -259,6 +261,7 @@ void FTParagraph::splitItem(int itemIndex, int cut) {
         auto copy = run->cloneRun();
         copy->deleteLeft(cut);
         if (copy->getLength() > 0 && cut <= run->getLength()) {
+            unshareRuns(itemIndex, itemIndex);
             run->deleteRight(cut - 1);
             copy->setParagraph(this);
             items.insert(items.begin() + itemIndex + 1, copy);
@@ -303,6 +306,7 @@ bool FTParagraph::appendObject(const ItemPtr& object) {
     if (run && !items.empty()) {
         // The paragraph's text changes as much as by an append.
         if (FTStyleRun* last = asRun(items.back()); last && run->isSameStyle(*last)) {
+            unshareRuns(getItemCount() - 1, getItemCount() - 1);
             last->appendText(run->getText(false));
             return true;
         }
@@ -325,6 +329,10 @@ void FTParagraph::addObjects(const ItemList& objects) {
 }
 
 void FTParagraph::addParagraph(const FTParagraph& other) {
+    // The other paragraph's items become this one's, to be changed in place here; its lines keep
+    // copies of the runs they share.
+    if (&other != this)
+        other.unshareRuns(0, other.getItemCount() - 1);
     // A snapshot: the other paragraph may be this one.
     const ItemList theirs = other.items;
     // Joining changes nothing in front of this paragraph's end: its lines up to there can stay.
@@ -386,8 +394,10 @@ void FTParagraph::deleteCharacter(int position) {
         i = getItemCount() - 1;
     FTObject& item = *items[i];
     if (isRun(item)) {
-        if (item.getStartPosition() <= position && position <= item.getEndPosition())
+        if (item.getStartPosition() <= position && position <= item.getEndPosition()) {
+            unshareRuns(i, i);
             item.deleteText(position);
+        }
     } else {
         items.erase(items.begin() + i);
     }
@@ -407,6 +417,9 @@ void FTParagraph::deleteSegment(int first, int last) {
     if (i1 < 0 || i2 < 0 || items.empty())
         return;
 
+    // The runs between the ends are only dropped: a line holding one keeps it as it is.
+    unshareRuns(i1, i1);
+    unshareRuns(i2, i2);
     if (i1 == i2) {
         if (FTStyleRun* run = asRun(items[i1]))
             run->deleteMid(std::max(k1, 1), k2);
@@ -451,6 +464,8 @@ FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
         }
         return result;
     }
+    // The run cut here changes in place and the items after it go to the new paragraph.
+    unshareRuns(i, getItemCount() - 1);
     if (FTStyleRun* run = asRun(items[i])) {
         if (i > 0 && k == 1 && isRun(*items[i - 1])) {
             auto before = asRun(items[i - 1])->cloneRun();
@@ -527,6 +542,7 @@ void FTParagraph::optimizeParagraph() {
         FTStyleRun* later = asRun(items[idx]);
         FTStyleRun* earlier = asRun(items[idx - 1]);
         if (later && earlier && later->isSameStyle(*earlier)) {
+            unshareRuns(idx - 1, idx - 1);
             earlier->appendText(later->getText(false));
             items.erase(items.begin() + idx);
         }

@@ -59,6 +59,7 @@ bool FTParagraph::setupChange(int start, int end, int& first, int& last) {
 }
 
 void FTParagraph::changeAll(bool runsOnly, const std::function<void(FTObject&)>& change) {
+    unshareRuns(0, getItemCount() - 1);
     for (const auto& item : items) {
         if (!runsOnly || isRun(*item))
             change(*item);
@@ -71,6 +72,7 @@ void FTParagraph::changeRange(int start, int end, bool runsOnly,
     int first, last;
     if (!setupChange(start, end, first, last))
         return;
+    unshareRuns(first, last);
     for (int i = first; i <= last && i < getItemCount(); ++i) {
         if (!runsOnly || isRun(*items[i]))
             change(*items[i]);
@@ -237,6 +239,7 @@ void FTParagraph::changeToTitleCase(int start, int end) {
             context = text.right(pair ? 2 : 1);
         }
     }
+    unshareRuns(first, last);
     for (int i = first; i <= last && i < getItemCount(); ++i) {
         if (FTStyleRun* r = asRun(items[i])) {
             r->changeToTitleCase(i == first ? context : QString());
@@ -296,8 +299,9 @@ void FTParagraph::spellCheckParagraph(bool update) {
     if (text.trimmed().isEmpty())
         return;
     bool cleared = false;
-    for (const auto& item : items) {
-        if (FTStyleRun* r = asRun(item); r && r->misspelled) {
+    for (int i = 0; i < getItemCount(); ++i) {
+        if (FTStyleRun* r = asRun(items[i]); r && r->misspelled) {
+            unshareRuns(i, i);
             r->changeMisspelledWord(false);
             cleared = true;
         }
@@ -327,6 +331,7 @@ void FTParagraph::changeMisspelledWord(int first, int last, bool misspelled) {
             continue;
         int from, to;
         if (setupChange(first, last, from, to)) {
+            unshareRuns(from, to);
             for (int n = from; n <= to && n < getItemCount(); ++n) {
                 if (FTStyleRun* target = asRun(items[n]))
                     target->changeMisspelledWord(misspelled);
@@ -337,9 +342,11 @@ void FTParagraph::changeMisspelledWord(int first, int last, bool misspelled) {
 }
 
 void FTParagraph::clearMisspelledIndicators() {
-    for (const auto& item : items) {
-        if (FTStyleRun* r = asRun(item))
+    for (int i = 0; i < getItemCount(); ++i) {
+        if (FTStyleRun* r = asRun(items[i]); r && r->misspelled) {
+            unshareRuns(i, i);
             r->changeMisspelledWord(false);
+        }
     }
     makeDirty();
 }

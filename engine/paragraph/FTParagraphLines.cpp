@@ -14,6 +14,7 @@
 #include "engine/paragraph/FTTabStop.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace FTItemKinds;
 
@@ -67,6 +68,15 @@ void FTParagraph::composeLines() {
             restartLine = 0;
             running = 1;
         }
+        // A kept line shares the runs it holds whole with the paragraph: one that changed in place
+        // (a neighbour merged into it) leaves the line's characters behind.
+        for (int i = 0; i < restartLine; ++i) {
+            if (!lines[static_cast<size_t>(i)]->holdsItemsIntact()) {
+                restartLine = 0;
+                running = 1;
+                break;
+            }
+        }
     }
     // The old lines past the change: once the new lines reach the unchanged text at the end of the
     // paragraph at the start of one of them, that line and every one after it come out as they were,
@@ -96,6 +106,9 @@ void FTParagraph::composeLines() {
                                                 return line->getParagraphOffset() < start;
                                             });
         if (found == below.end() || (*found)->getParagraphOffset() != oldStart)
+            return false;
+        if (!std::all_of(found, below.end(),
+                         [](const std::shared_ptr<FTLine>& line) { return line->holdsItemsIntact(); }))
             return false;
         for (auto it = found; it != below.end(); ++it) {
             (*it)->moveTo((*it)->getParagraphOffset() + shift);
@@ -134,8 +147,7 @@ void FTParagraph::composeLines() {
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
         auto line = std::make_shared<FTLine>(parentControl, this, 0, getLineSpacing());
-        if (!items.empty())
-            line->addObject(items.front()->clone());
+        line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true) : cloneItem(items.front()));
         line->computeDecent();
         lines.push_back(line);
     }
@@ -150,6 +162,11 @@ void FTParagraph::composeLines() {
     for (size_t i = std::min(firstNewLine, lines.size());
          i < std::max(trimmedUpTo, size_t(1)) && i < lines.size(); ++i)
         lines[i]->trim(getAlignment());
+    // The placeholder line numbers its items from 0; a run it shares keeps the paragraph's
+    // numbering, which reads the same for an empty item (none of its positions lies inside it, and
+    // the selection tests of an empty paragraph do not look at them).
+    if (lines.front()->getParagraphOffset() == 0)
+        updatePositions(true);
     computeHeight();
     characterInsertionPoint = -1;
     hintOpen = true;
@@ -358,19 +375,39 @@ std::shared_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startIte
 }
 
 FTParagraph::ItemPtr FTParagraph::cutItem(const ItemPtr& item, int first, int last) const {
-    ItemPtr copy = cloneItem(item);
+    FTStyleRun* whole = asRun(item);
+    if (!whole || (first <= 1 && last >= whole->getLength()))
+        return cloneItem(item);
     // Only the line's own characters are copied, not the run's text up to them.
-    if (FTStyleRun* run = asRun(copy); run && (first > 1 || last < run->getLength()))
-        run->setText(item->getText(first, last), -1);
+    ItemPtr copy = item->clone();
+    asRun(copy)->setText(item->getText(first, last), -1);
     return copy;
 }
 
 FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
-    // Lines share the paragraph's own tabs and pictures: the positions and drawn places the lines
-    // give them are the paragraph's.
-    if (isPicture(*item) || isTab(*item))
+    // Lines share the paragraph's own tabs, pictures and the runs they hold whole: the positions,
+    // drawn places and measures the lines give them are the paragraph's, and a line starts such an
+    // item where the paragraph does, so it numbers it alike. What a line changes on a run (trim) it
+    // changes on a copy of its own, and a run the paragraph changes in place it first hands to its
+    // lines as a copy (unshareRuns).
+    if (isPicture(*item) || isTab(*item) || isRun(*item))
         return item;
     return item->clone();
+}
+
+void FTParagraph::unshareRuns(int first, int last) const {
+    // A line holding a run keeps its count above one: a run with no other holder needs nothing.
+    std::vector<const FTObject*> shared;
+    for (int i = std::max(first, 0); i <= last && i < getItemCount(); ++i) {
+        const ItemPtr& item = items[static_cast<size_t>(i)];
+        if (item.use_count() > 1 && isRun(*item))
+            shared.push_back(item.get());
+    }
+    if (shared.empty())
+        return;
+    std::sort(shared.begin(), shared.end(), std::less<const FTObject*>());
+    for (const auto& line : lines)
+        line->keepCopiesOf(shared);
 }
 
 bool FTParagraph::isSpace(const QString& s) {

@@ -333,8 +333,8 @@ TEST_F(StyleCommandsTest, HyperlinksChangeOnTheSelectionOrTheLinkAroundTheCaret)
 
     select(0, 8, 0, 12);
     control->changeHyperLink(QStringLiteral("http://a"), true);
-    EXPECT_EQ(runAt(0, 9)->HyperLink, QStringLiteral("http://a"));
-    EXPECT_TRUE(runAt(0, 9)->inNewWindow);
+    EXPECT_EQ(runAt(0, 9)->extras().HyperLink, QStringLiteral("http://a"));
+    EXPECT_TRUE(runAt(0, 9)->extras().inNewWindow);
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("hyperlink"));
     EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
 
@@ -345,18 +345,18 @@ TEST_F(StyleCommandsTest, HyperlinksChangeOnTheSelectionOrTheLinkAroundTheCaret)
 
     click(0, 10);
     control->changeHyperLink(QStringLiteral("http://b"), false);
-    EXPECT_EQ(runAt(0, 8)->HyperLink, QStringLiteral("http://b"));
-    EXPECT_EQ(runAt(0, 11)->HyperLink, QStringLiteral("http://b"));
+    EXPECT_EQ(runAt(0, 8)->extras().HyperLink, QStringLiteral("http://b"));
+    EXPECT_EQ(runAt(0, 11)->extras().HyperLink, QStringLiteral("http://b"));
     control->changeHyperLinkColor(Qt::red, Qt::green, Qt::blue, Qt::gray, false, true, true, true);
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("hyperlinkcolor"));
 
     control->removeHyperLink();
     for (int i = 8; i < 12; ++i)
-        EXPECT_TRUE(runAt(0, i)->HyperLink.isEmpty()) << i;
+        EXPECT_TRUE(runAt(0, i)->extras().HyperLink.isEmpty()) << i;
     EXPECT_EQ(undo().getUndoName(), QStringLiteral("hyperlink"));
     control->editUndoAction();
-    EXPECT_EQ(runAt(0, 8)->HyperLink, QStringLiteral("http://b"));
-    EXPECT_EQ(runAt(0, 11)->HyperLink, QStringLiteral("http://b"));
+    EXPECT_EQ(runAt(0, 8)->extras().HyperLink, QStringLiteral("http://b"));
+    EXPECT_EQ(runAt(0, 11)->extras().HyperLink, QStringLiteral("http://b"));
 }
 
 TEST_F(StyleCommandsTest, ParagraphCommandsChangeTheSelectedParagraphsAsOneStep) {
@@ -470,7 +470,7 @@ TEST_F(StyleCommandsTest, TextTypedWithAStyleAtALinksEndUndoesExactly) {
     const QString before = doc().getXML();
     control->makeFontBigger();
     type(QStringLiteral("ab"));
-    EXPECT_TRUE(runAt(0, 8)->HyperLink.isEmpty());
+    EXPECT_TRUE(runAt(0, 8)->extras().HyperLink.isEmpty());
     EXPECT_EQ(runAt(0, 8)->fontSize(), 11);
     control->editUndoAction();
     EXPECT_EQ(doc().getXML(), before);

@@ -473,7 +473,7 @@ QStringList described(const FTDocument& document) {
                              .arg(run->textColor.name(),
                                   run->useBackgroundColor() ? run->backgroundColor.name()
                                                             : QStringLiteral("none"),
-                                  run->HyperLink);
+                                  run->extras().HyperLink);
             } else if (FTItemKinds::isTab(*item)) {
                 lines << QStringLiteral("  tab");
             }

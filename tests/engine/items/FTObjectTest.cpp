@@ -75,9 +75,9 @@ TEST_F(FTObjectTest, CloneOfTheBaseIsACopyCarryingTheIdAndFields) {
     ASSERT_NE(copy.get(), &it);
     EXPECT_EQ(copy->getId(), it.getId());
     EXPECT_EQ(copy->textColor, QColor(10, 20, 30));
-    EXPECT_EQ(copy->HyperLink, QStringLiteral("http://x"));
-    EXPECT_TRUE(copy->inNewWindow);
-    EXPECT_EQ(copy->shadowAngle, 7);
+    EXPECT_EQ(copy->extras().HyperLink, QStringLiteral("http://x"));
+    EXPECT_TRUE(copy->extras().inNewWindow);
+    EXPECT_EQ(copy->extras().shadowAngle, 7);
     EXPECT_EQ(copy->tag.toString(), QStringLiteral("host"));
     EXPECT_EQ(copy->getStartPosition(), 3);
     copy->changeColor(QColor(0, 0, 0));
@@ -88,22 +88,22 @@ TEST_F(FTObjectTest, HyperlinkColoursAndUnderlineSwitches) {
     FTObject it(&ctl, false);
     const QColor a(1, 1, 1), b(2, 2, 2), c(3, 3, 3), d(4, 4, 4);
     it.ChangeHyperLinkColor(a, b, c, d, true, false, true, false);
-    EXPECT_TRUE(it.useCustomHyperLinkColor);
+    EXPECT_TRUE(it.extras().useCustomHyperLinkColor);
     EXPECT_EQ(it.getHyperLinkColor(HyperLinkStateVisited), c);
     EXPECT_EQ(it.getHyperLinkColor(9), QColor(0, 0, 0));
     // The same four colours again turn the custom colours off; the underline switches are still taken.
     it.ChangeHyperLinkColor(a, b, c, d, false, true, true, true);
-    EXPECT_FALSE(it.useCustomHyperLinkColor);
-    EXPECT_TRUE(it.noHyperlinkUlNormal);
-    EXPECT_FALSE(it.noHyperlinkUlRollover);
+    EXPECT_FALSE(it.extras().useCustomHyperLinkColor);
+    EXPECT_TRUE(it.extras().noHyperlinkUlNormal);
+    EXPECT_FALSE(it.extras().noHyperlinkUlRollover);
     EXPECT_EQ(it.getHyperLinkColor(HyperLinkStateRollover), ctl.defaultHyperLinkColorRollover());
 
     it.ChangeHyperLink(QStringLiteral("x"), true);
     it.removeHyperlinks();
-    EXPECT_TRUE(it.HyperLink.isEmpty());
-    EXPECT_TRUE(it.inNewWindow);
-    EXPECT_FALSE(it.noHyperlinkUlNormal);
-    EXPECT_EQ(it.hyperLinkColorDisabled, ctl.defaultHyperLinkColorDisabled());
+    EXPECT_TRUE(it.extras().HyperLink.isEmpty());
+    EXPECT_TRUE(it.extras().inNewWindow);
+    EXPECT_FALSE(it.extras().noHyperlinkUlNormal);
+    EXPECT_EQ(it.extras().hyperLinkColorDisabled, ctl.defaultHyperLinkColorDisabled());
 }
 
 TEST_F(FTObjectTest, PlainStyleClearsLinesAndTextColour) {
@@ -137,11 +137,11 @@ TEST_F(FTObjectTest, EmptyElementReadsTheDocumentedDefaults) {
     pugi::xml_node e = x.append_child("FTTab");
     FTObject it(&ctl, e, false);
     EXPECT_EQ(it.backgroundColor, QColor(255, 255, 255));
-    EXPECT_EQ(it.markColor, QColor(255, 255, 255));
+    EXPECT_EQ(it.extras().markColor, QColor(255, 255, 255));
     EXPECT_EQ(it.textColor, QColor(0, 0, 0));
-    EXPECT_EQ(it.shadowColor, QColor(0, 0, 0));
-    EXPECT_TRUE(it.HyperLink.isEmpty());
-    EXPECT_EQ(it.hyperLinkColor, QColor(255, 255, 255));
+    EXPECT_EQ(it.extras().shadowColor, QColor(0, 0, 0));
+    EXPECT_TRUE(it.extras().HyperLink.isEmpty());
+    EXPECT_EQ(it.extras().hyperLinkColor, QColor(255, 255, 255));
     EXPECT_FALSE(it.useBackgroundColor());
 }
 
@@ -155,9 +155,9 @@ TEST_F(FTObjectTest, HostileAttributeValuesReadAsDefaults) {
     e.append_attribute("bcd") = "TRUE";
     e.append_attribute("tc") = "300 -5 x";
     FTObject it(&ctl, e, false);
-    EXPECT_EQ(it.colorOpacity, 0);
-    EXPECT_EQ(it.shadowBlur, 0);
-    EXPECT_EQ(it.shadowOffset, 0);
+    EXPECT_EQ(it.extras().colorOpacity, 0);
+    EXPECT_EQ(it.extras().shadowBlur, 0);
+    EXPECT_EQ(it.extras().shadowOffset, 0);
     EXPECT_EQ(it.backgroundColor, QColor(255, 255, 255)) << "a leading blank gives the default";
     EXPECT_TRUE(it.useBackgroundColor());
     EXPECT_TRUE(it.textColor.isValid());
@@ -359,7 +359,7 @@ TEST_F(FTObjectTest, HyperlinkUnderlineColourAndSwitches) {
     QImage img = canvas();
     QPainter g(&img);
     it->drawHyperLink(g, 30, 10, 20, false, 1.0);
-    it->noHyperlinkUlNormal = true;
+    it->setExtra(&FTItemExtras::noHyperlinkUlNormal, true);
     it->drawHyperLink(g, 30, 100, 20, false, 1.0);
     g.end();
     const QColor c = img.pixelColor(20, 21);

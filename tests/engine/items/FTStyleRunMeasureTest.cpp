@@ -189,7 +189,7 @@ TEST_F(FTStyleRunPaintTest, OpacityAndHyperlinkChooseTheTextColour) {
 
     auto link = run(QStringLiteral("xxxx"));
     link->underline = true;
-    link->noHyperlinkUlNormal = true;
+    link->setExtra(&FTItemExtras::noHyperlinkUlNormal, true);
     link->changeColor(QColor(0, 200, 0));
     link->ChangeHyperLink(QStringLiteral("http://q"), false);
     QImage linked = paint(*link);

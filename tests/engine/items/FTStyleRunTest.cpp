@@ -250,7 +250,7 @@ TEST_F(FTStyleRunTest, StyleAppliesWhatItDefinesIncludingTheMark) {
     r.changeColor(QColor(5, 5, 5));
     r.updateWithStyle(&s);
     EXPECT_TRUE(r.marked);
-    EXPECT_EQ(r.markColor, QColor(0, 255, 0));
+    EXPECT_EQ(r.extras().markColor, QColor(0, 255, 0));
     EXPECT_TRUE(r.useBackgroundColor());
     EXPECT_EQ(r.textColor, QColor(5, 5, 5));
 }
@@ -282,7 +282,7 @@ TEST_F(FTStyleRunTest, CopyStyleDataBetweenRunsAndIntoStyles) {
     a.copyStyleData(b);
     EXPECT_TRUE(b.bold);
     EXPECT_EQ(b.fontSize(), 30);
-    EXPECT_EQ(b.HyperLink, QStringLiteral("h"));
+    EXPECT_EQ(b.extras().HyperLink, QStringLiteral("h"));
     EXPECT_FALSE(b.useBackgroundColor()) << "the background is not copied";
     EXPECT_EQ(b.getText(false), QStringLiteral("bbb"));
 
@@ -347,7 +347,7 @@ TEST_F(FTStyleRunTest, Comparisons) {
 
     FTCharacterStyle markOnly(&ctl, QStringLiteral("m"));
     markOnly.setMarkColor(QColor(1, 2, 3));
-    a->markColor = QColor(1, 2, 3);
+    a->setExtra(&FTItemExtras::markColor, QColor(1, 2, 3));
     EXPECT_FALSE(a->marked);
     EXPECT_TRUE(a->isSameCharacterStyle(markOnly)) << "only the mark colour is compared";
     FTCharacterStyle nothing(&ctl);
@@ -399,15 +399,15 @@ TEST_F(FTStyleRunTest, CustomHyperlinkColoursSurviveTheRoundTrip) {
                            true, false);
     r.ChangeShadow(true, QColor(9, 8, 7), 2.5, 1.25, 60, 45);
     auto back = readBack(r);
-    EXPECT_EQ(back->HyperLink, r.HyperLink);
-    EXPECT_TRUE(back->useCustomHyperLinkColor);
-    EXPECT_EQ(back->hyperLinkColorVisited, QColor(7, 8, 9));
-    EXPECT_TRUE(back->noHyperlinkUlNormal);
-    EXPECT_TRUE(back->noHyperlinkUlDisabled);
-    EXPECT_FALSE(back->noHyperlinkUlRollover);
-    EXPECT_EQ(back->shadowOffset, 2.5);
-    EXPECT_EQ(back->shadowBlur, 1.25);
-    EXPECT_EQ(back->shadowColor, QColor(9, 8, 7));
+    EXPECT_EQ(back->extras().HyperLink, r.extras().HyperLink);
+    EXPECT_TRUE(back->extras().useCustomHyperLinkColor);
+    EXPECT_EQ(back->extras().hyperLinkColorVisited, QColor(7, 8, 9));
+    EXPECT_TRUE(back->extras().noHyperlinkUlNormal);
+    EXPECT_TRUE(back->extras().noHyperlinkUlDisabled);
+    EXPECT_FALSE(back->extras().noHyperlinkUlRollover);
+    EXPECT_EQ(back->extras().shadowOffset, 2.5);
+    EXPECT_EQ(back->extras().shadowBlur, 1.25);
+    EXPECT_EQ(back->extras().shadowColor, QColor(9, 8, 7));
 }
 
 TEST_F(FTStyleRunTest, ReadingOddElements) {
@@ -436,7 +436,7 @@ TEST_F(FTStyleRunTest, ReadingOddElements) {
         EXPECT_EQ(r.getLength(), c.text.size()) << c.name;
         EXPECT_EQ(r.scriptLevel, c.scriptLevel) << c.name;
         EXPECT_EQ(r.fontSize(), c.size) << c.name;
-        EXPECT_EQ(r.hyperLinkColor, ctl.defaultHyperLinkColor()) << c.name;
+        EXPECT_EQ(r.extras().hyperLinkColor, ctl.defaultHyperLinkColor()) << c.name;
     }
 }
 

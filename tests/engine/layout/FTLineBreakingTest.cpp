@@ -84,7 +84,9 @@ TEST_F(LayoutTest, EmptyParagraphGetsOnePlaceholderLine) {
     EXPECT_EQ(line.getLength(), 0);
     EXPECT_EQ(line.getLineType(), LineTypeOnly);
     ASSERT_EQ(line.getItemCount(), 1);
-    EXPECT_NE(line.getItem(0).get(), p->getItem(0).get()); // a copy of the empty run
+    // The paragraph's own empty run, still numbered as the paragraph numbers it.
+    EXPECT_EQ(line.getItem(0).get(), p->getItem(0).get());
+    EXPECT_EQ(p->getItem(0)->getStartPosition(), 1);
     EXPECT_DOUBLE_EQ(p->getHeight(true), 12.0 + 18.0 + 36.0);
 }
 

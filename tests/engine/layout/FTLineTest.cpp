@@ -31,11 +31,13 @@ protected:
     }
 };
 
-TEST_F(LineTest, NewLineHoldsAPlaceholderThatTheFirstItemReplaces) {
+TEST_F(LineTest, NewLineIsEmptyUntilItsFirstItem) {
     auto l = line(5);
-    EXPECT_EQ(l->getItemCount(), 1);
+    EXPECT_EQ(l->getItemCount(), 0);
     EXPECT_EQ(l->getLength(), 0);
     EXPECT_EQ(l->getLineType(), LineTypeMiddle);
+    EXPECT_DOUBLE_EQ(l->getOffsetAscent(0, 1.0), 0.0);
+    EXPECT_FALSE(l->isFirstPositionSelected());
     auto t = tab();
     l->addObject(t);
     ASSERT_EQ(l->getItemCount(), 1);
@@ -43,7 +45,9 @@ TEST_F(LineTest, NewLineHoldsAPlaceholderThatTheFirstItemReplaces) {
     EXPECT_EQ(l->getLength(), 1);
     EXPECT_EQ(t->getStartPosition(), 5);
 
+    // A lone empty run in front gives way to the first item that follows it.
     auto other = line();
+    other->addObject(run(QString()));
     other->addObject(run(QStringLiteral("ab")));
     other->addObject(run(QStringLiteral("c")));
     EXPECT_EQ(other->getItemCount(), 2);
@@ -163,6 +167,44 @@ TEST_F(LineTest, ComposedLinesAreTrimmed) {
     EXPECT_EQ(describe(*p->getLine(0)), QStringLiteral("[aaaa bbbb]_,[ ]"));
     EXPECT_TRUE(u->underline);
     EXPECT_EQ(u->getText(false), QStringLiteral("aaaa bbbb cccc"));
+}
+
+// A line holds the runs that lie wholly on it as the paragraph's own items and copies only those it
+// cuts or changes: trimming a shared run must leave the paragraph's run as it was.
+TEST_F(LineTest, LinesShareWholeRunsAndCopyWhatTheyCutOrTrim) {
+    auto a = run(QStringLiteral("ab"));
+    auto b = run(QStringLiteral("cd"));
+    b->bold = true;
+    auto c = run(QStringLiteral("efgh ijkl mn"));
+    compose({a, b, c});
+    ASSERT_EQ(spans(*p), (std::vector<std::pair<int, int>>{{1, 9}, {10, 7}}));
+    const auto first = p->getLine(0);
+    ASSERT_EQ(first->getItemCount(), 3);
+    EXPECT_EQ(first->getItem(0), FTLine::ItemPtr(a));
+    EXPECT_EQ(first->getItem(1), FTLine::ItemPtr(b));
+    EXPECT_NE(first->getItem(2), FTLine::ItemPtr(c));
+    EXPECT_EQ(c->getText(false), QStringLiteral("efgh ijkl mn"));
+    EXPECT_EQ(b->getStartPosition(), 3);
+
+    struct Case {
+        const char* name;
+        FTParagraph::ItemList items;
+        QString lineItems;
+    };
+    auto trailing = underlined(QStringLiteral(" ab "));
+    auto leading = underlined(QStringLiteral("  "));
+    const Case cases[] = {
+        {"trailing blanks split off", {run(QStringLiteral("xy ")), trailing}, QStringLiteral("[xy ],[ ab]_,[ ]")},
+        {"blank run loses its underline", {leading, run(QStringLiteral("ab"))}, QStringLiteral("[  ],[ab]")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        compose(k.items);
+        EXPECT_EQ(describe(*p->getLine(0)), k.lineItems);
+    }
+    EXPECT_EQ(trailing->getText(false), QStringLiteral(" ab "));
+    EXPECT_TRUE(trailing->underline);
+    EXPECT_TRUE(leading->underline);
 }
 
 TEST_F(LineTest, TextEmptinessAndPictureQueries) {

@@ -129,10 +129,11 @@ TEST_F(SelectionTest, TitleCaseFromTheMiddleOfAWordLeavesItsFirstLetter) {
 TEST_F(SelectionTest, HyperLinkColoursEqualToTheItemsSwitchCustomColoursOff) {
     setParagraphs({"link"});
     auto r = runAt(*doc->getParagraph(0), 0);
-    r->useCustomHyperLinkColor = true;
-    doc->ChangeHyperLinkColor(at(0, 0), at(0, 4), r->hyperLinkColor, r->hyperLinkColorRollover,
-                              r->hyperLinkColorVisited, r->hyperLinkColorDisabled, true, true, true, true);
-    EXPECT_FALSE(runAt(*doc->getParagraph(0), 0)->useCustomHyperLinkColor);
+    r->setExtra(&FTItemExtras::useCustomHyperLinkColor, true);
+    doc->ChangeHyperLinkColor(at(0, 0), at(0, 4), r->extras().hyperLinkColor,
+                              r->extras().hyperLinkColorRollover, r->extras().hyperLinkColorVisited,
+                              r->extras().hyperLinkColorDisabled, true, true, true, true);
+    EXPECT_FALSE(runAt(*doc->getParagraph(0), 0)->extras().useCustomHyperLinkColor);
 }
 
 TEST_F(SelectionTest, CurrentStyleRunIsTheRunBeforeTheCaret) {

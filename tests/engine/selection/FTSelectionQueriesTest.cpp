@@ -54,9 +54,9 @@ TEST_F(SelectionTest, ACommonValueIsMixedWhateverTheFirstValueIs) {
     };
     for (const Case c : {Case{0, 50, 0}, Case{50, 0, 0}, Case{50, 50, 50}, Case{0, 0, 0}}) {
         auto a = run("ab");
-        a->colorOpacity = c.first;
+        a->setExtra(&FTItemExtras::colorOpacity, c.first);
         auto b = run("cd");
-        b->colorOpacity = c.second;
+        b->setExtra(&FTItemExtras::colorOpacity, c.second);
         setItems(0, {a, b});
         doc->selectSegment(at(0, 0), at(0, 4));
         EXPECT_EQ(doc->selectionOpacity(-1), c.answer) << c.first << " then " << c.second;
@@ -64,9 +64,9 @@ TEST_F(SelectionTest, ACommonValueIsMixedWhateverTheFirstValueIs) {
     // A value met that equals the argument ends the walk with it.
     doc->selectSegment(at(0, 0), at(0, 4));
     auto a = run("ab");
-    a->colorOpacity = 20;
+    a->setExtra(&FTItemExtras::colorOpacity, 20);
     auto b = run("cd");
-    b->colorOpacity = 70;
+    b->setExtra(&FTItemExtras::colorOpacity, 70);
     setItems(0, {a, b});
     doc->reselect();
     EXPECT_EQ(doc->selectionOpacity(70), 70);
@@ -116,11 +116,11 @@ TEST_F(SelectionTest, MixedColoursReportTheFirstRunsColour) {
 TEST_F(SelectionTest, HyperLinkOfTheFirstRunAndColoursOfTheFirstLinkedRun) {
     setParagraphs({"x"});
     auto plain = run("ab");
-    plain->inNewWindow = true;
+    plain->setExtra(&FTItemExtras::inNewWindow, true);
     auto link = run("cd");
-    link->HyperLink = QStringLiteral("http://example.org");
-    link->hyperLinkColor = QColor(1, 2, 3);
-    link->noHyperlinkUlVisited = true;
+    link->setExtra(&FTItemExtras::HyperLink, QStringLiteral("http://example.org"));
+    link->setExtra(&FTItemExtras::hyperLinkColor, QColor(1, 2, 3));
+    link->setExtra(&FTItemExtras::noHyperlinkUlVisited, true);
     setItems(0, {plain, link});
     doc->selectSegment(at(0, 0), at(0, 4));
     bool newWindow = false;
@@ -138,11 +138,11 @@ TEST_F(SelectionTest, HyperLinkOfTheFirstRunAndColoursOfTheFirstLinkedRun) {
 TEST_F(SelectionTest, ShadowOutputsComeFromTheDecidingItem) {
     setParagraphs({"x"});
     auto a = run("ab");
-    a->hasShadow = true;
-    a->shadowBlur = 3;
+    a->setExtra(&FTItemExtras::hasShadow, true);
+    a->setExtra(&FTItemExtras::shadowBlur, 3);
     auto b = run("cd");
-    b->shadowBlur = 7;
-    b->shadowColor = QColor(9, 9, 9);
+    b->setExtra(&FTItemExtras::shadowBlur, 7);
+    b->setExtra(&FTItemExtras::shadowColor, QColor(9, 9, 9));
     setItems(0, {a, b});
     doc->selectSegment(at(0, 0), at(0, 4));
     QColor color;

@@ -79,7 +79,7 @@ TEST_F(SelectionTest, InSameWord) {
 namespace {
 
 std::shared_ptr<FTStyleRun> linked(std::shared_ptr<FTStyleRun> r, const QString& target) {
-    r->HyperLink = target;
+    r->setExtra(&FTItemExtras::HyperLink, target);
     return r;
 }
 
