@@ -42,9 +42,11 @@ FTParagraph::~FTParagraph() {
 }
 
 void FTParagraph::initialize(FTControlServices* control, int index) {
-    pa.alignment = AlignmentLeft;
-    pa.lineSpacing = 1.0;
-    pa.backgroundColor = QColor(255, 255, 255);
+    pa.change([](FTUtilities::ParagraphAttributes& values) {
+        values.alignment = AlignmentLeft;
+        values.lineSpacing = 1.0;
+        values.backgroundColor = QColor(255, 255, 255);
+    });
     setAbsoluteIndex(index);
     id = FTUtilities::getNewID();
     addObjectFast(std::make_shared<FTStyleRun>(control, true));
@@ -94,9 +96,6 @@ void FTParagraph::reset() {
     for (const auto& item : items)
         item->reset();
     wrapWidthCache = -1.0;
-    beforeParagraphSpaceCache = -1.0;
-    afterParagraphSpaceCache = -1.0;
-    singleLineWidth = -1.0;
     wordCountCache = -1;
     length = -1;
     currentText.clear();
@@ -469,7 +468,7 @@ std::shared_ptr<FTStyleRun> FTParagraph::newPlainRun() const {
 
 std::shared_ptr<FTStyleRun> FTParagraph::newParagraphStyleRun() const {
     auto run = newPlainRun();
-    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+    if (const auto style = documentParagraphStyle(pa->paragraphStyle))
         run->updateWithStyle(style.get());
     return run;
 }

@@ -9,37 +9,38 @@
 #include <algorithm>
 
 using namespace FTItemKinds;
+using Attributes = FTUtilities::ParagraphAttributes;
 
 void FTParagraph::setAlignment(int alignment) {
-    pa.alignment = (alignment < AlignmentLeft || alignment > AlignmentRight) ? AlignmentLeft : alignment;
+    pa.set(&Attributes::alignment,
+           (alignment < AlignmentLeft || alignment > AlignmentRight) ? int(AlignmentLeft) : alignment);
     makeDirty();
 }
 
 void FTParagraph::setLineSpacing(double spacing) {
-    pa.lineSpacing = spacing > 0 ? spacing : 1.0;
+    pa.set(&Attributes::lineSpacing, spacing > 0 ? spacing : 1.0);
     makeDirty();
 }
 
 void FTParagraph::setBeforeSpace(double inches) {
-    pa.beforeParagraphSpace = inches;
+    pa.set(&Attributes::beforeParagraphSpace, inches);
     makeDirty();
 }
 
 void FTParagraph::setAfterSpace(double inches) {
-    afterParagraphSpaceCache = -1.0;
-    pa.afterParagraphSpace = inches;
+    pa.set(&Attributes::afterParagraphSpace, inches);
     makeDirty();
 }
 
 void FTParagraph::setFirstIndent(double inches) {
     wrapWidthCache = -1.0;
-    pa.firstIndent = inches;
+    pa.set(&Attributes::firstIndent, inches);
     makeDirty();
 }
 
 void FTParagraph::setLeftMargin(double inches) {
     wrapWidthCache = -1.0;
-    pa.leftMargin = std::max(inches, 0.0);
+    pa.set(&Attributes::leftMargin, std::max(inches, 0.0));
     // A single-line view does not wrap, so the margin changes no line.
     if (!(parentControl && parentControl->isSingleViewMode()))
         makeDirty();
@@ -47,30 +48,30 @@ void FTParagraph::setLeftMargin(double inches) {
 
 void FTParagraph::setRightMargin(double inches) {
     wrapWidthCache = -1.0;
-    pa.rightMargin = std::max(inches, 0.0);
+    pa.set(&Attributes::rightMargin, std::max(inches, 0.0));
     if (!(parentControl && parentControl->isSingleViewMode()))
         makeDirty();
 }
 
 void FTParagraph::setBackgroundColor() {
-    pa.backgroundColor = QColor(255, 255, 255);
+    pa.set(&Attributes::backgroundColor, QColor(255, 255, 255));
 }
 
 void FTParagraph::setBackgroundColor(const QColor& color) {
-    pa.backgroundColor = color;
+    pa.set(&Attributes::backgroundColor, color);
 }
 
 void FTParagraph::setPageBreak(bool on) {
-    pa.pageBreak = on;
+    pa.set(&Attributes::pageBreak, on);
 }
 
 void FTParagraph::setParagraphAttributes(const FTUtilities::ParagraphAttributes& attributes) {
-    pa = attributes;
+    pa.assign(attributes);
 }
 
 void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
     const auto style = documentParagraphStyle(styleId);
-    pa.paragraphStyle = styleId;
+    pa.set(&Attributes::paragraphStyle, styleId);
     if (!style)
         return;
     if (restyleItems) {
@@ -86,7 +87,7 @@ void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
     setLeftMargin(style->isLeftMarginDefined() ? style->getLeftMargin() : 0.0);
     setRightMargin(style->isRightMarginDefined() ? style->getRightMargin() : 0.0);
     // A style hands its alignment over as it is, without the setter's range rule.
-    pa.alignment = style->isAlignmentDefined() ? style->getAlignment() : AlignmentLeft;
+    pa.set(&Attributes::alignment, style->isAlignmentDefined() ? style->getAlignment() : int(AlignmentLeft));
     setBeforeSpace(style->getBeforeSpace());
     setAfterSpace(style->getAfterSpace());
     setLineSpacing(style->getLineSpacing());
@@ -120,25 +121,25 @@ void FTParagraph::verifyAttibutes() {
     FTParagraphDocumentServices* document = paragraphDocument();
     if (!document)
         return;
-    if (pa.leftMargin + pa.rightMargin < document->getMarginWidth())
+    if (pa->leftMargin + pa->rightMargin < document->getMarginWidth())
         return;
-    switch (pa.alignment) {
+    switch (pa->alignment) {
     case AlignmentLeft:
-        pa.rightMargin = 0;
+        pa.set(&Attributes::rightMargin, 0.0);
         break;
     case AlignmentCenter:
-        pa.leftMargin = 0;
-        pa.rightMargin = 0;
+        pa.set(&Attributes::leftMargin, 0.0);
+        pa.set(&Attributes::rightMargin, 0.0);
         break;
     case AlignmentRight:
-        pa.leftMargin = 0;
+        pa.set(&Attributes::leftMargin, 0.0);
         break;
     default:
         break;
     }
-    if (pa.leftMargin + pa.rightMargin >= document->getMarginWidth()) {
-        pa.leftMargin = 0;
-        pa.rightMargin = 0;
+    if (pa->leftMargin + pa->rightMargin >= document->getMarginWidth()) {
+        pa.set(&Attributes::leftMargin, 0.0);
+        pa.set(&Attributes::rightMargin, 0.0);
     }
     reset();
 }

@@ -350,7 +350,7 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
     // The run's length is always its text's own: a length given apart from the text could only
     // disagree with it once the line endings are gone.
     const QString clean = withoutLineEndings(text);
-    const auto style = documentParagraphStyle(pa.paragraphStyle);
+    const auto style = documentParagraphStyle(pa->paragraphStyle);
     if (!clean.contains(QLatin1Char('\t'))) {
         // Most lines hold no tab and go on the run of their style that ends the paragraph (a new
         // paragraph's own empty run), as addObject would put them: a run on the stack tells the style,
