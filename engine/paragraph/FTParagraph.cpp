@@ -98,8 +98,16 @@ void FTParagraph::reset() {
     wrapWidthCache = -1.0;
     wordCountCache = -1;
     length = -1;
+    forgetText();
+}
+
+void FTParagraph::forgetText() {
     currentText.clear();
-    currentTextWithPictures.clear();
+    textReadsAlike = false;
+    // The block stays with a paragraph that needed it once: edits to it would otherwise make and
+    // free it at every keystroke.
+    if (currentTextWithPictures)
+        currentTextWithPictures->clear();
 }
 
 void FTParagraph::makeDirty() {
@@ -304,7 +312,21 @@ QString FTParagraph::getText(bool withPictureCodes) const {
 }
 
 const QString& FTParagraph::textView(bool withPictureCodes) const {
-    QString& cache = withPictureCodes ? currentTextWithPictures : currentText;
+    if (withPictureCodes) {
+        if (currentTextWithPictures && !currentTextWithPictures->isNull())
+            return *currentTextWithPictures;
+        if (!textReadsAlike || currentText.isNull()) {
+            // Style runs and tabs read the same either way: a paragraph of those alone has one text.
+            textReadsAlike = std::all_of(items.begin(), items.end(), [](const ItemPtr& item) {
+                return item->getLength() <= 0 || item->getText(true) == item->getText(false);
+            });
+        }
+        if (textReadsAlike)
+            return textView(false);
+        if (!currentTextWithPictures)
+            currentTextWithPictures = std::make_unique<QString>();
+    }
+    QString& cache = withPictureCodes ? *currentTextWithPictures : currentText;
     // A cleared cache is null; an empty paragraph's text is cached as an empty text that is not
     // null, so that reading it again does not visit its items.
     if (cache.isNull()) {

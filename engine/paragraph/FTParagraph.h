@@ -424,6 +424,8 @@ private:
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
     void populateTabs(int startItem, int startOffset);
+    // Empties the cached texts.
+    void forgetText();
 
     friend struct FTParagraphListTraits;
     // Every paragraph of a document has these: the wide members come first and the narrow ones
@@ -435,7 +437,9 @@ private:
     double height = -1.0;
     double wrapWidthCache = -1.0;
     mutable QString currentText;
-    mutable QString currentTextWithPictures;
+    // The text with picture codes where it differs from currentText (a picture, custom object or
+    // host item reads otherwise with the codes); made on first need, as few paragraphs hold those.
+    mutable std::unique_ptr<QString> currentTextWithPictures;
     ItemList items;
     std::vector<std::shared_ptr<FTLine>> lines;
     std::vector<std::shared_ptr<FTParagraphProxy>> proxies;
@@ -468,6 +472,8 @@ private:
     bool selected : 1 = false;
     bool selectPilcrow : 1 = false;
     bool spellingDirty : 1 = false;
+    // While currentText is cached: every item reads the same with picture codes as without.
+    mutable bool textReadsAlike : 1 = false;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

@@ -494,8 +494,7 @@ void FTParagraph::setOnlyItem(const ItemPtr& item) {
 }
 
 void FTParagraph::clearItems(int lastKept) {
-    currentText.clear();
-    currentTextWithPictures.clear();
+    forgetText();
     if (lastKept < getItemCount() - 1) {
         items.resize(static_cast<size_t>(std::max(lastKept + 1, 0)));
         // A length kept from before would count items that are gone.
@@ -605,8 +604,7 @@ bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& r
         copy->setParagraph(this);
         items.insert(items.begin() + index, copy);
     }
-    currentText.clear();
-    currentTextWithPictures.clear();
+    forgetText();
     positionsChanged = true;
     updatePositions(true);
     makeDirty();
