@@ -42,11 +42,17 @@ FTParagraph::~FTParagraph() {
 }
 
 void FTParagraph::initialize(FTControlServices* control, int index) {
-    pa.change([](FTUtilities::ParagraphAttributes& values) {
-        values.alignment = AlignmentLeft;
-        values.lineSpacing = 1.0;
-        values.backgroundColor = QColor(255, 255, 255);
-    });
+    // Every new paragraph starts with these, from one block.
+    static const FTSharedParagraphAttributes initial = [] {
+        FTSharedParagraphAttributes values;
+        values.change([](FTUtilities::ParagraphAttributes& v) {
+            v.alignment = AlignmentLeft;
+            v.lineSpacing = 1.0;
+            v.backgroundColor = QColor(255, 255, 255);
+        });
+        return values;
+    }();
+    pa = initial;
     setAbsoluteIndex(index);
     id = FTUtilities::getNewID();
     addObjectFast(std::make_shared<FTStyleRun>(control, true));

@@ -11,6 +11,19 @@
 using namespace FTItemKinds;
 using Attributes = FTUtilities::ParagraphAttributes;
 
+namespace {
+
+// What the setters store of what they are given.
+double heldMargin(double inches) {
+    return std::max(inches, 0.0);
+}
+
+double heldLineSpacing(double spacing) {
+    return spacing > 0 ? spacing : 1.0;
+}
+
+} // namespace
+
 void FTParagraph::setAlignment(int alignment) {
     pa.set(&Attributes::alignment,
            (alignment < AlignmentLeft || alignment > AlignmentRight) ? int(AlignmentLeft) : alignment);
@@ -18,7 +31,7 @@ void FTParagraph::setAlignment(int alignment) {
 }
 
 void FTParagraph::setLineSpacing(double spacing) {
-    pa.set(&Attributes::lineSpacing, spacing > 0 ? spacing : 1.0);
+    pa.set(&Attributes::lineSpacing, heldLineSpacing(spacing));
     makeDirty();
 }
 
@@ -40,7 +53,7 @@ void FTParagraph::setFirstIndent(double inches) {
 
 void FTParagraph::setLeftMargin(double inches) {
     wrapWidthCache = -1.0;
-    pa.set(&Attributes::leftMargin, std::max(inches, 0.0));
+    pa.set(&Attributes::leftMargin, heldMargin(inches));
     // A single-line view does not wrap, so the margin changes no line.
     if (!(parentControl && parentControl->isSingleViewMode()))
         makeDirty();
@@ -48,7 +61,7 @@ void FTParagraph::setLeftMargin(double inches) {
 
 void FTParagraph::setRightMargin(double inches) {
     wrapWidthCache = -1.0;
-    pa.set(&Attributes::rightMargin, std::max(inches, 0.0));
+    pa.set(&Attributes::rightMargin, heldMargin(inches));
     if (!(parentControl && parentControl->isSingleViewMode()))
         makeDirty();
 }
@@ -83,14 +96,18 @@ void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
                 item->updateWithStyle(static_cast<const FTCharacterStyle*>(style.get()));
         }
     }
-    setFirstIndent(style->isFirstIndentDefined() ? style->getFirstIndent() : 0.0);
-    setLeftMargin(style->isLeftMarginDefined() ? style->getLeftMargin() : 0.0);
-    setRightMargin(style->isRightMarginDefined() ? style->getRightMargin() : 0.0);
-    // A style hands its alignment over as it is, without the setter's range rule.
-    pa.set(&Attributes::alignment, style->isAlignmentDefined() ? style->getAlignment() : int(AlignmentLeft));
-    setBeforeSpace(style->getBeforeSpace());
-    setAfterSpace(style->getAfterSpace());
-    setLineSpacing(style->getLineSpacing());
+    // What the setters would store, in one change: the paragraph is made dirty once, for all of it
+    // (every new paragraph comes this way).
+    pa.change([&style](Attributes& values) {
+        values.firstIndent = style->isFirstIndentDefined() ? style->getFirstIndent() : 0.0;
+        values.leftMargin = heldMargin(style->isLeftMarginDefined() ? style->getLeftMargin() : 0.0);
+        values.rightMargin = heldMargin(style->isRightMarginDefined() ? style->getRightMargin() : 0.0);
+        // A style hands its alignment over as it is, without the setter's range rule.
+        values.alignment = style->isAlignmentDefined() ? style->getAlignment() : int(AlignmentLeft);
+        values.beforeParagraphSpace = style->getBeforeSpace();
+        values.afterParagraphSpace = style->getAfterSpace();
+        values.lineSpacing = heldLineSpacing(style->getLineSpacing());
+    });
     makeDirty();
 }
 

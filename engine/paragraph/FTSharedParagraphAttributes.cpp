@@ -16,17 +16,23 @@ bool FTSharedParagraphAttributes::sameValue(const QColor& a, const QColor& b) {
     return plain(a) && plain(b) && a.spec() == b.spec() && a == b;
 }
 
+FTSharedParagraphAttributes::FTSharedParagraphAttributes() {
+    // One block for every holder made with the defaults (each paragraph starts as one).
+    static const QExplicitlySharedDataPointer<Block> defaults(new Block(Values()));
+    block = defaults;
+}
+
 bool FTSharedParagraphAttributes::sameValues(const Values& a, const Values& b) {
-    // The record's own comparison first, so that a field added to it is compared too.
-    return a == b && sameValue(a.lineSpacing, b.lineSpacing) &&
-           sameValue(a.afterParagraphSpace, b.afterParagraphSpace) &&
+    // The record's own comparison last, so that a field added to it is compared too.
+    return a.alignment == b.alignment && a.paragraphStyle == b.paragraphStyle && a.pageBreak == b.pageBreak &&
+           sameValue(a.lineSpacing, b.lineSpacing) && sameValue(a.afterParagraphSpace, b.afterParagraphSpace) &&
            sameValue(a.beforeParagraphSpace, b.beforeParagraphSpace) &&
            sameValue(a.firstIndent, b.firstIndent) && sameValue(a.leftMargin, b.leftMargin) &&
-           sameValue(a.rightMargin, b.rightMargin) && sameValue(a.backgroundColor, b.backgroundColor);
+           sameValue(a.rightMargin, b.rightMargin) && sameValue(a.backgroundColor, b.backgroundColor) && a == b;
 }
 
 void FTSharedParagraphAttributes::assign(const Values& values) {
-    if (block && sameValues(block->values, values))
+    if (sameValues(block->values, values))
         return;
     // The blocks given out last on this thread: a document's paragraphs are made one after another
     // with the same few sets of values.

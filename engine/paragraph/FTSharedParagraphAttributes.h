@@ -17,7 +17,7 @@ public:
     using Values = FTUtilities::ParagraphAttributes;
 
     // Every value as a new record has it.
-    FTSharedParagraphAttributes() { assign(Values()); }
+    FTSharedParagraphAttributes();
 
     const Values& operator*() const { return block->values; }
     const Values* operator->() const { return &block->values; }
