@@ -1005,7 +1005,16 @@ int FTStyleRun::seekByAdvances(int first, int width) {
     while (lo < length && sum + static_cast<double>(single[static_cast<size_t>(lo)]) < limit)
         sum += static_cast<double>(single[static_cast<size_t>(lo++)]);
 
-    auto fits = [&](int p) { return getWidth(first, p, 1.0, 0) <= width; };
+    // A text is measured up to whole characters: half of a surrogate pair measures as a character of
+    // its own, often wider than the pair, and would end the search at a place that depends on where
+    // the estimate set it off. A place between the halves fits as the whole pair does, so the search
+    // never ends there.
+    auto fits = [&](int p) {
+        if (p >= 1 && p < length && p < text.size() && text.at(p - 1).isHighSurrogate() &&
+            text.at(p).isLowSurrogate())
+            ++p;
+        return getWidth(first, p, 1.0, 0) <= width;
+    };
     // Measured: `fit` is first - 1 or fits, `over` is past the run or does not fit.
     int fit;
     int over;

@@ -311,6 +311,69 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
     }
 }
 
+// As installed fonts measure emoji: a surrogate pair is one narrow character, and half of one is a
+// replacement mark far wider than the pair.
+class HalfPairMeasurer : public PairMeasurer {
+public:
+    double width(const QString& text, const FTFontDescription&, double scale) const override {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                w += 18.0;
+                ++i;
+            } else {
+                w += text[i].isSurrogate() ? 30.0 : advanceOf(text[i]);
+            }
+        }
+        return w * scale;
+    }
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
+        PairMeasurer::advances(text, font, scale * skew, out);
+    }
+};
+
+TEST_F(BreakingByAdvancesTest, LinesEndBetweenWholeCharactersWhateverTheEstimate) {
+    HalfPairMeasurer halves;
+    control.measurer = &halves;
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const QString texts[] = {QStringLiteral("ab") + smile + QStringLiteral("cd") + smile + smile + QStringLiteral("ef gh"),
+                             smile + smile + smile + smile + smile + smile,
+                             QStringLiteral("wide ") + smile + QStringLiteral(" mm ") + smile + smile + QStringLiteral(" i")};
+    // The longest text of whole characters from `first` that fits, then the blanks after it.
+    auto reference = [&](const QString& text, int first, int width) {
+        const int length = static_cast<int>(text.size());
+        int fit = first - 1;
+        for (int p = first; p <= length; ++p) {
+            if (p < length && text.at(p - 1).isHighSurrogate())
+                continue;
+            if (std::floor(halves.width(text.mid(first - 1, p - first + 1), {}, 1.0)) > width)
+                break;
+            fit = p;
+        }
+        while (fit >= 0 && fit < length && text.at(fit) == QLatin1Char(' '))
+            ++fit;
+        return std::max(fit, first);
+    };
+    for (const double skew : {1.0, 0.5, 1.7, 0.0}) {
+        halves.skew = skew;
+        for (const QString& text : texts) {
+            const int length = static_cast<int>(text.size());
+            for (int first = 1; first <= length; ++first) {
+                if (text.at(first - 1).isLowSurrogate())
+                    continue;
+                auto r = run(text);
+                r->setPosition(1);
+                for (int width = 1; width <= 200; ++width) {
+                    const int end = r->seekEndPosition(first, width);
+                    ASSERT_EQ(end, reference(text, first, width))
+                        << "\"" << text.toStdString() << "\" from " << first << " in " << width
+                        << " pixels, advances skewed by " << skew;
+                }
+            }
+        }
+    }
+}
+
 // ---- with the installed fonts ----
 
 class InstalledFontBreakingTest : public LayoutTest {
