@@ -4,11 +4,13 @@
 #include "LayoutTestSupport.h"
 
 #include "engine/foundation/FTTextMeasurer.h"
+#include "support/MeasuringOnlyMeasurer.h"
 
 #include <QStringList>
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -286,7 +288,8 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
         {"a stretch ending inside a pair deleted", [](FTStyleRun& r) { r.deleteMid(2, 7); }},
         {"the start up to inside a pair cut off", [](FTStyleRun& r) { r.deleteLeft(4); }},
         {"the end from inside a pair cut off", [](FTStyleRun& r) { r.deleteRight(7); }},
-        {"a pair's halves joined", [](FTStyleRun& r) {
+        {"a pair's halves joined",
+         [](FTStyleRun& r) {
              r.insertText(3, QStringLiteral("x"));
              r.deleteText(4);
          }},
@@ -304,8 +307,8 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
         for (int first = 1; first <= fresh->getLength(); ++first) {
             for (double width = 0.0; width <= 200.0; width += 1.0) {
                 ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
-                    << c.name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first
-                    << " in " << width << " pixels";
+                    << c.name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first << " in "
+                    << width << " pixels";
             }
         }
     }
@@ -336,9 +339,10 @@ TEST_F(BreakingByAdvancesTest, LinesEndBetweenWholeCharactersWhateverTheEstimate
     HalfPairMeasurer halves;
     control.measurer = &halves;
     const QString smile = QString::fromUcs4(U"\U0001F600", 1);
-    const QString texts[] = {QStringLiteral("ab") + smile + QStringLiteral("cd") + smile + smile + QStringLiteral("ef gh"),
-                             smile + smile + smile + smile + smile + smile,
-                             QStringLiteral("wide ") + smile + QStringLiteral(" mm ") + smile + smile + QStringLiteral(" i")};
+    const QString texts[] = {
+        QStringLiteral("ab") + smile + QStringLiteral("cd") + smile + smile + QStringLiteral("ef gh"),
+        smile + smile + smile + smile + smile + smile,
+        QStringLiteral("wide ") + smile + QStringLiteral(" mm ") + smile + smile + QStringLiteral(" i")};
     // The longest text of whole characters from `first` that fits, then the blanks after it.
     auto reference = [&](const QString& text, int first, int width) {
         const int length = static_cast<int>(text.size());
@@ -441,6 +445,153 @@ TEST_F(InstalledFontBreakingTest, NoComposedLineOverflowsItsColumn) {
             EXPECT_GT(std::floor(reference.width(longer, {}, 1.0)), 250.0) << "line " << i;
         }
     }
+}
+
+// What a composition gives each line: where it starts, how long it is, its measures and its place.
+struct ComposedLine {
+    int offset;
+    int length;
+    double width;
+    double height;
+    double ascent;
+    bool operator==(const ComposedLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ComposedLine& line) {
+    return out << "{" << line.offset << "+" << line.length << ", w " << line.width << ", h " << line.height
+               << ", a " << line.ascent << "}";
+}
+
+TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
+    // Paragraphs in the installed fonts, each made afresh for every composition (a run keeps what it
+    // measured), composed at the edit view's and the page view's column and at narrower columns
+    // that put the line ends elsewhere in them.
+    auto styled = [&](const QString& text, const char* family, int size = 12, bool bold = false,
+                      bool italic = false, int scriptLevel = 0) {
+        auto r = run(text);
+        r->setFont(QString::fromLatin1(family));
+        r->setFontSize(size);
+        r->bold = bold;
+        r->italic = italic;
+        r->scriptLevel = scriptLevel;
+        return r;
+    };
+    auto repeated = [](const char* words, int times) {
+        QStringList out;
+        for (int i = 0; i < times; ++i)
+            out << QString::fromUtf8(words);
+        return out.join(QLatin1Char(' '));
+    };
+    struct Paragraph {
+        const char* name;
+        std::function<FTParagraph::ItemList()> items;
+    };
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1) + QString::fromUcs4(U"\U0001F44D\U0001F3FD", 2);
+    const Paragraph paragraphs[] = {
+        {"kerned pairs",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(repeated("AVATAR To Ty Wa Yo! \"Tj\" LT P. V. W. AWAY Toward", 6), "DejaVu Sans")};
+         }},
+        {"ligatures",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(repeated("office affluent fifty flawless baffle shuffle efficient ffl", 6), "P052")};
+         }},
+        {"arrows, trade marks and operators",
+         [&] {
+             return FTParagraph::ItemList{styled(
+                 repeated("Press \u2192 then \u2122 mark\u2122 \u2190\u2191 x \u2264 y \u2260 \u221e", 8),
+                 "DejaVu Sans")};
+         }},
+        {"emoji",
+         [&] {
+             return FTParagraph::ItemList{styled(repeated("smile", 1) + emoji + QStringLiteral(" and more ") +
+                                                     emoji + emoji + QStringLiteral(" text ") +
+                                                     repeated("words go on", 10),
+                                                 "DejaVu Sans")};
+         }},
+        {"CJK",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(repeated("\u6f22\u5b57\u304b\u306a\u6df7\u3058\u308a\u6587 and Latin, \u3002", 9),
+                        "DejaVu Sans")};
+         }},
+        {"tabs",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(QStringLiteral("Name"), "DejaVu Sans"), tab(),
+                 styled(QStringLiteral("Value with a few words"), "DejaVu Sans"), tab(),
+                 styled(repeated("a long comment after the last tab, Wa To", 4), "DejaVu Sans")};
+         }},
+        {"mixed styles",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(repeated("Plain AVA text", 3), "DejaVu Serif"),
+                 styled(repeated(" bold Ty offers", 3), "DejaVu Serif", 12, true),
+                 styled(repeated(" italic fi fl", 3), "DejaVu Serif", 12, false, true),
+                 styled(QStringLiteral("2"), "DejaVu Serif", 12, false, false, 1),
+                 styled(repeated(" big \u2192 words", 4), "DejaVu Sans", 20),
+                 styled(repeated(" small end", 5), "Liberation Sans", 9)};
+         }},
+        {"a long run",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(repeated("Toward a vast, efficient office \u2192 we go.", 16), "Liberation Serif")};
+         }},
+        {"Markdown lines in the editor's default font",
+         [&] {
+             return FTParagraph::ItemList{styled(
+                 QStringLiteral("Plain prose of paragraph 1234 goes on for a while, then it stops here."),
+                 "Monaco")};
+         }},
+        {"Markdown with a link and accents",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(QStringLiteral(
+                            "Some *emphasis*, a `code span` and a [link](http://x.y/77) \u2014 caf\u00e9."),
+                        "Monaco")};
+         }},
+        {"Markdown with an arrow",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(QStringLiteral(
+                            "A third line of prose for 1234 with an arrow \u2192 and a mark\u2122 in it."),
+                        "Monaco")};
+         }},
+        {"one word longer than a line",
+         [&] {
+             return FTParagraph::ItemList{styled(
+                 QStringLiteral("Antidisestablishmentarianism") + repeated("WAVY", 30), "DejaVu Sans")};
+         }},
+    };
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+    auto composedWith = [&](const FTTextMeasurer& measurer, const Paragraph& paragraph) {
+        control.measurer = &measurer;
+        compose(paragraph.items());
+        EXPECT_TRUE(linesCoverParagraph(*p)) << paragraph.name;
+        std::vector<ComposedLine> out;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            FTLine& line = *p->getLine(i);
+            out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                           line.getHeight(1.0), line.getAscent(1.0)});
+        }
+        return out;
+    };
+    std::vector<double> columns = {785.6, 468.0};
+    for (double column = 60.0; column < 800.0; column += 7.0)
+        columns.push_back(column);
+    int wrapped = 0;
+    for (const double column : columns) {
+        setColumn(column);
+        for (const Paragraph& paragraph : paragraphs) {
+            const std::vector<ComposedLine> expected = composedWith(measuringOnly, paragraph);
+            wrapped += expected.size() > 1 ? 1 : 0;
+            EXPECT_EQ(composedWith(fonts, paragraph), expected)
+                << paragraph.name << " in " << column << " pixels";
+        }
+    }
+    EXPECT_GT(wrapped, 100) << "most compositions break lines";
 }
 
 TEST_F(InstalledFontBreakingTest, AdvancesOfSingleCharacters) {
