@@ -938,12 +938,12 @@ bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
     return summedAdvances(first, limit) <= limit;
 }
 
-bool FTStyleRun::clearlyWiderThan(double width) {
-    // The same spare the other way: the measured width stays above the width.
-    const double limit = width * 1.25 + 2.0;
+bool FTStyleRun::advancesPass(double width, int first) {
+    // Measured widths are whole pixels rounded down: the text fits while it measures below width + 1.
+    const double limit = width + 1.0;
     if (!breaksByAdvances())
         return false;
-    return summedAdvances(1, limit) > limit;
+    return summedAdvances(first, limit) >= limit;
 }
 
 void FTStyleRun::ScaleChanged() {

@@ -107,8 +107,10 @@ public:
     // by the summed advances of its characters that no kerning can make it reach the width when
     // measured: only for runs whose widths add up, and without keeping the sums.
     bool clearlyNarrowerThan(double width, int first = 1);
-    // The same the other way: the whole run is so much wider that measured it stays wider.
-    bool clearlyWiderThan(double width);
+    // Whether the summed advances from `first` to the end, at the scale of 1, pass the width: only
+    // for runs whose widths add up, where they tell that measuring the rest would most likely find
+    // it too wide.
+    bool advancesPass(double width, int first = 1);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
