@@ -41,15 +41,18 @@ FTFontDescription measuringFont(FTFontDescription font, double scale) {
 }
 
 // Characters whose widths add up: each has an advance of its own, and a line's width only grows as
-// characters are added to it. Latin (with its extensions), Greek and Cyrillic letters and the common
-// punctuation and currency signs, but no controls, soft hyphens, combining marks, separators or
-// joiners, and no scripts whose letters join or reorder.
+// characters are added to it. Latin (with its extensions), Greek and Cyrillic letters, the common
+// punctuation and currency signs, and the symbols that stand alone among them (letterlike symbols
+// such as the trade mark, number forms, arrows, mathematical operators; none of them shown as an
+// emoji unless a variation selector asks for it), but no controls, soft hyphens, combining marks,
+// separators, joiners or selectors, and no scripts whose letters join or reorder.
 bool addsUp(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x0300)
         return (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u != 0xad);
     return (u >= 0x0370 && u <= 0x0482) || (u >= 0x048a && u <= 0x052f) || (u >= 0x1e00 && u <= 0x1eff) ||
-           (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205e) || (u >= 0x20a0 && u <= 0x20bf);
+           (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205e) || (u >= 0x20a0 && u <= 0x20bf) ||
+           (u >= 0x2100 && u <= 0x22ff);
 }
 
 QString titleCase(const QString& s) {

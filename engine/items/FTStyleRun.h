@@ -95,8 +95,9 @@ public:
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
     // The summed advances of its characters point at it and measuring confirms it.
     int seekEndPosition(int first, int width) override;
-    // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters
-    // and common punctuation: no joining scripts, marks or surrogates), so that the summed advances
+    // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters,
+    // common punctuation, arrows and other symbols that stand alone: no joining scripts, marks or
+    // surrogates), so that the summed advances
     // of its characters come close to its measured width.
     bool breaksByAdvances();
     // Whether the summed advances of single characters from `first` to the end of the run reach
