@@ -893,7 +893,16 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     m.advancesText = text;
 }
 
-bool FTStyleRun::breaksByAdvances() {
+bool FTStyleRun::breaksByAdvances(int first) {
+    // A line's rest is judged by its own characters: the whole of a long run, looked through again
+    // after every keystroke, would cost as much as the paragraph for a line at its end.
+    if (first > 1 && plainAdvances < 0) {
+        for (int i = first - 1; i < length; ++i) {
+            if (!addsUp(text.at(i)))
+                return false;
+        }
+        return true;
+    }
     if (plainAdvances < 0) {
         plainAdvances = 1;
         for (int i = 0; i < length; ++i) {
@@ -936,7 +945,7 @@ double FTStyleRun::summedAdvances(int first, double stopAbove) {
 bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
     // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
     const double limit = (width - 2.0) / 1.25;
-    if (limit <= 0.0 || !breaksByAdvances())
+    if (limit <= 0.0 || !breaksByAdvances(first))
         return false;
     return summedAdvances(first, limit) <= limit;
 }
@@ -944,7 +953,7 @@ bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
 bool FTStyleRun::advancesPass(double width, int first) {
     // Measured widths are whole pixels rounded down: the text fits while it measures below width + 1.
     const double limit = width + 1.0;
-    if (!breaksByAdvances())
+    if (!breaksByAdvances(first))
         return false;
     return summedAdvances(first, limit) >= limit;
 }

@@ -95,11 +95,11 @@ public:
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
     // The summed advances of its characters point at it and measuring confirms it.
     int seekEndPosition(int first, int width) override;
-    // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters,
-    // common punctuation, arrows and other symbols that stand alone: no joining scripts, marks or
-    // surrogates), so that the summed advances
-    // of its characters come close to its measured width.
-    bool breaksByAdvances();
+    // Whether the run's text from `first` to its end is of characters whose widths add up (Latin,
+    // Greek and Cyrillic letters, common punctuation, arrows and other symbols that stand alone: no
+    // joining scripts, marks or surrogates), so that the summed advances of its characters come close
+    // to its measured width.
+    bool breaksByAdvances(int first = 1);
     // Whether the summed advances of single characters from `first` to the end of the run reach
     // `width`, at the scale of 1: an estimate, which kerning and ligatures make differ from the
     // measured width. Only as many characters are summed as it takes to reach the width.
