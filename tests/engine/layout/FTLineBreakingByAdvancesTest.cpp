@@ -68,7 +68,8 @@ public:
 };
 
 // The end of a line from `first` with `width` pixels, found the slow and certain way: the longest
-// text whose measured width (in whole pixels, rounded down) fits, then the blanks that follow it.
+// text of whole characters whose measured width (in whole pixels, rounded down) fits, then the
+// blanks that follow it.
 int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer& measurer) {
     if (width <= 0)
         return first;
@@ -77,6 +78,9 @@ int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer
     if (first <= length) {
         fit = first - 1;
         for (int p = first; p <= length; ++p) {
+            // Lines hold whole characters: no end between the halves of a surrogate pair.
+            if (p < length && text.at(p - 1).isHighSurrogate() && text.at(p).isLowSurrogate())
+                continue;
             if (std::floor(measurer.width(text.mid(first - 1, p - first + 1), {}, 1.0)) > width)
                 break;
             fit = p;
@@ -343,21 +347,6 @@ TEST_F(BreakingByAdvancesTest, LinesEndBetweenWholeCharactersWhateverTheEstimate
         QStringLiteral("ab") + smile + QStringLiteral("cd") + smile + smile + QStringLiteral("ef gh"),
         smile + smile + smile + smile + smile + smile,
         QStringLiteral("wide ") + smile + QStringLiteral(" mm ") + smile + smile + QStringLiteral(" i")};
-    // The longest text of whole characters from `first` that fits, then the blanks after it.
-    auto reference = [&](const QString& text, int first, int width) {
-        const int length = static_cast<int>(text.size());
-        int fit = first - 1;
-        for (int p = first; p <= length; ++p) {
-            if (p < length && text.at(p - 1).isHighSurrogate())
-                continue;
-            if (std::floor(halves.width(text.mid(first - 1, p - first + 1), {}, 1.0)) > width)
-                break;
-            fit = p;
-        }
-        while (fit >= 0 && fit < length && text.at(fit) == QLatin1Char(' '))
-            ++fit;
-        return std::max(fit, first);
-    };
     for (const double skew : {1.0, 0.5, 1.7, 0.0}) {
         halves.skew = skew;
         for (const QString& text : texts) {
@@ -369,7 +358,7 @@ TEST_F(BreakingByAdvancesTest, LinesEndBetweenWholeCharactersWhateverTheEstimate
                 r->setPosition(1);
                 for (int width = 1; width <= 200; ++width) {
                     const int end = r->seekEndPosition(first, width);
-                    ASSERT_EQ(end, reference(text, first, width))
+                    ASSERT_EQ(end, referenceEnd(text, first, width, halves))
                         << "\"" << text.toStdString() << "\" from " << first << " in " << width
                         << " pixels, advances skewed by " << skew;
                 }
@@ -486,37 +475,24 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
         const char* name;
         std::function<FTParagraph::ItemList()> items;
     };
+    // A paragraph of one run.
+    auto one = [&](const QString& text, const char* family) {
+        return [=, &styled] { return FTParagraph::ItemList{styled(text, family)}; };
+    };
     const QString emoji = QString::fromUcs4(U"\U0001F600", 1) + QString::fromUcs4(U"\U0001F44D\U0001F3FD", 2);
     const Paragraph paragraphs[] = {
         {"kerned pairs",
-         [&] {
-             return FTParagraph::ItemList{
-                 styled(repeated("AVATAR To Ty Wa Yo! \"Tj\" LT P. V. W. AWAY Toward", 6), "DejaVu Sans")};
-         }},
+         one(repeated("AVATAR To Ty Wa Yo! \"Tj\" LT P. V. W. AWAY Toward", 6), "DejaVu Sans")},
         {"ligatures",
-         [&] {
-             return FTParagraph::ItemList{
-                 styled(repeated("office affluent fifty flawless baffle shuffle efficient ffl", 6), "P052")};
-         }},
+         one(repeated("office affluent fifty flawless baffle shuffle efficient ffl", 6), "P052")},
         {"arrows, trade marks and operators",
-         [&] {
-             return FTParagraph::ItemList{styled(
-                 repeated("Press \u2192 then \u2122 mark\u2122 \u2190\u2191 x \u2264 y \u2260 \u221e", 8),
-                 "DejaVu Sans")};
-         }},
-        {"emoji",
-         [&] {
-             return FTParagraph::ItemList{styled(repeated("smile", 1) + emoji + QStringLiteral(" and more ") +
-                                                     emoji + emoji + QStringLiteral(" text ") +
-                                                     repeated("words go on", 10),
-                                                 "DejaVu Sans")};
-         }},
-        {"CJK",
-         [&] {
-             return FTParagraph::ItemList{
-                 styled(repeated("\u6f22\u5b57\u304b\u306a\u6df7\u3058\u308a\u6587 and Latin, \u3002", 9),
-                        "DejaVu Sans")};
-         }},
+         one(repeated("Press \u2192 then \u2122 mark\u2122 \u2190\u2191 x \u2264 y \u2260 \u221e", 8),
+             "DejaVu Sans")},
+        {"emoji", one(QStringLiteral("smile") + emoji + QStringLiteral(" and more ") + emoji + emoji +
+                          QStringLiteral(" text ") + repeated("words go on", 10),
+                      "DejaVu Sans")},
+        {"CJK", one(repeated("\u6f22\u5b57\u304b\u306a\u6df7\u3058\u308a\u6587 and Latin, \u3002", 9),
+                    "DejaVu Sans")},
         {"tabs",
          [&] {
              return FTParagraph::ItemList{
@@ -535,35 +511,18 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
                  styled(repeated(" small end", 5), "Liberation Sans", 9)};
          }},
         {"a long run",
-         [&] {
-             return FTParagraph::ItemList{
-                 styled(repeated("Toward a vast, efficient office \u2192 we go.", 16), "Liberation Serif")};
-         }},
-        {"Markdown lines in the editor's default font",
-         [&] {
-             return FTParagraph::ItemList{styled(
-                 QStringLiteral("Plain prose of paragraph 1234 goes on for a while, then it stops here."),
-                 "Monaco")};
-         }},
+         one(repeated("Toward a vast, efficient office \u2192 we go.", 16), "Liberation Serif")},
+        {"Markdown prose in the editor's default font",
+         one(QStringLiteral("Plain prose of paragraph 1234 goes on for a while, then it stops here."),
+             "Monaco")},
         {"Markdown with a link and accents",
-         [&] {
-             return FTParagraph::ItemList{
-                 styled(QStringLiteral(
-                            "Some *emphasis*, a `code span` and a [link](http://x.y/77) \u2014 caf\u00e9."),
-                        "Monaco")};
-         }},
+         one(QStringLiteral("Some *emphasis*, a `code span` and a [link](http://x.y/77) \u2014 caf\u00e9."),
+             "Monaco")},
         {"Markdown with an arrow",
-         [&] {
-             return FTParagraph::ItemList{
-                 styled(QStringLiteral(
-                            "A third line of prose for 1234 with an arrow \u2192 and a mark\u2122 in it."),
-                        "Monaco")};
-         }},
+         one(QStringLiteral("A third line of prose for 1234 with an arrow \u2192 and a mark\u2122 in it."),
+             "Monaco")},
         {"one word longer than a line",
-         [&] {
-             return FTParagraph::ItemList{styled(
-                 QStringLiteral("Antidisestablishmentarianism") + repeated("WAVY", 30), "DejaVu Sans")};
-         }},
+         one(QStringLiteral("Antidisestablishmentarianism") + repeated("WAVY", 30), "DejaVu Sans")},
     };
     const MeasuringOnlyMeasurer measuringOnly(fonts);
     auto composedWith = [&](const FTTextMeasurer& measurer, const Paragraph& paragraph) {
