@@ -995,7 +995,13 @@ int FTStyleRun::seekEndPosition(int first, int width) {
     // Blanks after the fitting text stay on the line.
     while (fit >= 0 && fit < length && fit < text.size() && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    return std::max(fit, first);
+    // A line holds at least one character even where none fits; an emoji is one character of two
+    // units, and half of it would draw as a replacement mark on each of two lines.
+    int end = std::max(fit, first);
+    if (end >= 1 && end < length && end < text.size() && text.at(end - 1).isHighSurrogate() &&
+        text.at(end).isLowSurrogate())
+        ++end;
+    return end;
 }
 
 // The summed advances of the characters, measured once, point at the last character that fits;

@@ -88,7 +88,11 @@ int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer
     }
     while (fit >= 0 && fit < length && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    return std::max(fit, first);
+    // Where nothing fits, the line still takes one whole character.
+    int end = std::max(fit, first);
+    if (end < length && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        ++end;
+    return end;
 }
 
 // Words with kerned pairs, ligatures, narrow and wide letters and a word longer than a line.
@@ -432,6 +436,22 @@ TEST_F(InstalledFontBreakingTest, NoComposedLineOverflowsItsColumn) {
             QString next = lineText(*p->getLine(i + 1));
             const QString longer = lineText(*p->getLine(i)) + next.left(next.indexOf(QLatin1Char(' ')));
             EXPECT_GT(std::floor(reference.width(longer, {}, 1.0)), 250.0) << "line " << i;
+        }
+    }
+}
+
+TEST_F(InstalledFontBreakingTest, AColumnNarrowerThanOneEmojiTakesOneWholeEmojiALine) {
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const QString texts[] = {smile + smile + smile, QStringLiteral("a") + smile + smile + QStringLiteral("b")};
+    for (const QString& text : texts) {
+        setColumn(3.0);
+        compose({proportional(text)});
+        ASSERT_TRUE(linesCoverParagraph(*p));
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            const QString line = lineText(*p->getLine(i));
+            ASSERT_FALSE(line.isEmpty());
+            EXPECT_FALSE(line.front().isLowSurrogate()) << "line " << i << " of " << text.toStdString();
+            EXPECT_FALSE(line.back().isHighSurrogate()) << "line " << i << " of " << text.toStdString();
         }
     }
 }
