@@ -34,7 +34,11 @@ FTCharacterStyle::FTCharacterStyle(FTControlServices* control, const Attributes&
     : FTBase(control), attributes(values), id(styleId), styleName(name) {}
 
 std::shared_ptr<FTCharacterStyle> FTCharacterStyle::clone() const {
-    auto copy = std::make_shared<FTCharacterStyle>(parentControl, styleName);
+    return cloneCharacterStyle();
+}
+
+std::unique_ptr<FTCharacterStyle> FTCharacterStyle::cloneCharacterStyle() const {
+    auto copy = std::make_unique<FTCharacterStyle>(parentControl, styleName);
     copy->doc = doc;
     copy->attributes = attributes;
     return copy;

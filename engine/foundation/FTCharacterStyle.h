@@ -64,6 +64,9 @@ public:
     // A copy with the same control, name, attributes and Defined flags, a new id and no tag. A
     // paragraph style gives a paragraph style.
     virtual std::shared_ptr<FTCharacterStyle> clone() const;
+    // The same copy of this style's character attributes, as a character style held by one owner
+    // alone (a style run keeps the look it had before a style was bound to it this way).
+    std::unique_ptr<FTCharacterStyle> cloneCharacterStyle() const;
 
     // Every attribute with its Defined flag.
     Attributes getAttributes() const { return attributes; }

@@ -161,23 +161,36 @@ int flipScriptLevel(int scriptLevel, bool subscript) {
 }
 
 QString prepareText(const QString& text) {
-    QString result;
-    result.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const ushort c = text.at(i).unicode();
+    const QChar* const in = text.constData();
+    // A character to change: a control character other than tab and a lone paragraph end.
+    const auto changes = [in, n](qsizetype i) {
+        const char16_t c = in[i].unicode();
+        return c < 32 && c != '\t' && (c != '\r' || (i + 1 < n && in[i + 1].unicode() == '\n'));
+    };
+    qsizetype i = 0;
+    while (i < n && !changes(i))
+        ++i;
+    // Most texts (a whole document being opened) hold nothing to change: they are kept, not copied.
+    if (n > 0 && i == n)
+        return text;
+    QString result(n, Qt::Uninitialized);
+    QChar* out = std::copy(in, in + i, result.data());
+    for (; i < n; ++i) {
+        const char16_t c = in[i].unicode();
         if (c == '\r') {
-            result.append(QLatin1Char('\r'));
-            if (i + 1 < n && text.at(i + 1).unicode() == '\n')
+            *out++ = QLatin1Char('\r');
+            if (i + 1 < n && in[i + 1].unicode() == '\n')
                 ++i;
         } else if (c == '\n') {
-            result.append(QLatin1Char('\r'));
+            *out++ = QLatin1Char('\r');
         } else if (c < 32 && c != '\t') {
             // Control characters other than tab and paragraph end have no place in the text.
         } else {
-            result.append(text.at(i));
+            *out++ = in[i];
         }
     }
+    result.truncate(out - result.constData());
     return result;
 }
 

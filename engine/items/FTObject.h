@@ -210,6 +210,14 @@ public:
     QColor backgroundColor{255, 255, 255};
     QColor textColor{0, 0, 0};
     FTParagraphServices* paragraph = nullptr;
+
+private:
+    struct ExtrasBlock;
+    // Declared among the fields so that the narrow ones end the item: a kind's own narrow fields
+    // (a style run's flags and script level) then fill the room behind them.
+    QExplicitlySharedDataPointer<ExtrasBlock> extrasData;
+
+public:
     int endPosition = 0;
     int id = 0;
     int lastDrawnPage = 0;
@@ -266,7 +274,6 @@ private:
         explicit ExtrasBlock(const FTItemExtras& v) : values(v) {}
         FTItemExtras values;
     };
-    QExplicitlySharedDataPointer<ExtrasBlock> extrasData;
 
     void drawLine(QPainter& g, const QColor& color, int x, int y, int width, int penWidth, int penHeight);
 };

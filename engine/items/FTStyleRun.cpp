@@ -198,7 +198,7 @@ std::shared_ptr<FTStyleRun> FTStyleRun::cloneRun() const {
     run->textHeight = textHeight;
     run->textAscent = textAscent;
     if (defaultCharacterStyle)
-        run->defaultCharacterStyle = defaultCharacterStyle->clone();
+        run->defaultCharacterStyle = defaultCharacterStyle->cloneCharacterStyle();
     return run;
 }
 
@@ -470,25 +470,25 @@ void FTStyleRun::forgetWidths() {
 // ---- named character styles ----
 
 void FTStyleRun::saveDefaultCharacterStyle() {
-    auto style = std::make_shared<FTCharacterStyle>(parentControl, QString());
+    auto style = std::make_unique<FTCharacterStyle>(parentControl, QString());
     copyStyleData(*style);
-    defaultCharacterStyle = style;
+    defaultCharacterStyle = std::move(style);
 }
 
 void FTStyleRun::changeCharacterStyle(int styleId) {
-    std::shared_ptr<FTCharacterStyle> style;
+    std::shared_ptr<FTCharacterStyle> named;
+    std::unique_ptr<FTCharacterStyle> own;
     if (styleId != 0) {
         // Only the look from before the first binding is saved: binding another style over a bound
         // run must still let unbinding bring the run's own look back.
         if (!defaultCharacterStyle)
             saveDefaultCharacterStyle();
-        style = itemDocument().getCharacterStyle(styleId);
+        named = itemDocument().getCharacterStyle(styleId);
     } else {
-        style = defaultCharacterStyle;
-        defaultCharacterStyle.reset();
+        own = std::move(defaultCharacterStyle);
     }
     characterStyle = styleId;
-    updateWithStyle(style.get());
+    updateWithStyle(named ? named.get() : own.get());
 }
 
 void FTStyleRun::updateWithStyle(const FTCharacterStyle* style) {

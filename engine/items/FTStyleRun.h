@@ -116,6 +116,7 @@ public:
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
 
+    // The run's first fields: they fill the room the item's own fields leave at its end.
     bool bold = false;
     bool italic = false;
     bool misspelled = false;
@@ -159,7 +160,8 @@ private:
     QString text;
     // Fixed on first reading: an unset name or size takes the control's fallback then.
     mutable QString mfont;
-    std::shared_ptr<FTCharacterStyle> defaultCharacterStyle;
+    // The run's own look from before a named style was bound to it; the run alone holds it.
+    std::unique_ptr<FTCharacterStyle> defaultCharacterStyle;
     struct MeasuredWidth {
         int first = 0;
         int last = 0;

@@ -38,7 +38,7 @@ int roundHalfUp(double v) {
 } // namespace
 
 FTLine::FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing)
-    : FTBase(control), id(FTUtilities::getNewID()), paragraph(paragraph), paragraphOffset(paragraphOffset) {
+    : FTBase(control), paragraph(paragraph), id(FTUtilities::getNewID()), paragraphOffset(paragraphOffset) {
     lineType = LineTypeMiddle;
     setLineSpacing(lineSpacing);
 }

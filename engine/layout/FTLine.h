@@ -165,28 +165,30 @@ private:
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
     double drawingScale(bool printing, double printScale) const;
 
+    // Every composed line has these: the wide members first and the narrow ones last, so that no
+    // padding stands between them.
     double afterSpace = 0.0;
-    int alignment = 0;
     double ascent = -1.0;
     double ascentScale = 0.0;
     double beforeSpace = 0.0;
-    int bottom = 0;
-    bool drawBeforeSpace = false;
-    bool endOfDoc = false;
     double height = -1.0;
     double heightScale = 0.0;
+    double lineSpacing = 1.0;
+    double width = -1.0;
+    FTParagraph* paragraph = nullptr;
+    int alignment = 0;
     int id = 0;
     std::vector<ItemPtr> items;
     int length = 0;
-    double lineSpacing = 1.0;
+    int bottom = 0;
     int lineType = LineTypeMiddle;
-    FTParagraph* paragraph = nullptr;
     int paragraphOffset = 0;
-    bool selectPilcrow = false;
     int top = 0;
-    double width = -1.0;
     int xPos = 0;
     int yPos = 0;
+    bool drawBeforeSpace = false;
+    bool endOfDoc = false;
+    bool selectPilcrow = false;
 };
 
 using FTLinePtr = std::shared_ptr<FTLine>;

@@ -66,12 +66,13 @@ double FTParagraphProxy::getHeight(bool withBeforeSpace, double scale) {
         return std::floor(parent->getHeight(withBeforeSpace, lineStart, lineEnd, scale));
     // One cache per choice of the space before: a slice is measured both ways (the first slice on a
     // page without it, pagination's fit test with it).
-    FTUtilities::DoubleCache& cache = withBeforeSpace ? heightCache : heightCacheWithoutBefore;
-    if (cache.scale == 0.0f) {
-        cache.scale = 1.0f;
-        cache.value = parent->getHeight(withBeforeSpace, lineStart, lineEnd, 1.0);
+    double& cached = withBeforeSpace ? heightWithBefore : heightWithoutBefore;
+    bool& known = withBeforeSpace ? heightWithBeforeKnown : heightWithoutBeforeKnown;
+    if (!known) {
+        known = true;
+        cached = parent->getHeight(withBeforeSpace, lineStart, lineEnd, 1.0);
     }
-    return std::floor(cache.value);
+    return std::floor(cached);
 }
 
 double FTParagraphProxy::findLineHeightToOffset(int offset, bool toTop, double scale) const {

@@ -110,9 +110,9 @@ private:
     // paragraph has a slice.
     double composePosition = 0.0;
     double followingPosition = -1.0;
-    // The height at scale 1 with the paragraph's space before, and without it.
-    FTUtilities::DoubleCache heightCache;
-    FTUtilities::DoubleCache heightCacheWithoutBefore;
+    // The height at scale 1 with the paragraph's space before, and without it, once measured.
+    double heightWithBefore = 0.0;
+    double heightWithoutBefore = 0.0;
     FTParagraph* parent = nullptr;
     double xPos = 0.0;
     double yPos = 0.0;
@@ -122,5 +122,7 @@ private:
     int lineStart = 0;
     int page = 0;
     bool drawBeforeSpace = false;
+    bool heightWithBeforeKnown = false;
+    bool heightWithoutBeforeKnown = false;
     bool placedAtBreak = false;
 };

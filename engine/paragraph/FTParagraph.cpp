@@ -42,9 +42,17 @@ FTParagraph::~FTParagraph() {
 }
 
 void FTParagraph::initialize(FTControlServices* control, int index) {
-    pa.alignment = AlignmentLeft;
-    pa.lineSpacing = 1.0;
-    pa.backgroundColor = QColor(255, 255, 255);
+    // Every new paragraph starts with these, from one block.
+    static const FTSharedParagraphAttributes initial = [] {
+        FTSharedParagraphAttributes values;
+        values.change([](FTUtilities::ParagraphAttributes& v) {
+            v.alignment = AlignmentLeft;
+            v.lineSpacing = 1.0;
+            v.backgroundColor = QColor(255, 255, 255);
+        });
+        return values;
+    }();
+    pa = initial;
     setAbsoluteIndex(index);
     id = FTUtilities::getNewID();
     addObjectFast(std::make_shared<FTStyleRun>(control, true));
@@ -94,13 +102,18 @@ void FTParagraph::reset() {
     for (const auto& item : items)
         item->reset();
     wrapWidthCache = -1.0;
-    beforeParagraphSpaceCache = -1.0;
-    afterParagraphSpaceCache = -1.0;
-    singleLineWidth = -1.0;
     wordCountCache = -1;
     length = -1;
+    forgetText();
+}
+
+void FTParagraph::forgetText() {
     currentText.clear();
-    currentTextWithPictures.clear();
+    textReadsAlike = false;
+    // The block stays with a paragraph that needed it once: edits to it would otherwise make and
+    // free it at every keystroke.
+    if (currentTextWithPictures)
+        currentTextWithPictures->clear();
 }
 
 void FTParagraph::makeDirty() {
@@ -305,7 +318,21 @@ QString FTParagraph::getText(bool withPictureCodes) const {
 }
 
 const QString& FTParagraph::textView(bool withPictureCodes) const {
-    QString& cache = withPictureCodes ? currentTextWithPictures : currentText;
+    if (withPictureCodes) {
+        if (currentTextWithPictures && !currentTextWithPictures->isNull())
+            return *currentTextWithPictures;
+        if (!textReadsAlike || currentText.isNull()) {
+            // Style runs and tabs read the same either way: a paragraph of those alone has one text.
+            textReadsAlike = std::all_of(items.begin(), items.end(), [](const ItemPtr& item) {
+                return item->getLength() <= 0 || item->getText(true) == item->getText(false);
+            });
+        }
+        if (textReadsAlike)
+            return textView(false);
+        if (!currentTextWithPictures)
+            currentTextWithPictures = std::make_unique<QString>();
+    }
+    QString& cache = withPictureCodes ? *currentTextWithPictures : currentText;
     // A cleared cache is null; an empty paragraph's text is cached as an empty text that is not
     // null, so that reading it again does not visit its items.
     if (cache.isNull()) {
@@ -469,7 +496,7 @@ std::shared_ptr<FTStyleRun> FTParagraph::newPlainRun() const {
 
 std::shared_ptr<FTStyleRun> FTParagraph::newParagraphStyleRun() const {
     auto run = newPlainRun();
-    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+    if (const auto style = documentParagraphStyle(pa->paragraphStyle))
         run->updateWithStyle(style.get());
     return run;
 }

@@ -4,6 +4,7 @@
 #include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "engine/paragraph/FTSharedParagraphAttributes.h"
 
 #include <QColor>
 #include <QString>
@@ -170,17 +171,17 @@ public:
 
     // ---- paragraph attributes and styles ----
 
-    int getAlignment() const { return pa.alignment; }
-    double getLineSpacing() const { return pa.lineSpacing; }
-    int getParagraphStyle() const { return pa.paragraphStyle; }
-    double getAfterParagraphSpace() const { return pa.afterParagraphSpace; }
-    double getBeforeParagraphSpace() const { return pa.beforeParagraphSpace; }
-    double getFirstIndent() const { return pa.firstIndent; }
-    double getLeftMargin() const { return pa.leftMargin; }
-    double getRightMargin() const { return pa.rightMargin; }
-    QColor getBackgroundColor() const { return pa.backgroundColor; }
-    bool getPageBreak() const { return pa.pageBreak; }
-    FTUtilities::ParagraphAttributes getParagraphAttributes() const override { return pa; }
+    int getAlignment() const { return pa->alignment; }
+    double getLineSpacing() const { return pa->lineSpacing; }
+    int getParagraphStyle() const { return pa->paragraphStyle; }
+    double getAfterParagraphSpace() const { return pa->afterParagraphSpace; }
+    double getBeforeParagraphSpace() const { return pa->beforeParagraphSpace; }
+    double getFirstIndent() const { return pa->firstIndent; }
+    double getLeftMargin() const { return pa->leftMargin; }
+    double getRightMargin() const { return pa->rightMargin; }
+    QColor getBackgroundColor() const { return pa->backgroundColor; }
+    bool getPageBreak() const { return pa->pageBreak; }
+    FTUtilities::ParagraphAttributes getParagraphAttributes() const override { return *pa; }
 
     void setAlignment(int alignment);
     void setLineSpacing(double spacing);
@@ -423,6 +424,8 @@ private:
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
     void populateTabs(int startItem, int startOffset);
+    // Empties the cached texts.
+    void forgetText();
 
     friend struct FTParagraphListTraits;
     // Every paragraph of a document has these: the wide members come first and the narrow ones
@@ -431,18 +434,17 @@ private:
     // index read from it is kept for the list's version it was read at.
     const FTParagraphList::Chunk* listChunk = nullptr;
     mutable std::uint64_t indexVersion = 0;
-    double afterParagraphSpaceCache = -1.0;
-    double beforeParagraphSpaceCache = -1.0;
     double height = -1.0;
-    double singleLineWidth = -1.0;
     double wrapWidthCache = -1.0;
     mutable QString currentText;
-    mutable QString currentTextWithPictures;
+    // The text with picture codes where it differs from currentText (a picture, custom object or
+    // host item reads otherwise with the codes); made on first need, as few paragraphs hold those.
+    mutable std::unique_ptr<QString> currentTextWithPictures;
     ItemList items;
     std::vector<std::shared_ptr<FTLine>> lines;
     std::vector<std::shared_ptr<FTParagraphProxy>> proxies;
     std::vector<std::shared_ptr<FTTabStop>> tabStops;
-    FTUtilities::ParagraphAttributes pa;
+    FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
     struct LineLayout {
         double firstLineWidth = -1.0;
@@ -461,14 +463,17 @@ private:
     int id = 0;
     mutable int length = -1;
     mutable int wordCountCache = -1;
-    bool addDefaultTabStops = true;
-    bool dirty = false;
+    // The flags share one byte.
+    bool addDefaultTabStops : 1 = true;
+    bool dirty : 1 = false;
     // No change since the last composition: the next hint is taken as it comes.
-    bool hintOpen = false;
-    bool positionsChanged = false;
-    bool selected = false;
-    bool selectPilcrow = false;
-    bool spellingDirty = false;
+    bool hintOpen : 1 = false;
+    bool positionsChanged : 1 = false;
+    bool selected : 1 = false;
+    bool selectPilcrow : 1 = false;
+    bool spellingDirty : 1 = false;
+    // While currentText is cached: every item reads the same with picture codes as without.
+    mutable bool textReadsAlike : 1 = false;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

@@ -9,37 +9,51 @@
 #include <algorithm>
 
 using namespace FTItemKinds;
+using Attributes = FTUtilities::ParagraphAttributes;
+
+namespace {
+
+// What the setters store of what they are given.
+double heldMargin(double inches) {
+    return std::max(inches, 0.0);
+}
+
+double heldLineSpacing(double spacing) {
+    return spacing > 0 ? spacing : 1.0;
+}
+
+} // namespace
 
 void FTParagraph::setAlignment(int alignment) {
-    pa.alignment = (alignment < AlignmentLeft || alignment > AlignmentRight) ? AlignmentLeft : alignment;
+    pa.set(&Attributes::alignment,
+           (alignment < AlignmentLeft || alignment > AlignmentRight) ? int(AlignmentLeft) : alignment);
     makeDirty();
 }
 
 void FTParagraph::setLineSpacing(double spacing) {
-    pa.lineSpacing = spacing > 0 ? spacing : 1.0;
+    pa.set(&Attributes::lineSpacing, heldLineSpacing(spacing));
     makeDirty();
 }
 
 void FTParagraph::setBeforeSpace(double inches) {
-    pa.beforeParagraphSpace = inches;
+    pa.set(&Attributes::beforeParagraphSpace, inches);
     makeDirty();
 }
 
 void FTParagraph::setAfterSpace(double inches) {
-    afterParagraphSpaceCache = -1.0;
-    pa.afterParagraphSpace = inches;
+    pa.set(&Attributes::afterParagraphSpace, inches);
     makeDirty();
 }
 
 void FTParagraph::setFirstIndent(double inches) {
     wrapWidthCache = -1.0;
-    pa.firstIndent = inches;
+    pa.set(&Attributes::firstIndent, inches);
     makeDirty();
 }
 
 void FTParagraph::setLeftMargin(double inches) {
     wrapWidthCache = -1.0;
-    pa.leftMargin = std::max(inches, 0.0);
+    pa.set(&Attributes::leftMargin, heldMargin(inches));
     // A single-line view does not wrap, so the margin changes no line.
     if (!(parentControl && parentControl->isSingleViewMode()))
         makeDirty();
@@ -47,30 +61,30 @@ void FTParagraph::setLeftMargin(double inches) {
 
 void FTParagraph::setRightMargin(double inches) {
     wrapWidthCache = -1.0;
-    pa.rightMargin = std::max(inches, 0.0);
+    pa.set(&Attributes::rightMargin, heldMargin(inches));
     if (!(parentControl && parentControl->isSingleViewMode()))
         makeDirty();
 }
 
 void FTParagraph::setBackgroundColor() {
-    pa.backgroundColor = QColor(255, 255, 255);
+    pa.set(&Attributes::backgroundColor, QColor(255, 255, 255));
 }
 
 void FTParagraph::setBackgroundColor(const QColor& color) {
-    pa.backgroundColor = color;
+    pa.set(&Attributes::backgroundColor, color);
 }
 
 void FTParagraph::setPageBreak(bool on) {
-    pa.pageBreak = on;
+    pa.set(&Attributes::pageBreak, on);
 }
 
 void FTParagraph::setParagraphAttributes(const FTUtilities::ParagraphAttributes& attributes) {
-    pa = attributes;
+    pa.assign(attributes);
 }
 
 void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
     const auto style = documentParagraphStyle(styleId);
-    pa.paragraphStyle = styleId;
+    pa.set(&Attributes::paragraphStyle, styleId);
     if (!style)
         return;
     if (restyleItems) {
@@ -82,14 +96,18 @@ void FTParagraph::setParagraphStyle(int styleId, bool restyleItems) {
                 item->updateWithStyle(static_cast<const FTCharacterStyle*>(style.get()));
         }
     }
-    setFirstIndent(style->isFirstIndentDefined() ? style->getFirstIndent() : 0.0);
-    setLeftMargin(style->isLeftMarginDefined() ? style->getLeftMargin() : 0.0);
-    setRightMargin(style->isRightMarginDefined() ? style->getRightMargin() : 0.0);
-    // A style hands its alignment over as it is, without the setter's range rule.
-    pa.alignment = style->isAlignmentDefined() ? style->getAlignment() : AlignmentLeft;
-    setBeforeSpace(style->getBeforeSpace());
-    setAfterSpace(style->getAfterSpace());
-    setLineSpacing(style->getLineSpacing());
+    // What the setters would store, in one change: the paragraph is made dirty once, for all of it
+    // (every new paragraph comes this way).
+    pa.change([&style](Attributes& values) {
+        values.firstIndent = style->isFirstIndentDefined() ? style->getFirstIndent() : 0.0;
+        values.leftMargin = heldMargin(style->isLeftMarginDefined() ? style->getLeftMargin() : 0.0);
+        values.rightMargin = heldMargin(style->isRightMarginDefined() ? style->getRightMargin() : 0.0);
+        // A style hands its alignment over as it is, without the setter's range rule.
+        values.alignment = style->isAlignmentDefined() ? style->getAlignment() : int(AlignmentLeft);
+        values.beforeParagraphSpace = style->getBeforeSpace();
+        values.afterParagraphSpace = style->getAfterSpace();
+        values.lineSpacing = heldLineSpacing(style->getLineSpacing());
+    });
     makeDirty();
 }
 
@@ -120,25 +138,25 @@ void FTParagraph::verifyAttibutes() {
     FTParagraphDocumentServices* document = paragraphDocument();
     if (!document)
         return;
-    if (pa.leftMargin + pa.rightMargin < document->getMarginWidth())
+    if (pa->leftMargin + pa->rightMargin < document->getMarginWidth())
         return;
-    switch (pa.alignment) {
+    switch (pa->alignment) {
     case AlignmentLeft:
-        pa.rightMargin = 0;
+        pa.set(&Attributes::rightMargin, 0.0);
         break;
     case AlignmentCenter:
-        pa.leftMargin = 0;
-        pa.rightMargin = 0;
+        pa.set(&Attributes::leftMargin, 0.0);
+        pa.set(&Attributes::rightMargin, 0.0);
         break;
     case AlignmentRight:
-        pa.leftMargin = 0;
+        pa.set(&Attributes::leftMargin, 0.0);
         break;
     default:
         break;
     }
-    if (pa.leftMargin + pa.rightMargin >= document->getMarginWidth()) {
-        pa.leftMargin = 0;
-        pa.rightMargin = 0;
+    if (pa->leftMargin + pa->rightMargin >= document->getMarginWidth()) {
+        pa.set(&Attributes::leftMargin, 0.0);
+        pa.set(&Attributes::rightMargin, 0.0);
     }
     reset();
 }

@@ -350,7 +350,7 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
     // The run's length is always its text's own: a length given apart from the text could only
     // disagree with it once the line endings are gone.
     const QString clean = withoutLineEndings(text);
-    const auto style = documentParagraphStyle(pa.paragraphStyle);
+    const auto style = documentParagraphStyle(pa->paragraphStyle);
     if (!clean.contains(QLatin1Char('\t'))) {
         // Most lines hold no tab and go on the run of their style that ends the paragraph (a new
         // paragraph's own empty run), as addObject would put them: a run on the stack tells the style,
@@ -494,8 +494,7 @@ void FTParagraph::setOnlyItem(const ItemPtr& item) {
 }
 
 void FTParagraph::clearItems(int lastKept) {
-    currentText.clear();
-    currentTextWithPictures.clear();
+    forgetText();
     if (lastKept < getItemCount() - 1) {
         items.resize(static_cast<size_t>(std::max(lastKept + 1, 0)));
         // A length kept from before would count items that are gone.
@@ -605,8 +604,7 @@ bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& r
         copy->setParagraph(this);
         items.insert(items.begin() + index, copy);
     }
-    currentText.clear();
-    currentTextWithPictures.clear();
+    forgetText();
     positionsChanged = true;
     updatePositions(true);
     makeDirty();

@@ -476,26 +476,21 @@ double FTParagraph::getRightMarginWidth() const {
     return getRightMargin() * 72.0;
 }
 
+// These follow from the attributes and the items, and every change of those comes with a reset
+// before the next reading: worked out at each reading rather than kept in every paragraph.
 double FTParagraph::getBeforeParagraphSpaceLength() {
-    if (beforeParagraphSpaceCache == -1.0)
-        beforeParagraphSpaceCache = getBeforeParagraphSpace() * 72.0;
-    return beforeParagraphSpaceCache;
+    return getBeforeParagraphSpace() * 72.0;
 }
 
 double FTParagraph::getAfterParagraphSpaceLength() {
-    if (afterParagraphSpaceCache == -1.0)
-        afterParagraphSpaceCache = getAfterParagraphSpace() * 72.0;
-    return afterParagraphSpaceCache;
+    return getAfterParagraphSpace() * 72.0;
 }
 
 double FTParagraph::getSingleLineWidth() {
-    if (singleLineWidth < 0) {
-        double sum = 0.0;
-        for (const auto& item : items)
-            sum += item->getWidth(1.0, 0.0);
-        singleLineWidth = sum;
-    }
-    return singleLineWidth;
+    double sum = 0.0;
+    for (const auto& item : items)
+        sum += item->getWidth(1.0, 0.0);
+    return sum;
 }
 
 // ---- tab stops ----

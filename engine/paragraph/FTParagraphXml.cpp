@@ -60,23 +60,23 @@ bool parseTabStop(const QString& entry, int& type, double& position) {
 
 void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) {
     optimizeParagraph();
-    if (pa.afterParagraphSpace != 0)
-        setAttribute(element, "as", numberText(pa.afterParagraphSpace));
-    if (pa.beforeParagraphSpace != 0)
-        setAttribute(element, "bs", numberText(pa.beforeParagraphSpace));
-    setAttribute(element, "ls", numberText(pa.lineSpacing));
-    setAttribute(element, "a", QString::number(pa.alignment));
-    if (pa.leftMargin != 0)
-        setAttribute(element, "lm", numberText(pa.leftMargin));
-    if (pa.rightMargin != 0)
-        setAttribute(element, "rm", numberText(pa.rightMargin));
-    if (pa.backgroundColor.rgb() != kWhite.rgb())
-        setAttribute(element, "bc", FTUtilities::colorToString(pa.backgroundColor));
-    if (pa.firstIndent != 0)
-        setAttribute(element, "fi", numberText(pa.firstIndent));
-    if (pa.pageBreak)
+    if (pa->afterParagraphSpace != 0)
+        setAttribute(element, "as", numberText(pa->afterParagraphSpace));
+    if (pa->beforeParagraphSpace != 0)
+        setAttribute(element, "bs", numberText(pa->beforeParagraphSpace));
+    setAttribute(element, "ls", numberText(pa->lineSpacing));
+    setAttribute(element, "a", QString::number(pa->alignment));
+    if (pa->leftMargin != 0)
+        setAttribute(element, "lm", numberText(pa->leftMargin));
+    if (pa->rightMargin != 0)
+        setAttribute(element, "rm", numberText(pa->rightMargin));
+    if (pa->backgroundColor.rgb() != kWhite.rgb())
+        setAttribute(element, "bc", FTUtilities::colorToString(pa->backgroundColor));
+    if (pa->firstIndent != 0)
+        setAttribute(element, "fi", numberText(pa->firstIndent));
+    if (pa->pageBreak)
         setAttribute(element, "pb", FTUtilities::booleanToString(true));
-    if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+    if (const auto style = documentParagraphStyle(pa->paragraphStyle))
         setAttribute(element, "ps", style->getStyleName());
     // The document's default stops that line composition adds to the list are not the paragraph's
     // own: written out, they would make its XML depend on whether it was ever composed with a tab.
@@ -95,20 +95,25 @@ void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) 
 void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {
     // Values from outside are held to what the setters allow: a paragraph read from a file must be
     // one the program itself could have made. A missing line spacing means single spacing.
-    pa.afterParagraphSpace = readLength(element, "as");
-    pa.beforeParagraphSpace = readLength(element, "bs");
-    const double spacing = element.attribute("ls") ? readLength(element, "ls") : 1.0;
-    pa.lineSpacing = spacing > 0 ? spacing : 1.0;
+    pa.change([&element](FTUtilities::ParagraphAttributes& values) {
+        values.afterParagraphSpace = readLength(element, "as");
+        values.beforeParagraphSpace = readLength(element, "bs");
+        const double spacing = element.attribute("ls") ? readLength(element, "ls") : 1.0;
+        values.lineSpacing = spacing > 0 ? spacing : 1.0;
+    });
     setAlignment(FTItemSupport::truncated(readLength(element, "a")));
-    pa.leftMargin = std::max(readLength(element, "lm"), 0.0);
-    pa.rightMargin = std::max(readLength(element, "rm"), 0.0);
-    pa.firstIndent = readLength(element, "fi");
-    if (FTParagraphDocumentServices* document = paragraphDocument()) {
-        if (const auto style = document->getParagraphStyleByName(attribute(element, "ps")))
-            pa.paragraphStyle = style->getId();
-    }
-    pa.backgroundColor = FTUtilities::stringToColor(attribute(element, "bc"), kWhite);
-    pa.pageBreak = FTUtilities::stringToBoolean(attribute(element, "pb"));
+    FTParagraphDocumentServices* document = paragraphDocument();
+    pa.change([&element, document](FTUtilities::ParagraphAttributes& values) {
+        values.leftMargin = std::max(readLength(element, "lm"), 0.0);
+        values.rightMargin = std::max(readLength(element, "rm"), 0.0);
+        values.firstIndent = readLength(element, "fi");
+        if (document) {
+            if (const auto style = document->getParagraphStyleByName(attribute(element, "ps")))
+                values.paragraphStyle = style->getId();
+        }
+        values.backgroundColor = FTUtilities::stringToColor(attribute(element, "bc"), kWhite);
+        values.pageBreak = FTUtilities::stringToBoolean(attribute(element, "pb"));
+    });
     reset();
 }
 
@@ -200,13 +205,13 @@ int FTParagraph::insertXmlNode(const pugi::xml_node& element, int offset, bool t
 
 void FTParagraph::getRTF(RTFWriter& writer) {
     writer.newParagraph();
-    if (pa.pageBreak)
+    if (pa->pageBreak)
         writer.setPageBreak();
-    if (pa.paragraphStyle > 0) {
-        if (const auto style = documentParagraphStyle(pa.paragraphStyle))
+    if (pa->paragraphStyle > 0) {
+        if (const auto style = documentParagraphStyle(pa->paragraphStyle))
             writer.setParagraphStyle(style->getStyleName());
     }
-    switch (pa.alignment) {
+    switch (pa->alignment) {
     case AlignmentLeft:
         writer.setAlignment(RTFUtilities::RTFAlignLeft);
         break;
@@ -219,13 +224,13 @@ void FTParagraph::getRTF(RTFWriter& writer) {
     default:
         break;
     }
-    writer.setBeforeSpace(pa.beforeParagraphSpace);
-    writer.setAfterSpace(pa.afterParagraphSpace);
-    writer.setLineSpacing(pa.lineSpacing);
-    writer.setLeftMargin(pa.leftMargin);
-    writer.setRightMargin(pa.rightMargin);
-    writer.setFirstIndent(pa.firstIndent);
-    writer.setParagraphBackgroundColor(pa.backgroundColor);
+    writer.setBeforeSpace(pa->beforeParagraphSpace);
+    writer.setAfterSpace(pa->afterParagraphSpace);
+    writer.setLineSpacing(pa->lineSpacing);
+    writer.setLeftMargin(pa->leftMargin);
+    writer.setRightMargin(pa->rightMargin);
+    writer.setFirstIndent(pa->firstIndent);
+    writer.setParagraphBackgroundColor(pa->backgroundColor);
     for (const auto& stop : tabStops)
         writer.addTabStop(stop->getTabStop());
     if (getLength() == 0 && !items.empty()) {

@@ -138,6 +138,29 @@ TEST(FTUtilitiesText, PrepareTextNormalisesLineEndsAndDropsControlCharacters) {
     EXPECT_EQ(prepareText(QStringLiteral("ünï")), QStringLiteral("ünï"));
 }
 
+TEST(FTUtilitiesText, PrepareTextChangesOnlyWhatItMustWhereverItStands) {
+    struct Case {
+        QString in, out;
+    };
+    const QString cr(QChar(13));
+    for (const Case& c : {
+             Case{QString(), QString()},
+             Case{QStringLiteral("a\rb\rc"), QStringLiteral("a\rb\rc")},
+             Case{QStringLiteral("tab\tand\r"), QStringLiteral("tab\tand\r")},
+             Case{QStringLiteral("\r"), cr},
+             Case{QStringLiteral("abc\r\n"), QStringLiteral("abc\r")},
+             Case{QStringLiteral("\n"), cr},
+             Case{QStringLiteral("\r\nabc"), QStringLiteral("\rabc")},
+             Case{QStringLiteral("abc") + QChar(0), QStringLiteral("abc")},
+             Case{QChar(1) + QStringLiteral("abc"), QStringLiteral("abc")},
+             Case{QStringLiteral("a\r\r\nb\n\rc"), QStringLiteral("a\r\rb\r\rc")},
+         }) {
+        const QString out = prepareText(c.in);
+        EXPECT_EQ(out, c.out) << c.in.toStdString();
+        EXPECT_EQ(out.isEmpty(), c.out.isEmpty());
+    }
+}
+
 TEST(FTUtilitiesFiles, Suffix) {
     EXPECT_EQ(getSuffix(QStringLiteral("archive.tar.gz")), QStringLiteral("gz"));
     EXPECT_EQ(getSuffix(QStringLiteral(".profile")), QStringLiteral("profile"));
