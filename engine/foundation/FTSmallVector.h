@@ -341,7 +341,8 @@ private:
     template <class... Args> T& growAndEmplaceBack(Args&&... args) {
         if (count >= max_size())
             throw std::length_error("FTSmallVector too long");
-        const size_type wanted = std::min<size_type>(std::max<size_type>(2 * size_type(room), N + 1), max_size());
+        const size_type wanted =
+            std::min<size_type>(std::max<size_type>(2 * size_type(room), N + 1), max_size());
         T* block = allocate(wanted);
         T* place = block + count;
         // The new element first: the arguments may name an element that is about to move.

@@ -201,16 +201,10 @@ template <class E> struct Harness {
             model = otherModel;
             break;
         case Op::MoveToOther:
-            other = std::move(mine);
-            EXPECT_TRUE(mine.empty());
-            otherModel = std::move(model);
-            model.clear();
+            moveInto(other, otherModel, mine, model);
             break;
         case Op::MoveFromOther:
-            mine = std::move(other);
-            EXPECT_TRUE(other.empty());
-            model = std::move(otherModel);
-            otherModel.clear();
+            moveInto(mine, model, other, otherModel);
             break;
         case Op::MoveConstruct: {
             FTSmallVector<E, 1> moved(std::move(mine));
@@ -242,6 +236,15 @@ template <class E> struct Harness {
         }
     }
 
+    // A moved-from vector is left empty, as std::vector is.
+    static void moveInto(FTSmallVector<E, 1>& to, std::vector<int>& toModel, FTSmallVector<E, 1>& from,
+                         std::vector<int>& fromModel) {
+        to = std::move(from);
+        EXPECT_TRUE(from.empty());
+        toModel = std::move(fromModel);
+        fromModel.clear();
+    }
+
     void resizeModel(size_t n) {
         if constexpr (std::is_same_v<E, Handle>) {
             // A handle made by resize holds nothing; the model keeps -1 in its place.
@@ -264,7 +267,8 @@ template <class E> struct Harness {
         for (const E& e : v) {
             const int got = valueOrNone(e);
             if (got != m[i] || valueOrNone(v[i]) != m[i])
-                return ::testing::AssertionFailure() << "element " << i << " is " << got << ", expected " << m[i];
+                return ::testing::AssertionFailure()
+                       << "element " << i << " is " << got << ", expected " << m[i];
             ++i;
         }
         if (!v.empty() && (valueOrNone(v.front()) != m.front() || valueOrNone(v.back()) != m.back()))
@@ -304,7 +308,9 @@ struct Sequence {
 const std::vector<Sequence>& sequences() {
     static const std::vector<Sequence> table = {
         {"one element stays inside", {{Op::Push, 1}}, true},
-        {"growth keeps order", {{Op::Push, 1}, {Op::Push, 2}, {Op::Push, 3}, {Op::Emplace, 4}, {Op::Push, 5}}, false},
+        {"growth keeps order",
+         {{Op::Push, 1}, {Op::Push, 2}, {Op::Push, 3}, {Op::Emplace, 4}, {Op::Push, 5}},
+         false},
         {"clear keeps the block, shrink gives it back",
          {{Op::Push, 1}, {Op::Push, 2}, {Op::Push, 3}, {Op::Clear}, {Op::Shrink}, {Op::Push, 9}},
          true},
@@ -315,7 +321,12 @@ const std::vector<Sequence>& sequences() {
          {{Op::Reserve, 8}, {Op::Push, 1}, {Op::Push, 2}, {Op::Push, 3}, {Op::Shrink}},
          false},
         {"pushing an own element while growing out of the inside room",
-         {{Op::Push, 1}, {Op::PushOwn, 0}, {Op::PushOwn, 1}, {Op::PushOwn, 0}, {Op::Push, 2}, {Op::PushOwn, 4}},
+         {{Op::Push, 1},
+          {Op::PushOwn, 0},
+          {Op::PushOwn, 1},
+          {Op::PushOwn, 0},
+          {Op::Push, 2},
+          {Op::PushOwn, 4}},
          false},
         {"inserting an own element in front while growing",
          {{Op::Push, 1}, {Op::InsertOwn, 0, 0}, {Op::Push, 2}, {Op::InsertOwn, 0, 2}, {Op::InsertOwn, 2, 3}},
@@ -324,20 +335,35 @@ const std::vector<Sequence>& sequences() {
          {{Op::Insert, 0, 1}, {Op::Insert, 0, 2}, {Op::Insert, 1, 3}, {Op::Insert, 3, 4}},
          false},
         {"insert a range into the inside room and across it",
-         {{Op::InsertRange, 0, 1}, {Op::Push, 2}, {Op::InsertRange, 1, 3}, {Op::InsertRange, 5, 2},
+         {{Op::InsertRange, 0, 1},
+          {Op::Push, 2},
+          {Op::InsertRange, 1, 3},
+          {Op::InsertRange, 5, 2},
           {Op::InsertRange, 0, 0}},
          false},
-        {"insert copies of a value", {{Op::Push, 1}, {Op::InsertCount, 0, 3}, {Op::InsertCount, 2, 0}}, false},
-        {"erase front, middle, back and nothing",
-         {{Op::Push, 1}, {Op::Push, 2}, {Op::Push, 3}, {Op::Push, 4}, {Op::Erase, 0}, {Op::Erase, 1},
-          {Op::Erase, 1}, {Op::EraseRange, 0, 0}, {Op::EraseRange, 0, 1}},
+        {"insert copies of a value",
+         {{Op::Push, 1}, {Op::InsertCount, 0, 3}, {Op::InsertCount, 2, 0}},
          false},
-        {"pop to empty and refill", {{Op::Push, 1}, {Op::Pop}, {Op::Push, 2}, {Op::Push, 3}, {Op::Pop}, {Op::Pop}},
+        {"erase front, middle, back and nothing",
+         {{Op::Push, 1},
+          {Op::Push, 2},
+          {Op::Push, 3},
+          {Op::Push, 4},
+          {Op::Erase, 0},
+          {Op::Erase, 1},
+          {Op::Erase, 1},
+          {Op::EraseRange, 0, 0},
+          {Op::EraseRange, 0, 1}},
+         false},
+        {"pop to empty and refill",
+         {{Op::Push, 1}, {Op::Pop}, {Op::Push, 2}, {Op::Push, 3}, {Op::Pop}, {Op::Pop}},
          false},
         {"resize up and down across the inside room",
          {{Op::Resize, 1}, {Op::Resize, 4}, {Op::Resize, 0}, {Op::Push, 1}, {Op::Resize, 1}, {Op::Shrink}},
          true},
-        {"assign copies of a value", {{Op::Push, 1}, {Op::Assign, 3, 5}, {Op::Assign, 1, 6}, {Op::Shrink}}, true},
+        {"assign copies of a value",
+         {{Op::Push, 1}, {Op::Assign, 3, 5}, {Op::Assign, 1, 6}, {Op::Shrink}},
+         true},
         {"move an inside element into a vector holding a heap block",
          {{Op::Push, 1}, {Op::Push, 2}, {Op::Push, 3}, {Op::PushOther, 9}, {Op::MoveFromOther}},
          true},
@@ -352,18 +378,38 @@ const std::vector<Sequence>& sequences() {
          false},
         {"swap inside with heap", {{Op::Push, 1}, {Op::PushOther, 7}, {Op::PushOther, 8}, {Op::Swap}}, false},
         {"swap heap with inside", {{Op::Push, 1}, {Op::Push, 2}, {Op::PushOther, 7}, {Op::Swap}}, true},
-        {"swap inside with inside and empty", {{Op::Push, 1}, {Op::PushOther, 7}, {Op::Swap}, {Op::Pop}, {Op::Swap}},
+        {"swap inside with inside and empty",
+         {{Op::Push, 1}, {Op::PushOther, 7}, {Op::Swap}, {Op::Pop}, {Op::Swap}},
          true},
         {"swap heap with heap",
-         {{Op::Push, 1}, {Op::Push, 2}, {Op::PushOther, 7}, {Op::PushOther, 8}, {Op::PushOther, 9}, {Op::Swap}},
+         {{Op::Push, 1},
+          {Op::Push, 2},
+          {Op::PushOther, 7},
+          {Op::PushOther, 8},
+          {Op::PushOther, 9},
+          {Op::Swap}},
          false},
         {"copy into a larger and a smaller vector",
-         {{Op::Push, 1}, {Op::PushOther, 7}, {Op::PushOther, 8}, {Op::PushOther, 9}, {Op::CopyToOther},
-          {Op::Push, 2}, {Op::Push, 3}, {Op::CopyToOther}, {Op::Clear}, {Op::CopyFromOther}},
+         {{Op::Push, 1},
+          {Op::PushOther, 7},
+          {Op::PushOther, 8},
+          {Op::PushOther, 9},
+          {Op::CopyToOther},
+          {Op::Push, 2},
+          {Op::Push, 3},
+          {Op::CopyToOther},
+          {Op::Clear},
+          {Op::CopyFromOther}},
          false},
         {"self copy, self move and self swap keep the elements",
-         {{Op::Push, 1}, {Op::SelfCopy}, {Op::SelfMove}, {Op::SelfSwap}, {Op::Push, 2}, {Op::SelfCopy},
-          {Op::SelfMove}, {Op::SelfSwap}},
+         {{Op::Push, 1},
+          {Op::SelfCopy},
+          {Op::SelfMove},
+          {Op::SelfSwap},
+          {Op::Push, 2},
+          {Op::SelfCopy},
+          {Op::SelfMove},
+          {Op::SelfSwap}},
          false},
     };
     return table;
@@ -399,77 +445,71 @@ template <class E> void runRandomOperations() {
     QRandomGenerator random(31);
     {
         Harness<E> h;
+        int size = 0;
+        int otherSize = 0;
+        const auto any = [&](int below) { return random.bounded(below); };
+        // Each makes one step that is valid for the vectors' present sizes; pushes come thrice as often.
+        const std::vector<std::function<Step()>> makers = {
+            [&] {
+                return Step{Op::Push, any(50)};
+            },
+            [&] {
+                return Step{Op::Push, any(50)};
+            },
+            [&] {
+                return Step{Op::Push, any(50)};
+            },
+            [&] {
+                return size > 0 ? Step{Op::PushOwn, any(size)} : Step{Op::Emplace, 5};
+            },
+            [&] {
+                return size > 0 ? Step{Op::Pop} : Step{Op::Push, 3};
+            },
+            [&] {
+                return Step{Op::Insert, any(size + 1), any(50)};
+            },
+            [&] {
+                return size > 0 ? Step{Op::InsertOwn, any(size + 1), any(size)} : Step{Op::Clear};
+            },
+            [&] {
+                return Step{Op::InsertRange, any(size + 1), any(4)};
+            },
+            [&] {
+                return Step{Op::InsertCount, any(size + 1), any(3)};
+            },
+            [&] {
+                return size > 0 ? Step{Op::Erase, any(size)} : Step{Op::Shrink};
+            },
+            [&] {
+                const int from = any(size + 1);
+                return Step{Op::EraseRange, from, from + any(size - from + 1)};
+            },
+            [&] { return any(4) == 0 ? Step{Op::Clear} : Step{Op::Shrink}; },
+            [&] {
+                return Step{Op::Reserve, any(8)};
+            },
+            [&] {
+                return Step{Op::Resize, any(6)};
+            },
+            [&] {
+                return otherSize < 6 ? Step{Op::PushOther, any(50)} : Step{Op::CopyToOther};
+            },
+            [&] { return Step{any(2) ? Op::CopyToOther : Op::CopyFromOther}; },
+            [&] { return Step{any(2) ? Op::MoveToOther : Op::MoveFromOther}; },
+            [&] { return Step{Op::Swap}; },
+            [&] { return Step{any(2) ? Op::SelfCopy : Op::SelfMove}; },
+            [&] { return Step{Op::MoveConstruct}; },
+            [&] {
+                return Step{Op::Assign, any(4), any(50)};
+            },
+        };
         for (int i = 0; i < 20000; ++i) {
-            const int size = static_cast<int>(h.model.size());
-            const int otherSize = static_cast<int>(h.otherModel.size());
-            const int pick = random.bounded(21);
-            Step s{Op::Push, random.bounded(50), 0};
-            switch (pick) {
-            case 0:
-            case 1:
-            case 2:
-                s = {Op::Push, random.bounded(50)};
-                break;
-            case 3:
-                s = size > 0 ? Step{Op::PushOwn, random.bounded(size)} : Step{Op::Emplace, 5};
-                break;
-            case 4:
-                s = size > 0 ? Step{Op::Pop} : Step{Op::Push, 3};
-                break;
-            case 5:
-                s = {Op::Insert, random.bounded(size + 1), random.bounded(50)};
-                break;
-            case 6:
-                s = size > 0 ? Step{Op::InsertOwn, random.bounded(size + 1), random.bounded(size)} : Step{Op::Clear};
-                break;
-            case 7:
-                s = {Op::InsertRange, random.bounded(size + 1), random.bounded(4)};
-                break;
-            case 8:
-                s = {Op::InsertCount, random.bounded(size + 1), random.bounded(3)};
-                break;
-            case 9:
-                s = size > 0 ? Step{Op::Erase, random.bounded(size)} : Step{Op::Shrink};
-                break;
-            case 10: {
-                const int from = random.bounded(size + 1);
-                s = {Op::EraseRange, from, from + random.bounded(size - from + 1)};
-                break;
-            }
-            case 11:
-                s = random.bounded(4) == 0 ? Step{Op::Clear} : Step{Op::Shrink};
-                break;
-            case 12:
-                s = {Op::Reserve, random.bounded(8)};
-                break;
-            case 13:
-                s = {Op::Resize, random.bounded(6)};
-                break;
-            case 14:
-                s = otherSize < 6 ? Step{Op::PushOther, random.bounded(50)} : Step{Op::CopyToOther};
-                break;
-            case 15:
-                s = {random.bounded(2) ? Op::CopyToOther : Op::CopyFromOther};
-                break;
-            case 16:
-                s = {random.bounded(2) ? Op::MoveToOther : Op::MoveFromOther};
-                break;
-            case 17:
-                s = {Op::Swap};
-                break;
-            case 18:
-                s = {random.bounded(2) ? Op::SelfCopy : Op::SelfMove};
-                break;
-            case 19:
-                s = {Op::MoveConstruct};
-                break;
-            default:
-                s = {Op::Assign, random.bounded(4), random.bounded(50)};
-                break;
-            }
+            size = static_cast<int>(h.model.size());
+            otherSize = static_cast<int>(h.otherModel.size());
+            Step s = makers[static_cast<size_t>(any(static_cast<int>(makers.size())))]();
             // Keeps the vectors short, so that both sides of the inside room are visited often.
             if (size > 12)
-                s = {Op::EraseRange, 0, size - random.bounded(3)};
+                s = {Op::EraseRange, 0, size - any(3)};
             h.apply(s);
             ASSERT_TRUE(h.check()) << "after step " << i << " (operation " << static_cast<int>(s.op) << ")";
         }
@@ -502,19 +542,21 @@ TEST(FTSmallVectorTest, ThrowingCopiesLeaveTheVectorWhole) {
     const std::vector<Element> range = {Element(100), Element(101), Element(102)};
     const FTSmallVector<Element, 1> source{Element(5), Element(6), Element(7)};
     const std::vector<Case> cases = {
-        {"push_back growing out of the inside room", 1, false, 0,
-         [&](auto& v, auto&) { v.push_back(one); }, true, true},
+        {"push_back growing out of the inside room", 1, false, 0, [&](auto& v, auto&) { v.push_back(one); },
+         true, true},
         {"push_back into free room", 2, true, 0, [&](auto& v, auto&) { v.push_back(one); }, true, true},
-        {"insert in front growing", 1, false, 0, [&](auto& v, auto&) { v.insert(v.begin(), one); }, true, true},
+        {"insert in front growing", 1, false, 0, [&](auto& v, auto&) { v.insert(v.begin(), one); }, true,
+         true},
         {"insert of a range failing at its third element", 2, false, 2,
          [&](auto& v, auto&) { v.insert(v.begin() + 1, range.begin(), range.end()); }, true, false},
         {"insert of copies failing at the second", 2, true, 2,
          [&](auto& v, auto&) { v.insert(v.begin(), 3, one); }, true, true},
         {"resize with a value failing midway", 1, false, 2, [&](auto& v, auto&) { v.resize(5, one); }, true,
          false},
-        {"growth that must copy its elements", 2, false, 1, [&](auto&, auto& c) { c.push_back(copyOne); }, true,
+        {"growth that must copy its elements", 2, false, 1, [&](auto&, auto& c) { c.push_back(copyOne); },
+         true, true},
+        {"reserve that must copy its elements", 3, false, 1, [&](auto&, auto& c) { c.reserve(20); }, true,
          true},
-        {"reserve that must copy its elements", 3, false, 1, [&](auto&, auto& c) { c.reserve(20); }, true, true},
         {"shrink back inside that must copy", 1, true, 0, [&](auto&, auto& c) { c.shrink_to_fit(); }, true,
          true},
         {"copy assignment failing midway", 1, false, 1, [&](auto& v, auto&) { v = source; }, false, false},
