@@ -41,15 +41,18 @@ FTFontDescription measuringFont(FTFontDescription font, double scale) {
 }
 
 // Characters whose widths add up: each has an advance of its own, and a line's width only grows as
-// characters are added to it. Latin (with its extensions), Greek and Cyrillic letters and the common
-// punctuation and currency signs, but no controls, soft hyphens, combining marks, separators or
-// joiners, and no scripts whose letters join or reorder.
+// characters are added to it. Latin (with its extensions), Greek and Cyrillic letters, the common
+// punctuation and currency signs, and the symbols that stand alone among them (letterlike symbols
+// such as the trade mark, number forms, arrows, mathematical operators; none of them shown as an
+// emoji unless a variation selector asks for it), but no controls, soft hyphens, combining marks,
+// separators, joiners or selectors, and no scripts whose letters join or reorder.
 bool addsUp(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x0300)
         return (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u != 0xad);
     return (u >= 0x0370 && u <= 0x0482) || (u >= 0x048a && u <= 0x052f) || (u >= 0x1e00 && u <= 0x1eff) ||
-           (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205e) || (u >= 0x20a0 && u <= 0x20bf);
+           (u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205e) || (u >= 0x20a0 && u <= 0x20bf) ||
+           (u >= 0x2100 && u <= 0x22ff);
 }
 
 QString titleCase(const QString& s) {
@@ -890,7 +893,16 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     m.advancesText = text;
 }
 
-bool FTStyleRun::breaksByAdvances() {
+bool FTStyleRun::breaksByAdvances(int first) {
+    // A line's rest is judged by its own characters: the whole of a long run, looked through again
+    // after every keystroke, would cost as much as the paragraph for a line at its end.
+    if (first > 1 && plainAdvances < 0) {
+        for (int i = first - 1; i < length; ++i) {
+            if (!addsUp(text.at(i)))
+                return false;
+        }
+        return true;
+    }
     if (plainAdvances < 0) {
         plainAdvances = 1;
         for (int i = 0; i < length; ++i) {
@@ -933,17 +945,17 @@ double FTStyleRun::summedAdvances(int first, double stopAbove) {
 bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
     // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
     const double limit = (width - 2.0) / 1.25;
-    if (limit <= 0.0 || !breaksByAdvances())
+    if (limit <= 0.0 || !breaksByAdvances(first))
         return false;
     return summedAdvances(first, limit) <= limit;
 }
 
-bool FTStyleRun::clearlyWiderThan(double width) {
-    // The same spare the other way: the measured width stays above the width.
-    const double limit = width * 1.25 + 2.0;
-    if (!breaksByAdvances())
+bool FTStyleRun::advancesPass(double width, int first) {
+    // Measured widths are whole pixels rounded down: the text fits while it measures below width + 1.
+    const double limit = width + 1.0;
+    if (!breaksByAdvances(first))
         return false;
-    return summedAdvances(1, limit) > limit;
+    return summedAdvances(first, limit) >= limit;
 }
 
 void FTStyleRun::ScaleChanged() {
@@ -983,7 +995,13 @@ int FTStyleRun::seekEndPosition(int first, int width) {
     // Blanks after the fitting text stay on the line.
     while (fit >= 0 && fit < length && fit < text.size() && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    return std::max(fit, first);
+    // A line holds at least one character even where none fits; an emoji is one character of two
+    // units, and half of it would draw as a replacement mark on each of two lines.
+    int end = std::max(fit, first);
+    if (end >= 1 && end < length && end < text.size() && text.at(end - 1).isHighSurrogate() &&
+        text.at(end).isLowSurrogate())
+        ++end;
+    return end;
 }
 
 // The summed advances of the characters, measured once, point at the last character that fits;
@@ -1005,7 +1023,16 @@ int FTStyleRun::seekByAdvances(int first, int width) {
     while (lo < length && sum + static_cast<double>(single[static_cast<size_t>(lo)]) < limit)
         sum += static_cast<double>(single[static_cast<size_t>(lo++)]);
 
-    auto fits = [&](int p) { return getWidth(first, p, 1.0, 0) <= width; };
+    // A text is measured up to whole characters: half of a surrogate pair measures as a character of
+    // its own, often wider than the pair, and would end the search at a place that depends on where
+    // the estimate set it off. A place between the halves fits as the whole pair does, so the search
+    // never ends there.
+    auto fits = [&](int p) {
+        if (p >= 1 && p < length && p < text.size() && text.at(p - 1).isHighSurrogate() &&
+            text.at(p).isLowSurrogate())
+            ++p;
+        return getWidth(first, p, 1.0, 0) <= width;
+    };
     // Measured: `fit` is first - 1 or fits, `over` is past the run or does not fit.
     int fit;
     int over;

@@ -95,10 +95,11 @@ public:
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
     // The summed advances of its characters point at it and measuring confirms it.
     int seekEndPosition(int first, int width) override;
-    // Whether the run's text is of characters whose widths add up (Latin, Greek and Cyrillic letters
-    // and common punctuation: no joining scripts, marks or surrogates), so that the summed advances
-    // of its characters come close to its measured width.
-    bool breaksByAdvances();
+    // Whether the run's text from `first` to its end is of characters whose widths add up (Latin,
+    // Greek and Cyrillic letters, common punctuation, arrows and other symbols that stand alone: no
+    // joining scripts, marks or surrogates), so that the summed advances of its characters come close
+    // to its measured width.
+    bool breaksByAdvances(int first = 1);
     // Whether the summed advances of single characters from `first` to the end of the run reach
     // `width`, at the scale of 1: an estimate, which kerning and ligatures make differ from the
     // measured width. Only as many characters are summed as it takes to reach the width.
@@ -107,8 +108,10 @@ public:
     // by the summed advances of its characters that no kerning can make it reach the width when
     // measured: only for runs whose widths add up, and without keeping the sums.
     bool clearlyNarrowerThan(double width, int first = 1);
-    // The same the other way: the whole run is so much wider that measured it stays wider.
-    bool clearlyWiderThan(double width);
+    // Whether the summed advances from `first` to the end, at the scale of 1, pass the width: only
+    // for runs whose widths add up, where they tell that measuring the rest would most likely find
+    // it too wide.
+    bool advancesPass(double width, int first = 1);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);

@@ -247,14 +247,16 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
     }
     // A paragraph's last run (or the rest of it) far narrower than the line by its advances ends the
     // line where measuring it would end it; most paragraphs of a text file are such a run, and
-    // measuring them would shape every one of them at loading. One far wider is cut where measuring
-    // it whole would send it, without shaping the whole of it first.
+    // measuring them would shape every one of them at loading. One whose advances pass the line is
+    // cut without shaping the whole of it first: its widths only grow as characters are added, so
+    // seeking the end finds the whole rest where the whole rest fits, as measuring it would; the
+    // advances only spare the measurement of a text that most likely does not fit.
     if (startItem == getItemCount() - 1) {
         if (FTStyleRun* run = asRun(&start); run && run->clearlyNarrowerThan(width, startOffset)) {
             endItem = startItem;
             endOffset = run->getLength();
             return;
-        } else if (run && startOffset == 1 && run->clearlyWiderThan(width)) {
+        } else if (run && run->advancesPass(width, startOffset)) {
             endItem = startItem;
             endOffset = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
             return;

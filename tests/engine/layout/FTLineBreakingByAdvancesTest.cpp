@@ -4,11 +4,13 @@
 #include "LayoutTestSupport.h"
 
 #include "engine/foundation/FTTextMeasurer.h"
+#include "support/MeasuringOnlyMeasurer.h"
 
 #include <QStringList>
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -66,7 +68,8 @@ public:
 };
 
 // The end of a line from `first` with `width` pixels, found the slow and certain way: the longest
-// text whose measured width (in whole pixels, rounded down) fits, then the blanks that follow it.
+// text of whole characters whose measured width (in whole pixels, rounded down) fits, then the
+// blanks that follow it.
 int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer& measurer) {
     if (width <= 0)
         return first;
@@ -75,6 +78,9 @@ int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer
     if (first <= length) {
         fit = first - 1;
         for (int p = first; p <= length; ++p) {
+            // Lines hold whole characters: no end between the halves of a surrogate pair.
+            if (p < length && text.at(p - 1).isHighSurrogate() && text.at(p).isLowSurrogate())
+                continue;
             if (std::floor(measurer.width(text.mid(first - 1, p - first + 1), {}, 1.0)) > width)
                 break;
             fit = p;
@@ -82,7 +88,11 @@ int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer
     }
     while (fit >= 0 && fit < length && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    return std::max(fit, first);
+    // Where nothing fits, the line still takes one whole character.
+    int end = std::max(fit, first);
+    if (end < length && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        ++end;
+    return end;
 }
 
 // Words with kerned pairs, ligatures, narrow and wide letters and a word longer than a line.
@@ -286,7 +296,8 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
         {"a stretch ending inside a pair deleted", [](FTStyleRun& r) { r.deleteMid(2, 7); }},
         {"the start up to inside a pair cut off", [](FTStyleRun& r) { r.deleteLeft(4); }},
         {"the end from inside a pair cut off", [](FTStyleRun& r) { r.deleteRight(7); }},
-        {"a pair's halves joined", [](FTStyleRun& r) {
+        {"a pair's halves joined",
+         [](FTStyleRun& r) {
              r.insertText(3, QStringLiteral("x"));
              r.deleteText(4);
          }},
@@ -304,8 +315,57 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
         for (int first = 1; first <= fresh->getLength(); ++first) {
             for (double width = 0.0; width <= 200.0; width += 1.0) {
                 ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
-                    << c.name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first
-                    << " in " << width << " pixels";
+                    << c.name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first << " in "
+                    << width << " pixels";
+            }
+        }
+    }
+}
+
+// As installed fonts measure emoji: a surrogate pair is one narrow character, and half of one is a
+// replacement mark far wider than the pair.
+class HalfPairMeasurer : public PairMeasurer {
+public:
+    double width(const QString& text, const FTFontDescription&, double scale) const override {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                w += 18.0;
+                ++i;
+            } else {
+                w += text[i].isSurrogate() ? 30.0 : advanceOf(text[i]);
+            }
+        }
+        return w * scale;
+    }
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
+        PairMeasurer::advances(text, font, scale * skew, out);
+    }
+};
+
+TEST_F(BreakingByAdvancesTest, LinesEndBetweenWholeCharactersWhateverTheEstimate) {
+    HalfPairMeasurer halves;
+    control.measurer = &halves;
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const QString texts[] = {
+        QStringLiteral("ab") + smile + QStringLiteral("cd") + smile + smile + QStringLiteral("ef gh"),
+        smile + smile + smile + smile + smile + smile,
+        QStringLiteral("wide ") + smile + QStringLiteral(" mm ") + smile + smile + QStringLiteral(" i")};
+    for (const double skew : {1.0, 0.5, 1.7, 0.0}) {
+        halves.skew = skew;
+        for (const QString& text : texts) {
+            const int length = static_cast<int>(text.size());
+            for (int first = 1; first <= length; ++first) {
+                if (text.at(first - 1).isLowSurrogate())
+                    continue;
+                auto r = run(text);
+                r->setPosition(1);
+                for (int width = 1; width <= 200; ++width) {
+                    const int end = r->seekEndPosition(first, width);
+                    ASSERT_EQ(end, referenceEnd(text, first, width, halves))
+                        << "\"" << text.toStdString() << "\" from " << first << " in " << width
+                        << " pixels, advances skewed by " << skew;
+                }
             }
         }
     }
@@ -378,6 +438,139 @@ TEST_F(InstalledFontBreakingTest, NoComposedLineOverflowsItsColumn) {
             EXPECT_GT(std::floor(reference.width(longer, {}, 1.0)), 250.0) << "line " << i;
         }
     }
+}
+
+TEST_F(InstalledFontBreakingTest, AColumnNarrowerThanOneEmojiTakesOneWholeEmojiALine) {
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const QString texts[] = {smile + smile + smile, QStringLiteral("a") + smile + smile + QStringLiteral("b")};
+    for (const QString& text : texts) {
+        setColumn(3.0);
+        compose({proportional(text)});
+        ASSERT_TRUE(linesCoverParagraph(*p));
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            const QString line = lineText(*p->getLine(i));
+            ASSERT_FALSE(line.isEmpty());
+            EXPECT_FALSE(line.front().isLowSurrogate()) << "line " << i << " of " << text.toStdString();
+            EXPECT_FALSE(line.back().isHighSurrogate()) << "line " << i << " of " << text.toStdString();
+        }
+    }
+}
+
+// What a composition gives each line: where it starts, how long it is, its measures and its place.
+struct ComposedLine {
+    int offset;
+    int length;
+    double width;
+    double height;
+    double ascent;
+    bool operator==(const ComposedLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ComposedLine& line) {
+    return out << "{" << line.offset << "+" << line.length << ", w " << line.width << ", h " << line.height
+               << ", a " << line.ascent << "}";
+}
+
+TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
+    // Paragraphs in the installed fonts, each made afresh for every composition (a run keeps what it
+    // measured), composed at the edit view's and the page view's column and at narrower columns
+    // that put the line ends elsewhere in them.
+    auto styled = [&](const QString& text, const char* family, int size = 12, bool bold = false,
+                      bool italic = false, int scriptLevel = 0) {
+        auto r = run(text);
+        r->setFont(QString::fromLatin1(family));
+        r->setFontSize(size);
+        r->bold = bold;
+        r->italic = italic;
+        r->scriptLevel = scriptLevel;
+        return r;
+    };
+    auto repeated = [](const char* words, int times) {
+        QStringList out;
+        for (int i = 0; i < times; ++i)
+            out << QString::fromUtf8(words);
+        return out.join(QLatin1Char(' '));
+    };
+    struct Paragraph {
+        const char* name;
+        std::function<FTParagraph::ItemList()> items;
+    };
+    // A paragraph of one run.
+    auto one = [&](const QString& text, const char* family) {
+        return [=, &styled] { return FTParagraph::ItemList{styled(text, family)}; };
+    };
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1) + QString::fromUcs4(U"\U0001F44D\U0001F3FD", 2);
+    const Paragraph paragraphs[] = {
+        {"kerned pairs",
+         one(repeated("AVATAR To Ty Wa Yo! \"Tj\" LT P. V. W. AWAY Toward", 6), "DejaVu Sans")},
+        {"ligatures",
+         one(repeated("office affluent fifty flawless baffle shuffle efficient ffl", 6), "P052")},
+        {"arrows, trade marks and operators",
+         one(repeated("Press \u2192 then \u2122 mark\u2122 \u2190\u2191 x \u2264 y \u2260 \u221e", 8),
+             "DejaVu Sans")},
+        {"emoji", one(QStringLiteral("smile") + emoji + QStringLiteral(" and more ") + emoji + emoji +
+                          QStringLiteral(" text ") + repeated("words go on", 10),
+                      "DejaVu Sans")},
+        {"CJK", one(repeated("\u6f22\u5b57\u304b\u306a\u6df7\u3058\u308a\u6587 and Latin, \u3002", 9),
+                    "DejaVu Sans")},
+        {"tabs",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(QStringLiteral("Name"), "DejaVu Sans"), tab(),
+                 styled(QStringLiteral("Value with a few words"), "DejaVu Sans"), tab(),
+                 styled(repeated("a long comment after the last tab, Wa To", 4), "DejaVu Sans")};
+         }},
+        {"mixed styles",
+         [&] {
+             return FTParagraph::ItemList{
+                 styled(repeated("Plain AVA text", 3), "DejaVu Serif"),
+                 styled(repeated(" bold Ty offers", 3), "DejaVu Serif", 12, true),
+                 styled(repeated(" italic fi fl", 3), "DejaVu Serif", 12, false, true),
+                 styled(QStringLiteral("2"), "DejaVu Serif", 12, false, false, 1),
+                 styled(repeated(" big \u2192 words", 4), "DejaVu Sans", 20),
+                 styled(repeated(" small end", 5), "Liberation Sans", 9)};
+         }},
+        {"a long run",
+         one(repeated("Toward a vast, efficient office \u2192 we go.", 16), "Liberation Serif")},
+        {"Markdown prose in the editor's default font",
+         one(QStringLiteral("Plain prose of paragraph 1234 goes on for a while, then it stops here."),
+             "Monaco")},
+        {"Markdown with a link and accents",
+         one(QStringLiteral("Some *emphasis*, a `code span` and a [link](http://x.y/77) \u2014 caf\u00e9."),
+             "Monaco")},
+        {"Markdown with an arrow",
+         one(QStringLiteral("A third line of prose for 1234 with an arrow \u2192 and a mark\u2122 in it."),
+             "Monaco")},
+        {"one word longer than a line",
+         one(QStringLiteral("Antidisestablishmentarianism") + repeated("WAVY", 30), "DejaVu Sans")},
+    };
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+    auto composedWith = [&](const FTTextMeasurer& measurer, const Paragraph& paragraph) {
+        control.measurer = &measurer;
+        compose(paragraph.items());
+        EXPECT_TRUE(linesCoverParagraph(*p)) << paragraph.name;
+        std::vector<ComposedLine> out;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            FTLine& line = *p->getLine(i);
+            out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                           line.getHeight(1.0), line.getAscent(1.0)});
+        }
+        return out;
+    };
+    std::vector<double> columns = {785.6, 468.0};
+    for (double column = 60.0; column < 800.0; column += 7.0)
+        columns.push_back(column);
+    int wrapped = 0;
+    for (const double column : columns) {
+        setColumn(column);
+        for (const Paragraph& paragraph : paragraphs) {
+            const std::vector<ComposedLine> expected = composedWith(measuringOnly, paragraph);
+            wrapped += expected.size() > 1 ? 1 : 0;
+            EXPECT_EQ(composedWith(fonts, paragraph), expected)
+                << paragraph.name << " in " << column << " pixels";
+        }
+    }
+    EXPECT_GT(wrapped, 100) << "most compositions break lines";
 }
 
 TEST_F(InstalledFontBreakingTest, AdvancesOfSingleCharacters) {

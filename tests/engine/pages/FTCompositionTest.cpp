@@ -3,6 +3,8 @@
 
 #include "PagesTestSupport.h"
 
+#include "support/MeasuringOnlyMeasurer.h"
+
 namespace {
 
 // y positions and the block table of the continuous page, read through the page.
@@ -199,6 +201,131 @@ TEST_F(PagesTest, MarkingTheVisiblePagesDirty) {
     control.yDisplayPosition = -125;
     doc->markAllVisibleParagraphsDirty(1, 1);
     EXPECT_EQ(doc->getDirtyIndexes(), (QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+}
+
+// A text file in the installed fonts, composed and placed in the edit view and in page view (letter
+// pages with inch margins): every line and every slice stands where measuring every line end puts
+// it, without the summed advances deciding any.
+TEST_F(PagesTest, AComposedTextFileStandsWhereMeasuringAlonePutsIt) {
+    QStringList lines;
+    for (int i = 0; i < 240; ++i) {
+        const QString n = QString::number(i * 37);
+        switch (i % 12) {
+        case 0:
+            lines << QStringLiteral("## Section %1: what the tool does and why").arg(n);
+            break;
+        case 1:
+            lines << QStringLiteral("Plain prose of paragraph %1 goes on for a while, then it stops here.")
+                         .arg(n);
+            break;
+        case 2:
+            lines << QStringLiteral(
+                         "Some *emphasis*, a `code span` and a [link](http://x.y/%1) \u2014 caf\u00e9.")
+                         .arg(n);
+            break;
+        case 3:
+            lines << QStringLiteral(
+                         "A third line of prose for %1 with an arrow \u2192 and a mark\u2122 in it.")
+                         .arg(n);
+            break;
+        case 4:
+            lines << QStringLiteral(
+                         "> AVATAR To Ty Wa Yo! offices affluent %1 efficient flawless WAVY Toward")
+                         .arg(n);
+            break;
+        case 5:
+            lines << QString();
+            break;
+        case 6:
+            lines << QStringLiteral("- A list item %1 \u6f22\u5b57\u304b\u306a that says one short thing "
+                                    "\U0001F600 about it")
+                         .arg(n);
+            break;
+        case 7:
+            lines << QStringLiteral("    int value = compute(%1);\t// an indented code line here\twith tabs")
+                         .arg(n);
+            break;
+        case 8:
+            lines << QStringLiteral("x \u2264 y \u2260 \u221e \u2190\u2191\u2192\u2193 %1 ")
+                         .arg(n)
+                         .repeated(1 + i % 5);
+            break;
+        case 9:
+            lines << QStringLiteral("word%1 ").arg(n).repeated(1 + i % 23);
+            break;
+        case 10:
+            lines << QStringLiteral("Antidisestablishmentarianism%1").arg(n).repeated(1 + i % 4);
+            break;
+        default:
+            // Prose cut one character longer every time, so that the line ends pass through the column.
+            lines << QStringLiteral(
+                         "Toward a vast office, AVATAR efficiently fixed the flawless WAVY wall of %1.")
+                         .arg(n)
+                         .left(55 + i / 12);
+            break;
+        }
+    }
+    const QString text = lines.join(QChar(13));
+    const FTFontMetricsMeasurer fonts;
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+
+    struct Placed {
+        std::vector<std::pair<int, int>> lines;
+        std::vector<SliceSpan> slices;
+        double height;
+        bool operator==(const Placed&) const = default;
+    };
+    auto composed = [&](const FTTextMeasurer& measurer, int mode) {
+        PageTestControl other;
+        other.measurer = &measurer;
+        other.defaultFontSize = 12;
+        other.mode = mode;
+        auto d = std::make_unique<FTDocument>(&other, QColor(255, 255, 255));
+        other.document = d.get();
+        d->deleteAll();
+        if (mode == PageViewMode) {
+            d->setPageSize(8.5, 11.0);
+            d->setMargins(1.0, 1.0, 1.0, 1.0);
+        } else {
+            d->setPageSize(800.0 / 72.0, 11.0);
+            d->setMargins(0.1, 0.1, 0.1, 0.1);
+        }
+        d->addDefaultTabStops(10, 0.5);
+        d->adjustClippingPage();
+        d->setText(text);
+        d->markAllParagraphsDirty();
+        d->markAllPagesDirty();
+        d->compose();
+        std::vector<Placed> out;
+        for (int i = 0; i < d->getParagraphCount(); ++i) {
+            FTParagraph& p = *d->getParagraph(i);
+            Placed placed{{}, {}, p.getHeight(true)};
+            for (int k = 0; k < p.getLineCount(); ++k)
+                placed.lines.emplace_back(p.getLine(k)->getParagraphOffset(), p.getLine(k)->getLength());
+            for (int k = 0; k < p.getProxyItemCount(); ++k) {
+                FTParagraphProxy* s = p.getProxyItem(k)->asProxy();
+                placed.slices.push_back(
+                    {s->getPage(), s->getLineStart(), s->getLineEnd(), s->getComposePosition()});
+            }
+            out.push_back(placed);
+        }
+        d.reset();
+        return out;
+    };
+    for (const int mode : {EditViewMode, PageViewMode}) {
+        const auto expected = composed(measuringOnly, mode);
+        const auto actual = composed(fonts, mode);
+        ASSERT_EQ(actual.size(), expected.size());
+        size_t wrapped = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            wrapped += expected[i].lines.size() > 1 ? 1 : 0;
+            EXPECT_TRUE(actual[i] == expected[i])
+                << "paragraph " << i << " in " << (mode == PageViewMode ? "page" : "edit") << " view: \""
+                << lines[static_cast<qsizetype>(i)].toStdString() << "\"";
+        }
+        // Page view's narrower column wraps most prose lines, the edit view only the longest.
+        EXPECT_GT(wrapped, mode == PageViewMode ? 60u : 5u) << "paragraphs of more than one line";
+    }
 }
 
 } // namespace
