@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/foundation/FTSmallVector.h"
 #include "rtf/RTFReader.h"
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 class FTDocument;
 class FTObject;
@@ -52,6 +52,7 @@ private:
     std::optional<qint64> pictureAllowance;
     qint64 tabStopsLeft = kMaxTabStops;
     bool firstParagraph = true;
-    std::vector<std::shared_ptr<FTObject>> items;
+    // The paragraph's item list type, so that the pending items go into it without a copy.
+    FTSmallVector<std::shared_ptr<FTObject>, 1> items;
     bool useDocumentAttributes;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/foundation/FTBase.h"
+#include "engine/foundation/FTSmallVector.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ enum FTLineType {
 class FTLine : public FTBase {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
+    // Most lines hold one item: the list keeps one inside.
+    using ItemList = FTSmallVector<ItemPtr, 1>;
 
     // A new line holds no item until its first arrives. The paragraph link is non-owning: the
     // paragraph owns its lines.
@@ -178,7 +181,7 @@ private:
     FTParagraph* paragraph = nullptr;
     int alignment = 0;
     int id = 0;
-    std::vector<ItemPtr> items;
+    ItemList items;
     int length = 0;
     int bottom = 0;
     int lineType = LineTypeMiddle;

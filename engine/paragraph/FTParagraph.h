@@ -3,6 +3,7 @@
 #include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTModelServices.h"
+#include "engine/foundation/FTSmallVector.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/paragraph/FTSharedParagraphAttributes.h"
 
@@ -57,7 +58,10 @@ using FTParagraphList = FTChunkedList<std::shared_ptr<FTParagraph>, FTParagraphL
 class FTParagraph : public FTBase, public FTParagraphServices {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
-    using ItemList = std::vector<ItemPtr>;
+    // Most paragraphs hold one item, one line and one slice: these lists keep one inside.
+    using ItemList = FTSmallVector<ItemPtr, 1>;
+    using LineList = FTSmallVector<std::shared_ptr<FTLine>, 1>;
+    using ProxyList = FTSmallVector<std::shared_ptr<FTParagraphProxy>, 1>;
 
     // A paragraph that takes the template's paragraph style, attributes and copies of its tab stops.
     FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph);
@@ -441,8 +445,8 @@ private:
     // host item reads otherwise with the codes); made on first need, as few paragraphs hold those.
     mutable std::unique_ptr<QString> currentTextWithPictures;
     ItemList items;
-    std::vector<std::shared_ptr<FTLine>> lines;
-    std::vector<std::shared_ptr<FTParagraphProxy>> proxies;
+    LineList lines;
+    ProxyList proxies;
     std::vector<std::shared_ptr<FTTabStop>> tabStops;
     FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.

@@ -15,7 +15,7 @@
 
 namespace {
 
-FTLine& checkedLine(const std::vector<std::shared_ptr<FTLine>>& lines, int index, const char* where) {
+FTLine& checkedLine(const FTParagraph::LineList& lines, int index, const char* where) {
     if (index < 0 || index >= static_cast<int>(lines.size()))
         throw FTOutOfRangeError(std::string(where) + ": no line " + std::to_string(index));
     return *lines[static_cast<size_t>(index)];

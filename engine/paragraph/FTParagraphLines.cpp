@@ -82,12 +82,12 @@ void FTParagraph::composeLines() {
     // paragraph at the start of one of them, that line and every one after it come out as they were,
     // only moved by what the change added or took away. Tabs take their places from the line they
     // stand on, so a paragraph with tabs is broken to its end.
-    std::vector<std::shared_ptr<FTLine>> below;
+    LineList below;
     const int shift = getLength() - composedLength;
     const int unchangedFrom = getLength() - keptAtEnd + 1;
     // The old lines live until the new ones are made, so that no new line takes an old one's place
     // in memory and passes for a line kept.
-    const std::vector<std::shared_ptr<FTLine>> previous = lines;
+    const LineList previous = lines;
     if (characterInsertionPoint >= 0 && !singleView && keptAtEnd > 0 && layout == composedLayout &&
         static_cast<int>(lines.size()) > std::max(restartLine, 1) && !hasTabs())
         below.assign(lines.begin() + std::max(restartLine, 1), lines.end());

@@ -23,7 +23,7 @@ void FTParagraph::clearProxies(int fromPage) {
         return;
     // Each slice takes itself out of this list as it is cleared, so the ones to clear are gathered
     // first; the gathered handles keep them alive until they are done.
-    std::vector<std::shared_ptr<FTParagraphProxy>> going;
+    ProxyList going;
     if (fromPage == -1) {
         // All go (every composition of a paragraph clears its slices): the list is handed over
         // whole, and its storage comes back for the slices that follow.
