@@ -434,34 +434,43 @@ int FTParagraph::operator_compare(const FTParagraph& other) const {
 // ---- tab stops ----
 
 void FTParagraph::dropDefaultTabStops() {
+    if (!tabStops)
+        return;
     // The document's defaults are only ever appended behind the explicit stops (getTabStops, and copies of
     // another paragraph's list), so they are the list's tail.
-    while (!tabStops.empty() && tabStops.back()->isDefault)
-        tabStops.pop_back();
+    while (!tabStops->empty() && tabStops->back()->isDefault)
+        tabStops->pop_back();
+}
+
+std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::ownTabStops() {
+    if (!tabStops)
+        tabStops = std::make_unique<std::vector<std::shared_ptr<FTTabStop>>>();
+    return *tabStops;
 }
 
 void FTParagraph::addTabStop(int type, double position) {
     dropDefaultTabStops();
     addDefaultTabStops = true;
+    auto& stops = ownTabStops();
     // A stop without a place could not be kept in order; beyond the limit no real paragraph has stops, and a
     // hostile file would otherwise make every read and composition slow.
-    if (!std::isfinite(position) || static_cast<int>(tabStops.size()) >= kMaxTabStops)
+    if (!std::isfinite(position) || static_cast<int>(stops.size()) >= kMaxTabStops)
         return;
     auto stop = std::make_shared<FTTabStop>(parentControl, type, position, false);
     // In front of a lower first stop; otherwise after the first stop i with stop i <= position <= stop i + 1,
     // which in the ordered list is in front of the first stop from the second on that is not below it.
-    auto at = tabStops.begin();
-    if (!tabStops.empty() && !(position < tabStops.front()->getTabStop())) {
-        at = std::lower_bound(tabStops.begin() + 1, tabStops.end(), position,
+    auto at = stops.begin();
+    if (!stops.empty() && !(position < stops.front()->getTabStop())) {
+        at = std::lower_bound(stops.begin() + 1, stops.end(), position,
                               [](const std::shared_ptr<FTTabStop>& s, double p) { return s->getTabStop() < p; });
     }
-    tabStops.insert(at, std::move(stop));
+    stops.insert(at, std::move(stop));
 }
 
 void FTParagraph::clearTabStops() {
-    if (tabStops.empty())
+    if (!tabStops || tabStops->empty())
         return;
-    tabStops.clear();
+    tabStops.reset();
     addDefaultTabStops = true;
     makeDirty();
 }
@@ -469,16 +478,21 @@ void FTParagraph::clearTabStops() {
 const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
     if (addDefaultTabStops) {
         dropDefaultTabStops();
-        const double limit = tabStops.empty() ? 0.0 : tabStops.back()->getTabStop();
+        const double limit = tabStops && !tabStops->empty() ? tabStops->back()->getTabStop() : 0.0;
         if (FTParagraphDocumentServices* document = paragraphDocument()) {
             for (const auto& stop : document->getDefaultTabStops()) {
                 if (stop->getTabStop() > limit)
-                    tabStops.push_back(stop);
+                    ownTabStops().push_back(stop);
             }
         }
         addDefaultTabStops = false;
     }
-    return tabStops;
+    return tabStopList();
+}
+
+const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::tabStopList() const {
+    static const std::vector<std::shared_ptr<FTTabStop>> none;
+    return tabStops ? *tabStops : none;
 }
 
 // ---- shared helpers ----

@@ -404,6 +404,8 @@ private:
     void addXMLParagraphAttributes(const pugi::xml_node& element);
     void addXMLTabstops(const pugi::xml_node& element);
     void dropDefaultTabStops();
+    std::vector<std::shared_ptr<FTTabStop>>& ownTabStops();
+    const std::vector<std::shared_ptr<FTTabStop>>& tabStopList() const;
     // The item an element of the engine's XML stands for, or none.
     ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
 
@@ -447,7 +449,9 @@ private:
     ItemList items;
     LineList lines;
     ProxyList proxies;
-    std::vector<std::shared_ptr<FTTabStop>> tabStops;
+    // The explicit tab stops and, once composed with a tab, the document's defaults behind them;
+    // most paragraphs never need a list, so it is made on first need.
+    std::unique_ptr<std::vector<std::shared_ptr<FTTabStop>>> tabStops;
     FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
     struct LineLayout {

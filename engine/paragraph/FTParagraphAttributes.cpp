@@ -115,10 +115,14 @@ void FTParagraph::copyParagraphStyle(const FTParagraph& source, bool applyStyleF
     if (applyStyleFirst)
         setParagraphStyle(source.getParagraphStyle(), false);
     pa = source.pa;
-    std::vector<std::shared_ptr<FTTabStop>> copies;
-    copies.reserve(source.tabStops.size());
-    for (const auto& stop : source.tabStops)
-        copies.push_back(stop->clone());
+    if (!source.tabStops || source.tabStops->empty()) {
+        tabStops.reset();
+        return;
+    }
+    auto copies = std::make_unique<std::vector<std::shared_ptr<FTTabStop>>>();
+    copies->reserve(source.tabStops->size());
+    for (const auto& stop : *source.tabStops)
+        copies->push_back(stop->clone());
     tabStops = std::move(copies);
 }
 

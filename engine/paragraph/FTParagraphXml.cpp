@@ -81,7 +81,7 @@ void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) 
     // The document's default stops that line composition adds to the list are not the paragraph's
     // own: written out, they would make its XML depend on whether it was ever composed with a tab.
     QStringList entries;
-    for (const auto& stop : tabStops) {
+    for (const auto& stop : tabStopList()) {
         if (!stop->isDefault)
             entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
     }
@@ -118,7 +118,7 @@ void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {
 }
 
 void FTParagraph::addXMLTabstops(const pugi::xml_node& element) {
-    tabStops.clear();
+    tabStops.reset();
     addDefaultTabStops = true;
     const QString value = attribute(element, "ts").trimmed();
     if (value.isEmpty())
@@ -231,7 +231,7 @@ void FTParagraph::getRTF(RTFWriter& writer) {
     writer.setRightMargin(pa->rightMargin);
     writer.setFirstIndent(pa->firstIndent);
     writer.setParagraphBackgroundColor(pa->backgroundColor);
-    for (const auto& stop : tabStops)
+    for (const auto& stop : tabStopList())
         writer.addTabStop(stop->getTabStop());
     if (getLength() == 0 && !items.empty()) {
         if (FTStyleRun* run = asRun(items.front())) {

@@ -126,6 +126,14 @@ TEST_F(FTParagraphAttributesTest, CopyParagraphStyle) {
     EXPECT_EQ(stops[1]->getTabStop(), 1.5);
     EXPECT_NE(stops[0].get(), source->getTabStops()[0].get());
 
+    // A source without stops of its own leaves none of the old ones behind.
+    auto bare = paragraph();
+    auto other = docParagraph(1);
+    other->addTabStop(1, 0.75);
+    other->copyParagraphStyle(*bare, false);
+    for (const auto& stop : other->getTabStops())
+        EXPECT_TRUE(stop->isDefault) << stop->getTabStop();
+
     document.defaultStyle = std::make_shared<FTParagraphStyle>(&control, QString());
     p->copyParagraphStyle(*source, true);
     EXPECT_EQ(document.dirty, std::set<int>{1});
