@@ -670,8 +670,13 @@ void FTDocument::adjustClippingPage() {
         width = truncated(parentControl->getDisplayWidth() / f);
         height = truncated(parentControl->getDisplayHeight() / f);
     }
-    width = std::clamp(width, 1, largest);
-    height = std::clamp(height, 1, largest);
-    if (clippingPage.isNull() || clippingPage.width() != width || clippingPage.height() != height)
-        clippingPage = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    clippingSize = QSize(std::clamp(width, 1, largest), std::clamp(height, 1, largest));
+    if (!clippingPage.isNull() && clippingPage.size() != clippingSize)
+        clippingPage = QImage();
+}
+
+QImage& FTDocument::getClippingPageForDrawing() {
+    if (clippingPage.isNull() && !clippingSize.isEmpty())
+        clippingPage = QImage(clippingSize, QImage::Format_ARGB32_Premultiplied);
+    return clippingPage;
 }

@@ -357,7 +357,7 @@ public:
     virtual void computeBorderColors(const QColor& base);
     // Gives the off-screen page picture the size the view mode, zoom and page size need.
     virtual void adjustClippingPage();
-    const QImage& getClippingPage() const { return clippingPage; }
+    QSize getClippingPageSize() const { return clippingSize; }
     std::shared_ptr<QPageLayout> getPrinterSetup() const { return printer; }
 
     // ---- caret, selection and picture resize state ----
@@ -452,8 +452,10 @@ public:
     void drawNormalViewMode(int x, int y);
     bool showMarginGuides() const;
     QColor getMarginGuideColor() const;
-    // The page picture that page drawing paints into.
-    QImage& getClippingPageForDrawing() { return clippingPage; }
+    // The page picture that page drawing paints into, made at the page picture's size on first need:
+    // at a zoom of 1 and up the page is drawn straight onto the display, and the picture's pixels
+    // (a display or page worth of them) are never touched.
+    QImage& getClippingPageForDrawing();
 
     // Prints pages first to last (0-based, inclusive) onto a painter of a paged device laid out by the
     // set-up at the resolution (dots per inch). Page size, margins, zoom and update inhibition come
@@ -668,6 +670,7 @@ private:
     std::array<QColor, 7> borderColors;
     std::map<int, std::shared_ptr<FTCharacterStyle>> characterStyles;
     QImage clippingPage;
+    QSize clippingSize;
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;

@@ -97,36 +97,36 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
                     toInt(outer * document.getPageHeightLength()) + i, 2, 2, document.getPageBorderColor(i));
     }
 
-    QImage& picture = document.getClippingPageForDrawing();
+    QImage* picture = nullptr;
     QPainter pictureTarget;
     QPainter* target = &g;
     // Where the page picture would be copied one to one, the page is drawn straight onto the display
     // instead, clipped to where the picture would stand.
     const bool direct = !printing && outer >= 1.0 && g.transform().type() <= QTransform::TxTranslate;
     if (direct) {
-        if (picture.isNull())
-            return;
-        QRect area = picture.rect();
+        const QSize size = document.getClippingPageSize();
+        QRect area(QPoint(0, 0), size);
         if (displayHeight > 0)
-            area = area.intersected(QRect(0, -y, picture.width(), displayHeight));
+            area = area.intersected(QRect(0, -y, size.width(), displayHeight));
         if (area.isEmpty())
             return;
         g.save();
         beginDirect(g, x, y, area, document.getPageBackgroundColor());
     } else if (!printing) {
-        if (picture.isNull())
+        picture = &document.getClippingPageForDrawing();
+        if (picture->isNull())
             return;
-        pictureTarget.begin(&picture);
+        pictureTarget.begin(picture);
         target = &pictureTarget;
         // The picture is copied one to one from the scale of 1 up: the rows that the display does not
         // show are left as they are, and the lines in them are placed but not painted.
         if (displayHeight > 0 && outer >= 1.0) {
-            const QRect shown = picture.rect().intersected(QRect(0, -y, picture.width(), displayHeight));
+            const QRect shown = picture->rect().intersected(QRect(0, -y, picture->width(), displayHeight));
             if (shown.isEmpty())
                 return;
             target->setClipRect(shown);
         }
-        target->fillRect(picture.rect(), document.getPageBackgroundColor());
+        target->fillRect(picture->rect(), document.getPageBackgroundColor());
     } else {
         const QPaintDevice* device = g.device();
         const QRect area = device ? QRect(0, 0, device->width(), device->height()) : g.window();
@@ -155,13 +155,13 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
         g.restore();
     } else if (!printing) {
         pictureTarget.end();
-        drawPage(g, picture, x, y, outer);
+        drawPage(g, *picture, x, y, outer);
     }
 }
 
 void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret) {
-    QImage& picture = document.getClippingPageForDrawing();
-    if (picture.isNull())
+    const QSize size = document.getClippingPageSize();
+    if (size.isEmpty())
         return;
     const double zoom = parentControl->getScale();
     // Everything the picture shows, drawn into `target` in the picture's coordinates.
@@ -174,7 +174,7 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
         const int last = getParagraphCount() - 1;
         if (last >= 0) {
             const int first = findParagraphIndex(-y0);
-            const int end = std::min(findParagraphIndex(-y0 + picture.height()) + 2, last);
+            const int end = std::min(findParagraphIndex(-y0 + size.height()) + 2, last);
             setNormalModeRange(first, end);
             double sy = y0 + findParagraphPosition(first);
             for (int i = first; i <= end; ++i) {
@@ -196,8 +196,8 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
                 top = -1;
                 height = bottom + 1;
             }
-            if (picture.height() < bottom)
-                height = top + picture.height() + 3;
+            if (size.height() < bottom)
+                height = top + size.height() + 3;
             outline(target, left - 2, top - 2, width + 4, height + 4, 1, 1, document.getMarginGuideColor());
         }
         parentControl->callPostPageDraw(target, this, false, 1.0);
@@ -207,13 +207,16 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
         // Where the picture would be copied one to one, the same pixels are drawn straight onto the
         // display, clipped to where the picture would stand: no second display-sized picture to fill
         // and copy at every draw. The painter starts from a new painter's state, as the picture's would.
-        fillUncovered(g, x, picture.size(), document.getPageBackgroundColor());
+        fillUncovered(g, x, size, document.getPageBackgroundColor());
         g.save();
-        beginDirect(g, x, 0, picture.rect(), document.getPageBackgroundColor());
+        beginDirect(g, x, 0, QRect(QPoint(0, 0), size), document.getPageBackgroundColor());
         drawContents(g);
         g.restore();
         return;
     }
+    QImage& picture = document.getClippingPageForDrawing();
+    if (picture.isNull())
+        return;
     {
         QPainter target(&picture);
         target.fillRect(picture.rect(), document.getPageBackgroundColor());

@@ -108,11 +108,36 @@ TEST_F(DrawingTest, AZoomBelowOneDrawsThePageAndShrinksItsPicture) {
     control.scale = 0.5;
     doc->adjustClippingPage();
     setLines(3);
-    EXPECT_EQ(doc->getClippingPage().size(), QSize(100, 50));
+    EXPECT_EQ(doc->getClippingPageSize(), QSize(100, 50));
     const QImage& image = drawn();
     EXPECT_EQ(rgbAt(image, 40, 20), rgb(255, 255, 255));
     EXPECT_EQ(rgbAt(image, 80, 20), rgb(128, 128, 128)) << "the page is half as wide";
     EXPECT_EQ(rgbAt(image, 40, 40), rgb(128, 128, 128)) << "and half as high";
+}
+
+TEST_F(DrawingTest, ThePagePictureFollowsThePageSizeThroughDirectDrawing) {
+    // The picture is made only when a zoom below 1 needs it; a page size changed while the page was
+    // drawn straight onto the display must not leave a picture of the old size behind.
+    usePageView(100.0, 50.0);
+    setLines(3);
+    auto drawAt = [&](double zoom) {
+        control.makeDisplay(200, 200);
+        control.scale = zoom;
+        doc->adjustClippingPage();
+        return drawn().copy();
+    };
+    const QRgb white = rgb(255, 255, 255);
+    const QRgb grey = rgb(128, 128, 128);
+    const QImage half = drawAt(0.5);
+    EXPECT_EQ(rgbAt(half, 45, 10), white);
+    const QImage whole = drawAt(1.0);
+    EXPECT_EQ(rgbAt(whole, 90, 10), white);
+    doc->setPageSize(60.0 / 72.0, 30.0 / 72.0);
+    doc->compose();
+    EXPECT_EQ(doc->getClippingPageSize(), QSize(60, 30));
+    const QImage smaller = drawAt(0.5);
+    EXPECT_EQ(rgbAt(smaller, 20, 10), white);
+    EXPECT_EQ(rgbAt(smaller, 45, 10), grey) << "a picture of the old page size was drawn";
 }
 
 TEST_F(DrawingTest, OnAHighResolutionDisplayThePagePictureIsThePageAtTwiceItsSize) {
@@ -121,7 +146,7 @@ TEST_F(DrawingTest, OnAHighResolutionDisplayThePagePictureIsThePageAtTwiceItsSiz
     control.resolution = 144.0;
     control.displayScale = 2.0;
     doc->adjustClippingPage();
-    EXPECT_EQ(doc->getClippingPage().size(), QSize(200, 100));
+    EXPECT_EQ(doc->getClippingPageSize(), QSize(200, 100));
 }
 
 TEST_F(DrawingTest, MarginGuidesRunTwoPixelsOutsideTheTextArea) {

@@ -147,11 +147,11 @@ TEST_F(PrintingTest, NothingOfTheScreenIsPrinted) {
     control.showInvisibles = true;
     control.focused = true;
     doc->getInsertionPoint()->setCaretState(true);
-    const QSize before = doc->getClippingPage().size();
+    const QSize before = doc->getClippingPageSize();
     printToPdf(72, 0, 0);
     EXPECT_FALSE(control.drawnLines.empty());
     EXPECT_TRUE(control.popupPositions.empty()) << "no caret is placed while printing";
-    EXPECT_EQ(doc->getClippingPage().size(), before) << "the page picture has the screen's size again";
+    EXPECT_EQ(doc->getClippingPageSize(), before) << "the page picture has the screen's size again";
 }
 
 } // namespace
