@@ -13,9 +13,10 @@ namespace {
 
 // A `perl` of our own, first on PATH: it writes its arguments to a log, one per line, each call ended by
 // "--", and answers for the two scripts by name: "MD[" + input + "]" and "SP[" + input + "]". Environment
-// variables make it fail or hang.
+// variables make it fail or hang. Each call's record goes to the log in one write: the two scripts of a
+// pipe run at once, and records written piecemeal could interleave.
 const char* fakePerl = R"sh(#!/bin/sh
-{ for argument in "$@"; do printf '%s\n' "$argument"; done; printf -- '--\n'; } >> "$FAKE_PERL_LOG"
+printf '%s\n' "$@" -- >> "$FAKE_PERL_LOG"
 case "$(basename "$1")" in
 markdown.pl)
     [ -n "$FAKE_PERL_HANG" ] && exec sleep 30
