@@ -35,6 +35,7 @@ QFont myLabelClass::labelFont() {
 }
 
 std::vector<myLabelClass::Placement> myLabelClass::layout(const QString& text, int height, int textHeight,
+                                                          int descent,
                                                           const std::function<int(const QString&)>& widthOf) {
     std::vector<Placement> placements;
     const QString lineEnding = vorlLibrary::platformLineEnding();
@@ -58,7 +59,7 @@ std::vector<myLabelClass::Placement> myLabelClass::layout(const QString& text, i
                 widths[static_cast<size_t>(j)] = std::max(widths[static_cast<size_t>(j)], widthOf(row.at(j)));
         }
         for (size_t i = 0; i < cells.size(); ++i) {
-            const int baseline = top + textHeight * static_cast<int>(i + 1);
+            const int baseline = top + textHeight * static_cast<int>(i + 1) - descent;
             int x = 0;
             for (qsizetype j = 0; j < cells[i].size(); ++j) {
                 if (j > 0)
@@ -70,9 +71,9 @@ std::vector<myLabelClass::Placement> myLabelClass::layout(const QString& text, i
         const QStringList lines = text.split(lineEnding);
         const int top = blockTop(height, textHeight, static_cast<int>(lines.size()));
         for (qsizetype i = 0; i < lines.size(); ++i)
-            place(lines.at(i), 0, top + textHeight * static_cast<int>(i + 1));
+            place(lines.at(i), 0, top + textHeight * static_cast<int>(i + 1) - descent);
     } else {
-        place(text, 0, textHeight);
+        place(text, 0, textHeight - descent);
     }
     return placements;
 }
@@ -82,6 +83,6 @@ void myLabelClass::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     const QFontMetrics metrics(painter.font());
     const auto widthOf = [&metrics](const QString& cell) { return metrics.horizontalAdvance(cell); };
-    for (const Placement& piece : layout(text, height(), metrics.height(), widthOf))
+    for (const Placement& piece : layout(text, height(), metrics.height(), metrics.descent(), widthOf))
         painter.drawText(piece.x, piece.baseline, piece.text);
 }

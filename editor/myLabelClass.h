@@ -29,8 +29,10 @@ public:
     QString getText() const { return text; }
 
     // Where the text's pieces stand in a label of the height, for lines of the text height and cells
-    // of the widths the function measures. Empty pieces are left out: they draw nothing.
-    static std::vector<Placement> layout(const QString& text, int height, int textHeight,
+    // of the widths the function measures. A line's baseline stands the font's descent above the
+    // bottom of its line, so that commas and descenders are drawn inside it. Empty pieces are left
+    // out: they draw nothing.
+    static std::vector<Placement> layout(const QString& text, int height, int textHeight, int descent,
                                          const std::function<int(const QString&)>& widthOf);
     // The small system font at 9 points.
     static QFont labelFont();

@@ -2,6 +2,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@ int tenPerCharacter(const QString& text) {
     return static_cast<int>(text.size()) * 10;
 }
 
-std::vector<Placement> layout(const QString& text, int height = 24, int textHeight = 12) {
-    return myLabelClass::layout(text, height, textHeight, tenPerCharacter);
+// Without a descent a line's baseline is the bottom of its line: the column tables below read simply.
+std::vector<Placement> layout(const QString& text, int height = 24, int textHeight = 12, int descent = 0) {
+    return myLabelClass::layout(text, height, textHeight, descent, tenPerCharacter);
 }
 
 TEST(myLabelClassLayout, LaysTheWordCountOutInColumns) {
@@ -76,6 +78,33 @@ TEST(myLabelClassLayout, PlacesLinesAndSingleTexts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(layout(c.text, c.height), c.expected) << c.name;
+}
+
+TEST(myLabelClassLayout, BaselinesStandTheDescentAboveTheBottomOfTheirLines) {
+    EXPECT_EQ(layout("Chars\tWords\n12,345\t2,010", 24, 12, 3),
+              (std::vector<Placement>{{"Chars", 0, 9}, {"Words", 70, 9}, {"12,345", 0, 21}, {"2,010", 70, 21}}));
+    EXPECT_EQ(layout("one\ntwo", 30, 12, 3), (std::vector<Placement>{{"one", 0, 12}, {"two", 0, 24}}));
+    EXPECT_EQ(layout("hello", 24, 12, 3), (std::vector<Placement>{{"hello", 0, 9}}));
+}
+
+TEST(myLabelClassWidget, TheCountsCommasAreDrawnWhole) {
+    // In a label exactly two lines high (as the window sizes it) the commas must be drawn as whole as
+    // in a roomier one: with their tails cut off, "30,307" reads as "30.307".
+    const QFontMetrics metrics(myLabelClass::labelFont());
+    const auto ink = [](int height) {
+        myLabelClass label;
+        label.resize(205, height);
+        label.setText(QStringLiteral("Chars\tWords\n,,,,\t,,,,"));
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label.render(&image);
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 200;
+        return dark;
+    };
+    EXPECT_EQ(ink(2 * metrics.height()), ink(2 * metrics.height() + 20));
 }
 
 TEST(myLabelClassWidget, StoresItsTextAndDrawsIt) {
