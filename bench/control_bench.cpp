@@ -1,7 +1,8 @@
 // One typed character as the user types it: a key event delivered to the editing control, which
 // inserts it, recomposes at the redraw timer's next tick and repaints an 800 x 600 view through its
 // own paint path, in documents of 1,000, 10,000 and 100,000 paragraphs; beside QPlainTextEdit and
-// QTextEdit handling the same key event and repainting their viewport.
+// QTextEdit handling the same key event and repainting their viewport. Also Replace All of a
+// frequent word, beside QPlainTextEdit.
 
 #include "control/FTScrollbar.h"
 #include "control/FormattedText.h"
@@ -184,6 +185,58 @@ void BM_InputMethodQueries(benchmark::State& state) {
     state.counters["paragraphs"] = static_cast<double>(state.range(0));
 }
 
+// Replace All of a word that stands in one paragraph in six, as the find window does it (the
+// control's replacement between two copies of the text for undo) against QPlainTextEdit replacing
+// every occurrence in one edit block; each run starts from a freshly loaded document.
+void BM_ReplaceAll_FormattedText(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<ControlView>(paragraphs);
+        FTInsertionOffset unset;
+        unset.clear();
+        state.ResumeTiming();
+        // The find window keeps the whole text before and after as the undo record of the replacement.
+        FTDocument& doc = *view->control.getDoc();
+        auto end = [&doc] {
+            const int last = doc.getParagraphCount() - 1;
+            return FTInsertionOffset(&doc, last, doc.getParagraph(last)->getLength(), false);
+        };
+        const FTInsertionOffset start(&doc, 0, 0, true);
+        benchmark::DoNotOptimize(doc.getXML(start, end()));
+        view->control.replaceAll(QStringLiteral("paragraph"), QStringLiteral("section"), unset, unset);
+        benchmark::DoNotOptimize(doc.getXML(start, end()));
+        view->control.updateDraw();
+        view->control.repaint();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["replacements"] = paragraphs / 6;
+}
+
+void BM_ReplaceAll_QPlainTextEdit(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<PeerView<QPlainTextEdit>>(paragraphs);
+        state.ResumeTiming();
+        QTextDocument& document = *view->editor.document();
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        for (QTextCursor found = document.find(QStringLiteral("paragraph")); !found.isNull();
+             found = document.find(QStringLiteral("paragraph"), found)) {
+            found.insertText(QStringLiteral("section"));
+        }
+        edit.endEditBlock();
+        view->editor.viewport()->repaint();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["replacements"] = paragraphs / 6;
+}
+
 void BM_TypedKey_QPlainTextEdit(benchmark::State& state) {
     BM_TypedKey_Peer<QPlainTextEdit>(state);
 }
@@ -218,3 +271,5 @@ BENCHMARK(BM_TypedKey_QTextEdit)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_ReplaceAll_FormattedText)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaceAll_QPlainTextEdit)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
