@@ -419,9 +419,9 @@ private:
                                       int endOffset);
     ItemPtr cloneItem(const ItemPtr& item) const;
     // Called before items first..last change in place or leave the paragraph: a composed line that
-    // holds one of those very runs (lines share the runs they hold whole) goes on with a copy of it
-    // as it is, so that a line drawn or hit-tested before the next composition still holds the
-    // characters it was composed from. Runs that nothing else holds cost one look each.
+    // holds one of those very runs (lines share the runs they hold, whole or in part) goes on with a
+    // copy of it as it is, so that a line drawn or hit-tested before the next composition still holds
+    // the characters it was composed from. Runs that nothing else holds cost one look each.
     void unshareRuns(int first, int last) const;
     static bool isSpace(const QString& s);
     void trimLines();

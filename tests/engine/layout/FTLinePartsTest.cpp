@@ -133,6 +133,10 @@ struct PartsCase {
     int selectTo = 0;
 };
 
+void PrintTo(const PartsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LinePartsTableTest : public LinePartsTest, public ::testing::WithParamInterface<PartsCase> {};
 
 TEST_P(LinePartsTableTest, ALineOfPartsReadsAndDrawsAsALineOfCopiesOfThem) {
