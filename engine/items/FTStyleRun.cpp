@@ -1171,7 +1171,8 @@ void FTStyleRun::paintText(QPainter& g, const FTItemPart& part, int x, int basel
     g.setPen(color);
 
     // The part's characters, read in place: a line drawing part of the run copies none of its text.
-    const QStringView shown = part.whole ? QStringView(text) : QStringView(text).mid(part.first - 1, partLength);
+    const QStringView shown =
+        part.whole ? QStringView(text) : QStringView(text).mid(part.first - 1, partLength);
     if (extra.hasShadow && d > 0 && partLength > 0) {
         const int pw = truncated(d);
         const int ph = truncated(getHeight(s));

@@ -588,7 +588,8 @@ bool FTLine::isLineSelected() const {
 }
 
 bool FTLine::isFirstPositionSelected() const {
-    return !items.empty() && items.front().item->isFirstPositionSelected(partOf(items.front(), paragraphOffset));
+    return !items.empty() &&
+           items.front().item->isFirstPositionSelected(partOf(items.front(), paragraphOffset));
 }
 
 bool FTLine::isLastPositionSelected() const {
@@ -663,8 +664,8 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
         if (entry.isPart()) {
             QRect selection = kNoSelection;
             asRun(entry.item.get())
-                ->drawPartBackground(g, partOf(entry, p), static_cast<int>(cursor), rightLimit, y, band, printing,
-                                     printScale, selection);
+                ->drawPartBackground(g, partOf(entry, p), static_cast<int>(cursor), rightLimit, y, band,
+                                     printing, printScale, selection);
             if (selection != kNoSelection) {
                 if (!partSelections)
                     partSelections = std::make_unique<std::vector<QRect>>();
@@ -681,8 +682,8 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
             else
                 cursor += entryWidth(entry, scale, cursor - x);
         } else {
-            entry.item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit, rightLimit, y,
-                                       band, printing, printScale);
+            entry.item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit,
+                                       rightLimit, y, band, printing, printScale);
             cursor += entry.item->getWidth(scale, cursor - x);
         }
         p += entry.length();
@@ -704,15 +705,15 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
         glyphs.setItem(static_cast<int>(i));
         if (entry.isPart()) {
             asRun(entry.item.get())
-                ->drawPartForeground(g, partOf(entry, p), static_cast<int>(cursor), static_cast<int>(baseline),
-                                     printing, printScale);
+                ->drawPartForeground(g, partOf(entry, p), static_cast<int>(cursor),
+                                     static_cast<int>(baseline), printing, printScale);
             // Nothing is drawn after the last item: a part is measured only where something follows.
             if (i + 1 == items.size())
                 break;
             cursor += entryWidth(entry, scale, cursor - x);
         } else {
-            entry.item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline), leftLimit,
-                                       rightLimit, beforeSpace, afterSpace, printing, printScale);
+            entry.item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline),
+                                       leftLimit, rightLimit, beforeSpace, afterSpace, printing, printScale);
             cursor += entry.item->getWidth(scale, cursor - x);
         }
         p += entry.length();

@@ -84,7 +84,8 @@ protected:
                 continue;
             }
             auto copy = item->clone();
-            asRun(copy)->setText(item->getText(std::max(from, start) - start + 1, std::min(to, end) - start + 1), -1);
+            asRun(copy)->setText(
+                item->getText(std::max(from, start) - start + 1, std::min(to, end) - start + 1), -1);
             line->addObject(copy);
         }
         line->setLineType(composed.getLineType(), composed.getBeforeSpace(), composed.getAfterSpace());
@@ -109,8 +110,8 @@ protected:
         r.picture.fill(Qt::white);
         {
             QPainter g(&r.picture);
-            r.band = line.draw(nullptr, g, false, 0, 0, 4.0, 2.0, 0, 230, p->getAlignment(), false, 1.0, false,
-                               false);
+            r.band = line.draw(nullptr, g, false, 0, 0, 4.0, 2.0, 0, 230, p->getAlignment(), false, 1.0,
+                               false, false);
         }
         // What drawing the selection recorded, read after the drawing as dragging the selection does.
         r.selected = line.isLineSelected();
@@ -168,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PartsCase{"OneRunOverFourLines",
                   [](LinePartsTest& t) {
-                      return FTParagraph::ItemList{t.run(QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg hhh"))};
+                      return FTParagraph::ItemList{
+                          t.run(QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg hhh"))};
                   }},
         PartsCase{"StyledRunsAcrossLineEnds",
                   [](LinePartsTest& t) {
@@ -181,12 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                   AlignmentLeft, 3, 24},
         PartsCase{"UnderlinedBlanksTrimmedAtLineEnds",
                   [](LinePartsTest& t) {
-                      return FTParagraph::ItemList{t.underlined(QStringLiteral("aaaa     bbbb   cccc  dddd"))};
+                      return FTParagraph::ItemList{
+                          t.underlined(QStringLiteral("aaaa     bbbb   cccc  dddd"))};
                   },
                   AlignmentLeft, 2, 12},
         PartsCase{"CentredSelectionOverEveryLine",
                   [](LinePartsTest& t) {
-                      return FTParagraph::ItemList{t.run(QStringLiteral("one two three four five six seven"))};
+                      return FTParagraph::ItemList{
+                          t.run(QStringLiteral("one two three four five six seven"))};
                   },
                   AlignmentCenter, 0, 33},
         PartsCase{"RightAligned",
@@ -203,8 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                   AlignmentLeft, 6, 20},
         PartsCase{"SurrogatePairs",
                   [](LinePartsTest& t) {
-                      return FTParagraph::ItemList{t.run(QStringLiteral("ab \U0001F600\U0001F600 cd \U0001F600ef gh "
-                                                                        "\U0001F600\U0001F600\U0001F600\U0001F600"))};
+                      return FTParagraph::ItemList{
+                          t.run(QStringLiteral("ab \U0001F600\U0001F600 cd \U0001F600ef gh "
+                                               "\U0001F600\U0001F600\U0001F600\U0001F600"))};
                   },
                   AlignmentLeft, 4, 14},
         PartsCase{"MarkedStruckColouredMisspelledLinked",
@@ -218,10 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        r.changeBackgroundColor(QColor(255, 240, 200));
                                        r.misspelled = true;
                                    }),
-                          t.styled(QStringLiteral("a link over two lines"),
-                                   [](FTStyleRun& r) {
-                                       r.ChangeHyperLink(QStringLiteral("https://example.org/"), false);
-                                   })};
+                          t.styled(QStringLiteral("a link over two lines"), [](FTStyleRun& r) {
+                              r.ChangeHyperLink(QStringLiteral("https://example.org/"), false);
+                          })};
                   },
                   AlignmentLeft, 8, 40}),
     [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
@@ -269,7 +273,8 @@ TEST_F(LinePartsTest, TrimmingAPartLeavesTheParagraphsRunAndTheOtherLinesAlone) 
         QString shown;
         for (int k = 0; k < line.getItemCount(); ++k) {
             const auto item = line.getItem(k);
-            shown += QLatin1Char('[') + item->getText(false) + QLatin1Char(']') + (item->underline ? "u" : "");
+            shown +=
+                QLatin1Char('[') + item->getText(false) + QLatin1Char(']') + (item->underline ? "u" : "");
         }
         return shown;
     };
@@ -311,8 +316,8 @@ TEST_F(LinePartsTest, EachLineKeepsTheSelectionItDrewOfItsPart) {
     {
         QPainter g(&canvas);
         for (int i = 0; i < 3; ++i)
-            p->getLine(i)->draw(nullptr, g, false, 0, 0, 10.0, 15.0 * i, 0, 200, AlignmentLeft, false, 1.0, false,
-                                false);
+            p->getLine(i)->draw(nullptr, g, false, 0, 0, 10.0, 15.0 * i, 0, 200, AlignmentLeft, false, 1.0,
+                                false, false);
     }
     std::vector<std::vector<int>> boxes;
     for (int i = 0; i < 3; ++i) {

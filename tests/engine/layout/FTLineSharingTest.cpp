@@ -162,8 +162,10 @@ TEST_F(LineSharingTest, StaleLinesHoldingPartsOfARunKeepItUntilTheNextCompositio
         std::function<void(FTParagraph&)> edit;
     };
     const Case cases[] = {
-        {"typing in the part on the second line", [](FTParagraph& q) { q.insertString(12, QStringLiteral("XY")); }},
-        {"typing in the part on the first line", [](FTParagraph& q) { q.insertString(4, QStringLiteral("Z")); }},
+        {"typing in the part on the second line",
+         [](FTParagraph& q) { q.insertString(12, QStringLiteral("XY")); }},
+        {"typing in the part on the first line",
+         [](FTParagraph& q) { q.insertString(4, QStringLiteral("Z")); }},
         {"deleting in the part on the third line", [](FTParagraph& q) { q.deleteCharacter(22); }},
         {"deleting across every part",
          [](FTParagraph& q) {
@@ -178,12 +180,14 @@ TEST_F(LineSharingTest, StaleLinesHoldingPartsOfARunKeepItUntilTheNextCompositio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        compose({styled(QStringLiteral("ab "), false, true), run(QStringLiteral("cdefgh ijklmnopq rstu vwxy z")),
+        compose({styled(QStringLiteral("ab "), false, true),
+                 run(QStringLiteral("cdefgh ijklmnopq rstu vwxy z")),
                  styled(QStringLiteral("wx"), true, false)});
         ASSERT_EQ(spans(*p), (std::vector<std::pair<int, int>>{{1, 10}, {11, 10}, {21, 10}, {31, 3}}));
         const auto longRun = p->getItem(1);
         for (int i = 0; i < 4; ++i)
-            ASSERT_EQ(p->getLine(i)->getEntry(i == 0 ? 1 : 0).item, longRun) << "line " << i << " refers to the run";
+            ASSERT_EQ(p->getLine(i)->getEntry(i == 0 ? 1 : 0).item, longRun)
+                << "line " << i << " refers to the run";
         const std::vector<LineView> before = views(*p);
 
         c.edit(*p);
