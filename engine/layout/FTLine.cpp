@@ -413,10 +413,7 @@ double FTLine::getOffsetDecent(int offset, double scale) {
 FTLine::ItemPtr FTLine::getItem(int index) const {
     if (index < 0 || index >= getItemCount())
         throw FTOutOfRangeError("FTLine::getItem: no item " + std::to_string(index));
-    const Entry& entry = items[static_cast<size_t>(index)];
-    if (entry.isPart())
-        return cutCopy(entry, positionOf(static_cast<size_t>(index)));
-    return entry.item;
+    return items[static_cast<size_t>(index)].item;
 }
 
 const FTLine::Entry& FTLine::getEntry(int index) const {
@@ -425,13 +422,23 @@ const FTLine::Entry& FTLine::getEntry(int index) const {
     return items[static_cast<size_t>(index)];
 }
 
+QString FTLine::getItemText(int index) const {
+    const Entry& entry = getEntry(index);
+    return entry.isPart() ? entryText(entry) : entry.item->getText(true);
+}
+
+int FTLine::getItemPosition(int index) const {
+    const Entry& entry = getEntry(index);
+    return entry.isPart() ? positionOf(static_cast<size_t>(index)) : entry.item->getStartPosition();
+}
+
 FTLine::ItemPtr FTLine::getItemFromOffset(int position) const {
     int p = paragraphOffset;
     for (size_t i = 0; i < items.size(); ++i) {
         const Entry& entry = items[i];
         if (entry.isPart()) {
             if (p <= position && position <= p + entry.length() - 1)
-                return cutCopy(entry, p);
+                return entry.item;
         } else if (entry.item->getStartPosition() <= position && position <= entry.item->getEndPosition()) {
             return entry.item;
         }
@@ -501,8 +508,11 @@ QString FTLine::dump() const {
 void FTLine::dumpRuns(QStringList& lines) const {
     lines << QStringLiteral("Paragraph offset: ") + QString::number(paragraphOffset);
     lines << QString();
-    for (int i = 0; i < getItemCount(); ++i)
-        getItem(i)->dump(lines);
+    // A part is listed as a copy of the run cut to it would list itself.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Entry& entry = items[i];
+        (entry.isPart() ? cutCopy(entry, positionOf(i)) : entry.item)->dump(lines);
+    }
 }
 
 // ---- hit testing and selection geometry ----

@@ -109,15 +109,18 @@ public:
 
     // ---- queries ----
 
-    // Raises FTOutOfRangeError outside 0 .. getItemCount() - 1. Where the line holds part of a run,
-    // a copy of the run cut to the part, numbered where the line holds it: changing it changes
-    // nothing of the line.
+    // Raises FTOutOfRangeError outside 0 .. getItemCount() - 1. Where the line holds only part of a
+    // run, the run itself (the paragraph's, or the line's copy of it): its text and positions are the
+    // whole run's, and getEntry, getItemText and getItemPosition tell the part.
     virtual ItemPtr getItem(int index) const;
-    // The item the line refers to at the index: the paragraph's run (or the line's copy of it) where
-    // the line holds part of it. Raises FTOutOfRangeError as getItem does.
+    // The item at the index as the line holds it: whole, or the range of its characters.
     const Entry& getEntry(int index) const;
+    // The characters the line holds of the item at the index, and the paragraph position of the first.
+    QString getItemText(int index) const;
+    int getItemPosition(int index) const;
     virtual int getItemCount() const { return static_cast<int>(items.size()); }
-    // The item whose 1-based paragraph positions hold the position; none for zero-length items.
+    // The item whose 1-based paragraph positions on the line hold the position (a run where the line
+    // holds part of it); none for zero-length items.
     virtual ItemPtr getItemFromOffset(int position) const;
     virtual int getLength() const { return length; }
     virtual int getId() const { return id; }

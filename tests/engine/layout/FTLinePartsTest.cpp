@@ -242,14 +242,13 @@ TEST_F(LinePartsTest, ComposingAWrappedRunCopiesNoRun) {
         EXPECT_EQ(line.getEntry(0).item, paragraphRun) << "each line refers to the paragraph's run";
         EXPECT_TRUE(line.getEntry(0).isPart());
     }
-    // What a caller reads as the line's item is a copy cut to the part: changing it changes nothing.
-    const auto copy = p->getLine(1)->getItem(0);
-    EXPECT_NE(copy, paragraphRun);
-    EXPECT_EQ(copy->getText(false), QStringLiteral("cccc dddd "));
-    EXPECT_EQ(copy->getStartPosition(), 11);
-    asRun(copy)->setText(QStringLiteral("zz"), -1);
-    EXPECT_EQ(p->getLine(1)->getText(), QStringLiteral("cccc dddd "));
-    EXPECT_EQ(paragraphRun->getText(false), QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg"));
+    // What a caller reads of the line's item is the run; the line tells its part.
+    const FTLine& second = *p->getLine(1);
+    EXPECT_EQ(second.getItem(0), paragraphRun);
+    EXPECT_EQ(second.getItemText(0), QStringLiteral("cccc dddd "));
+    EXPECT_EQ(second.getItemPosition(0), 11);
+    EXPECT_EQ(second.getItemFromOffset(15), paragraphRun);
+    EXPECT_EQ(paragraphRun->getStartPosition(), 1) << "the run keeps its paragraph's numbering";
 }
 
 // Blanks at the ends of a line leave an underlined run's underline off them: the line splits them
@@ -273,8 +272,7 @@ TEST_F(LinePartsTest, TrimmingAPartLeavesTheParagraphsRunAndTheOtherLinesAlone) 
         QString shown;
         for (int k = 0; k < line.getItemCount(); ++k) {
             const auto item = line.getItem(k);
-            shown +=
-                QLatin1Char('[') + item->getText(false) + QLatin1Char(']') + (item->underline ? "u" : "");
+            shown += QLatin1Char('[') + line.getItemText(k) + QLatin1Char(']') + (item->underline ? "u" : "");
         }
         return shown;
     };

@@ -47,7 +47,7 @@ protected:
         v.text = lineText(line);
         v.length = line.getLength();
         for (int i = 0; i < line.getItemCount(); ++i)
-            v.itemLengths += line.getItem(i)->getLength();
+            v.itemLengths += line.getEntry(i).length();
         v.width = line.getWidth(1.0);
         for (int x = -5; x <= static_cast<int>(v.width) + 5; x += 3)
             v.hits.push_back(line.findOffset(x, 1.0));
@@ -72,7 +72,7 @@ protected:
             QString shown = QString::number(line.getParagraphOffset()) + QLatin1Char(':');
             for (int k = 0; k < line.getItemCount(); ++k) {
                 const auto item = line.getItem(k);
-                shown += QLatin1Char('[') + item->getText(true) + QLatin1Char(']');
+                shown += QLatin1Char('[') + line.getItemText(k) + QLatin1Char(']');
                 if (const FTStyleRun* r = FTItemKinds::asRun(item)) {
                     shown += QString::number(r->fontSize());
                     shown += QString(r->bold ? "b" : "") + (r->italic ? "i" : "") + (r->underline ? "u" : "") +
