@@ -153,7 +153,7 @@ void FTLine::addPart(const ItemPtr& run, int first, int last) {
 }
 
 void FTLine::setLineType(int type, double before, double after) {
-    lineType = type;
+    lineType = static_cast<std::int8_t>(type);
     beforeSpace = before;
     afterSpace = after;
 }
@@ -163,7 +163,7 @@ void FTLine::setLineSpacing(double spacing) {
 }
 
 void FTLine::trim(int alignmentCode) {
-    alignment = alignmentCode;
+    alignment = static_cast<std::int8_t>(alignmentCode);
     const int lastBefore = getItemCount() - 1;
     for (int i = 0; i <= lastBefore && i < getItemCount(); ++i) {
         if (handleLeadingSpaces(i))
@@ -324,9 +324,17 @@ void FTLine::computeDecent() {
 
 // ---- metrics ----
 
+void FTLine::measureAt(double scale) {
+    if (scale == metricsScale)
+        return;
+    metricsScale = scale;
+    ascent = -1.0;
+    height = -1.0;
+}
+
 double FTLine::getAscent(double scale) {
-    if (ascent < 0 || scale != ascentScale) {
-        ascentScale = scale;
+    measureAt(scale);
+    if (ascent < 0) {
         ascent = 0.0;
         for (const auto& entry : items)
             ascent = std::max(ascent, entry.item->getAscent(scale));
@@ -335,8 +343,8 @@ double FTLine::getAscent(double scale) {
 }
 
 double FTLine::getHeight(double scale) {
-    if (height < 0 || scale != heightScale) {
-        heightScale = scale;
+    measureAt(scale);
+    if (height < 0) {
         height = 0.0;
         for (const auto& entry : items)
             height = std::max(height, entry.item->getHeight(scale));

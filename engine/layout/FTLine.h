@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -210,33 +211,37 @@ private:
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
     double drawingScale(bool printing, double printScale) const;
+    // Forgets the ascent and height measured at another scale.
+    void measureAt(double scale);
 
     // Every composed line has these: the wide members first and the narrow ones last, so that no
-    // padding stands between them.
+    // padding stands between them. A line with parts is as large as one that held copies of them: the
+    // ascent and height share the scale they were measured at, and the codes and flags take a byte.
     double afterSpace = 0.0;
     double ascent = -1.0;
-    double ascentScale = 0.0;
     double beforeSpace = 0.0;
     double height = -1.0;
-    double heightScale = 0.0;
     double lineSpacing = 1.0;
+    // The scale the ascent and height were measured at.
+    double metricsScale = 0.0;
     double width = -1.0;
     FTParagraph* paragraph = nullptr;
-    int alignment = 0;
-    int id = 0;
     ItemList items;
     // The selection highlights the parts drew, by entry; made when a part is first drawn selected.
     std::unique_ptr<std::vector<QRect>> partSelections;
+    int id = 0;
     int length = 0;
     int bottom = 0;
-    int lineType = LineTypeMiddle;
     int paragraphOffset = 0;
     int top = 0;
     int xPos = 0;
     int yPos = 0;
-    bool drawBeforeSpace = false;
-    bool endOfDoc = false;
-    bool selectPilcrow = false;
+    // The alignment code given to trim (a paragraph's codes run from 1 to 4) and the line type.
+    std::int8_t alignment = 0;
+    std::int8_t lineType = LineTypeMiddle;
+    bool drawBeforeSpace : 1 = false;
+    bool endOfDoc : 1 = false;
+    bool selectPilcrow : 1 = false;
 };
 
 using FTLinePtr = std::shared_ptr<FTLine>;
