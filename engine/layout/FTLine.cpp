@@ -71,6 +71,12 @@ int FTLine::positionOf(size_t index) const {
     return p;
 }
 
+QStringView FTLine::entryView(const Entry& entry, const QString& itemText) {
+    if (!entry.isPart())
+        return itemText;
+    return QStringView(itemText).mid(entry.first - 1, entry.length());
+}
+
 QString FTLine::entryText(const Entry& entry) {
     if (!entry.isPart())
         return entry.item->getText(false);
@@ -189,7 +195,9 @@ bool FTLine::handleLeadingSpaces(int index) {
     FTStyleRun* run = asRun(&item);
     if (!run)
         return false; // a marker holds no character
-    const QString t = entryText(items[index]);
+    // The characters are read in place: the run's text is held, not copied.
+    const QString held = item.getText(false);
+    const QStringView t = entryView(items[index], held);
     if (t.isEmpty())
         return false;
     if (!run->hasLines())
@@ -223,7 +231,9 @@ bool FTLine::handleTrailingSpaces(int index) {
         item.clearLines(); // a tab or a marker at the end of the line
         return false;
     }
-    const QString t = entryText(items[index]);
+    // The characters are read in place: the run's text is held, not copied.
+    const QString held = item.getText(false);
+    const QStringView t = entryView(items[index], held);
     if (t.isEmpty())
         return false;
     if (!run->hasLines())

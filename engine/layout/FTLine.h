@@ -201,6 +201,8 @@ private:
     int positionOf(size_t index) const;
     // Characters of the entry's item, as getText(first, last) of a copy of the part would read them.
     static QString entryText(const Entry& entry);
+    // The same characters in the item's text (getText(false)) given, without a copy.
+    static QStringView entryView(const Entry& entry, const QString& itemText);
     // The entry's width, as the item's getWidth; of its characters first .. last, as getWidth(first,
     // last) of a copy of the part.
     static double entryWidth(const Entry& entry, double scale, double xOffset);
