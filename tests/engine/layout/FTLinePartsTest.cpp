@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <random>
 
 // A line that holds only part of a style run refers to its paragraph's run with the part's range
 // instead of holding a copy of the run cut to the part. Everything read from the line (its text,
@@ -229,6 +230,52 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   AlignmentLeft, 8, 40}),
     [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
+
+// Paragraphs of random runs (plain, bold, underlined, marked; words and runs of blanks) and tabs, in random
+// columns and alignments, with a random selection: every line reads and draws as its line of copies.
+TEST_F(LinePartsTest, RandomParagraphsReadAndDrawAsTheirLinesOfCopies) {
+    control.defaultFont = QStringLiteral("DejaVu Sans");
+    control.focused = true;
+    const QString pieces[] = {QStringLiteral("word "),      QStringLiteral("a"),    QStringLiteral("   "),
+                              QStringLiteral("longerword"), QStringLiteral(" x "), QStringLiteral("mm, "),
+                              QStringLiteral("\u00e9t\u00e9 ")};
+    int parts = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        FTParagraph::ItemList list;
+        for (int r = 1 + pick(4); r > 0; --r) {
+            QString text;
+            for (int w = 1 + pick(8); w > 0; --w)
+                text += pieces[pick(7)];
+            auto item = run(text);
+            item->bold = pick(3) == 0;
+            item->underline = pick(3) == 0;
+            item->marked = pick(5) == 0;
+            list.push_back(item);
+            if (pick(4) == 0)
+                list.push_back(tab());
+        }
+        setColumn(40.0 + 10.0 * pick(8));
+        setItems(list);
+        p->setAlignment(AlignmentLeft + pick(3));
+        p->composeLines();
+        ASSERT_TRUE(linesCoverParagraph(*p));
+        const int length = p->getLength();
+        const int from = pick(length + 1);
+        doc->setSelectionRange(0, from, 0, from + pick(length - from + 1));
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            SCOPED_TRACE(i);
+            FTLine& composed = *p->getLine(i);
+            for (int k = 0; k < composed.getItemCount(); ++k)
+                parts += composed.getEntry(k).isPart() ? 1 : 0;
+            const auto reference = lineOfCopies(composed);
+            EXPECT_EQ(read(composed), read(*reference));
+        }
+    }
+    EXPECT_GT(parts, 40) << "the paragraphs wrap inside their runs";
+}
 
 TEST_F(LinePartsTest, ComposingAWrappedRunCopiesNoRun) {
     compose({run(QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg")),
