@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinePartsTest, RandomParagraphsReadAndDrawAsTheirLinesOfCopies) {
     control.defaultFont = QStringLiteral("DejaVu Sans");
     control.focused = true;
-    const QString pieces[] = {QStringLiteral("word "),      QStringLiteral("a"),    QStringLiteral("   "),
-                              QStringLiteral("longerword"), QStringLiteral(" x "), QStringLiteral("mm, "),
+    const QString pieces[] = {QStringLiteral("word "),         QStringLiteral("a"),   QStringLiteral("   "),
+                              QStringLiteral("longerword"),    QStringLiteral(" x "), QStringLiteral("mm, "),
                               QStringLiteral("\u00e9t\u00e9 ")};
     int parts = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
