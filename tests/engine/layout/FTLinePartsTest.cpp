@@ -123,6 +123,21 @@ protected:
         r.selectionBox = {left, top, w, h};
         return r;
     }
+
+    // Expects every line of the paragraph to read as its line of copies; answers how many parts the
+    // lines hold.
+    int expectLinesReadAsCopies() {
+        int parts = 0;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            SCOPED_TRACE(i);
+            FTLine& composed = *p->getLine(i);
+            for (int k = 0; k < composed.getItemCount(); ++k)
+                parts += composed.getEntry(k).isPart() ? 1 : 0;
+            const auto reference = lineOfCopies(composed);
+            EXPECT_EQ(read(composed), read(*reference));
+        }
+        return parts;
+    }
 };
 
 struct PartsCase {
@@ -153,16 +168,7 @@ TEST_P(LinePartsTableTest, ALineOfPartsReadsAndDrawsAsALineOfCopiesOfThem) {
     if (c.selectFrom != c.selectTo)
         doc->setSelectionRange(0, c.selectFrom, 0, c.selectTo);
 
-    int parts = 0;
-    for (int i = 0; i < p->getLineCount(); ++i) {
-        SCOPED_TRACE(i);
-        FTLine& composed = *p->getLine(i);
-        for (int k = 0; k < composed.getItemCount(); ++k)
-            parts += composed.getEntry(k).isPart() ? 1 : 0;
-        const auto reference = lineOfCopies(composed);
-        EXPECT_EQ(read(composed), read(*reference));
-    }
-    EXPECT_GT(parts, 0) << "some line holds part of a run";
+    EXPECT_GT(expectLinesReadAsCopies(), 0) << "some line holds part of a run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,14 +271,7 @@ TEST_F(LinePartsTest, RandomParagraphsReadAndDrawAsTheirLinesOfCopies) {
         const int length = p->getLength();
         const int from = pick(length + 1);
         doc->setSelectionRange(0, from, 0, from + pick(length - from + 1));
-        for (int i = 0; i < p->getLineCount(); ++i) {
-            SCOPED_TRACE(i);
-            FTLine& composed = *p->getLine(i);
-            for (int k = 0; k < composed.getItemCount(); ++k)
-                parts += composed.getEntry(k).isPart() ? 1 : 0;
-            const auto reference = lineOfCopies(composed);
-            EXPECT_EQ(read(composed), read(*reference));
-        }
+        parts += expectLinesReadAsCopies();
     }
     EXPECT_GT(parts, 40) << "the paragraphs wrap inside their runs";
 }
