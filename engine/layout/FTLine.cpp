@@ -36,8 +36,9 @@ int roundHalfUp(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-// Where a part has drawn no selection highlight yet.
-const QRect kNoSelection(INT_MIN, INT_MIN, 0, 0);
+// Where a part has drawn no selection highlight yet (a rectangle no drawing makes: a highlight starts
+// where its part is drawn).
+const QRect kNoSelection(INT_MIN, INT_MIN, 1, 1);
 
 } // namespace
 
