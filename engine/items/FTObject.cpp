@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QRect>
 
 #include <algorithm>
 #include <array>
@@ -571,7 +572,21 @@ static SelectionView readSelection(const FTItemDocumentServices& document,
     return v;
 }
 
+FTItemPart FTObject::wholePart() const {
+    FTItemPart part;
+    part.first = 1;
+    part.last = getLength();
+    part.start = startPosition;
+    part.end = endPosition;
+    part.whole = true;
+    return part;
+}
+
 bool FTObject::isSelected() {
+    return isSelected(wholePart());
+}
+
+bool FTObject::isSelected(const FTItemPart& part) {
     const SelectionView v = readSelection(itemDocument(), paragraph);
     const bool bothMissing = !v.start.isSet() && !v.end.isSet();
     if (bothMissing || v.start == v.end)
@@ -581,53 +596,71 @@ bool FTObject::isSelected() {
     if (v.p > v.start.paragraph && v.p < v.end.paragraph)
         return true;
     if (v.start.paragraph == v.end.paragraph) {
-        return (v.s < startPosition && endPosition < v.e) || (startPosition <= v.s && v.s <= endPosition) ||
-               (startPosition <= v.e && v.e <= endPosition);
+        return (v.s < part.start && part.end < v.e) || (part.start <= v.s && v.s <= part.end) ||
+               (part.start <= v.e && v.e <= part.end);
     }
     if (v.p == v.start.paragraph)
-        return getLength() == 0 || v.s <= endPosition;
-    return getLength() == 0 || startPosition <= v.e;
+        return part.length() == 0 || v.s <= part.end;
+    return part.length() == 0 || part.start <= v.e;
 }
 
 void FTObject::getSelection(int& first, int& last) {
+    getSelection(wholePart(), first, last, emptySelect);
+}
+
+void FTObject::getSelection(const FTItemPart& part, int& first, int& last, bool& empty) {
     first = -1;
     last = -1;
-    emptySelect = false;
+    empty = false;
     const SelectionView v = readSelection(itemDocument(), paragraph);
     if (v.p < v.start.paragraph || v.p > v.end.paragraph)
         return;
     if (paragraph->getLength() == 0) {
-        emptySelect = true;
+        empty = true;
         return;
     }
     if (v.p > v.start.paragraph && v.p < v.end.paragraph) {
         first = 1;
-        last = getLength();
+        last = part.length();
     } else if (v.start.paragraph == v.end.paragraph) {
-        if ((v.s <= startPosition && endPosition <= v.e) || (startPosition <= v.s && v.s <= endPosition) ||
-            (startPosition <= v.e && v.e <= endPosition)) {
-            first = v.s - startPosition + 1;
-            last = v.e - startPosition + 1;
+        if ((v.s <= part.start && part.end <= v.e) || (part.start <= v.s && v.s <= part.end) ||
+            (part.start <= v.e && v.e <= part.end)) {
+            first = v.s - part.start + 1;
+            last = v.e - part.start + 1;
         }
     } else if (v.p == v.start.paragraph) {
-        first = v.s - startPosition + 1;
-        last = getLength();
+        first = v.s - part.start + 1;
+        last = part.length();
     } else {
         first = 1;
-        last = v.e - startPosition + 1;
+        last = v.e - part.start + 1;
     }
 }
 
 bool FTObject::isFirstPositionSelected() {
+    return isFirstPositionSelected(wholePart());
+}
+
+bool FTObject::isFirstPositionSelected(const FTItemPart& part) {
     int first = 0, last = 0;
-    getSelection(first, last);
+    bool empty = false;
+    getSelection(part, first, last, empty);
+    if (part.whole)
+        emptySelect = empty;
     return first == 1;
 }
 
 bool FTObject::isLastPositionSelected() {
+    return isLastPositionSelected(wholePart());
+}
+
+bool FTObject::isLastPositionSelected(const FTItemPart& part) {
     int first = 0, last = 0;
-    getSelection(first, last);
-    return last >= getLength();
+    bool empty = false;
+    getSelection(part, first, last, empty);
+    if (part.whole)
+        emptySelect = empty;
+    return last >= part.length();
 }
 
 QColor FTObject::getObjectColor() const {
@@ -638,44 +671,77 @@ QColor FTObject::getObjectColor() const {
     return useBackgroundColor() ? darkened(c) : c;
 }
 
+double FTObject::getPartWidth(const FTItemPart& part, double scale) {
+    if (part.whole)
+        return getWidth(scale, 0);
+    return getWidth(part.first, part.last, scale, 0);
+}
+
+double FTObject::getPartWidth(const FTItemPart& part, int first, int last, double scale) {
+    if (part.whole)
+        return getWidth(first, last, scale, 0);
+    // The stretches the selection highlight asks for may reach outside the part, as they reach outside
+    // an item held whole, which clips them to its characters.
+    first = std::max(first, 1);
+    last = std::min(last, part.length());
+    if (last < first)
+        return 0.0;
+    return getWidth(part.first + first - 1, part.first + last - 1, scale, 0);
+}
+
 void FTObject::drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height,
                                       bool printing) {
-    if (printing || !isSelected())
+    QRect selection(selectX, selectY, selectWidth, selectHeight);
+    drawSelectedBackground(g, wholePart(), x, lineRight, top, height, printing, selection);
+    saveSelectDimensions(selection.x(), selection.y(), selection.width(), selection.height());
+}
+
+void FTObject::drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                                      double height, bool printing, QRect& selection) {
+    if (printing || !isSelected(part))
         return;
     int first = 0, last = 0;
-    getSelection(first, last);
+    bool empty = false;
+    getSelection(part, first, last, empty);
+    if (part.whole)
+        emptySelect = empty;
     const double scale = control().getDisplayScale();
-    const int left = truncated(x + getWidth(1, first - 1, scale, 0));
+    const int left = truncated(x + getPartWidth(part, 1, first - 1, scale));
     int w;
-    if (emptySelect) {
+    if (empty) {
         w = 5;
     } else {
-        if (first != 1 || last != getLength())
-            w = truncated(getWidth(first, last, scale, 0));
+        if (first != 1 || last != part.length())
+            w = truncated(getPartWidth(part, first, last, scale));
         else
-            w = truncated(getWidth(scale, 0));
+            w = truncated(getPartWidth(part, scale));
         w += 1;
         if (x + w > lineRight)
             w = lineRight - x;
     }
     const QColor color = getObjectColor();
     g.setPen(color);
-    if (!emptySelect) {
-        const int rest = truncated(getWidth(scale, 0) - (left - x));
+    if (!empty) {
+        const int rest = truncated(getPartWidth(part, scale) - (left - x));
         w = std::min(rest, w);
         if (w == rest - 1)
             w = rest;
     }
-    saveSelectDimensions(left, truncated(top), w, truncated(height));
-    if (selectWidth > 0 && selectHeight > 0)
-        g.fillRect(selectX, selectY, selectWidth, selectHeight, color);
+    selection = QRect(left, truncated(top), w, truncated(height));
+    if (w > 0 && truncated(height) > 0)
+        g.fillRect(left, truncated(top), w, truncated(height), color);
 }
 
 void FTObject::drawObjectBackground(QPainter& g, int x, int lineRight, double top, double height,
                                     bool printing, double scale) {
+    drawObjectBackground(g, wholePart(), x, lineRight, top, height, printing, scale);
+}
+
+void FTObject::drawObjectBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                                    double height, bool printing, double scale) {
     if (!useBackgroundColor())
         return;
-    int w = truncated(getWidth(getObjectScale(printing, scale), 0));
+    int w = truncated(getPartWidth(part, getObjectScale(printing, scale)));
     if (x + w > lineRight)
         w = lineRight - x;
     if (w == 0)

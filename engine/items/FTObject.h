@@ -18,6 +18,7 @@ class FTTextMeasurer;
 class QAction;
 class QMenu;
 class QPainter;
+class QRect;
 class RTFStyleAttributes;
 class RTFWriter;
 
@@ -70,6 +71,20 @@ struct FTItemExtras {
     bool useCustomHyperLinkColor = false;
 
     bool operator==(const FTItemExtras& other) const;
+};
+
+// Characters first .. last (from 1) of an item as a composed line holds them, numbered in the
+// paragraph from `start` to `end`. A line that holds only part of a style run refers to the
+// paragraph's run with such a part instead of holding a copy of it; `whole` marks the item held
+// whole, which is measured, drawn and numbered as the item itself.
+struct FTItemPart {
+    int first = 1;
+    int last = 0;
+    int start = 0;
+    int end = 0;
+    bool whole = false;
+
+    int length() const { return last - first + 1; }
 };
 
 // Base of everything that stands in a paragraph's item list: its 1-based place in the paragraph,
@@ -197,6 +212,14 @@ public:
     void getSelection(int& first, int& last);
     bool isFirstPositionSelected();
     bool isLastPositionSelected();
+    // The same tests for a part of the item that a line holds; `empty` tells that the selection
+    // takes in the item's empty paragraph.
+    bool isSelected(const FTItemPart& part);
+    void getSelection(const FTItemPart& part, int& first, int& last, bool& empty);
+    bool isFirstPositionSelected(const FTItemPart& part);
+    bool isLastPositionSelected(const FTItemPart& part);
+    // The item held whole, as a part.
+    FTItemPart wholePart() const;
     QColor getObjectColor() const;
     void drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing);
     void drawObjectBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing,
@@ -205,6 +228,17 @@ public:
     void drawStrikethrough(QPainter& g, int width, int x, int y, bool printing, double scale);
     void drawMark(QPainter& g, int width, int x, int y, bool printing, double scale);
     void drawHyperLink(QPainter& g, int width, int x, int y, bool printing, double scale);
+    // The selection highlight and the background colour of a part of the item, as the two above draw
+    // them for the item; nothing is recorded on the item: the highlight's rectangle goes to
+    // `selection` (left alone where none is drawn).
+    void drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                                double height, bool printing, QRect& selection);
+    void drawObjectBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                              double height, bool printing, double scale);
+    // The width of the part at the scale; of its characters first .. last (counted in the part, and
+    // clipped to it) where asked.
+    double getPartWidth(const FTItemPart& part, double scale);
+    double getPartWidth(const FTItemPart& part, int first, int last, double scale);
 
     // Fields every item carries, largest first so that they pack.
     QColor backgroundColor{255, 255, 255};

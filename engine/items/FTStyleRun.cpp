@@ -1115,7 +1115,33 @@ QFont FTStyleRun::paintFont(double scale) const {
 
 void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, double, double, bool printing,
                                  double scale) {
+    paintText(g, wholePart(), x, baselineY, printing, scale);
+}
+
+void FTStyleRun::drawPartBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                                    double lineHeight, bool printing, double scale, QRect& selection) {
+    drawObjectBackground(g, part, x, lineRight, top, lineHeight, printing, scale);
+    drawSelectedBackground(g, part, x, lineRight, top, lineHeight, printing, selection);
+}
+
+void FTStyleRun::drawPartForeground(QPainter& g, const FTItemPart& part, int x, int baselineY, bool printing,
+                                    double scale) {
+    paintText(g, part, x, baselineY, printing, scale);
+}
+
+bool FTStyleRun::isPartEmpty(const FTItemPart& part, bool strict) const {
+    if (part.whole)
+        return isEmpty(strict);
+    const int n = part.length();
+    if (n <= 0)
+        return true;
+    return !strict && QStringView(text).mid(part.first - 1, n).trimmed().isEmpty();
+}
+
+void FTStyleRun::paintText(QPainter& g, const FTItemPart& part, int x, int baselineY, bool printing,
+                           double scale) {
     const double s = printing ? scale : control().getDisplayScale();
+    const int partLength = part.length();
     int y = baselineY;
     if (scriptLevel > 0)
         y = truncated(y - 0.3 * getOriginalAscent(s));
@@ -1125,10 +1151,13 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
     double d = 0;
     const FTItemExtras& extra = extras();
     if (underline || marked || strikeThrough || !extra.HyperLink.isEmpty() || extra.hasShadow)
-        d = getWidth(s, 0);
+        d = getPartWidth(part, s);
 
     drawMark(g, truncated(d), x, y, printing, s);
-    drawMispelledIndicator(g, x, y, printing, s);
+    if (part.whole)
+        drawMispelledIndicator(g, x, y, printing, s);
+    else
+        drawMisspelling(g, part, x, y, printing);
 
     g.setRenderHint(QPainter::TextAntialiasing, true);
     const QFont f = paintFont(s);
@@ -1141,7 +1170,10 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
         color = QColor(color.red(), color.green(), color.blue());
     g.setPen(color);
 
-    if (extra.hasShadow && d > 0 && length > 0) {
+    // The part's characters, read in place: a line drawing part of the run copies none of its text.
+    const QStringView shown =
+        part.whole ? QStringView(text) : QStringView(text).mid(part.first - 1, partLength);
+    if (extra.hasShadow && d > 0 && partLength > 0) {
         const int pw = truncated(d);
         const int ph = truncated(getHeight(s));
         if (pw > 0 && ph > 0) {
@@ -1154,7 +1186,7 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setFont(f);
                 p.setPen(QColor(textColor.red(), textColor.green(), textColor.blue()));
-                p.drawText(QPointF(0, a), text);
+                p.drawText(QPointF(0, a), part.whole ? text : shown.toString());
             }
             const QImage shadow = GraphicsStuff::GetPictureShadow(
                 pic, extra.shadowColor, extra.shadowBlur,
@@ -1166,8 +1198,12 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
         }
     }
 
-    if (length > 0)
-        FTLineGlyphs::drawText(g, QPoint(x, y), text);
+    if (partLength > 0) {
+        if (part.whole)
+            FTLineGlyphs::drawText(g, QPoint(x, y), text);
+        else
+            FTLineGlyphs::drawText(g, QPoint(x, y), shown);
+    }
 
     drawUnderline(g, truncated(d), x, y, printing, s);
     drawStrikethrough(g, truncated(d), x, y, printing, s);
@@ -1175,10 +1211,14 @@ void FTStyleRun::PaintForeground(QPainter& g, int x, int baselineY, int, int, do
 }
 
 void FTStyleRun::drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double) {
-    if (!misspelled || printing || length <= 0)
+    drawMisspelling(g, wholePart(), x, y, printing);
+}
+
+void FTStyleRun::drawMisspelling(QPainter& g, const FTItemPart& part, int x, int y, bool printing) {
+    if (!misspelled || printing || part.length() <= 0)
         return;
     const QColor kept = g.pen().color();
-    const int w = truncated(std::round(getWidth(control().getDisplayScale(), 0)));
+    const int w = truncated(std::round(getPartWidth(part, control().getDisplayScale())));
     control().drawMisspelledIndicator(g, x, y + 1, x + w, y + 1);
     g.setPen(kept);
 }

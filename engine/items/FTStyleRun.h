@@ -116,6 +116,16 @@ public:
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
 
+    // What a line that holds only part of the run draws of it: what drawBackground and drawForeground
+    // draw for a copy of the run cut to the part, without the copy. Nothing is recorded on the run:
+    // the selection highlight's rectangle goes to `selection`.
+    void drawPartBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                            double lineHeight, bool printing, double scale, QRect& selection);
+    void drawPartForeground(QPainter& g, const FTItemPart& part, int x, int baselineY, bool printing,
+                            double scale);
+    // Whether the part holds no character, or (not strict) blanks only, as isEmpty tells of the run.
+    bool isPartEmpty(const FTItemPart& part, bool strict) const;
+
     // The run's first fields: they fill the room the item's own fields leave at its end.
     bool bold = false;
     bool italic = false;
@@ -155,6 +165,9 @@ private:
     double getOriginalAscent(double scale);
     double getOriginalDescent(double scale);
     QFont paintFont(double scale) const;
+    // PaintForeground of the part (the whole run where the part is whole).
+    void paintText(QPainter& g, const FTItemPart& part, int x, int baselineY, bool printing, double scale);
+    void drawMisspelling(QPainter& g, const FTItemPart& part, int x, int y, bool printing);
 
     // Fields largest first, so that they pack.
     QString text;

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QRect>
 
 #include <algorithm>
 #include <climits>
@@ -35,6 +36,10 @@ int roundHalfUp(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
+// Where a part has drawn no selection highlight yet (a rectangle no drawing makes: a highlight starts
+// where its part is drawn).
+const QRect kNoSelection(INT_MIN, INT_MIN, 1, 1);
+
 } // namespace
 
 FTLine::FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing)
@@ -45,24 +50,117 @@ FTLine::FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraph
 
 FTLine::~FTLine() = default;
 
+int FTLine::Entry::length() const {
+    return isPart() ? last - first + 1 : item->getLength();
+}
+
+FTItemPart FTLine::partOf(const Entry& entry, int position) {
+    if (!entry.isPart())
+        return entry.item->wholePart();
+    FTItemPart part;
+    part.first = entry.first;
+    part.last = entry.last;
+    part.start = position;
+    part.end = position + entry.length() - 1;
+    return part;
+}
+
+int FTLine::positionOf(size_t index) const {
+    int p = paragraphOffset;
+    for (size_t i = 0; i < index && i < items.size(); ++i)
+        p += items[i].length();
+    return p;
+}
+
+QStringView FTLine::entryView(const Entry& entry, const QString& itemText) {
+    if (!entry.isPart())
+        return itemText;
+    return QStringView(itemText).mid(entry.first - 1, entry.length());
+}
+
+QString FTLine::entryText(const Entry& entry) {
+    if (!entry.isPart())
+        return entry.item->getText(false);
+    return entry.item->getText(entry.first, entry.last);
+}
+
+double FTLine::entryWidth(const Entry& entry, double scale, double xOffset) {
+    if (!entry.isPart())
+        return entry.item->getWidth(scale, xOffset);
+    return entry.item->getWidth(entry.first, entry.last, scale, xOffset);
+}
+
+double FTLine::entryWidth(const Entry& entry, int first, int last, double scale, double xOffset) {
+    if (!entry.isPart())
+        return entry.item->getWidth(first, last, scale, xOffset);
+    // A copy cut to the part would clip the stretch to its characters.
+    first = std::max(first, 1);
+    last = std::min(last, entry.length());
+    if (last < first)
+        return 0.0;
+    return entry.item->getWidth(entry.first + first - 1, entry.first + last - 1, scale, xOffset);
+}
+
+bool FTLine::entryIsEmpty(const Entry& entry, bool strict) {
+    if (!entry.isPart())
+        return entry.item->isEmpty(strict);
+    return asRun(entry.item.get())->isPartEmpty(partOf(entry, 0), strict);
+}
+
+FTLine::ItemPtr FTLine::cutCopy(const Entry& entry, int position) const {
+    ItemPtr copy = entry.item->clone();
+    asRun(copy.get())->setText(entryText(entry), -1);
+    copy->setParagraph(paragraph);
+    copy->setPosition(position);
+    return copy;
+}
+
+QRect FTLine::partSelection(size_t index) const {
+    if (partSelections && index < partSelections->size() && (*partSelections)[index] != kNoSelection)
+        return (*partSelections)[index];
+    int x = 0, y = 0, w = 0, h = 0;
+    items[index].item->getSelectionDimensions(x, y, w, h);
+    return QRect(x, y, w, h);
+}
+
 // ---- construction ----
 
 void FTLine::addObject(const ItemPtr& item) {
     if (!item)
         throw FTNilObjectError("FTLine::addObject: no item");
     // A lone empty run in front of the first character carries nothing the line needs.
-    if (items.size() == 1 && items.front()->isEmpty(true)) {
+    if (items.size() == 1 && entryIsEmpty(items.front(), true)) {
         items.clear();
         length = 0;
     }
     item->setParagraph(paragraph);
     item->setPosition(paragraphOffset + length);
-    items.push_back(item);
+    items.push_back(Entry{item, 0, 0});
     length += item->getLength();
 }
 
+void FTLine::addPart(const ItemPtr& run, int first, int last) {
+    if (!run)
+        throw FTNilObjectError("FTLine::addPart: no run");
+    const int runLength = run->getLength();
+    if (!asRun(run.get()) || (first <= 1 && last >= runLength)) {
+        addObject(run);
+        return;
+    }
+    if (items.size() == 1 && entryIsEmpty(items.front(), true)) {
+        items.clear();
+        length = 0;
+    }
+    // As a copy cut to the part would: the characters that lie inside the run.
+    first = std::max(first, 1);
+    last = std::min(last, runLength);
+    const Entry entry{run, first, std::max(last, first - 1)};
+    items.push_back(entry);
+    length += entry.length();
+}
+
 void FTLine::setLineType(int type, double before, double after) {
-    lineType = type;
+    lineType = static_cast<std::int8_t>(type);
     beforeSpace = before;
     afterSpace = after;
 }
@@ -72,7 +170,7 @@ void FTLine::setLineSpacing(double spacing) {
 }
 
 void FTLine::trim(int alignmentCode) {
-    alignment = alignmentCode;
+    alignment = static_cast<std::int8_t>(alignmentCode);
     const int lastBefore = getItemCount() - 1;
     for (int i = 0; i <= lastBefore && i < getItemCount(); ++i) {
         if (handleLeadingSpaces(i))
@@ -88,7 +186,7 @@ void FTLine::trim(int alignmentCode) {
 // The leading pass ends at the first visible content of the line: a blank that follows text or a
 // picture stands inside the line and keeps its underline.
 bool FTLine::handleLeadingSpaces(int index) {
-    FTObject& item = *items[index];
+    FTObject& item = *items[index].item;
     if (isTab(item)) {
         item.clearLines();
         return false;
@@ -98,7 +196,9 @@ bool FTLine::handleLeadingSpaces(int index) {
     FTStyleRun* run = asRun(&item);
     if (!run)
         return false; // a marker holds no character
-    const QString t = run->getText(false);
+    // The characters are read in place: the run's text is held, not copied.
+    const QString held = item.getText(false);
+    const QStringView t = entryView(items[index], held);
     if (t.isEmpty())
         return false;
     if (!run->hasLines())
@@ -119,12 +219,12 @@ bool FTLine::handleLeadingSpaces(int index) {
     blanks->clearLines();
     blanks->setParagraph(paragraph);
     run->deleteLeft(static_cast<int>(k) + 1);
-    items.insert(items.begin() + index, blanks);
+    items.insert(items.begin() + index, Entry{blanks, 0, 0});
     return true;
 }
 
 bool FTLine::handleTrailingSpaces(int index) {
-    FTObject& item = *items[index];
+    FTObject& item = *items[index].item;
     if (isPicture(item))
         return true;
     FTStyleRun* run = asRun(&item);
@@ -132,7 +232,9 @@ bool FTLine::handleTrailingSpaces(int index) {
         item.clearLines(); // a tab or a marker at the end of the line
         return false;
     }
-    const QString t = run->getText(false);
+    // The characters are read in place: the run's text is held, not copied.
+    const QString held = item.getText(false);
+    const QStringView t = entryView(items[index], held);
     if (t.isEmpty())
         return false;
     if (!run->hasLines())
@@ -152,16 +254,19 @@ bool FTLine::handleTrailingSpaces(int index) {
     blanks->clearLines();
     blanks->setParagraph(paragraph);
     run->deleteRight(static_cast<int>(k));
-    items.insert(items.begin() + index + 1, blanks);
+    items.insert(items.begin() + index + 1, Entry{blanks, 0, 0});
     return true;
 }
 
 FTStyleRun* FTLine::ownRun(int index) {
-    ItemPtr& item = items[static_cast<size_t>(index)];
-    // A run the line cut for itself has no other holder; one it holds whole is the paragraph's.
-    if (item.use_count() > 1)
-        item = copyOf(*item);
-    return asRun(item.get());
+    Entry& entry = items[static_cast<size_t>(index)];
+    // A part refers to a run the line shares: the line changes a copy cut to the part. A run the line
+    // cut for itself has no other holder; one it holds whole is the paragraph's.
+    if (entry.isPart())
+        entry = Entry{cutCopy(entry, positionOf(static_cast<size_t>(index))), 0, 0};
+    else if (entry.item.use_count() > 1)
+        entry.item = copyOf(*entry.item);
+    return asRun(entry.item.get());
 }
 
 FTLine::ItemPtr FTLine::copyOf(const FTObject& item) const {
@@ -171,26 +276,38 @@ FTLine::ItemPtr FTLine::copyOf(const FTObject& item) const {
     return copy;
 }
 
-void FTLine::keepCopiesOf(const std::vector<const FTObject*>& sortedItems) {
-    for (ItemPtr& item : items) {
-        if (item.use_count() > 1 && std::binary_search(sortedItems.begin(), sortedItems.end(), item.get(),
-                                                          std::less<const FTObject*>()))
-            item = copyOf(*item);
+void FTLine::keepCopiesOf(const std::vector<const FTObject*>& sortedItems, std::vector<ItemPtr>& copies) {
+    copies.resize(sortedItems.size());
+    for (Entry& entry : items) {
+        if (entry.item.use_count() <= 1)
+            continue;
+        const auto found = std::lower_bound(sortedItems.begin(), sortedItems.end(), entry.item.get(),
+                                            std::less<const FTObject*>());
+        if (found == sortedItems.end() || *found != entry.item.get())
+            continue;
+        ItemPtr& copy = copies[static_cast<size_t>(found - sortedItems.begin())];
+        // A run held whole lies on one line only; the lines holding parts of a run share one copy.
+        if (!entry.isPart())
+            entry.item = copyOf(*entry.item);
+        else
+            entry.item = copy ? copy : (copy = copyOf(*entry.item));
     }
 }
 
 bool FTLine::holdsItemsIntact() const {
     int sum = 0;
-    for (const auto& item : items)
-        sum += item->getLength();
+    for (const auto& entry : items)
+        sum += entry.length();
     return sum == length;
 }
 
 void FTLine::updateLinePositions() {
     int p = paragraphOffset;
-    for (const auto& item : items) {
-        item->setPosition(p);
-        p += item->getLength();
+    for (const auto& entry : items) {
+        // A part's positions are the line's: the run it refers to is numbered by its paragraph.
+        if (!entry.isPart())
+            entry.item->setPosition(p);
+        p += entry.length();
     }
 }
 
@@ -203,37 +320,45 @@ void FTLine::computeDecent() {
     const double scale = parentControl->getDisplayScale();
     double textDescent = 0.0;
     int pictureHeight = 0;
-    for (const auto& item : items) {
-        if (isRun(*item))
-            textDescent = std::max(textDescent, item->getDescent(scale));
-        else if (auto* picture = dynamic_cast<FTPicture*>(item.get()))
+    for (const auto& entry : items) {
+        if (isRun(*entry.item))
+            textDescent = std::max(textDescent, entry.item->getDescent(scale));
+        else if (auto* picture = dynamic_cast<FTPicture*>(entry.item.get()))
             pictureHeight = std::max(pictureHeight, picture->getPictureHeight());
     }
     const double descent = textDescent == 0.0 ? pictureHeight * 0.05 : textDescent;
-    for (const auto& item : items) {
-        if (auto* picture = dynamic_cast<FTPicture*>(item.get()))
+    for (const auto& entry : items) {
+        if (auto* picture = dynamic_cast<FTPicture*>(entry.item.get()))
             picture->setDescent(descent);
     }
 }
 
 // ---- metrics ----
 
+void FTLine::measureAt(double scale) {
+    if (scale == metricsScale)
+        return;
+    metricsScale = scale;
+    ascent = -1.0;
+    height = -1.0;
+}
+
 double FTLine::getAscent(double scale) {
-    if (ascent < 0 || scale != ascentScale) {
-        ascentScale = scale;
+    measureAt(scale);
+    if (ascent < 0) {
         ascent = 0.0;
-        for (const auto& item : items)
-            ascent = std::max(ascent, item->getAscent(scale));
+        for (const auto& entry : items)
+            ascent = std::max(ascent, entry.item->getAscent(scale));
     }
     return ascent;
 }
 
 double FTLine::getHeight(double scale) {
-    if (height < 0 || scale != heightScale) {
-        heightScale = scale;
+    measureAt(scale);
+    if (height < 0) {
         height = 0.0;
-        for (const auto& item : items)
-            height = std::max(height, item->getHeight(scale));
+        for (const auto& entry : items)
+            height = std::max(height, entry.item->getHeight(scale));
     }
     return height * lineSpacing;
 }
@@ -246,8 +371,8 @@ double FTLine::getWidth(double scale) {
     if (scale == 1.0 && width >= 0)
         return width;
     double sum = 0.0;
-    for (const auto& item : items)
-        sum += item->getWidth(scale, sum);
+    for (const auto& entry : items)
+        sum += entryWidth(entry, scale, sum);
     if (scale == 1.0)
         width = sum;
     return sum;
@@ -266,13 +391,13 @@ double FTLine::getOffsetWidth(int offset, double scale) {
     offset = std::min(offset, length);
     int before = 0;
     double sum = 0.0;
-    for (const auto& item : items) {
-        const int n = item->getLength();
+    for (const auto& entry : items) {
+        const int n = entry.length();
         if (before + n >= offset) {
-            sum += item->getWidth(1, offset - before, scale, sum);
+            sum += entryWidth(entry, 1, offset - before, scale, sum);
             break;
         }
-        sum += item->getWidth(scale, sum);
+        sum += entryWidth(entry, scale, sum);
         before += n;
     }
     return sum;
@@ -281,25 +406,25 @@ double FTLine::getOffsetWidth(int offset, double scale) {
 double FTLine::getOffsetAscent(int offset, double scale) {
     if (offset > 0 && offset <= length) {
         int total = 0;
-        for (const auto& item : items) {
-            total += item->getLength();
+        for (const auto& entry : items) {
+            total += entry.length();
             if (total >= offset)
-                return item->getAscent(scale);
+                return entry.item->getAscent(scale);
         }
     }
-    return items.empty() ? 0.0 : items.front()->getAscent(scale);
+    return items.empty() ? 0.0 : items.front().item->getAscent(scale);
 }
 
 double FTLine::getOffsetDecent(int offset, double scale) {
     if (offset > 0 && offset <= length) {
         int total = 0;
-        for (const auto& item : items) {
-            total += item->getLength();
+        for (const auto& entry : items) {
+            total += entry.length();
             if (total >= offset)
-                return item->getDescent(scale);
+                return entry.item->getDescent(scale);
         }
     }
-    return items.empty() ? 0.0 : items.front()->getDescent(scale);
+    return items.empty() ? 0.0 : items.front().item->getDescent(scale);
 }
 
 // ---- queries ----
@@ -307,22 +432,46 @@ double FTLine::getOffsetDecent(int offset, double scale) {
 FTLine::ItemPtr FTLine::getItem(int index) const {
     if (index < 0 || index >= getItemCount())
         throw FTOutOfRangeError("FTLine::getItem: no item " + std::to_string(index));
+    return items[static_cast<size_t>(index)].item;
+}
+
+const FTLine::Entry& FTLine::getEntry(int index) const {
+    if (index < 0 || index >= getItemCount())
+        throw FTOutOfRangeError("FTLine::getEntry: no item " + std::to_string(index));
     return items[static_cast<size_t>(index)];
 }
 
+QString FTLine::getItemText(int index) const {
+    const Entry& entry = getEntry(index);
+    return entry.isPart() ? entryText(entry) : entry.item->getText(true);
+}
+
+int FTLine::getItemPosition(int index) const {
+    const Entry& entry = getEntry(index);
+    return entry.isPart() ? positionOf(static_cast<size_t>(index)) : entry.item->getStartPosition();
+}
+
 FTLine::ItemPtr FTLine::getItemFromOffset(int position) const {
-    for (const auto& item : items) {
-        if (item->getStartPosition() <= position && position <= item->getEndPosition())
-            return item;
+    int p = paragraphOffset;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Entry& entry = items[i];
+        if (entry.isPart()) {
+            if (p <= position && position <= p + entry.length() - 1)
+                return entry.item;
+        } else if (entry.item->getStartPosition() <= position && position <= entry.item->getEndPosition()) {
+            return entry.item;
+        }
+        p += entry.length();
     }
     return nullptr;
 }
 
 QString FTLine::getText() {
     QString text;
-    for (const auto& item : items) {
+    for (const auto& entry : items) {
+        const FTObject* item = entry.item.get();
         if (isRun(*item))
-            text += item->getText(false);
+            text += entryText(entry);
         else if (isTab(*item))
             text += QLatin1Char('\t');
         else
@@ -332,26 +481,26 @@ QString FTLine::getText() {
 }
 
 bool FTLine::hasTabs() const {
-    return std::any_of(items.begin(), items.end(), [](const ItemPtr& item) { return isTab(*item); });
+    return std::any_of(items.begin(), items.end(), [](const Entry& entry) { return isTab(*entry.item); });
 }
 
 bool FTLine::isEmpty(bool strict) const {
     if (length == 0)
         return true;
     return std::all_of(items.begin(), items.end(),
-                       [strict](const ItemPtr& item) { return item->isEmpty(strict); });
+                       [strict](const Entry& entry) { return entryIsEmpty(entry, strict); });
 }
 
 bool FTLine::containsPicture(const FTPicture& picture) const {
     return std::any_of(items.begin(), items.end(),
-                       [&picture](const ItemPtr& item) { return item->getId() == picture.getId(); });
+                       [&picture](const Entry& entry) { return entry.item->getId() == picture.getId(); });
 }
 
 bool FTLine::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
-    for (const auto& item : items) {
-        if (item->getId() == picture.getId()) {
+    for (const auto& entry : items) {
+        if (entry.item->getId() == picture.getId()) {
             int page = 0;
-            item->getLastDrawnCoordinates(page, x, y);
+            entry.item->getLastDrawnCoordinates(page, x, y);
             return true;
         }
     }
@@ -362,14 +511,14 @@ bool FTLine::findPictureCoordinates(const FTPicture& picture, int& x, int& y) co
 
 QString FTLine::dump() const {
     QString out;
-    for (const auto& item : items) {
-        if (isTab(*item)) {
-            const int w = static_cast<int>(item->getWidth(parentControl->getDisplayScale(), 0.0));
+    for (const auto& entry : items) {
+        if (isTab(*entry.item)) {
+            const int w = static_cast<int>(entry.item->getWidth(parentControl->getDisplayScale(), 0.0));
             out += QStringLiteral("<tab-") + QString::number(w) + QLatin1Char('>');
-        } else if (isPicture(*item)) {
+        } else if (isPicture(*entry.item)) {
             out += QStringLiteral("<picture>");
         } else {
-            out += item->getText(false);
+            out += entryText(entry);
         }
     }
     return out;
@@ -378,8 +527,11 @@ QString FTLine::dump() const {
 void FTLine::dumpRuns(QStringList& lines) const {
     lines << QStringLiteral("Paragraph offset: ") + QString::number(paragraphOffset);
     lines << QString();
-    for (const auto& item : items)
-        item->dump(lines);
+    // A part is listed as a copy of the run cut to it would list itself.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Entry& entry = items[i];
+        (entry.isPart() ? cutCopy(entry, positionOf(i)) : entry.item)->dump(lines);
+    }
 }
 
 // ---- hit testing and selection geometry ----
@@ -426,12 +578,24 @@ bool FTLine::getSelectionDimensions(int& left, int& topOut, int& widthOut, int& 
     widthOut = 0;
     heightOut = 0;
     bool any = false;
-    for (const auto& item : items) {
-        if (!item->isSelected())
+    int p = paragraphOffset;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Entry& entry = items[i];
+        const int position = p;
+        p += entry.length();
+        if (!entry.item->isSelected(partOf(entry, position)))
             continue;
         any = true;
         int x = 0, y = 0, w = 0, h = 0;
-        item->getSelectionDimensions(x, y, w, h);
+        if (entry.isPart()) {
+            const QRect r = partSelection(i);
+            x = r.x();
+            y = r.y();
+            w = r.width();
+            h = r.height();
+        } else {
+            entry.item->getSelectionDimensions(x, y, w, h);
+        }
         left = std::min(left, x);
         topOut = std::min(topOut, y);
         widthOut += w;
@@ -443,15 +607,24 @@ bool FTLine::getSelectionDimensions(int& left, int& topOut, int& widthOut, int& 
 bool FTLine::isLineSelected() const {
     if (lineType == LineTypeLast && selectPilcrow)
         return true;
-    return std::any_of(items.begin(), items.end(), [](const ItemPtr& item) { return item->isSelected(); });
+    int p = paragraphOffset;
+    for (const Entry& entry : items) {
+        if (entry.item->isSelected(partOf(entry, p)))
+            return true;
+        p += entry.length();
+    }
+    return false;
 }
 
 bool FTLine::isFirstPositionSelected() const {
-    return !items.empty() && items.front()->isFirstPositionSelected();
+    return !items.empty() &&
+           items.front().item->isFirstPositionSelected(partOf(items.front(), paragraphOffset));
 }
 
 bool FTLine::isLastPositionSelected() const {
-    return !items.empty() && items.back()->isLastPositionSelected();
+    if (items.empty())
+        return false;
+    return items.back().item->isLastPositionSelected(partOf(items.back(), positionOf(items.size() - 1)));
 }
 
 void FTLine::setDrawnGeometry(int x, int baseline, int bandTop, int bandBottom) {
@@ -510,11 +683,39 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
                             bool withBeforeSpace, bool printing, double printScale) {
     const double scale = drawingScale(printing, printScale);
     const double band = getLineHeight(withBeforeSpace, scale);
+    // Past the last item only the paragraph-end mark is placed.
+    const bool markFollows = !endOfDoc && !printing && (lineType == LineTypeLast || lineType == LineTypeOnly);
     double cursor = x;
-    for (const auto& item : items) {
-        item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit, rightLimit, y, band,
-                             printing, printScale);
-        cursor += item->getWidth(scale, cursor - x);
+    int p = paragraphOffset;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Entry& entry = items[i];
+        const bool last = i + 1 == items.size();
+        if (entry.isPart()) {
+            QRect selection = kNoSelection;
+            asRun(entry.item.get())
+                ->drawPartBackground(g, partOf(entry, p), static_cast<int>(cursor), rightLimit, y, band,
+                                     printing, printScale, selection);
+            if (selection != kNoSelection) {
+                if (!partSelections)
+                    partSelections = std::make_unique<std::vector<QRect>>();
+                if (partSelections->size() < items.size())
+                    partSelections->resize(items.size(), kNoSelection);
+                (*partSelections)[i] = selection;
+            }
+            // A part is measured where something is placed after it; a line of one part is as wide
+            // as it, and that width is kept at the scale of 1.
+            if (last && !markFollows)
+                break;
+            if (items.size() == 1 && scale == 1.0)
+                cursor = x + getWidth(1.0);
+            else
+                cursor += entryWidth(entry, scale, cursor - x);
+        } else {
+            entry.item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit,
+                                       rightLimit, y, band, printing, printScale);
+            cursor += entry.item->getWidth(scale, cursor - x);
+        }
+        p += entry.length();
     }
     if (!endOfDoc && !printing)
         handlePilcrow(g, static_cast<int>(cursor), static_cast<int>(y), static_cast<int>(band), scale);
@@ -527,12 +728,24 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
     // The runs' glyphs are shaped on the line's first paint and reused until it changes.
     FTLineGlyphs::LineScope glyphs(id, !printing);
     double cursor = x;
-    int index = 0;
-    for (const auto& item : items) {
-        glyphs.setItem(index++);
-        item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline), leftLimit,
-                             rightLimit, beforeSpace, afterSpace, printing, printScale);
-        cursor += item->getWidth(scale, cursor - x);
+    int p = paragraphOffset;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Entry& entry = items[i];
+        glyphs.setItem(static_cast<int>(i));
+        if (entry.isPart()) {
+            asRun(entry.item.get())
+                ->drawPartForeground(g, partOf(entry, p), static_cast<int>(cursor),
+                                     static_cast<int>(baseline), printing, printScale);
+            // Nothing is drawn after the last item: a part is measured only where something follows.
+            if (i + 1 == items.size())
+                break;
+            cursor += entryWidth(entry, scale, cursor - x);
+        } else {
+            entry.item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline),
+                                       leftLimit, rightLimit, beforeSpace, afterSpace, printing, printScale);
+            cursor += entry.item->getWidth(scale, cursor - x);
+        }
+        p += entry.length();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@ class FTParagraphProxy;
 class FTPicture;
 class FTStyleRun;
 class QPainter;
+class QRect;
+struct FTItemPart;
 
 // Line types: which spaces of its paragraph a line carries.
 enum FTLineType {
@@ -26,12 +29,16 @@ enum FTLineType {
 
 // One composed line of a paragraph: the paragraph's own items where the line holds them whole (its
 // tabs, its pictures and the style runs that lie wholly on the line: shared, so that what the line
-// sets on them, such as their positions, is set on the paragraph's items), and copies cut to the
-// line of the runs it holds only part of. Before changing a shared run (trim), the line takes its
-// own copy of it; before the paragraph changes one in place, it gives the line a copy of it as it
-// was (keepCopiesOf), so that a line drawn or hit-tested between an edit and the next composition
-// still holds the text it was composed from. Metrics are pixels at a given scale; the ascent and
-// height are cached per scale, the width at scale 1.
+// sets on them, such as their positions, is set on the paragraph's items), and parts of the runs it
+// holds only part of: the paragraph's run with the range of its characters that lie on the line, so
+// that composing a wrapped paragraph copies no run and no text. A part is measured and drawn from
+// the run's characters in place; what a line records of its drawing (the selection highlight) is
+// kept in the line, and its paragraph positions follow from the line's. Before changing a shared run
+// or a part (trim), the line takes its own copy of it; before the paragraph changes one in place, it
+// gives the line a copy of it as it was (keepCopiesOf), which the line's parts then refer to, so that
+// a line drawn or hit-tested between an edit and the next composition still holds the text it was
+// composed from. Metrics are pixels at a given scale; the ascent and height are cached per scale,
+// the width at scale 1.
 //
 // Offsets: `paragraphOffset` is the 1-based position in the paragraph of the line's first character
 // (0 for the placeholder line of an empty paragraph); an offset within a line counts characters from
@@ -39,8 +46,17 @@ enum FTLineType {
 class FTLine : public FTBase {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
+    // An item as the line holds it: whole (first 0), or characters first .. last of a style run.
+    struct Entry {
+        ItemPtr item;
+        int first = 0;
+        int last = 0;
+
+        bool isPart() const { return first > 0; }
+        int length() const;
+    };
     // Most lines hold one item: the list keeps one inside.
-    using ItemList = FTSmallVector<ItemPtr, 1>;
+    using ItemList = FTSmallVector<Entry, 1>;
 
     // A new line holds no item until its first arrives. The paragraph link is non-owning: the
     // paragraph owns its lines.
@@ -55,6 +71,9 @@ public:
     // Appends the item (dropping a lone empty run in front of it first) and numbers it from the
     // line's offset.
     virtual void addObject(const ItemPtr& item);
+    // Appends characters first .. last of the run, referring to the run rather than copying them; all
+    // of it is added as the run itself.
+    void addPart(const ItemPtr& run, int first, int last);
     virtual void setLineType(int type, double beforeSpace, double afterSpace);
     virtual void setLineSpacing(double spacing);
     // Splits the blanks at the ends of the line off the runs that carry underline, strike-through
@@ -66,10 +85,12 @@ public:
     // Whether the items still hold the characters the line was made of. A line kept over an edit
     // must: a run it shares with its paragraph may have been changed in the paragraph.
     bool holdsItemsIntact() const;
-    // Where the line holds one of these very items (sorted by address), it goes on with a copy of
-    // its own of it, as the item is now: the paragraph is about to change the item in place, and
-    // until the next composition the line must still hold the characters it was composed from.
-    void keepCopiesOf(const std::vector<const FTObject*>& sortedItems);
+    // Where the line holds one of these very items (sorted by address) or part of one, it goes on
+    // with a copy of it as it is now: the paragraph is about to change the item in place, and until
+    // the next composition the line must still hold the characters it was composed from. copies[i]
+    // is the copy of sortedItems[i], made by the first line that needs it, so that the lines holding
+    // parts of one run share one copy.
+    void keepCopiesOf(const std::vector<const FTObject*>& sortedItems, std::vector<ItemPtr>& copies);
     // Gives the line's pictures a descent taken from its text (5% of the tallest picture without text).
     virtual void computeDecent();
 
@@ -89,10 +110,18 @@ public:
 
     // ---- queries ----
 
-    // Raises FTOutOfRangeError outside 0 .. getItemCount() - 1.
+    // Raises FTOutOfRangeError outside 0 .. getItemCount() - 1. Where the line holds only part of a
+    // run, the run itself (the paragraph's, or the line's copy of it): its text and positions are the
+    // whole run's, and getEntry, getItemText and getItemPosition tell the part.
     virtual ItemPtr getItem(int index) const;
+    // The item at the index as the line holds it: whole, or the range of its characters.
+    const Entry& getEntry(int index) const;
+    // The characters the line holds of the item at the index, and the paragraph position of the first.
+    QString getItemText(int index) const;
+    int getItemPosition(int index) const;
     virtual int getItemCount() const { return static_cast<int>(items.size()); }
-    // The item whose 1-based paragraph positions hold the position; none for zero-length items.
+    // The item whose 1-based paragraph positions on the line hold the position (a run where the line
+    // holds part of it); none for zero-length items.
     virtual ItemPtr getItemFromOffset(int position) const;
     virtual int getLength() const { return length; }
     virtual int getId() const { return id; }
@@ -164,34 +193,57 @@ private:
     FTStyleRun* ownRun(int index);
     // A copy of the item for this line, numbered where the item is.
     ItemPtr copyOf(const FTObject& item) const;
+    // A copy of the run cut to the part the entry holds, numbered at the paragraph position given.
+    ItemPtr cutCopy(const Entry& entry, int position) const;
+    // The entry as an item part, its first character at paragraph position `position`.
+    static FTItemPart partOf(const Entry& entry, int position);
+    // The paragraph position of the entry's first character: where the items before it end.
+    int positionOf(size_t index) const;
+    // Characters of the entry's item, as getText(first, last) of a copy of the part would read them.
+    static QString entryText(const Entry& entry);
+    // The same characters in the item's text (getText(false)) given, without a copy.
+    static QStringView entryView(const Entry& entry, const QString& itemText);
+    // The entry's width, as the item's getWidth; of its characters first .. last, as getWidth(first,
+    // last) of a copy of the part.
+    static double entryWidth(const Entry& entry, double scale, double xOffset);
+    static double entryWidth(const Entry& entry, int first, int last, double scale, double xOffset);
+    static bool entryIsEmpty(const Entry& entry, bool strict);
+    // The selection highlight a part drew last (or, never drawn, the run's, as a copy of it had).
+    QRect partSelection(size_t index) const;
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
     double drawingScale(bool printing, double printScale) const;
+    // Forgets the ascent and height measured at another scale.
+    void measureAt(double scale);
 
     // Every composed line has these: the wide members first and the narrow ones last, so that no
-    // padding stands between them.
+    // padding stands between them. A line with parts is as large as one that held copies of them: the
+    // ascent and height share the scale they were measured at, and the codes and flags take a byte.
     double afterSpace = 0.0;
     double ascent = -1.0;
-    double ascentScale = 0.0;
     double beforeSpace = 0.0;
     double height = -1.0;
-    double heightScale = 0.0;
     double lineSpacing = 1.0;
+    // The scale the ascent and height were measured at.
+    double metricsScale = 0.0;
     double width = -1.0;
     FTParagraph* paragraph = nullptr;
-    int alignment = 0;
-    int id = 0;
     ItemList items;
+    // The selection highlights the parts drew, by entry; made when a part is first drawn selected.
+    std::unique_ptr<std::vector<QRect>> partSelections;
+    int id = 0;
     int length = 0;
     int bottom = 0;
-    int lineType = LineTypeMiddle;
     int paragraphOffset = 0;
     int top = 0;
     int xPos = 0;
     int yPos = 0;
-    bool drawBeforeSpace = false;
-    bool endOfDoc = false;
-    bool selectPilcrow = false;
+    // The alignment code given to trim (a paragraph's codes run from 1 to 4) and the line type.
+    std::int8_t alignment = 0;
+    std::int8_t lineType = LineTypeMiddle;
+    bool drawBeforeSpace : 1 = false;
+    bool endOfDoc : 1 = false;
+    bool selectPilcrow : 1 = false;
 };
 
 using FTLinePtr = std::shared_ptr<FTLine>;

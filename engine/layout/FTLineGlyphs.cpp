@@ -153,9 +153,18 @@ FTLineGlyphs::LineScope::~LineScope() {
 }
 
 void FTLineGlyphs::drawText(QPainter& g, const QPoint& baselineLeft, const QString& text) {
+    draw(g, baselineLeft, text, &text);
+}
+
+void FTLineGlyphs::drawText(QPainter& g, const QPoint& baselineLeft, QStringView text) {
+    draw(g, baselineLeft, text, nullptr);
+}
+
+void FTLineGlyphs::draw(QPainter& g, const QPoint& baselineLeft, QStringView text, const QString* whole) {
+    auto asString = [&]() { return whole ? *whole : text.toString(); };
     const LineScope* scope = cache().open;
     if (!scope || !scope->line || scope->item < 0 || text.isEmpty()) {
-        g.drawText(baselineLeft, text);
+        g.drawText(baselineLeft, asString());
         return;
     }
     auto& items = scope->line->items;
@@ -166,9 +175,10 @@ void FTLineGlyphs::drawText(QPainter& g, const QPoint& baselineLeft, const QStri
     const QFont& font = g.font();
     const Qt::LayoutDirection direction = g.layoutDirection();
     if (!kept.made || kept.direction != direction || kept.text != text || kept.font != font)
-        kept = shape(text, font, direction);
+        kept = shape(asString(), font, direction);
     if (kept.direct) {
-        g.drawText(baselineLeft, text);
+        // The kept text is the text drawn: no copy of the characters is needed.
+        g.drawText(baselineLeft, kept.text);
         return;
     }
     for (const QGlyphRun& run : kept.runs)

@@ -31,6 +31,9 @@ public:
     // pen: from the open scope's kept glyphs where they fit, else shaping it (and keeping the
     // glyphs, inside a scope).
     static void drawText(QPainter& g, const QPoint& baselineLeft, const QString& text);
+    // The same for characters read in place (part of a run's text): they are copied only to be
+    // shaped or drawn as a string, not to be compared with what was kept.
+    static void drawText(QPainter& g, const QPoint& baselineLeft, QStringView text);
 
     // Off, drawText shapes at every paint, and what was kept stays untouched until it is on again.
     static void setEnabled(bool on);
@@ -42,6 +45,8 @@ private:
     struct Line;
     struct Cache;
     static Cache& cache();
+    // drawText of the characters; `whole` holds them as a string where the caller has one.
+    static void draw(QPainter& g, const QPoint& baselineLeft, QStringView text, const QString* whole);
 
 public:
     class LineScope {

@@ -418,12 +418,10 @@ private:
     std::shared_ptr<FTLine> getSubRun(int paragraphOffset, int startItem, int startOffset, int endItem,
                                       int endOffset);
     ItemPtr cloneItem(const ItemPtr& item) const;
-    // A copy of the item cut to its characters first to last (1-based).
-    ItemPtr cutItem(const ItemPtr& item, int first, int last) const;
     // Called before items first..last change in place or leave the paragraph: a composed line that
-    // holds one of those very runs (lines share the runs they hold whole) goes on with a copy of it
-    // as it is, so that a line drawn or hit-tested before the next composition still holds the
-    // characters it was composed from. Runs that nothing else holds cost one look each.
+    // holds one of those very runs (lines share the runs they hold, whole or in part) goes on with a
+    // copy of it as it is, so that a line drawn or hit-tested before the next composition still holds
+    // the characters it was composed from. Runs that nothing else holds cost one look each.
     void unshareRuns(int first, int last) const;
     static bool isSpace(const QString& s);
     void trimLines();

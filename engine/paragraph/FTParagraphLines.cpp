@@ -364,26 +364,24 @@ void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, 
 std::shared_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startItem, int startOffset,
                                                int endItem, int endOffset) {
     auto line = std::make_shared<FTLine>(parentControl, this, paragraphOffset, getLineSpacing());
+    // A run the line holds only part of is referred to with the part's range: no copy of the run or
+    // of its text is made for the line.
+    auto addCut = [&](const ItemPtr& item, int first, int last) {
+        if (isRun(*item))
+            line->addPart(item, first, last);
+        else
+            line->addObject(cloneItem(item));
+    };
     if (startItem == endItem) {
-        line->addObject(cutItem(items[startItem], startOffset, endOffset));
+        addCut(items[startItem], startOffset, endOffset);
         return line;
     }
-    line->addObject(cutItem(items[startItem], startOffset, items[startItem]->getLength()));
+    addCut(items[startItem], startOffset, items[startItem]->getLength());
     for (int i = startItem + 1; i < endItem; ++i)
         line->addObject(cloneItem(items[i]));
     if (endOffset >= 1)
-        line->addObject(cutItem(items[endItem], 1, endOffset));
+        addCut(items[endItem], 1, endOffset);
     return line;
-}
-
-FTParagraph::ItemPtr FTParagraph::cutItem(const ItemPtr& item, int first, int last) const {
-    FTStyleRun* whole = asRun(item);
-    if (!whole || (first <= 1 && last >= whole->getLength()))
-        return cloneItem(item);
-    // Only the line's own characters are copied, not the run's text up to them.
-    ItemPtr copy = item->clone();
-    asRun(copy)->setText(item->getText(first, last), -1);
-    return copy;
 }
 
 FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
@@ -398,7 +396,8 @@ FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
 }
 
 void FTParagraph::unshareRuns(int first, int last) const {
-    // A line holding a run keeps its count above one: a run with no other holder needs nothing.
+    // A line holding a run, whole or in part, keeps its count above one: a run with no other holder
+    // needs nothing.
     std::vector<const FTObject*> shared;
     for (int i = std::max(first, 0); i <= last && i < getItemCount(); ++i) {
         const ItemPtr& item = items[static_cast<size_t>(i)];
@@ -408,8 +407,10 @@ void FTParagraph::unshareRuns(int first, int last) const {
     if (shared.empty())
         return;
     std::sort(shared.begin(), shared.end(), std::less<const FTObject*>());
+    // One copy of a run for all the lines that hold parts of it.
+    std::vector<ItemPtr> copies;
     for (const auto& line : lines)
-        line->keepCopiesOf(shared);
+        line->keepCopiesOf(shared, copies);
 }
 
 bool FTParagraph::isSpace(const QString& s) {

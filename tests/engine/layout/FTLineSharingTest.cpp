@@ -47,7 +47,7 @@ protected:
         v.text = lineText(line);
         v.length = line.getLength();
         for (int i = 0; i < line.getItemCount(); ++i)
-            v.itemLengths += line.getItem(i)->getLength();
+            v.itemLengths += line.getEntry(i).length();
         v.width = line.getWidth(1.0);
         for (int x = -5; x <= static_cast<int>(v.width) + 5; x += 3)
             v.hits.push_back(line.findOffset(x, 1.0));
@@ -72,7 +72,7 @@ protected:
             QString shown = QString::number(line.getParagraphOffset()) + QLatin1Char(':');
             for (int k = 0; k < line.getItemCount(); ++k) {
                 const auto item = line.getItem(k);
-                shown += QLatin1Char('[') + item->getText(true) + QLatin1Char(']');
+                shown += QLatin1Char('[') + line.getItemText(k) + QLatin1Char(']');
                 if (const FTStyleRun* r = FTItemKinds::asRun(item)) {
                     shown += QString::number(r->fontSize());
                     shown += QString(r->bold ? "b" : "") + (r->italic ? "i" : "") + (r->underline ? "u" : "") +
@@ -152,6 +152,82 @@ TEST_F(LineSharingTest, AStaleLineKeepsTheRunsItWasComposedFromUntilTheNextCompo
         p->composeLines();
         expectFreshComposition(*p);
     }
+}
+
+// An italic "ab " then one run "cdefgh ijklmnopq rstu vwxy z" and a bold "wx": four lines at ten characters a
+// line, each holding part of the long run, the last also "wx" whole.
+TEST_F(LineSharingTest, StaleLinesHoldingPartsOfARunKeepItUntilTheNextComposition) {
+    struct Case {
+        const char* name;
+        std::function<void(FTParagraph&)> edit;
+    };
+    const Case cases[] = {
+        {"typing in the part on the second line",
+         [](FTParagraph& q) { q.insertString(12, QStringLiteral("XY")); }},
+        {"typing in the part on the first line",
+         [](FTParagraph& q) { q.insertString(4, QStringLiteral("Z")); }},
+        {"deleting in the part on the third line", [](FTParagraph& q) { q.deleteCharacter(22); }},
+        {"deleting across every part",
+         [](FTParagraph& q) {
+             q.deleteSegment(5, 31);
+             q.makeDirtyFrom(1);
+         }},
+        {"a size given inside the run", [](FTParagraph& q) { q.changeSize(13, 16, 20); }},
+        {"bold over the whole paragraph", [](FTParagraph& q) { q.changeStyle(1, 33, StyleBold, true); }},
+        {"a misspelled word in a part", [](FTParagraph& q) { q.changeMisspelledWord(14, 17, true); }},
+        {"upper case over two parts", [](FTParagraph& q) { q.changeToUpperCase(8, 15); }},
+        {"a tab splitting the run", [](FTParagraph& q) { q.insertTabCharacter(15); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        compose({styled(QStringLiteral("ab "), false, true),
+                 run(QStringLiteral("cdefgh ijklmnopq rstu vwxy z")),
+                 styled(QStringLiteral("wx"), true, false)});
+        ASSERT_EQ(spans(*p), (std::vector<std::pair<int, int>>{{1, 10}, {11, 10}, {21, 10}, {31, 3}}));
+        const auto longRun = p->getItem(1);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(p->getLine(i)->getEntry(i == 0 ? 1 : 0).item, longRun)
+                << "line " << i << " refers to the run";
+        const std::vector<LineView> before = views(*p);
+
+        c.edit(*p);
+        ASSERT_TRUE(p->isDirty());
+        EXPECT_EQ(views(*p), before);
+        // The lines that held parts of the run now share one copy of it as it was.
+        const auto kept = p->getLine(1)->getEntry(0).item;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(p->getLine(i)->getEntry(i == 0 ? 1 : 0).item, kept) << "line " << i;
+
+        p->composeLines();
+        expectFreshComposition(*p);
+    }
+}
+
+// A Return inside a run that several lines hold parts of hands the run's tail to the new paragraph;
+// joining brings it back. The lines of the paragraph the characters left keep drawing them until it
+// is composed again.
+TEST_F(LineSharingTest, PartsOfARunSplitOffOrJoinedStayOnTheirStaleLines) {
+    compose({run(QStringLiteral("abcd efgh ijkl mnop qrst uv"))});
+    ASSERT_EQ(p->getLineCount(), 3);
+    const std::vector<LineView> before = views(*p);
+
+    FTParagraph* second = doc->insertNewParagraph(p, 12);
+    ASSERT_NE(second, nullptr);
+    second->insertString(0, QStringLiteral("X"));
+    EXPECT_EQ(views(*p), before);
+    p->composeLines();
+    second->composeLines();
+    expectFreshComposition(*p);
+    expectFreshComposition(*second);
+    EXPECT_EQ(describe(*second), QStringLiteral("1:[Xkl mnop ]12|10:[qrst uv]12"));
+
+    const std::vector<LineView> secondBefore = views(*second);
+    p->addParagraph(*second);
+    p->insertString(13, QStringLiteral("Y"));
+    EXPECT_EQ(views(*second), secondBefore);
+    p->composeLines();
+    expectFreshComposition(*p);
+    EXPECT_EQ(p->getText(false), QStringLiteral("abcd efgh ijXYkl mnop qrst uv"));
 }
 
 TEST_F(LineSharingTest, ClearedMisspellingMarksLeaveAStaleLineMarked) {

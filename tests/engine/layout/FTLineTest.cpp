@@ -24,7 +24,7 @@ protected:
             else if (dynamic_cast<FTPicture*>(item.get()))
                 parts << QStringLiteral("P");
             else
-                parts << QStringLiteral("[") + item->getText(false) + QStringLiteral("]") +
+                parts << QStringLiteral("[") + l.getItemText(i) + QStringLiteral("]") +
                              (item->underline ? QStringLiteral("_") : QString());
         }
         return parts.join(QLatin1Char(','));
@@ -169,9 +169,10 @@ TEST_F(LineTest, ComposedLinesAreTrimmed) {
     EXPECT_EQ(u->getText(false), QStringLiteral("aaaa bbbb cccc"));
 }
 
-// A line holds the runs that lie wholly on it as the paragraph's own items and copies only those it
-// cuts or changes: trimming a shared run must leave the paragraph's run as it was.
-TEST_F(LineTest, LinesShareWholeRunsAndCopyWhatTheyCutOrTrim) {
+// A line holds the runs that lie wholly on it as the paragraph's own items, refers to the runs it
+// cuts with the range of its characters, and copies only what it changes: trimming a shared run must
+// leave the paragraph's run as it was.
+TEST_F(LineTest, LinesShareTheRunsTheyHoldAndCopyWhatTheyTrim) {
     auto a = run(QStringLiteral("ab"));
     auto b = run(QStringLiteral("cd"));
     b->bold = true;
@@ -182,7 +183,10 @@ TEST_F(LineTest, LinesShareWholeRunsAndCopyWhatTheyCutOrTrim) {
     ASSERT_EQ(first->getItemCount(), 3);
     EXPECT_EQ(first->getItem(0), FTLine::ItemPtr(a));
     EXPECT_EQ(first->getItem(1), FTLine::ItemPtr(b));
-    EXPECT_NE(first->getItem(2), FTLine::ItemPtr(c));
+    EXPECT_EQ(first->getItem(2), FTLine::ItemPtr(c));
+    EXPECT_TRUE(first->getEntry(2).isPart());
+    EXPECT_EQ(first->getItemText(2), QStringLiteral("efgh "));
+    EXPECT_EQ(first->getItemPosition(2), 5);
     EXPECT_EQ(c->getText(false), QStringLiteral("efgh ijkl mn"));
     EXPECT_EQ(b->getStartPosition(), 3);
 

@@ -26,9 +26,8 @@
 inline QString lineText(const FTLine& line) {
     QString text;
     for (int i = 0; i < line.getItemCount(); ++i) {
-        const auto item = line.getItem(i);
-        if (item->getLength() > 0)
-            text += item->getText(true);
+        if (line.getEntry(i).length() > 0)
+            text += line.getItemText(i);
     }
     return text;
 }
@@ -147,11 +146,10 @@ inline ::testing::AssertionResult linesCoverParagraph(const FTParagraph& paragra
             return ::testing::AssertionFailure() << "line " << i << " is empty";
         int position = expected;
         for (int k = 0; k < line.getItemCount(); ++k) {
-            const auto item = line.getItem(k);
-            if (item->getStartPosition() != position)
+            if (line.getItemPosition(k) != position)
                 return ::testing::AssertionFailure() << "line " << i << " item " << k << " at "
-                                                     << item->getStartPosition() << ", expected " << position;
-            position += item->getLength();
+                                                     << line.getItemPosition(k) << ", expected " << position;
+            position += line.getEntry(k).length();
         }
         const QString piece = lineText(line);
         if (piece.size() != line.getLength())
