@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/paragraph/FTParagraph.h"
@@ -11,16 +10,20 @@ class FTPicture;
 class QPainter;
 
 // The slice of a paragraph placed on one page: the paragraph's lines lineStart to lineEnd, the
-// page's index, the compose position at scale 1, where the slice was last drawn (at the display
-// scale) and its height at scale 1, cached. It owns no text and no lines.
+// page's index, the compose position at scale 1 and where the slice was last drawn (at the display
+// scale). It owns no text and no lines.
+//
+// Every paragraph has a slice, so a slice keeps only what it alone knows: its document and control
+// are its paragraph's, its heights are measured from its paragraph's lines when asked (the page keeps
+// the measured height of each of its slots).
 //
 // The parent link is non-owning: the paragraph owns its slices and clears them (which drops the
 // link) before it lets them go; the page is referred to by index only.
-class FTParagraphProxy : public FTBase, public FTParagraphProxyServices {
+class FTParagraphProxy : public FTParagraphProxyServices {
 public:
-    // A negative page leaves the page at 0. No argument is checked against the paragraph's lines.
-    FTParagraphProxy(FTControlServices* control, FTParagraph* paragraph, int page, int lineStart, int lineEnd,
-                     double composePosition);
+    // A negative page leaves the page at 0. No argument is checked against the paragraph's lines; a
+    // paragraph without a control raises FTNilObjectError.
+    FTParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd, double composePosition);
     ~FTParagraphProxy() override;
 
     FTParagraphProxy(const FTParagraphProxy&) = delete;
@@ -33,7 +36,7 @@ public:
 
     // ---- geometry ----
 
-    // The height of the slice's lines at the scale, rounded down; at scale 1 cached for good.
+    // The height of the slice's lines at the scale, rounded down.
     virtual double getHeight(bool withBeforeSpace, double scale);
     // From the top of the slice's first line to the top (toTop) or bottom of the slice's line that
     // holds the 0-based paragraph offset; the last line's when none does.
@@ -92,6 +95,10 @@ public:
     void drawInsertionPoint(QPainter& g, double x, double y, double rightLimit, FTInsertionPoint* caret);
     double getXPosition() const { return xPos; }
 
+    // The paragraph's document and control; none once the slice is cleared.
+    FTDocument* getDocument() const { return parent ? parent->doc : nullptr; }
+    FTControlServices* getControl() const { return parent ? parent->parentControl : nullptr; }
+
     // ---- hit testing against what the last drawing recorded ----
 
     virtual bool isPointBeforeParagraph(int y) const;
@@ -107,13 +114,10 @@ private:
     int lineRelativeX(int index, int rx, double scale) const;
 
     // Wide members first, then the narrow ones, so that no padding stands between them: every
-    // paragraph has a slice.
+    // paragraph has a slice, and with its shared count it fits the heap's 96-byte class.
+    FTParagraph* parent = nullptr;
     double composePosition = 0.0;
     double followingPosition = -1.0;
-    // The height at scale 1 with the paragraph's space before, and without it, once measured.
-    double heightWithBefore = 0.0;
-    double heightWithoutBefore = 0.0;
-    FTParagraph* parent = nullptr;
     double xPos = 0.0;
     double yPos = 0.0;
     int placedAfter = -1;
@@ -122,7 +126,5 @@ private:
     int lineStart = 0;
     int page = 0;
     bool drawBeforeSpace = false;
-    bool heightWithBeforeKnown = false;
-    bool heightWithoutBeforeKnown = false;
     bool placedAtBreak = false;
 };

@@ -9,13 +9,11 @@
 
 void FTParagraph::addFullProxy(int page, double composePosition) {
     clearProxies(-1);
-    proxies.push_back(std::make_shared<FTParagraphProxy>(parentControl, this, page, 0, getLineCount() - 1,
-                                                         composePosition));
+    proxies.push_back(std::make_shared<FTParagraphProxy>(this, page, 0, getLineCount() - 1, composePosition));
 }
 
 void FTParagraph::addPartialProxy(int page, int firstLine, int lastLine, double composePosition) {
-    proxies.push_back(
-        std::make_shared<FTParagraphProxy>(parentControl, this, page, firstLine, lastLine, composePosition));
+    proxies.push_back(std::make_shared<FTParagraphProxy>(this, page, firstLine, lastLine, composePosition));
 }
 
 void FTParagraph::clearProxies(int fromPage) {
@@ -87,8 +85,8 @@ std::shared_ptr<FTParagraphProxy> FTParagraph::getProxy(int startLine, int heigh
             break;
         }
     }
-    return std::make_shared<FTParagraphProxy>(parentControl, const_cast<FTParagraph*>(this), -1, startLine,
-                                              endLine, composePosition);
+    return std::make_shared<FTParagraphProxy>(const_cast<FTParagraph*>(this), -1, startLine, endLine,
+                                              composePosition);
 }
 
 int FTParagraph::getFirstProxyPage() const {
