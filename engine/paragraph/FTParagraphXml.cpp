@@ -83,7 +83,8 @@ void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) 
     QStringList entries;
     for (const auto& stop : tabStopList()) {
         if (!stop->isDefault)
-            entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
+            entries << QString::number(stop->getTabType()) + QLatin1Char(':') +
+                           numberText(stop->getTabStop());
     }
     if (!entries.isEmpty())
         setAttribute(element, "ts", entries.join(QLatin1Char(' ')));
@@ -118,7 +119,7 @@ void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {
 }
 
 void FTParagraph::addXMLTabstops(const pugi::xml_node& element) {
-    tabStops.reset();
+    dropTabStopList();
     addDefaultTabStops = true;
     const QString value = attribute(element, "ts").trimmed();
     if (value.isEmpty())

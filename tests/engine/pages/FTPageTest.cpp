@@ -136,6 +136,28 @@ TEST_F(PagesTest, SlicesBelongToTheirParagraphsDocumentWhateverTheControlHolds) 
     control.document = doc.get();
 }
 
+// A paragraph split over pages lets go of its slices from a page on: those leave their pages, the
+// ones before stay in order on theirs.
+TEST_F(PagesTest, ClearingASplitParagraphFromAPageOnKeepsTheSlicesBefore) {
+    usePageView(100.0, 50.0);
+    setParagraphs({QStringLiteral("p0"), QStringLiteral("aaaa ").repeated(28), QStringLiteral("p2")});
+    FTParagraph& split = paragraph(1);
+    ASSERT_GE(split.getProxyItemCount(), 3);
+    std::vector<FTParagraphProxy*> before;
+    for (int k = 0; k < split.getProxyItemCount(); ++k) {
+        FTParagraphProxy* slice = split.getProxyItem(k)->asProxy();
+        if (slice->getPage() < 2)
+            before.push_back(slice);
+    }
+    ASSERT_FALSE(before.empty());
+    split.clearProxies(2);
+    std::vector<FTParagraphProxy*> kept;
+    for (int k = 0; k < split.getProxyItemCount(); ++k)
+        kept.push_back(split.getProxyItem(k)->asProxy());
+    EXPECT_EQ(kept, before);
+    EXPECT_TRUE(pagesMatchSlices());
+}
+
 TEST_F(PagesTest, BeginAndEndOffsetsOfPagesThatSplitParagraphs) {
     // Ten characters to the line, five lines to the page.
     usePageView(100.0, 50.0);
