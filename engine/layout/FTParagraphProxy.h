@@ -15,15 +15,24 @@ class QPainter;
 //
 // Every paragraph has a slice, so a slice keeps only what it alone knows: its document and control
 // are its paragraph's, its heights are measured from its paragraph's lines when asked (the page keeps
-// the measured height of each of its slots).
+// the measured height of each of its slots). Only slices placed on printed pages have a place of
+// their own (the compose position and what pagination left on them): make() gives a slice of the
+// continuous page none, and such a slice answers the values it would have been made with.
 //
 // The parent link is non-owning: the paragraph owns its slices and clears them (which drops the
 // link) before it lets them go; the page is referred to by index only.
 class FTParagraphProxy : public FTParagraphProxyServices {
 public:
-    // A negative page leaves the page at 0. No argument is checked against the paragraph's lines; a
-    // paragraph without a control raises FTNilObjectError.
-    FTParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd, double composePosition);
+    // The compose position of a slice that has no place of its own.
+    static constexpr double kNoPlace = -1.0;
+
+    // A slice with a place when it is made in page view or with a compose position; one without on
+    // the continuous page. A negative page leaves the page at 0. No argument is checked against the
+    // paragraph's lines; a paragraph without a control raises FTNilObjectError.
+    static std::unique_ptr<FTParagraphProxy> make(FTParagraph* paragraph, int page, int lineStart,
+                                                  int lineEnd, double composePosition);
+    // A slice without a place of its own; make() chooses.
+    FTParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd);
     ~FTParagraphProxy() override;
 
     FTParagraphProxy(const FTParagraphProxy&) = delete;
@@ -51,20 +60,20 @@ public:
     virtual int getAbsolutePage() const { return page; }
     virtual int getPage() const { return page; }
     virtual void setPage(int pageIndex) { page = pageIndex; }
-    virtual double getComposePosition() const { return composePosition; }
-    void setComposePosition(double position) { composePosition = position; }
+    // Whether the slice has a place of its own: the setters below change nothing on one that has
+    // none, so pagination gives its paragraph a new slice instead.
+    virtual bool holdsPlace() const { return false; }
+    virtual double getComposePosition() const { return kNoPlace; }
+    virtual void setComposePosition(double) {}
     // Page view: where pagination went on below the slice on its page (set on a paragraph's last
     // slice); -1 until pagination sets it.
-    double getFollowingPosition() const { return followingPosition; }
-    void setFollowingPosition(double position) { followingPosition = position; }
+    virtual double getFollowingPosition() const { return -1.0; }
+    virtual void setFollowingPosition(double) {}
     // Page view: the id of the paragraph pagination placed before the slice's paragraph (-1 before
     // the document's first), so that a later pagination knows whether the slice still follows it.
-    int getPlacedAfter() const { return placedAfter; }
-    bool getPlacedAtBreak() const { return placedAtBreak; }
-    void setPlacedAfter(int paragraphId, bool atPageBreak) {
-        placedAfter = paragraphId;
-        placedAtBreak = atPageBreak;
-    }
+    virtual int getPlacedAfter() const { return -1; }
+    virtual bool getPlacedAtBreak() const { return false; }
+    virtual void setPlacedAfter(int, bool) {}
     int getLineStart() const override { return lineStart; }
     virtual int getLineEnd() const { return lineEnd; }
     void getStartAndEndLines(int& start, int& end) const override;
@@ -114,17 +123,14 @@ private:
     int lineRelativeX(int index, int rx, double scale) const;
 
     // Wide members first, then the narrow ones, so that no padding stands between them: every
-    // paragraph has a slice, and with its shared count it fits the heap's 96-byte class.
+    // paragraph has a slice, and one without a place fits the heap's 64-byte class. A placed slice's
+    // own fields fill the room behind drawBeforeSpace.
     FTParagraph* parent = nullptr;
-    double composePosition = 0.0;
-    double followingPosition = -1.0;
     double xPos = 0.0;
     double yPos = 0.0;
-    int placedAfter = -1;
     int id = 0;
     int lineEnd = 0;
     int lineStart = 0;
     int page = 0;
     bool drawBeforeSpace = false;
-    bool placedAtBreak = false;
 };

@@ -469,9 +469,8 @@ void FTParagraph::addTabStop(int type, double position) {
     // which in the ordered list is in front of the first stop from the second on that is not below it.
     auto at = stops.begin();
     if (!stops.empty() && !(position < stops.front()->getTabStop())) {
-        at = std::lower_bound(
-            stops.begin() + 1, stops.end(), position,
-            [](const std::shared_ptr<FTTabStop>& s, double p) { return s->getTabStop() < p; });
+        at = std::lower_bound(stops.begin() + 1, stops.end(), position,
+                              [](const std::shared_ptr<FTTabStop>& s, double p) { return s->getTabStop() < p; });
     }
     stops.insert(at, std::move(stop));
 }

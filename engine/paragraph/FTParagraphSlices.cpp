@@ -9,11 +9,11 @@
 
 void FTParagraph::addFullProxy(int page, double composePosition) {
     clearProxies(-1);
-    proxies.push_back(std::make_unique<FTParagraphProxy>(this, page, 0, getLineCount() - 1, composePosition));
+    proxies.push_back(FTParagraphProxy::make(this, page, 0, getLineCount() - 1, composePosition));
 }
 
 void FTParagraph::addPartialProxy(int page, int firstLine, int lastLine, double composePosition) {
-    proxies.push_back(std::make_unique<FTParagraphProxy>(this, page, firstLine, lastLine, composePosition));
+    proxies.push_back(FTParagraphProxy::make(this, page, firstLine, lastLine, composePosition));
 }
 
 void FTParagraph::clearProxies(int fromPage) {
@@ -89,8 +89,7 @@ std::shared_ptr<FTParagraphProxy> FTParagraph::getProxy(int startLine, int heigh
             break;
         }
     }
-    return std::make_shared<FTParagraphProxy>(const_cast<FTParagraph*>(this), -1, startLine, endLine,
-                                              composePosition);
+    return FTParagraphProxy::make(const_cast<FTParagraph*>(this), -1, startLine, endLine, composePosition);
 }
 
 int FTParagraph::getFirstProxyPage() const {

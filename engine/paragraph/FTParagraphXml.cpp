@@ -83,8 +83,7 @@ void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) 
     QStringList entries;
     for (const auto& stop : tabStopList()) {
         if (!stop->isDefault)
-            entries << QString::number(stop->getTabType()) + QLatin1Char(':') +
-                           numberText(stop->getTabStop());
+            entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
     }
     if (!entries.isEmpty())
         setAttribute(element, "ts", entries.join(QLatin1Char(' ')));

@@ -57,24 +57,16 @@ TEST_F(FTParagraphTextCacheTest, BothReadingsFollowEveryEdit) {
         {"a picture goes in", [this](FTParagraph& p) { p.insertPicture(1, picture()); }},
         {"characters go in", [](FTParagraph& p) { p.insertString(1, QStringLiteral("xy")); }},
         {"a tab goes in", [](FTParagraph& p) { p.insertTabCharacter(0); }},
-        {"the first character goes",
-         [](FTParagraph& p) {
+        {"the first character goes", [](FTParagraph& p) {
              if (p.getLength() > 0)
                  p.deleteCharacter(1);
          }},
-        {"all goes",
-         [](FTParagraph& p) {
+        {"all goes", [](FTParagraph& p) {
              if (p.getLength() > 0)
                  p.deleteSegment(1, p.getLength());
          }},
-        {"items replaced by a picture",
-         [this](FTParagraph& p) {
-             setItems(p, {run("a"), picture()});
-         }},
-        {"items replaced by runs",
-         [this](FTParagraph& p) {
-             setItems(p, {run("a"), run("b")});
-         }},
+        {"items replaced by a picture", [this](FTParagraph& p) { setItems(p, {run("a"), picture()}); }},
+        {"items replaced by runs", [this](FTParagraph& p) { setItems(p, {run("a"), run("b")}); }},
         {"case changes", [](FTParagraph& p) { p.changeToUpperCase(); }},
     };
     struct Start {
@@ -83,25 +75,15 @@ TEST_F(FTParagraphTextCacheTest, BothReadingsFollowEveryEdit) {
     };
     const std::vector<Start> starts = {
         {"one run", [this] { return FTParagraph::ItemList{run("ab")}; }},
-        {"runs and a tab",
-         [this] {
-             return FTParagraph::ItemList{run("ab"), tab(), run("cd")};
-         }},
-        {"a run and a picture",
-         [this] {
-             return FTParagraph::ItemList{run("ab"), picture(), run("c")};
-         }},
-        {"a marker",
-         [this] {
-             return FTParagraph::ItemList{run("ab"), marker(), run("c")};
-         }},
+        {"runs and a tab", [this] { return FTParagraph::ItemList{run("ab"), tab(), run("cd")}; }},
+        {"a run and a picture", [this] { return FTParagraph::ItemList{run("ab"), picture(), run("c")}; }},
+        {"a marker", [this] { return FTParagraph::ItemList{run("ab"), marker(), run("c")}; }},
         {"empty", [this] { return FTParagraph::ItemList{run("")}; }},
     };
     for (const Start& start : starts) {
         for (const Edit& edit : edits) {
             for (const bool picturesFirst : {true, false}) {
-                SCOPED_TRACE(std::string(start.name) + ", " + edit.name +
-                             (picturesFirst ? ", codes first" : ""));
+                SCOPED_TRACE(std::string(start.name) + ", " + edit.name + (picturesFirst ? ", codes first" : ""));
                 auto p = paragraph();
                 setItems(*p, start.items());
                 // Both caches filled before the edit, in the other order.
