@@ -25,39 +25,13 @@ int roundHalfUp(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-// A slice placed on a printed page: its compose position and what pagination left on it.
-class PlacedSlice final : public FTParagraphProxy {
-public:
-    PlacedSlice(FTParagraph* paragraph, int page, int lineStart, int lineEnd, double position)
-        : FTParagraphProxy(paragraph, page, lineStart, lineEnd), composePosition(position) {}
-
-    bool holdsPlace() const override { return true; }
-    double getComposePosition() const override { return composePosition; }
-    void setComposePosition(double position) override { composePosition = position; }
-    double getFollowingPosition() const override { return followingPosition; }
-    void setFollowingPosition(double position) override { followingPosition = position; }
-    int getPlacedAfter() const override { return placedAfter; }
-    bool getPlacedAtBreak() const override { return placedAtBreak; }
-    void setPlacedAfter(int paragraphId, bool atPageBreak) override {
-        placedAfter = paragraphId;
-        placedAtBreak = atPageBreak;
-    }
-
-private:
-    // Narrow first, into the room the slice's own fields leave at their end.
-    bool placedAtBreak = false;
-    int placedAfter = -1;
-    double composePosition = 0.0;
-    double followingPosition = -1.0;
-};
-
 } // namespace
 
 std::unique_ptr<FTParagraphProxy> FTParagraphProxy::make(FTParagraph* paragraph, int page, int lineStart,
                                                          int lineEnd, double composePosition) {
     const FTControlServices* control = paragraph ? paragraph->parentControl : nullptr;
     if (composePosition != kNoPlace || (control && control->isPageViewMode()))
-        return std::make_unique<PlacedSlice>(paragraph, page, lineStart, lineEnd, composePosition);
+        return std::make_unique<FTPlacedParagraphProxy>(paragraph, page, lineStart, lineEnd, composePosition);
     return std::make_unique<FTParagraphProxy>(paragraph, page, lineStart, lineEnd);
 }
 
@@ -67,6 +41,15 @@ FTParagraphProxy::FTParagraphProxy(FTParagraph* paragraph, int pageIndex, int fi
         throw FTNilObjectError("FTParagraphProxy: no editing control");
     id = FTUtilities::getNewID();
 }
+
+FTParagraphProxy::FTParagraphProxy(FTParagraph* paragraph, int pageIndex, int firstLine, int lastLine, Placed)
+    : FTParagraphProxy(paragraph, pageIndex, firstLine, lastLine) {
+    placed = true;
+}
+
+FTPlacedParagraphProxy::FTPlacedParagraphProxy(FTParagraph* paragraph, int pageIndex, int firstLine,
+                                               int lastLine, double position)
+    : FTParagraphProxy(paragraph, pageIndex, firstLine, lastLine, Placed{}), composePosition(position) {}
 
 FTParagraphProxy::~FTParagraphProxy() = default;
 

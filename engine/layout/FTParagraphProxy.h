@@ -62,18 +62,18 @@ public:
     virtual void setPage(int pageIndex) { page = pageIndex; }
     // Whether the slice has a place of its own: the setters below change nothing on one that has
     // none, so pagination gives its paragraph a new slice instead.
-    virtual bool holdsPlace() const { return false; }
-    virtual double getComposePosition() const { return kNoPlace; }
-    virtual void setComposePosition(double) {}
+    bool holdsPlace() const { return placed; }
+    virtual double getComposePosition() const;
+    void setComposePosition(double position);
     // Page view: where pagination went on below the slice on its page (set on a paragraph's last
     // slice); -1 until pagination sets it.
-    virtual double getFollowingPosition() const { return -1.0; }
-    virtual void setFollowingPosition(double) {}
+    double getFollowingPosition() const;
+    void setFollowingPosition(double position);
     // Page view: the id of the paragraph pagination placed before the slice's paragraph (-1 before
     // the document's first), so that a later pagination knows whether the slice still follows it.
-    virtual int getPlacedAfter() const { return -1; }
-    virtual bool getPlacedAtBreak() const { return false; }
-    virtual void setPlacedAfter(int, bool) {}
+    int getPlacedAfter() const;
+    bool getPlacedAtBreak() const;
+    void setPlacedAfter(int paragraphId, bool atPageBreak);
     int getLineStart() const override { return lineStart; }
     virtual int getLineEnd() const { return lineEnd; }
     void getStartAndEndLines(int& start, int& end) const override;
@@ -118,13 +118,18 @@ public:
     virtual int findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const;
     virtual FTPicture* isPointInPicture(int x, int y, double scale) const;
 
+protected:
+    // The slice of a paragraph placed on a printed page (FTPlacedParagraphProxy).
+    struct Placed {};
+    FTParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd, Placed);
+
 private:
     // The x of the point within line `index`'s text, given x relative to the slice's column.
     int lineRelativeX(int index, int rx, double scale) const;
 
     // Wide members first, then the narrow ones, so that no padding stands between them: every
     // paragraph has a slice, and one without a place fits the heap's 64-byte class. A placed slice's
-    // own fields fill the room behind drawBeforeSpace.
+    // own fields fill the room behind the flags.
     FTParagraph* parent = nullptr;
     double xPos = 0.0;
     double yPos = 0.0;
@@ -133,4 +138,50 @@ private:
     int lineStart = 0;
     int page = 0;
     bool drawBeforeSpace = false;
+    // Whether the slice is an FTPlacedParagraphProxy: the place is read without a virtual call, as
+    // pagination reads it for every paragraph below an edit.
+    bool placed = false;
 };
+
+// A slice placed on a printed page: its compose position and what pagination left on it.
+class FTPlacedParagraphProxy final : public FTParagraphProxy {
+public:
+    FTPlacedParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd,
+                           double composePosition);
+
+private:
+    friend class FTParagraphProxy;
+    // Narrow first, into the room the slice's own fields leave at their end.
+    bool placedAtBreak = false;
+    int placedAfter = -1;
+    double composePosition = 0.0;
+    double followingPosition = -1.0;
+};
+
+inline double FTParagraphProxy::getComposePosition() const {
+    return placed ? static_cast<const FTPlacedParagraphProxy*>(this)->composePosition : kNoPlace;
+}
+inline void FTParagraphProxy::setComposePosition(double position) {
+    if (placed)
+        static_cast<FTPlacedParagraphProxy*>(this)->composePosition = position;
+}
+inline double FTParagraphProxy::getFollowingPosition() const {
+    return placed ? static_cast<const FTPlacedParagraphProxy*>(this)->followingPosition : -1.0;
+}
+inline void FTParagraphProxy::setFollowingPosition(double position) {
+    if (placed)
+        static_cast<FTPlacedParagraphProxy*>(this)->followingPosition = position;
+}
+inline int FTParagraphProxy::getPlacedAfter() const {
+    return placed ? static_cast<const FTPlacedParagraphProxy*>(this)->placedAfter : -1;
+}
+inline bool FTParagraphProxy::getPlacedAtBreak() const {
+    return placed && static_cast<const FTPlacedParagraphProxy*>(this)->placedAtBreak;
+}
+inline void FTParagraphProxy::setPlacedAfter(int paragraphId, bool atPageBreak) {
+    if (!placed)
+        return;
+    auto* self = static_cast<FTPlacedParagraphProxy*>(this);
+    self->placedAfter = paragraphId;
+    self->placedAtBreak = atPageBreak;
+}

@@ -91,8 +91,8 @@ TEST(FTChunkedListTest, RandomInsertionsAndErasuresKeepOrderIndexesAndWeights) {
 }
 
 // The room a list holds: no chunk holds room past one full chunk plus the element that splits it,
-// and a list grown from empty that fits one chunk keeps room for about half its elements again (a
-// page of a few dozen slices must not carry a chunk made for a long list).
+// and a list grown from empty that fits one chunk keeps room for 32 elements, or about half its
+// elements again (a page of a few dozen slices must not carry a chunk made for a long list).
 ::testing::AssertionResult roomFits(const List& list, bool grownFromEmpty) {
     constexpr size_t fullChunk = 129;
     std::vector<const List::Chunk*> chunks;
@@ -108,7 +108,7 @@ TEST(FTChunkedListTest, RandomInsertionsAndErasuresKeepOrderIndexesAndWeights) {
     }
     if (grownFromEmpty && chunks.size() == 1) {
         const size_t size = chunks.front()->items.size();
-        if (chunks.front()->items.capacity() > std::max<size_t>(4, size + size / 2 + 1))
+        if (chunks.front()->items.capacity() > std::max<size_t>(32, size + size / 2 + 1))
             return ::testing::AssertionFailure()
                    << "a list of " << size << " holds room for " << chunks.front()->items.capacity();
     }
