@@ -166,7 +166,7 @@ void FTDocument::composeNormalViewPages() {
 void FTDocument::composeNormalProxies(int first, int last) {
     for (int i = std::max(first, 0); i <= last && i < getParagraphCount(); ++i) {
         ComposingParagraph marker(composingParagraph, i);
-        getParagraph(i)->addFullProxy(0, -1.0);
+        getParagraph(i)->addFullProxy(0, FTParagraphProxy::kNoPlace);
     }
 }
 
@@ -347,11 +347,13 @@ void FTDocument::placeSlices(int first, int lastComposed, bool toTheEnd) {
         y = startY;
         const double h = paragraph->getHeight(withSpace);
         if (y + h <= room) {
-            // A paragraph that had one slice of all its lines keeps it, moved to its new place.
+            // A paragraph that had one slice of all its lines keeps it, moved to its new place; a slice
+            // made for the continuous page has no place to move and gives way to a new one.
             FTParagraphProxy* whole = nullptr;
             if (paragraph->getProxyItemCount() == 1) {
                 FTParagraphProxy* only = paragraph->getProxyItem(0)->asProxy();
-                if (only->getLineStart() == 0 && only->getLineEnd() == paragraph->getLineCount() - 1)
+                if (only->holdsPlace() && only->getLineStart() == 0 &&
+                    only->getLineEnd() == paragraph->getLineCount() - 1)
                     whole = only;
             }
             if (whole) {

@@ -19,6 +19,10 @@
 //                                                   left the list);
 //   static double weight(const T& element).
 // An element can then find its own index through its chunk (startOf plus its place in the chunk).
+//
+// Many lists stay small (a printed page lists a few dozen slices): the first chunk starts with room
+// for such a list and grows with its list, by half again each time, up to a full chunk; the chunks a
+// split makes are full-sized at once.
 template <class T, class Traits> class FTChunkedList {
 public:
     struct Chunk {
@@ -59,7 +63,7 @@ public:
 
     void insert(size_t index, T value) {
         if (chunks.empty()) {
-            chunks.push_back(newChunk(0));
+            chunks.push_back(newChunk(0, kFirstCapacity));
             starts.push_back(0);
             chunkWeights.push_back(0.0);
         }
@@ -72,6 +76,7 @@ public:
             std::tie(chunk, offset) = locate(index);
         }
         Chunk& target = *chunks[chunk];
+        makeRoom(target.items, target.items.size() + 1);
         chunkWeights[chunk] += Traits::weight(value);
         target.items.insert(target.items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(value));
         Traits::placed(target.items[offset], &target);
@@ -215,13 +220,25 @@ public:
 
 private:
     static constexpr size_t kCapacity = 128;
+    // A chunk holds one element past its capacity until it is split.
+    static constexpr size_t kFullCapacity = kCapacity + 1;
+    // A printed page's slices fit without growing: a page filled anew makes one block, not several.
+    static constexpr size_t kFirstCapacity = 32;
 
-    std::unique_ptr<Chunk> newChunk(size_t position) {
+    std::unique_ptr<Chunk> newChunk(size_t position, size_t capacity = kFullCapacity) {
         auto chunk = std::make_unique<Chunk>();
         chunk->position = position;
         chunk->list = this;
-        chunk->items.reserve(kCapacity + 1);
+        chunk->items.reserve(capacity);
         return chunk;
+    }
+
+    // Grows a chunk's storage to hold the size: by half again, never past a full chunk.
+    static void makeRoom(std::vector<T>& items, size_t size) {
+        if (size <= items.capacity())
+            return;
+        const size_t grown = items.capacity() + items.capacity() / 2;
+        items.reserve(std::min(std::max({grown, size, kFirstCapacity}), std::max(size, kFullCapacity)));
     }
 
     std::pair<size_t, size_t> locate(size_t index) const {
@@ -290,6 +307,7 @@ private:
                 return;
         }
         Chunk& target = *chunks[into];
+        makeRoom(target.items, target.items.size() + chunks[from]->items.size());
         for (T& item : chunks[from]->items) {
             target.items.push_back(std::move(item));
             Traits::placed(target.items.back(), &target);

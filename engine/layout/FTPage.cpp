@@ -19,13 +19,6 @@ FTPage::FTPage(FTControlServices* control) : FTBase(control) {}
 
 FTPage::~FTPage() = default;
 
-void FTPage::audit() {
-    for (const Slot& slot : slotList) {
-        if (slot.slice)
-            slot.slice->audit();
-    }
-}
-
 // ---- filling ----
 
 void FTPage::addParagraph(ProxyPtr slice) {

@@ -37,8 +37,6 @@ public:
     FTPage(const FTPage&) = delete;
     FTPage& operator=(const FTPage&) = delete;
 
-    void audit() override;
-
     // ---- filling ----
 
     // Appends the slice and tells it that it lies on this page.

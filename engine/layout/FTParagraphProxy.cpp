@@ -2,6 +2,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTPicture.h"
 #include "engine/layout/FTLine.h"
@@ -26,15 +27,36 @@ int roundHalfUp(double v) {
 
 } // namespace
 
-FTParagraphProxy::FTParagraphProxy(FTControlServices* control, FTParagraph* paragraph, int pageIndex,
-                                   int firstLine, int lastLine, double position)
-    : FTBase(control), composePosition(position), parent(paragraph), id(FTUtilities::getNewID()),
-      lineEnd(lastLine), lineStart(firstLine), page(pageIndex >= 0 ? pageIndex : 0) {}
+std::unique_ptr<FTParagraphProxy> FTParagraphProxy::make(FTParagraph* paragraph, int page, int lineStart,
+                                                         int lineEnd, double composePosition) {
+    const FTControlServices* control = paragraph ? paragraph->parentControl : nullptr;
+    if (composePosition != kNoPlace || (control && control->isPageViewMode()))
+        return std::make_unique<FTPlacedParagraphProxy>(paragraph, page, lineStart, lineEnd, composePosition);
+    return std::make_unique<FTParagraphProxy>(paragraph, page, lineStart, lineEnd);
+}
+
+FTParagraphProxy::FTParagraphProxy(FTParagraph* paragraph, int pageIndex, int firstLine, int lastLine)
+    : parent(paragraph), lineEnd(lastLine), lineStart(firstLine), page(pageIndex >= 0 ? pageIndex : 0) {
+    if (!paragraph || !paragraph->parentControl)
+        throw FTNilObjectError("FTParagraphProxy: no editing control");
+    id = FTUtilities::getNewID();
+}
+
+FTParagraphProxy::FTParagraphProxy(FTParagraph* paragraph, int pageIndex, int firstLine, int lastLine, Placed)
+    : FTParagraphProxy(paragraph, pageIndex, firstLine, lastLine) {
+    placed = true;
+}
+
+FTPlacedParagraphProxy::FTPlacedParagraphProxy(FTParagraph* paragraph, int pageIndex, int firstLine,
+                                               int lastLine, double position)
+    : FTParagraphProxy(paragraph, pageIndex, firstLine, lastLine, Placed{}), composePosition(position) {}
 
 FTParagraphProxy::~FTParagraphProxy() = default;
 
 double FTParagraphProxy::getYPosition() const {
-    if (doc && parent && parentControl && !parentControl->isPageViewMode() && doc->getNumberOfPages() == 1) {
+    FTDocument* doc = getDocument();
+    if (doc && parent->parentControl && !parent->parentControl->isPageViewMode() &&
+        doc->getNumberOfPages() == 1) {
         // The page gives the slice in the paragraph's slot its y: this slice, once it is placed.
         if (const std::shared_ptr<FTPage> page = doc->getPage(0))
             page->getParagraph(parent->getAbsoluteIndex());
@@ -46,13 +68,14 @@ void FTParagraphProxy::clear() {
     // The paragraph's list may hold the last reference to this slice: nothing of it is touched
     // after the paragraph has let it go.
     FTParagraph* owner = parent;
+    FTDocument* doc = getDocument();
     parent = nullptr;
     const int myId = id;
     // Without its page (the pages went first: the document is closing) there is nothing to take the
     // slice off, and the paragraph's index need not be looked up for it.
     if (doc && page < doc->getNumberOfPages())
-        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(
-            page, myId, owner ? owner->getAbsoluteIndex() : -1);
+        static_cast<FTParagraphDocumentServices*>(doc)->removeProxyFromPage(page, myId,
+                                                                            owner->getAbsoluteIndex());
     if (owner)
         owner->removeProxy(myId);
 }
@@ -62,17 +85,9 @@ void FTParagraphProxy::clear() {
 double FTParagraphProxy::getHeight(bool withBeforeSpace, double scale) {
     if (!parent)
         return 0.0;
-    if (scale != 1.0)
-        return std::floor(parent->getHeight(withBeforeSpace, lineStart, lineEnd, scale));
-    // One cache per choice of the space before: a slice is measured both ways (the first slice on a
-    // page without it, pagination's fit test with it).
-    double& cached = withBeforeSpace ? heightWithBefore : heightWithoutBefore;
-    bool& known = withBeforeSpace ? heightWithBeforeKnown : heightWithoutBeforeKnown;
-    if (!known) {
-        known = true;
-        cached = parent->getHeight(withBeforeSpace, lineStart, lineEnd, 1.0);
-    }
-    return std::floor(cached);
+    // Not cached: a slice's lines are few, the page keeps each slot's measured height, and the
+    // paragraph replaces its slices whenever its lines change.
+    return std::floor(parent->getHeight(withBeforeSpace, lineStart, lineEnd, scale));
 }
 
 double FTParagraphProxy::findLineHeightToOffset(int offset, bool toTop, double scale) const {
@@ -120,6 +135,7 @@ bool FTParagraphProxy::findPictureCoordinates(const FTPicture& picture, int& x, 
 }
 
 bool FTParagraphProxy::isFirstParagraphOnPage() const {
+    FTDocument* doc = getDocument();
     if (!doc)
         return false;
     return static_cast<FTParagraphDocumentServices*>(doc)->getFirstProxyOnPage(page) == this;
@@ -149,8 +165,8 @@ bool FTParagraphProxy::isPointBeforeParagraph(int y) const {
 bool FTParagraphProxy::isPointAfterParagraph(bool withBeforeSpace, int y) const {
     if (!parent)
         return false;
-    const int h =
-        toInt(parent->getHeight(withBeforeSpace, lineStart, lineEnd, parentControl->getDisplayScale()));
+    const int h = toInt(
+        parent->getHeight(withBeforeSpace, lineStart, lineEnd, parent->parentControl->getDisplayScale()));
     return yPos + h < y;
 }
 
@@ -184,12 +200,13 @@ int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool
             return line->getParagraphOffset() + line->getLength();
         return std::max(line->getParagraphOffset() - 1 + line->getLength(), 0);
     }
-    const double scale = parentControl->getDisplayScale();
+    FTControlServices* control = parent->parentControl;
+    const double scale = control->getDisplayScale();
     int rx;
-    if (parentControl->isPageViewMode())
+    if (control->isPageViewMode())
         rx = toInt(x - xPos);
     else
-        rx = toInt((x + parentControl->getXDisplayPosition()) - xPos);
+        rx = toInt((x + control->getXDisplayPosition()) - xPos);
     const int ry = toInt(y - yPos);
     if (firstLine == 0 && ry < 0) {
         lineStartFlag = true;
@@ -218,6 +235,7 @@ int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool
 FTPicture* FTParagraphProxy::isPointInPicture(int x, int y, double scale) const {
     if (!parent)
         return nullptr;
+    FTControlServices* control = parent->parentControl;
     const int n = parent->getLineCount();
     for (int i = lineStart; i <= lineEnd && i <= n - 1; ++i) {
         FTLine* line = parent->getLine(i);
@@ -232,9 +250,8 @@ FTPicture* FTParagraphProxy::isPointInPicture(int x, int y, double scale) const 
             if (scale < 1.0) {
                 hit = picture->isPointWithin(x - drawnX, toInt(y - top));
             } else {
-                const int px = parentControl->isPageViewMode()
-                                   ? x - drawnX
-                                   : (x + parentControl->getXDisplayPosition()) - drawnX;
+                const int px =
+                    control->isPageViewMode() ? x - drawnX : (x + control->getXDisplayPosition()) - drawnX;
                 const int py = toInt(y - top);
                 hit = picture->isPointWithin(toInt(px / scale), toInt(py / scale));
             }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/paragraph/FTParagraph.h"
@@ -11,16 +10,29 @@ class FTPicture;
 class QPainter;
 
 // The slice of a paragraph placed on one page: the paragraph's lines lineStart to lineEnd, the
-// page's index, the compose position at scale 1, where the slice was last drawn (at the display
-// scale) and its height at scale 1, cached. It owns no text and no lines.
+// page's index, the compose position at scale 1 and where the slice was last drawn (at the display
+// scale). It owns no text and no lines.
+//
+// Every paragraph has a slice, so a slice keeps only what it alone knows: its document and control
+// are its paragraph's, its heights are measured from its paragraph's lines when asked (the page keeps
+// the measured height of each of its slots). Only slices placed on printed pages have a place of
+// their own (the compose position and what pagination left on them): make() gives a slice of the
+// continuous page none, and such a slice answers the values it would have been made with.
 //
 // The parent link is non-owning: the paragraph owns its slices and clears them (which drops the
 // link) before it lets them go; the page is referred to by index only.
-class FTParagraphProxy : public FTBase, public FTParagraphProxyServices {
+class FTParagraphProxy : public FTParagraphProxyServices {
 public:
-    // A negative page leaves the page at 0. No argument is checked against the paragraph's lines.
-    FTParagraphProxy(FTControlServices* control, FTParagraph* paragraph, int page, int lineStart, int lineEnd,
-                     double composePosition);
+    // The compose position of a slice that has no place of its own.
+    static constexpr double kNoPlace = -1.0;
+
+    // A slice with a place when it is made in page view or with a compose position; one without on
+    // the continuous page. A negative page leaves the page at 0. No argument is checked against the
+    // paragraph's lines; a paragraph without a control raises FTNilObjectError.
+    static std::unique_ptr<FTParagraphProxy> make(FTParagraph* paragraph, int page, int lineStart,
+                                                  int lineEnd, double composePosition);
+    // A slice without a place of its own; make() chooses.
+    FTParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd);
     ~FTParagraphProxy() override;
 
     FTParagraphProxy(const FTParagraphProxy&) = delete;
@@ -33,7 +45,7 @@ public:
 
     // ---- geometry ----
 
-    // The height of the slice's lines at the scale, rounded down; at scale 1 cached for good.
+    // The height of the slice's lines at the scale, rounded down.
     virtual double getHeight(bool withBeforeSpace, double scale);
     // From the top of the slice's first line to the top (toTop) or bottom of the slice's line that
     // holds the 0-based paragraph offset; the last line's when none does.
@@ -48,20 +60,20 @@ public:
     virtual int getAbsolutePage() const { return page; }
     virtual int getPage() const { return page; }
     virtual void setPage(int pageIndex) { page = pageIndex; }
-    virtual double getComposePosition() const { return composePosition; }
-    void setComposePosition(double position) { composePosition = position; }
+    // Whether the slice has a place of its own: the setters below change nothing on one that has
+    // none, so pagination gives its paragraph a new slice instead.
+    bool holdsPlace() const { return placed; }
+    virtual double getComposePosition() const;
+    void setComposePosition(double position);
     // Page view: where pagination went on below the slice on its page (set on a paragraph's last
     // slice); -1 until pagination sets it.
-    double getFollowingPosition() const { return followingPosition; }
-    void setFollowingPosition(double position) { followingPosition = position; }
+    double getFollowingPosition() const;
+    void setFollowingPosition(double position);
     // Page view: the id of the paragraph pagination placed before the slice's paragraph (-1 before
     // the document's first), so that a later pagination knows whether the slice still follows it.
-    int getPlacedAfter() const { return placedAfter; }
-    bool getPlacedAtBreak() const { return placedAtBreak; }
-    void setPlacedAfter(int paragraphId, bool atPageBreak) {
-        placedAfter = paragraphId;
-        placedAtBreak = atPageBreak;
-    }
+    int getPlacedAfter() const;
+    bool getPlacedAtBreak() const;
+    void setPlacedAfter(int paragraphId, bool atPageBreak);
     int getLineStart() const override { return lineStart; }
     virtual int getLineEnd() const { return lineEnd; }
     void getStartAndEndLines(int& start, int& end) const override;
@@ -92,6 +104,10 @@ public:
     void drawInsertionPoint(QPainter& g, double x, double y, double rightLimit, FTInsertionPoint* caret);
     double getXPosition() const { return xPos; }
 
+    // The paragraph's document and control; none once the slice is cleared.
+    FTDocument* getDocument() const { return parent ? parent->doc : nullptr; }
+    FTControlServices* getControl() const { return parent ? parent->parentControl : nullptr; }
+
     // ---- hit testing against what the last drawing recorded ----
 
     virtual bool isPointBeforeParagraph(int y) const;
@@ -102,27 +118,70 @@ public:
     virtual int findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const;
     virtual FTPicture* isPointInPicture(int x, int y, double scale) const;
 
+protected:
+    // The slice of a paragraph placed on a printed page (FTPlacedParagraphProxy).
+    struct Placed {};
+    FTParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd, Placed);
+
 private:
     // The x of the point within line `index`'s text, given x relative to the slice's column.
     int lineRelativeX(int index, int rx, double scale) const;
 
     // Wide members first, then the narrow ones, so that no padding stands between them: every
-    // paragraph has a slice.
-    double composePosition = 0.0;
-    double followingPosition = -1.0;
-    // The height at scale 1 with the paragraph's space before, and without it, once measured.
-    double heightWithBefore = 0.0;
-    double heightWithoutBefore = 0.0;
+    // paragraph has a slice, and one without a place fits the heap's 64-byte class. A placed slice's
+    // own fields fill the room behind the flags.
     FTParagraph* parent = nullptr;
     double xPos = 0.0;
     double yPos = 0.0;
-    int placedAfter = -1;
     int id = 0;
     int lineEnd = 0;
     int lineStart = 0;
     int page = 0;
     bool drawBeforeSpace = false;
-    bool heightWithBeforeKnown = false;
-    bool heightWithoutBeforeKnown = false;
-    bool placedAtBreak = false;
+    // Whether the slice is an FTPlacedParagraphProxy: the place is read without a virtual call, as
+    // pagination reads it for every paragraph below an edit.
+    bool placed = false;
 };
+
+// A slice placed on a printed page: its compose position and what pagination left on it.
+class FTPlacedParagraphProxy final : public FTParagraphProxy {
+public:
+    FTPlacedParagraphProxy(FTParagraph* paragraph, int page, int lineStart, int lineEnd,
+                           double composePosition);
+
+private:
+    friend class FTParagraphProxy;
+    // Narrow first, into the room the slice's own fields leave at their end.
+    bool placedAtBreak = false;
+    int placedAfter = -1;
+    double composePosition = 0.0;
+    double followingPosition = -1.0;
+};
+
+inline double FTParagraphProxy::getComposePosition() const {
+    return placed ? static_cast<const FTPlacedParagraphProxy*>(this)->composePosition : kNoPlace;
+}
+inline void FTParagraphProxy::setComposePosition(double position) {
+    if (placed)
+        static_cast<FTPlacedParagraphProxy*>(this)->composePosition = position;
+}
+inline double FTParagraphProxy::getFollowingPosition() const {
+    return placed ? static_cast<const FTPlacedParagraphProxy*>(this)->followingPosition : -1.0;
+}
+inline void FTParagraphProxy::setFollowingPosition(double position) {
+    if (placed)
+        static_cast<FTPlacedParagraphProxy*>(this)->followingPosition = position;
+}
+inline int FTParagraphProxy::getPlacedAfter() const {
+    return placed ? static_cast<const FTPlacedParagraphProxy*>(this)->placedAfter : -1;
+}
+inline bool FTParagraphProxy::getPlacedAtBreak() const {
+    return placed && static_cast<const FTPlacedParagraphProxy*>(this)->placedAtBreak;
+}
+inline void FTParagraphProxy::setPlacedAfter(int paragraphId, bool atPageBreak) {
+    if (!placed)
+        return;
+    auto* self = static_cast<FTPlacedParagraphProxy*>(this);
+    self->placedAfter = paragraphId;
+    self->placedAtBreak = atPageBreak;
+}

@@ -50,22 +50,23 @@ int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, 
 
 int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double printScale,
                                 FTInsertionPoint* caret) {
-    if (!parent || !doc || parent->getLineCount() == 0)
+    if (!parent || !parent->doc || parent->getLineCount() == 0)
         return 0;
-    FTDocument& document = *doc;
+    FTDocument& document = *parent->doc;
+    FTControlServices& control = *parent->parentControl;
     const bool lastParagraph = parent->getAbsoluteIndex() == document.getParagraphCount() - 1;
-    const double scale = printing ? printScale : parentControl->getDisplayScale();
+    const double scale = printing ? printScale : control.getDisplayScale();
 
     double x = scale * (document.getLeftMarginWidth() + parent->getLeftMarginWidth());
-    if (parentControl->isNormalViewMode() || parentControl->isSingleViewMode())
-        x += parentControl->getXDisplayPosition();
+    if (control.isNormalViewMode() || control.isSingleViewMode())
+        x += control.getXDisplayPosition();
     const double indent = parent->getFirstIndentWidth(scale);
     // The page's right margin at the drawing scale, with the page width in the same 72 pixels to the
     // inch as the margin (the control's resolution would double it on a high-resolution display).
     const double rightLimit = scale * (document.getPageWidth() * 72.0 - document.getRightMarginWidth());
 
     setXPosition(x);
-    if (parentControl->isPageViewMode())
+    if (control.isPageViewMode())
         setYPosition(y);
     if (lineStart <= lineEnd)
         drawBackground(g, toInt(xPos), toInt(y), printing, printScale);
@@ -100,11 +101,12 @@ void FTParagraphProxy::drawBackground(QPainter& g, int x, int y, bool printing, 
     const QColor color = parent ? parent->getBackgroundColor() : QColor(255, 255, 255);
     if (!parent || (color.red() == 255 && color.green() == 255 && color.blue() == 255))
         return;
-    const double scale = printing ? printScale : parentControl->getDisplayScale();
+    FTControlServices& control = *parent->parentControl;
+    const double scale = printing ? printScale : control.getDisplayScale();
     int width = 0;
-    if (parentControl->isSingleViewMode()) {
-        x = toInt(doc->getLeftMarginWidth());
-        width = toInt(parentControl->getDisplayWidth() * scale);
+    if (control.isSingleViewMode()) {
+        x = toInt(parent->doc->getLeftMarginWidth());
+        width = toInt(control.getDisplayWidth() * scale);
     } else {
         width = toInt(toInt(parent->getWrapWidth()) * scale);
     }
@@ -115,12 +117,16 @@ void FTParagraphProxy::drawBackground(QPainter& g, int x, int y, bool printing, 
 
 void FTParagraphProxy::drawInsertionPoint(QPainter& g, double x, double y, double rightLimit,
                                           FTInsertionPoint* caret) {
+    if (!parent)
+        return;
+    FTControlServices* parentControl = parent->parentControl;
+    FTDocument* doc = parent->doc;
     if (parentControl->ReadOnly() || !caret || !doc || doc->isInResizeMode() ||
         !parentControl->getFocusState())
         return;
     // The caret's slice is compared by id: looking the slice up could recompose the document in the
     // middle of drawing it.
-    if (caret->getCurrentProxyId() != id || doc->isSelected() || !parent)
+    if (caret->getCurrentProxyId() != id || doc->isSelected())
         return;
     double dx = 0.0;
     double dy = 0.0;

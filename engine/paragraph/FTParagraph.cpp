@@ -112,8 +112,14 @@ void FTParagraph::forgetText() {
     textReadsAlike = false;
     // The block stays with a paragraph that needed it once: edits to it would otherwise make and
     // free it at every keystroke.
-    if (currentTextWithPictures)
-        currentTextWithPictures->clear();
+    if (rare)
+        rare->textWithPictures.clear();
+}
+
+FTParagraph::RareParts& FTParagraph::rareParts() const {
+    if (!rare)
+        rare = std::make_unique<RareParts>();
+    return *rare;
 }
 
 void FTParagraph::makeDirty() {
@@ -319,8 +325,8 @@ QString FTParagraph::getText(bool withPictureCodes) const {
 
 const QString& FTParagraph::textView(bool withPictureCodes) const {
     if (withPictureCodes) {
-        if (currentTextWithPictures && !currentTextWithPictures->isNull())
-            return *currentTextWithPictures;
+        if (rare && !rare->textWithPictures.isNull())
+            return rare->textWithPictures;
         if (!textReadsAlike || currentText.isNull()) {
             // Style runs and tabs read the same either way: a paragraph of those alone has one text.
             textReadsAlike = std::all_of(items.begin(), items.end(), [](const ItemPtr& item) {
@@ -329,10 +335,8 @@ const QString& FTParagraph::textView(bool withPictureCodes) const {
         }
         if (textReadsAlike)
             return textView(false);
-        if (!currentTextWithPictures)
-            currentTextWithPictures = std::make_unique<QString>();
     }
-    QString& cache = withPictureCodes ? *currentTextWithPictures : currentText;
+    QString& cache = withPictureCodes ? rareParts().textWithPictures : currentText;
     // A cleared cache is null; an empty paragraph's text is cached as an empty text that is not
     // null, so that reading it again does not visit its items.
     if (cache.isNull()) {
@@ -434,18 +438,22 @@ int FTParagraph::operator_compare(const FTParagraph& other) const {
 // ---- tab stops ----
 
 void FTParagraph::dropDefaultTabStops() {
-    if (!tabStops)
+    if (!rare)
         return;
     // The document's defaults are only ever appended behind the explicit stops (getTabStops, and copies of
     // another paragraph's list), so they are the list's tail.
-    while (!tabStops->empty() && tabStops->back()->isDefault)
-        tabStops->pop_back();
+    auto& stops = rare->tabStops;
+    while (!stops.empty() && stops.back()->isDefault)
+        stops.pop_back();
 }
 
 std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::ownTabStops() {
-    if (!tabStops)
-        tabStops = std::make_unique<std::vector<std::shared_ptr<FTTabStop>>>();
-    return *tabStops;
+    return rareParts().tabStops;
+}
+
+void FTParagraph::dropTabStopList() {
+    if (rare)
+        std::vector<std::shared_ptr<FTTabStop>>().swap(rare->tabStops);
 }
 
 void FTParagraph::addTabStop(int type, double position) {
@@ -468,9 +476,9 @@ void FTParagraph::addTabStop(int type, double position) {
 }
 
 void FTParagraph::clearTabStops() {
-    if (!tabStops || tabStops->empty())
+    if (tabStopList().empty())
         return;
-    tabStops.reset();
+    dropTabStopList();
     addDefaultTabStops = true;
     makeDirty();
 }
@@ -478,7 +486,8 @@ void FTParagraph::clearTabStops() {
 const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
     if (addDefaultTabStops) {
         dropDefaultTabStops();
-        const double limit = tabStops && !tabStops->empty() ? tabStops->back()->getTabStop() : 0.0;
+        const auto& stops = tabStopList();
+        const double limit = !stops.empty() ? stops.back()->getTabStop() : 0.0;
         if (FTParagraphDocumentServices* document = paragraphDocument()) {
             for (const auto& stop : document->getDefaultTabStops()) {
                 if (stop->getTabStop() > limit)
@@ -492,7 +501,7 @@ const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
 
 const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::tabStopList() const {
     static const std::vector<std::shared_ptr<FTTabStop>> none;
-    return tabStops ? *tabStops : none;
+    return rare ? rare->tabStops : none;
 }
 
 // ---- shared helpers ----

@@ -58,10 +58,12 @@ using FTParagraphList = FTChunkedList<std::shared_ptr<FTParagraph>, FTParagraphL
 class FTParagraph : public FTBase, public FTParagraphServices {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
-    // Most paragraphs hold one item, one line and one slice: these lists keep one inside.
+    // Most paragraphs hold one item, one line and one slice: these lists keep one inside. The
+    // paragraph alone owns its slices (pages list them without owning them), so a slice carries no
+    // shared count.
     using ItemList = FTSmallVector<ItemPtr, 1>;
     using LineList = FTSmallVector<std::shared_ptr<FTLine>, 1>;
-    using ProxyList = FTSmallVector<std::shared_ptr<FTParagraphProxy>, 1>;
+    using ProxyList = FTSmallVector<std::unique_ptr<FTParagraphProxy>, 1>;
 
     // A paragraph that takes the template's paragraph style, attributes and copies of its tab stops.
     FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph);
@@ -404,6 +406,8 @@ private:
     void addXMLParagraphAttributes(const pugi::xml_node& element);
     void addXMLTabstops(const pugi::xml_node& element);
     void dropDefaultTabStops();
+    // Lets the tab stop list go, with its storage.
+    void dropTabStopList();
     std::vector<std::shared_ptr<FTTabStop>>& ownTabStops();
     const std::vector<std::shared_ptr<FTTabStop>>& tabStopList() const;
     // The item an element of the engine's XML stands for, or none.
@@ -441,15 +445,20 @@ private:
     double height = -1.0;
     double wrapWidthCache = -1.0;
     mutable QString currentText;
-    // The text with picture codes where it differs from currentText (a picture, custom object or
-    // host item reads otherwise with the codes); made on first need, as few paragraphs hold those.
-    mutable std::unique_ptr<QString> currentTextWithPictures;
+    // What few paragraphs hold, in one block made on first need and kept from then on:
+    //   textWithPictures: the text with picture codes where it differs from currentText (a picture,
+    //                     custom object or host item reads otherwise with the codes);
+    //   tabStops: the explicit tab stops and, once composed with a tab, the document's defaults
+    //             behind them.
+    struct RareParts {
+        QString textWithPictures;
+        std::vector<std::shared_ptr<FTTabStop>> tabStops;
+    };
+    mutable std::unique_ptr<RareParts> rare;
+    RareParts& rareParts() const;
     ItemList items;
     LineList lines;
     ProxyList proxies;
-    // The explicit tab stops and, once composed with a tab, the document's defaults behind them;
-    // most paragraphs never need a list, so it is made on first need.
-    std::unique_ptr<std::vector<std::shared_ptr<FTTabStop>>> tabStops;
     FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
     struct LineLayout {

@@ -115,15 +115,16 @@ void FTParagraph::copyParagraphStyle(const FTParagraph& source, bool applyStyleF
     if (applyStyleFirst)
         setParagraphStyle(source.getParagraphStyle(), false);
     pa = source.pa;
-    if (!source.tabStops || source.tabStops->empty()) {
-        tabStops.reset();
+    const auto& sourceStops = source.tabStopList();
+    if (sourceStops.empty()) {
+        dropTabStopList();
         return;
     }
-    auto copies = std::make_unique<std::vector<std::shared_ptr<FTTabStop>>>();
-    copies->reserve(source.tabStops->size());
-    for (const auto& stop : *source.tabStops)
-        copies->push_back(stop->clone());
-    tabStops = std::move(copies);
+    std::vector<std::shared_ptr<FTTabStop>> copies;
+    copies.reserve(sourceStops.size());
+    for (const auto& stop : sourceStops)
+        copies.push_back(stop->clone());
+    ownTabStops() = std::move(copies);
 }
 
 void FTParagraph::updateSettings(const FTParagraphStyle& style) {

@@ -9,20 +9,18 @@
 
 void FTParagraph::addFullProxy(int page, double composePosition) {
     clearProxies(-1);
-    proxies.push_back(std::make_shared<FTParagraphProxy>(parentControl, this, page, 0, getLineCount() - 1,
-                                                         composePosition));
+    proxies.push_back(FTParagraphProxy::make(this, page, 0, getLineCount() - 1, composePosition));
 }
 
 void FTParagraph::addPartialProxy(int page, int firstLine, int lastLine, double composePosition) {
-    proxies.push_back(
-        std::make_shared<FTParagraphProxy>(parentControl, this, page, firstLine, lastLine, composePosition));
+    proxies.push_back(FTParagraphProxy::make(this, page, firstLine, lastLine, composePosition));
 }
 
 void FTParagraph::clearProxies(int fromPage) {
     if (proxies.empty())
         return;
-    // Each slice takes itself out of this list as it is cleared, so the ones to clear are gathered
-    // first; the gathered handles keep them alive until they are done.
+    // The slices to clear leave the list first, so that their clearing finds nothing of them in it
+    // and they stay alive until they are done.
     ProxyList going;
     if (fromPage == -1) {
         // All go (every composition of a paragraph clears its slices): the list is handed over
@@ -35,10 +33,14 @@ void FTParagraph::clearProxies(int fromPage) {
             proxies.swap(going);
         return;
     }
-    for (const auto& proxy : proxies) {
+    ProxyList staying;
+    for (auto& proxy : proxies) {
         if (proxy->getAbsolutePage() >= fromPage)
-            going.push_back(proxy);
+            going.push_back(std::move(proxy));
+        else
+            staying.push_back(std::move(proxy));
     }
+    proxies.swap(staying);
     for (const auto& proxy : going)
         proxy->clear();
 }
@@ -87,8 +89,7 @@ std::shared_ptr<FTParagraphProxy> FTParagraph::getProxy(int startLine, int heigh
             break;
         }
     }
-    return std::make_shared<FTParagraphProxy>(parentControl, const_cast<FTParagraph*>(this), -1, startLine,
-                                              endLine, composePosition);
+    return FTParagraphProxy::make(const_cast<FTParagraph*>(this), -1, startLine, endLine, composePosition);
 }
 
 int FTParagraph::getFirstProxyPage() const {

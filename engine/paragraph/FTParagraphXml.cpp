@@ -118,7 +118,7 @@ void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {
 }
 
 void FTParagraph::addXMLTabstops(const pugi::xml_node& element) {
-    tabStops.reset();
+    dropTabStopList();
     addDefaultTabStops = true;
     const QString value = attribute(element, "ts").trimmed();
     if (value.isEmpty())

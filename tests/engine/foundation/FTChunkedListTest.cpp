@@ -90,6 +90,91 @@ TEST(FTChunkedListTest, RandomInsertionsAndErasuresKeepOrderIndexesAndWeights) {
     ASSERT_TRUE(sameAs(list, model));
 }
 
+// The room a list holds: no chunk holds room past one full chunk plus the element that splits it,
+// and a list grown from empty that fits one chunk keeps room for 32 elements, or about half its
+// elements again (a page of a few dozen slices must not carry a chunk made for a long list).
+::testing::AssertionResult roomFits(const List& list, bool grownFromEmpty) {
+    constexpr size_t fullChunk = 129;
+    std::vector<const List::Chunk*> chunks;
+    for (const Element& element : list) {
+        const auto* chunk = static_cast<const List::Chunk*>(element.chunk);
+        if (chunks.empty() || chunks.back() != chunk)
+            chunks.push_back(chunk);
+    }
+    for (const List::Chunk* chunk : chunks) {
+        if (chunk->items.capacity() > fullChunk)
+            return ::testing::AssertionFailure()
+                   << "a chunk of " << chunk->items.size() << " holds room for " << chunk->items.capacity();
+    }
+    if (grownFromEmpty && chunks.size() == 1) {
+        const size_t size = chunks.front()->items.size();
+        if (chunks.front()->items.capacity() > std::max<size_t>(32, size + size / 2 + 1))
+            return ::testing::AssertionFailure()
+                   << "a list of " << size << " holds room for " << chunks.front()->items.capacity();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Insertions and erasures that walk a list over the places where its storage changes: the first
+// chunk growing step by step, the split of a full chunk (at its end while a list is filled, in its
+// middle otherwise), the merge of a chunk fallen below a quarter into its neighbour, a chunk emptied.
+// After every single step the list stands as the plain vector does and holds no more room than fits.
+TEST(FTChunkedListTest, GrowingSplittingAndMergingChunksAtTheirBoundaries) {
+    // count elements inserted one by one at `at` (-1: the end; -2: the middle), or erased one by one
+    // from `at` (-1: the last, -2: the middle).
+    struct Step {
+        char kind;
+        int at;
+        int count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"appended through the first chunk's growth and its split", {{'i', -1, 131}}},
+        {"inserted at the front", {{'i', 0, 200}}},
+        {"inserted in the middle", {{'i', -2, 300}}},
+        {"a split undone by erasing the lone element", {{'i', -1, 129}, {'e', -1, 1}, {'i', -1, 3}}},
+        {"emptied from the front and grown again", {{'i', -1, 140}, {'e', 0, 140}, {'i', -1, 10}}},
+        {"a small first chunk merging and growing again", {{'i', -1, 140}, {'e', 0, 110}, {'i', 0, 120}}},
+        {"erased from the middle until chunks merge", {{'i', -1, 400}, {'e', -2, 330}, {'i', -2, 60}}},
+        {"a chunk left under a quarter at the end", {{'i', -1, 260}, {'e', -1, 100}, {'e', 0, 40}}},
+    };
+    for (const Case& c : cases) {
+        List list;
+        std::vector<Element> model;
+        int next = 0;
+        int stepIndex = 0;
+        bool grownFromEmpty = true;
+        for (const Step& step : c.steps) {
+            for (int n = 0; n < step.count; ++n) {
+                const int size = static_cast<int>(model.size());
+                if (step.kind == 'i') {
+                    const int at = step.at == -1 ? size : step.at == -2 ? size / 2 : std::min(step.at, size);
+                    const Element element{next, static_cast<double>(1 + next % 7), nullptr};
+                    ++next;
+                    model.insert(model.begin() + at, element);
+                    list.insert(static_cast<size_t>(at), element);
+                } else {
+                    ASSERT_GT(size, 0) << c.name;
+                    const int at = step.at == -1   ? size - 1
+                                   : step.at == -2 ? size / 2
+                                                   : std::min(step.at, size - 1);
+                    EXPECT_EQ(list.erase(static_cast<size_t>(at)).value, model[static_cast<size_t>(at)].value)
+                        << c.name;
+                    model.erase(model.begin() + at);
+                    grownFromEmpty = model.empty();
+                }
+                ASSERT_TRUE(sameAs(list, model)) << c.name << ", step " << stepIndex << ", element " << n;
+                ASSERT_TRUE(roomFits(list, grownFromEmpty))
+                    << c.name << ", step " << stepIndex << ", element " << n;
+            }
+            ++stepIndex;
+        }
+    }
+}
+
 TEST(FTChunkedListTest, TheIndexAtASummedWeight) {
     List list;
     for (int i = 0; i < 1000; ++i)

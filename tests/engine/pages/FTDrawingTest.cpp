@@ -212,6 +212,91 @@ TEST_F(DrawingTest, TheContinuousPageDrawsTheVisibleSlicesAndRecordsWhereLinesSt
     EXPECT_EQ(hit->getParent(), &paragraph(30));
 }
 
+// Edits on the continuous page put the composed paragraphs' new slices into their slots; the slices
+// below keep theirs. Drawing then shows every paragraph, and a click finds it, where the positions
+// measured afresh put it: a paragraph given a background is painted at its new place, and a click on
+// a shown paragraph's first line lands in that paragraph, at the character boundary nearest to it.
+TEST_F(DrawingTest, AfterEditsTheContinuousPageDrawsAndFindsEveryParagraphWhereItStands) {
+    setLines(60);
+    FTParagraph* painted = &paragraph(35);
+    painted->setBackgroundColor(QColor(0, 0, 255));
+    painted->makeDirty();
+    doc->compose();
+    FTParagraphPtr removed;
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const std::vector<Case> cases{
+        {"Return inside a shown paragraph",
+         [&] {
+             doc->setInsertionPoint(30, 1, false);
+             doc->insertString(QStringLiteral("\r"), nullptr);
+         }},
+        {"Return at the start of the first shown paragraph",
+         [&] {
+             doc->setInsertionPoint(22, 0, false);
+             doc->insertString(QStringLiteral("\r"), nullptr);
+         }},
+        {"a shown paragraph grown by two lines",
+         [&] {
+             doc->setInsertionPoint(26, 2, false);
+             doc->insertString(QString(100, QLatin1Char('q')), nullptr);
+         }},
+        {"two paragraphs joined",
+         [&] {
+             doc->setInsertionPoint(28, 0, false);
+             doc->deleteCharacter(false, removed);
+         }},
+        {"a paragraph above the shown ones taken out",
+         [&] {
+             doc->setSelectionRange(3, 0, 4, 0);
+             doc->deleteSelected();
+         }},
+        {"typing in the painted paragraph",
+         [&] {
+             doc->setInsertionPoint(painted->getAbsoluteIndex(), 1, false);
+             doc->insertString(QStringLiteral("xy"), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        doc->compose();
+        control.makeDisplay(300, 200);
+        control.yDisplayPosition = -300;
+        const QImage& image = drawn(-300);
+        FTPage& pg = page(0);
+        std::vector<double> tops;
+        for (int i = 0; i < pg.getParagraphCount(); ++i)
+            tops.push_back(pg.getParagraph(i)->getYPosition());
+        pg.computePositions();
+        for (int i = 0; i < pg.getParagraphCount(); ++i)
+            ASSERT_EQ(tops[static_cast<size_t>(i)], pg.getParagraph(i)->getYPosition())
+                << c.name << ", slice " << i;
+
+        const int first = pg.getStartParagraphNormalMode();
+        const int last = pg.getEndParagraphNormalMode();
+        ASSERT_LT(first, last) << c.name;
+        for (int i = first; i <= last; ++i) {
+            const int top = static_cast<int>(tops[static_cast<size_t>(i)]);
+            EXPECT_EQ(paragraph(i).getLine(0)->getTop(), top) << c.name << ", paragraph " << i;
+            FTParagraphProxy* hit = pg.findParagraph(80, top + 5, 1.0, true);
+            ASSERT_NE(hit, nullptr) << c.name << ", paragraph " << i;
+            EXPECT_EQ(hit->getParent(), &paragraph(i)) << c.name << ", paragraph " << i;
+            // 12 pixels into the line: nearer the end of the first character than the second.
+            bool lineStart = false;
+            if (paragraph(i).getLength() >= 2)
+                EXPECT_EQ(hit->findOffset(72 + 12, top + 5, 0, -1, lineStart), 1)
+                    << c.name << ", paragraph " << i;
+        }
+        const int paintedTop = static_cast<int>(tops[static_cast<size_t>(painted->getAbsoluteIndex())]) - 300;
+        ASSERT_GT(paintedTop, 2) << c.name;
+        ASSERT_LT(paintedTop, 195) << c.name;
+        EXPECT_EQ(rgbAt(image, 250, paintedTop + 5), rgb(0, 0, 255)) << c.name;
+        EXPECT_EQ(rgbAt(image, 250, paintedTop - 2), rgb(255, 255, 255)) << c.name;
+    }
+}
+
 TEST_F(DrawingTest, ASlicePaintsItsParagraphsBackgroundAcrossTheColumn) {
     setParagraphs({QStringLiteral("a"), QStringLiteral("b")});
     paragraph(1).setBackgroundColor(QColor(0, 0, 255));

@@ -455,6 +455,56 @@ TEST_F(IncrementalPaginationTest, PlacingBelowTheFirstParagraphOfAPageCountsItsS
     EXPECT_TRUE(placedAsFromTheStart());
 }
 
+// Slices of the continuous page have no place of their own. Placed on pages without being composed
+// again (the view changed, the lines did not), every paragraph gets slices that hold their places,
+// and the pages, then and after edits, are those of a placement from the start.
+TEST_F(IncrementalPaginationTest, SlicesOfTheContinuousPageGiveWayToPlacedOnes) {
+    QStringList texts;
+    for (int i = 0; i < 12; ++i)
+        texts << words(3 + (i * 7) % 20);
+    setParagraphs(texts);
+    // The text column of page view (100 pixels square) from the start, so that page view needs no
+    // new lines.
+    doc->setPageSize(100.0 / 72.0, 100.0 / 72.0);
+    doc->setMargins(0.0, 0.0, 0.0, 0.0);
+    doc->markAllParagraphsDirty();
+    doc->compose();
+    for (int i = 0; i < doc->getParagraphCount(); ++i) {
+        ASSERT_EQ(paragraph(i).getProxyItemCount(), 1);
+        FTParagraphProxy* slice = paragraph(i).getProxyItem(0)->asProxy();
+        EXPECT_FALSE(slice->holdsPlace()) << "paragraph " << i;
+        EXPECT_EQ(slice->getComposePosition(), FTParagraphProxy::kNoPlace);
+        slice->setComposePosition(5.0);
+        slice->setFollowingPosition(9.0);
+        slice->setPlacedAfter(3, true);
+        EXPECT_EQ(slice->getComposePosition(), FTParagraphProxy::kNoPlace) << "a place was kept";
+        EXPECT_EQ(slice->getFollowingPosition(), -1.0);
+        EXPECT_EQ(slice->getPlacedAfter(), -1);
+        EXPECT_FALSE(slice->getPlacedAtBreak());
+    }
+
+    control.mode = PageViewMode;
+    doc->adjustClippingPage();
+    doc->markAllPagesDirty();
+    ASSERT_EQ(doc->getDirtyIndexes().size(), 0) << "the lines were to stay as they are";
+    doc->compose();
+    ASSERT_GT(doc->getNumberOfPages(), 2);
+    for (int i = 0; i < doc->getParagraphCount(); ++i) {
+        for (int k = 0; k < paragraph(i).getProxyItemCount(); ++k)
+            EXPECT_TRUE(paragraph(i).getProxyItem(k)->asProxy()->holdsPlace()) << "paragraph " << i;
+    }
+    EXPECT_TRUE(placedAsFromTheStart());
+
+    putCaret(4, 2);
+    doc->insertString(QStringLiteral("abc defg hij"), nullptr);
+    composeAfterEdit(doc->getParagraphCount());
+    EXPECT_TRUE(placedAsFromTheStart());
+    putCaret(1, 0);
+    doc->insertString(QStringLiteral("\r"), nullptr);
+    composeAfterEdit(doc->getParagraphCount() - 1);
+    EXPECT_TRUE(placedAsFromTheStart());
+}
+
 // Random edits in page view, each composed as the control composes: the slices of every paragraph
 // are those a placement from the start gives, and each page lists exactly its slices.
 TEST_F(IncrementalPaginationTest, RandomEditsPlaceAsFromTheStart) {

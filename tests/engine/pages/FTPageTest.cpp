@@ -107,6 +107,57 @@ TEST_F(PagesTest, ClearingAParagraphTakesItsSliceOffThePage) {
     EXPECT_TRUE(pagesMatchSlices());
 }
 
+// A slice answers to its paragraph's document, not to whichever document the control holds when the
+// slice is made: composed while the control holds another document, the slices still leave their
+// own page when their paragraph lets them go, and draw and hit-test in their own document's column.
+TEST_F(PagesTest, SlicesBelongToTheirParagraphsDocumentWhateverTheControlHolds) {
+    setLines(6);
+    FTDocument other(&control, QColor(128, 128, 128));
+    other.setMargins(3.0, 0.0, 3.0, 0.0);
+    control.document = &other;
+    doc->markAllParagraphsDirty();
+    doc->markAllPagesDirty();
+    doc->compose();
+    ASSERT_TRUE(pagesMatchSlices());
+
+    paragraph(2).clearProxies(-1);
+    EXPECT_EQ(page(0).getParagraphCount(), 5) << "the slice stayed on its page";
+    EXPECT_TRUE(pagesMatchSlices());
+
+    control.makeDisplay(300, 200);
+    doc->draw(0, 0, control.getDisplayHeight());
+    FTParagraphProxy* slice = page(0).getParagraph(2);
+    ASSERT_NE(slice, nullptr);
+    EXPECT_EQ(slice->getParent(), &paragraph(3));
+    EXPECT_EQ(slice->getDocument(), doc.get());
+    EXPECT_EQ(slice->getXPosition(), 72.0) << "drawn in another document's column";
+    bool lineStart = false;
+    EXPECT_EQ(slice->findOffset(72 + 12, static_cast<int>(slice->getYPosition()) + 5, 0, -1, lineStart), 1);
+    control.document = doc.get();
+}
+
+// A paragraph split over pages lets go of its slices from a page on: those leave their pages, the
+// ones before stay in order on theirs.
+TEST_F(PagesTest, ClearingASplitParagraphFromAPageOnKeepsTheSlicesBefore) {
+    usePageView(100.0, 50.0);
+    setParagraphs({QStringLiteral("p0"), QStringLiteral("aaaa ").repeated(28), QStringLiteral("p2")});
+    FTParagraph& split = paragraph(1);
+    ASSERT_GE(split.getProxyItemCount(), 3);
+    std::vector<FTParagraphProxy*> before;
+    for (int k = 0; k < split.getProxyItemCount(); ++k) {
+        FTParagraphProxy* slice = split.getProxyItem(k)->asProxy();
+        if (slice->getPage() < 2)
+            before.push_back(slice);
+    }
+    ASSERT_FALSE(before.empty());
+    split.clearProxies(2);
+    std::vector<FTParagraphProxy*> kept;
+    for (int k = 0; k < split.getProxyItemCount(); ++k)
+        kept.push_back(split.getProxyItem(k)->asProxy());
+    EXPECT_EQ(kept, before);
+    EXPECT_TRUE(pagesMatchSlices());
+}
+
 TEST_F(PagesTest, BeginAndEndOffsetsOfPagesThatSplitParagraphs) {
     // Ten characters to the line, five lines to the page.
     usePageView(100.0, 50.0);

@@ -6,6 +6,8 @@
 
 #include "support/FixedWidthMeasurer.h"
 
+#include "engine/paragraph/FTTabStop.h"
+
 namespace {
 
 // What the paragraph's text must be, read from its items.
@@ -97,6 +99,52 @@ TEST_F(FTParagraphTextCacheTest, BothReadingsFollowEveryEdit) {
             }
         }
     }
+}
+
+// The text with picture codes and the tab stop list live in one block of the paragraph: the stops
+// coming, going or being copied leave the cached text right, and edits that drop the cached text
+// leave the stops.
+TEST_F(FTParagraphTextCacheTest, TabStopsAndTheTextWithCodesLeaveEachOtherAlone) {
+    auto explicitStops = [](FTParagraph& p) {
+        std::vector<double> out;
+        for (const auto& stop : p.getTabStops()) {
+            if (!stop->isDefault)
+                out.push_back(stop->getTabStop());
+        }
+        return out;
+    };
+    auto p = paragraph();
+    setItems(*p, {run("ab"), picture(), run("cd")});
+    ASSERT_TRUE(readsItsItems(*p, true));
+    p->addTabStop(0, 2.0);
+    p->addTabStop(0, 1.0);
+    EXPECT_TRUE(readsItsItems(*p, false));
+    EXPECT_EQ(explicitStops(*p), (std::vector<double>{1.0, 2.0}));
+
+    p->insertString(1, QStringLiteral("xy"));
+    p->updatePositions(true);
+    EXPECT_TRUE(readsItsItems(*p, true));
+    EXPECT_EQ(explicitStops(*p), (std::vector<double>{1.0, 2.0})) << "an edit dropped the stops";
+
+    p->clearTabStops();
+    EXPECT_TRUE(explicitStops(*p).empty());
+    EXPECT_TRUE(readsItsItems(*p, true)) << "clearing the stops dropped the text";
+
+    // Copied from a paragraph of plain runs with stops, from itself, and from one without stops.
+    auto plain = paragraph();
+    setItems(*plain, {run("ef")});
+    plain->addTabStop(0, 3.0);
+    p->copyParagraphStyle(*plain, false);
+    EXPECT_EQ(explicitStops(*p), (std::vector<double>{3.0}));
+    EXPECT_TRUE(readsItsItems(*p, false));
+    p->copyParagraphStyle(*p, false);
+    EXPECT_EQ(explicitStops(*p), (std::vector<double>{3.0}));
+    auto bare = paragraph();
+    p->copyParagraphStyle(*bare, false);
+    EXPECT_TRUE(explicitStops(*p).empty());
+    EXPECT_TRUE(readsItsItems(*p, true));
+    // The plain paragraph made its block for the stops alone: its text with codes is its text.
+    EXPECT_TRUE(readsItsItems(*plain, true));
 }
 
 TEST_F(FTParagraphTextCacheTest, CopiesAndCutsReadTheirOwnItems) {
