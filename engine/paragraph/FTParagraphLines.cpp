@@ -168,6 +168,10 @@ void FTParagraph::composeLines() {
     if (lines.front()->getParagraphOffset() == 0)
         updatePositions(true);
     computeHeight();
+    for (const auto& item : items) {
+        if (FTStyleRun* run = asRun(item.get()))
+            run->linesBroken();
+    }
     characterInsertionPoint = -1;
     hintOpen = true;
     composedLength = getLength();
