@@ -904,14 +904,15 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     m.text = text;
 }
 
-void FTStyleRun::linesBroken() {
+void FTStyleRun::linesBroken(bool widthsDrawn) {
     // A run this long is the one a keystroke lands in when a long paragraph is typed in: summing its
     // advances again would cost every keystroke in proportion to the run.
     constexpr int kKeepAdvancesFrom = 512;
     if (!measures || length >= kKeepAdvancesFrom)
         return;
     measures->advances.reset();
-    if (measures->partSlots == 0)
+    // The other widths are those of the stretches tried while seeking line ends.
+    if (!widthsDrawn || measures->partSlots == 0)
         measures.reset();
 }
 

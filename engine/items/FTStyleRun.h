@@ -114,7 +114,9 @@ public:
     bool advancesPass(double width, int first = 1);
     // After the run's paragraph is composed: what only breaking its lines needed and is cheap to
     // make again is given back, so that a composed document does not carry it for every wrapped run.
-    void linesBroken();
+    // `widthsDrawn`: a line holds a part of the run with something after it, which drawing places
+    // by the part's width, most likely among those measured in composing.
+    void linesBroken(bool widthsDrawn);
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);

@@ -168,9 +168,20 @@ void FTParagraph::composeLines() {
     if (lines.front()->getParagraphOffset() == 0)
         updatePositions(true);
     computeHeight();
+    // Drawing measures a part of a run only where something follows it on its line.
+    FTSmallVector<const FTObject*, 4> drawnByWidth;
+    for (const auto& line : lines) {
+        for (int i = 0; i + 1 < line->getItemCount(); ++i) {
+            const FTLine::Entry& entry = line->getEntry(i);
+            if (entry.isPart())
+                drawnByWidth.push_back(entry.item.get());
+        }
+    }
+    std::sort(drawnByWidth.begin(), drawnByWidth.end(), std::less<const FTObject*>());
     for (const auto& item : items) {
         if (FTStyleRun* run = asRun(item.get()))
-            run->linesBroken();
+            run->linesBroken(std::binary_search(drawnByWidth.begin(), drawnByWidth.end(), item.get(),
+                                                std::less<const FTObject*>()));
     }
     characterInsertionPoint = -1;
     hintOpen = true;

@@ -312,7 +312,7 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
             edited->setPosition(1);
             ASSERT_TRUE(edited->advancesReach(1, 1.0));
             if (released)
-                edited->linesBroken();
+                edited->linesBroken(false);
             c.edit(*edited);
             auto fresh = run(edited->getText(true));
             fresh->setPosition(1);
