@@ -904,11 +904,20 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     m.text = text;
 }
 
+namespace {
+
+// A run this long is the one a keystroke lands in when a long paragraph is typed in: summing its
+// advances again would cost every keystroke in proportion to the run.
+constexpr int kKeepAdvancesFrom = 512;
+
+} // namespace
+
+bool FTStyleRun::holdsBreakingMeasures() const {
+    return measures && length < kKeepAdvancesFrom;
+}
+
 void FTStyleRun::linesBroken(bool widthsDrawn) {
-    // A run this long is the one a keystroke lands in when a long paragraph is typed in: summing its
-    // advances again would cost every keystroke in proportion to the run.
-    constexpr int kKeepAdvancesFrom = 512;
-    if (!measures || length >= kKeepAdvancesFrom)
+    if (!holdsBreakingMeasures())
         return;
     measures->advances.reset();
     // The other widths are those of the stretches tried while seeking line ends.

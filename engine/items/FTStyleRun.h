@@ -117,6 +117,8 @@ public:
     // `widthsDrawn`: a line holds a part of the run with something after it, which drawing places
     // by the part's width, most likely among those measured in composing.
     void linesBroken(bool widthsDrawn);
+    // Whether linesBroken would give anything back.
+    bool holdsBreakingMeasures() const;
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
