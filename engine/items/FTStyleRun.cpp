@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 using namespace FTItemSupport;
 
@@ -232,7 +233,7 @@ void FTStyleRun::setFontSize(int size) {
 void FTStyleRun::setText(const QString& newText, int newLength) {
     assignText(newText, newLength);
     // Advances of another text are given back rather than kept.
-    if (measures && measures->advancesText.constData() != text.constData())
+    if (measures && measures->advances && measures->advances->text.constData() != text.constData())
         spliceAdvances(false, 0, 0, 0);
 }
 
@@ -243,8 +244,8 @@ void FTStyleRun::assignText(const QString& newText, int newLength) {
     const int size = static_cast<int>(newText.size());
     length = newLength < 0 ? size : std::min(newLength, size);
     reset();
-    if (measures)
-        measures->tailOffset = -1;
+    if (measures && measures->advances)
+        measures->advances->tailOffset = -1;
     saveRun = false;
 }
 
@@ -278,15 +279,15 @@ void FTStyleRun::appendText(const QString& more) {
 
 void FTStyleRun::setPosition(int start) {
     // A run that moved in its paragraph can no longer reuse the tail cut at its old place.
-    if (start != startPosition && measures)
-        measures->tailOffset = -1;
+    if (start != startPosition && measures && measures->advances)
+        measures->advances->tailOffset = -1;
     FTObject::setPosition(start);
 }
 
 void FTStyleRun::insertText(int offset, const QString& inserted) {
     const int before = std::clamp(offset - startPosition + 1, 0, static_cast<int>(text.size()));
     const QString head = text.left(before);
-    Measures& m = measuresMade();
+    Advances& m = advancesMade();
     QString tail;
     if (offset == m.tailOffset && startPosition == m.tailStart && m.tail.size() == text.size() - before) {
         tail = m.tail;
@@ -787,6 +788,13 @@ FTStyleRun::Measures& FTStyleRun::measuresMade() {
     return *measures;
 }
 
+FTStyleRun::Advances& FTStyleRun::advancesMade() {
+    Measures& m = measuresMade();
+    if (!m.advances)
+        m.advances = std::make_unique<Advances>();
+    return *m.advances;
+}
+
 bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
     if (wholeMeasured && wholeWidth.first == first && wholeWidth.last == last) {
         width = wholeWidth.width;
@@ -795,7 +803,7 @@ bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
     if (!measures)
         return false;
     for (size_t i = 0; i < measures->parts.size(); ++i) {
-        const MeasuredWidth& m = measures->parts[i];
+        const PartWidth& m = measures->parts[i];
         if ((measures->partSlots >> i & 1u) != 0 && m.first == first && m.last == last) {
             width = m.width;
             return true;
@@ -810,10 +818,14 @@ void FTStyleRun::rememberWidth(int first, int last, double width) {
         wholeMeasured = true;
         return;
     }
+    // Measured widths are whole pixels; one that is not (or is out of range) is measured again.
+    if (!(width >= std::numeric_limits<int>::min() && width <= std::numeric_limits<int>::max()) ||
+        width != std::floor(width))
+        return;
     Measures& m = measuresMade();
     const size_t slot = m.nextPart;
     m.nextPart = static_cast<std::uint8_t>(slot + 1 < m.parts.size() ? slot + 1 : 0);
-    m.parts[slot] = MeasuredWidth{first, last, width};
+    m.parts[slot] = PartWidth{first, last, static_cast<int>(width)};
     m.partSlots = static_cast<std::uint8_t>(m.partSlots | 1u << slot);
 }
 
@@ -830,31 +842,30 @@ bool sameFont(const FTFontDescription& a, const FTFontDescription& b) {
 } // namespace
 
 bool FTStyleRun::advancesFitText() {
-    if (!measures)
+    if (!measures || !measures->advances)
         return false;
-    const Measures& m = *measures;
-    return m.advances.size() == static_cast<size_t>(std::max(length, 0)) &&
-           m.advancesText.constData() == text.constData() && m.advancesText.size() == text.size() &&
-           m.advancesMeasurer == &measurer() && sameFont(m.advancesFont, measuringFont(fontDescription(), 1.0));
+    const Advances& m = *measures->advances;
+    return m.single.size() == static_cast<size_t>(std::max(length, 0)) && m.text.constData() == text.constData() &&
+           m.text.size() == text.size() && m.measurer == &measurer() &&
+           sameFont(m.font, measuringFont(fontDescription(), 1.0));
 }
 
 const std::vector<float>& FTStyleRun::singleAdvances() {
     checkScale(1.0);
-    Measures& m = measuresMade();
+    Advances& m = advancesMade();
     if (!advancesFitText()) {
         const size_t count = static_cast<size_t>(std::max(length, 0));
-        m.advancesFont = measuringFont(fontDescription(), 1.0);
-        m.advancesMeasurer = &measurer();
-        m.advancesText = text;
+        m.font = measuringFont(fontDescription(), 1.0);
+        m.measurer = &measurer();
+        m.text = text;
         std::vector<double> single(count);
         if (count > 0)
-            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)), m.advancesFont, 1.0,
-                                single.data());
-        m.advances.resize(count);
+            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)), m.font, 1.0, single.data());
+        m.single.resize(count);
         for (size_t i = 0; i < count; ++i)
-            m.advances[i] = static_cast<float>(std::max(single[i], 0.0));
+            m.single[i] = static_cast<float>(std::max(single[i], 0.0));
     }
-    return m.advances;
+    return m.single;
 }
 
 // The text changed from index `at` (from 0): `removed` characters gave way to `inserted` ones.
@@ -863,21 +874,21 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
 // split or joined; the result is what measuring the whole new text gives. Otherwise they are given
 // back.
 void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
-    if (!measures)
+    if (!measures || !measures->advances)
         return;
-    Measures& m = *measures;
+    Advances& m = *measures->advances;
     const int size = static_cast<int>(text.size());
-    if (!known || length != size || static_cast<int>(m.advances.size()) - removed + inserted != size ||
-        at < 0 || at + inserted > size) {
-        std::vector<float>().swap(m.advances);
-        m.advancesText.clear();
+    if (!known || length != size || static_cast<int>(m.single.size()) - removed + inserted != size || at < 0 ||
+        at + inserted > size) {
+        std::vector<float>().swap(m.single);
+        m.text.clear();
         return;
     }
-    const auto place = m.advances.begin() + at;
+    const auto place = m.single.begin() + at;
     if (removed > inserted) {
-        m.advances.erase(place, place + (removed - inserted));
+        m.single.erase(place, place + (removed - inserted));
     } else if (inserted > removed) {
-        m.advances.insert(place, static_cast<size_t>(inserted - removed), 0.0f);
+        m.single.insert(place, static_cast<size_t>(inserted - removed), 0.0f);
     }
     int from = std::max(at - 1, 0);
     int to = std::min(at + inserted + 1, size);
@@ -887,10 +898,31 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
         ++to;
     std::vector<double> single(static_cast<size_t>(to - from));
     if (to > from)
-        measurer().advances(QStringView(text).mid(from, to - from), m.advancesFont, 1.0, single.data());
+        measurer().advances(QStringView(text).mid(from, to - from), m.font, 1.0, single.data());
     for (int i = from; i < to; ++i)
-        m.advances[static_cast<size_t>(i)] = static_cast<float>(std::max(single[static_cast<size_t>(i - from)], 0.0));
-    m.advancesText = text;
+        m.single[static_cast<size_t>(i)] = static_cast<float>(std::max(single[static_cast<size_t>(i - from)], 0.0));
+    m.text = text;
+}
+
+namespace {
+
+// A run this long is the one a keystroke lands in when a long paragraph is typed in: summing its
+// advances again would cost every keystroke in proportion to the run.
+constexpr int kKeepAdvancesFrom = 512;
+
+} // namespace
+
+bool FTStyleRun::holdsBreakingMeasures() const {
+    return measures && length < kKeepAdvancesFrom;
+}
+
+void FTStyleRun::linesBroken(bool widthsDrawn) {
+    if (!holdsBreakingMeasures())
+        return;
+    measures->advances.reset();
+    // The other widths are those of the stretches tried while seeking line ends.
+    if (!widthsDrawn || measures->partSlots == 0)
+        measures.reset();
 }
 
 bool FTStyleRun::breaksByAdvances(int first) {

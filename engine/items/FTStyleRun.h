@@ -112,6 +112,13 @@ public:
     // for runs whose widths add up, where they tell that measuring the rest would most likely find
     // it too wide.
     bool advancesPass(double width, int first = 1);
+    // After the run's paragraph is composed: what only breaking its lines needed and is cheap to
+    // make again is given back, so that a composed document does not carry it for every wrapped run.
+    // `widthsDrawn`: a line holds a part of the run with something after it, which drawing places
+    // by the part's width, most likely among those measured in composing.
+    void linesBroken(bool widthsDrawn);
+    // Whether linesBroken would give anything back.
+    bool holdsBreakingMeasures() const;
 
     // A subclass may draw the misspelling mark otherwise.
     virtual void drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double scale);
@@ -180,31 +187,45 @@ private:
         int last = 0;
         double width = 0.0;
     };
-    // What only runs that lines break inside, or that are typed in, need: widths of parts of the
-    // run, replaced in turn; the summed advances of its characters; the tail cut off at the last
-    // insertion. Kept apart and made on first need, so that the common run does not carry them.
-    struct Measures {
-        std::array<MeasuredWidth, 7> parts;
-        // Bit i tells that parts[i] holds a width.
-        std::uint8_t partSlots = 0;
-        std::uint8_t nextPart = 0;
-        // advances[i]: the advance of character i + 1 on its own at the scale of 1, measured with
-        // advancesMeasurer in advancesFont for advancesText (which shares the run's text while it
-        // is unchanged); empty until a line breaks inside the run. Typing in the run keeps the
-        // advances of the characters it leaves alone, so that a keystroke does not measure them all
-        // again.
-        std::vector<float> advances;
-        QString advancesText;
-        FTFontDescription advancesFont;
-        const FTTextMeasurer* advancesMeasurer = nullptr;
+    // A width of a part of the run: measuring rounds widths down to whole pixels, so 32 bits hold
+    // them exactly.
+    struct PartWidth {
+        int first = 0;
+        int last = 0;
+        int width = 0;
+    };
+    // What breaking lines inside the run and typing in it use: the summed advances of its characters
+    // and the tail cut off at the last insertion. A short run gives them back once its paragraph is
+    // composed (summing them again is a table lookup per character); a long run keeps them, so that
+    // a keystroke does not sum them all again.
+    struct Advances {
+        // single[i]: the advance of character i + 1 on its own at the scale of 1, measured with
+        // `measurer` in `font` for `text` (which shares the run's text while it is unchanged); empty
+        // until a line breaks inside the run. Typing in the run keeps the advances of the characters
+        // it leaves alone.
+        std::vector<float> single;
+        QString text;
+        FTFontDescription font;
+        const FTTextMeasurer* measurer = nullptr;
         QString tail;
         int tailOffset = -1;
         // The start position the run had when tailOffset was set: a cached tail is valid only
         // while the run has not moved in its paragraph.
         int tailStart = 0;
     };
+    // What only runs that lines break inside, or that are typed in, need: widths of parts of the
+    // run, replaced in turn, and the advances. Kept apart and made on first need, so that the common
+    // run does not carry them.
+    struct Measures {
+        std::array<PartWidth, 7> parts;
+        // Bit i tells that parts[i] holds a width.
+        std::uint8_t partSlots = 0;
+        std::uint8_t nextPart = 0;
+        std::unique_ptr<Advances> advances;
+    };
     std::unique_ptr<Measures> measures;
     Measures& measuresMade();
+    Advances& advancesMade();
     double originalFontSize = 0.0;
     double textAscent = -1.0;
     double textHeight = -1.0;

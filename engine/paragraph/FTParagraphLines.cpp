@@ -38,6 +38,34 @@ bool isVisible(QChar c) {
     return c.unicode() > 32;
 }
 
+// Once a paragraph's lines are broken, its short runs give back what only breaking them needed.
+// Drawing measures a part of a run only where something follows it on its line: such a run keeps
+// the widths composing measured.
+void giveBackBreakingMeasures(const FTParagraph::ItemList& items, const FTParagraph::LineList& lines) {
+    // Most compositions leave nothing to give back: a paragraph of one line has no run broken
+    // inside (nearly always), and a keystroke in a long run keeps its measures. The lines are only
+    // looked through when there is something.
+    if (lines.size() < 2 || std::none_of(items.begin(), items.end(), [](const FTParagraph::ItemPtr& item) {
+            const FTStyleRun* run = asRun(item.get());
+            return run && run->holdsBreakingMeasures();
+        }))
+        return;
+    FTSmallVector<const FTObject*, 4> drawnByWidth;
+    for (const auto& line : lines) {
+        for (int i = 0; i + 1 < line->getItemCount(); ++i) {
+            const FTLine::Entry& entry = line->getEntry(i);
+            if (entry.isPart())
+                drawnByWidth.push_back(entry.item.get());
+        }
+    }
+    std::sort(drawnByWidth.begin(), drawnByWidth.end(), std::less<const FTObject*>());
+    for (const auto& item : items) {
+        if (FTStyleRun* run = asRun(item.get()))
+            run->linesBroken(std::binary_search(drawnByWidth.begin(), drawnByWidth.end(), item.get(),
+                                                std::less<const FTObject*>()));
+    }
+}
+
 } // namespace
 
 // ---- composition ----
@@ -168,6 +196,7 @@ void FTParagraph::composeLines() {
     if (lines.front()->getParagraphOffset() == 0)
         updatePositions(true);
     computeHeight();
+    giveBackBreakingMeasures(items, lines);
     characterInsertionPoint = -1;
     hintOpen = true;
     composedLength = getLength();

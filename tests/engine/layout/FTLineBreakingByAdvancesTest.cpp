@@ -303,20 +303,27 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
          }},
         {"replaced whole", [](FTStyleRun& r) { r.setText(QStringLiteral("mmm iii")); }},
     };
-    for (const Case& c : cases) {
-        auto edited = run(text);
-        edited->setPosition(1);
-        ASSERT_TRUE(edited->advancesReach(1, 1.0)); // the advances are known before the edit
-        c.edit(*edited);
-        auto fresh = run(edited->getText(true));
-        fresh->setPosition(1);
-        ASSERT_EQ(edited->getLength(), fresh->getLength()) << c.name;
-        // From every start, the sum of the advances to the run's end is the same.
-        for (int first = 1; first <= fresh->getLength(); ++first) {
-            for (double width = 0.0; width <= 200.0; width += 1.0) {
-                ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
-                    << c.name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first << " in "
-                    << width << " pixels";
+    // The advances are known before the edit, or were given back when the run's lines were broken
+    // (as a short run does once its paragraph is composed) and are summed again after it.
+    for (const bool released : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (released ? " (advances given back)" : "");
+            auto edited = run(text);
+            edited->setPosition(1);
+            ASSERT_TRUE(edited->advancesReach(1, 1.0));
+            if (released)
+                edited->linesBroken(false);
+            c.edit(*edited);
+            auto fresh = run(edited->getText(true));
+            fresh->setPosition(1);
+            ASSERT_EQ(edited->getLength(), fresh->getLength()) << name;
+            // From every start, the sum of the advances to the run's end is the same.
+            for (int first = 1; first <= fresh->getLength(); ++first) {
+                for (double width = 0.0; width <= 200.0; width += 1.0) {
+                    ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
+                        << name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first << " in "
+                        << width << " pixels";
+                }
             }
         }
     }
