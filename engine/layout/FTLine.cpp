@@ -667,8 +667,8 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
                  double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
                  double printScale, bool lastParagraphOfDocument, bool pilcrowSelected) {
     FTControlServices& services = control();
-    services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit,
-                                rightLimit, alignmentCode, printing, printScale);
+    services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit, rightLimit,
+                          alignmentCode, printing, printScale);
     if (items.empty())
         return static_cast<int>(getLineHeight(withBeforeSpace, 1.0));
     drawBeforeSpace = withBeforeSpace;
@@ -781,9 +781,8 @@ void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double sca
     const QString mark(QChar(0x00B6));
     if (selectPilcrow) {
         const int w = static_cast<int>(QFontMetricsF(font).horizontalAdvance(mark) + 1);
-        const QColor fill = control().getFocusState()
-                                ? QGuiApplication::palette().color(QPalette::Highlight)
-                                : QColor(0xDA, 0xDA, 0xDA);
+        const QColor fill = control().getFocusState() ? QGuiApplication::palette().color(QPalette::Highlight)
+                                                      : QColor(0xDA, 0xDA, 0xDA);
         g.fillRect(x, y, w, bandHeight, fill);
     }
     if (control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow)) {

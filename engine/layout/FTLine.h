@@ -164,13 +164,13 @@ public:
     // the items' foregrounds, and records where the line was drawn. x is the line's left as the slice
     // placed it, y the top of its band, both at the drawing scale (the print scale when printing,
     // else the display scale). Answers the band's height in whole pixels.
-    int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
-                     double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
-                     double printScale, bool lastParagraphOfDocument, bool pilcrowSelected);
-    int drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit,
-                                bool withBeforeSpace, bool printing, double printScale);
-    void drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit,
-                                 int rightLimit, bool printing, double printScale);
+    int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page, double x,
+             double y, int leftLimit, int rightLimit, int alignmentCode, bool printing, double printScale,
+             bool lastParagraphOfDocument, bool pilcrowSelected);
+    int drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit, bool withBeforeSpace,
+                        bool printing, double printScale);
+    void drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit, int rightLimit,
+                         bool printing, double printScale);
 
     // ---- what the last drawing recorded ----
 
@@ -256,4 +256,3 @@ private:
     bool endOfDoc : 1 = false;
     bool selectPilcrow : 1 = false;
 };
-
