@@ -1132,9 +1132,9 @@ int FTStyleRun::seekByMeasuring(int first, int width) {
 // ---- painting ----
 
 void FTStyleRun::PaintBackground(QPainter& g, int x, int, int, int lineRight, double top, double lineHeight,
-                                 bool printing, double scale) {
+                                 bool printing, double scale, QRect& selection) {
     drawObjectBackground(g, x, lineRight, top, lineHeight, printing, scale);
-    drawSelectedBackground(g, x, lineRight, top, lineHeight, printing);
+    drawSelectedBackground(g, x, lineRight, top, lineHeight, printing, selection);
 }
 
 QFont FTStyleRun::paintFont(double scale) const {

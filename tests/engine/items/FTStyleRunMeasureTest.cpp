@@ -156,8 +156,12 @@ TEST_F(FTStyleRunPaintTest, SelectedRunPaintsItsHighlight) {
     doc.select(0, 2, 0, 4); // the last two characters
     QImage img = canvas();
     QPainter g(&img);
-    r->drawBackground(g, 10, 0, 0, 200, 0.0, 20.0, false, 1.0);
+    QRect selection;
+    r->drawBackground(g, 10, 0, 0, 200, 0.0, 20.0, false, 1.0, selection);
     g.end();
+    // The last two of four 10-pixel characters: the pixel a highlight adds past its end would reach
+    // past the run.
+    EXPECT_EQ(selection, QRect(30, 0, 20, 20));
     EXPECT_EQ(img.pixelColor(15, 10), QColor(0, 0, 200)) << "own background";
     EXPECT_EQ(img.pixelColor(35, 10), QColor(168, 168, 168)) << "highlight over a background";
     EXPECT_EQ(img.pixelColor(52, 10), QColor(Qt::white));
