@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -30,8 +31,11 @@ struct FTFontName::Table {
 };
 
 FTFontName::Table& FTFontName::table() {
-    static Table names;
-    return names;
+    // Never destroyed, so that a run let go while the program ends (a static holding one, made
+    // before the table) still finds it.
+    alignas(Table) static std::byte storage[sizeof(Table)];
+    static Table* const names = std::construct_at(reinterpret_cast<Table*>(storage));
+    return *names;
 }
 
 FTFontName::FTFontName(const QString& name) {

@@ -212,7 +212,10 @@ QString FTStyleRun::font() const {
 }
 
 void FTStyleRun::setFont(const QString& name) {
-    mfont = FTFontName(control().checkFontName(name));
+    const QString checked = control().checkFontName(name);
+    // Recolouring hands a reused run the name it holds already: it is kept without a look-up.
+    if (checked != mfont.name())
+        mfont = FTFontName(checked);
 }
 
 int FTStyleRun::fontSize() const {
