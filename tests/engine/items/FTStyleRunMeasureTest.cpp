@@ -19,12 +19,13 @@ public:
     }
     double width(const QString& text, const FTFontDescription& font, double scale) const override {
         ++widths;
-        return zeroWidth ? 0.0 : FixedWidthMeasurer::width(text, font, scale);
+        return zeroWidth ? 0.0 : FixedWidthMeasurer::width(text, font, scale) + addedWidth;
     }
     mutable int ascents = 0;
     mutable int heights = 0;
     mutable int widths = 0;
     bool zeroWidth = false;
+    double addedWidth = 0.0;
 };
 
 class FTStyleRunMeasureTest : public ItemTest {
@@ -90,6 +91,19 @@ TEST_F(FTStyleRunMeasureTest, EditsEmptyTheCaches) {
     EXPECT_EQ(r->getWidth(1, 0), 60);
     r->callScaleChanged();
     EXPECT_EQ(r->widthCacheSize(), 0);
+}
+
+TEST_F(FTStyleRunMeasureTest, WidthsBeyondThirtyTwoBitsAreMeasuredAgainNotCutDown) {
+    counting.addedWidth = 5e9;
+    auto r = run(QStringLiteral("abcd"));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(r->getWidth(1, 0), 5e9 + 40) << pass;
+        EXPECT_EQ(r->getWidth(2, 3, 1, 0), 5e9 + 20) << pass;
+    }
+    counting.addedWidth = -5e9;
+    r->callScaleChanged();
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(r->getWidth(1, 0), -5e9 + 40) << pass;
 }
 
 TEST_F(FTStyleRunMeasureTest, StretchesOutsideTheRunAreClipped) {
