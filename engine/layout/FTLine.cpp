@@ -42,12 +42,11 @@ const QRect kNoSelection(INT_MIN, INT_MIN, 1, 1);
 
 } // namespace
 
-FTLine::FTLine(FTParagraph* paragraph, int paragraphOffset, double lineSpacing)
+FTLine::FTLine(FTParagraph* paragraph, int paragraphOffset)
     : paragraph(paragraph), id(FTUtilities::getNewID()), paragraphOffset(paragraphOffset) {
     if (!paragraph || !paragraph->parentControl)
         throw FTNilObjectError("FTLine: no paragraph with a control");
     lineType = LineTypeMiddle;
-    setLineSpacing(lineSpacing);
 }
 
 FTLine::~FTLine() = default;
@@ -183,14 +182,22 @@ void FTLine::addPart(const ItemPtr& run, int first, int last) {
     length += entry.length();
 }
 
-void FTLine::setLineType(int type, double before, double after) {
+void FTLine::setLineType(int type) {
     lineType = static_cast<std::int8_t>(type);
-    beforeSpace = before;
-    afterSpace = after;
 }
 
-void FTLine::setLineSpacing(double spacing) {
-    lineSpacing = spacing;
+// The spaces and the spacing are read from the paragraph rather than kept in every line: a change
+// to any of them makes the paragraph compose its lines again.
+double FTLine::getBeforeSpace() const {
+    return lineType == LineTypeFirst || lineType == LineTypeOnly ? paragraph->getBeforeParagraphSpace() : 0.0;
+}
+
+double FTLine::getAfterSpace() const {
+    return lineType == LineTypeLast || lineType == LineTypeOnly ? paragraph->getAfterParagraphSpace() : 0.0;
+}
+
+double FTLine::getLineSpacing() const {
+    return paragraph->getLineSpacing();
 }
 
 void FTLine::trim(int alignmentCode) {
@@ -386,7 +393,7 @@ double FTLine::getHeight(double scale) {
         for (const auto& entry : items)
             height = std::max(height, entry.item->getHeight(scale));
     }
-    return height * lineSpacing;
+    return height * getLineSpacing();
 }
 
 double FTLine::getDescent(double scale) {
@@ -405,9 +412,9 @@ double FTLine::getWidth(double scale) {
 }
 
 double FTLine::getLineHeight(bool withBeforeSpace, double scale) {
-    double h = getHeight(scale) + FTUtilities::getScaledLength(afterSpace, scale, 72.0);
+    double h = getHeight(scale) + FTUtilities::getScaledLength(getAfterSpace(), scale, 72.0);
     if (withBeforeSpace)
-        h += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
+        h += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     return h;
 }
 
@@ -679,7 +686,7 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     const double scale = drawingScale(printing, printScale);
     double baselineOffset = getAscent(scale);
     if (withBeforeSpace)
-        baselineOffset += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
+        baselineOffset += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     const double baseline = y + baselineOffset;
     int bandHeight = 0;
     // A line wholly above or below the painter's clip is placed, as hit tests and the caret read it,
@@ -764,7 +771,7 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
             cursor += entryWidth(entry, scale, cursor - x);
         } else {
             entry.item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline),
-                                       leftLimit, rightLimit, beforeSpace, afterSpace, printing, printScale);
+                                       leftLimit, rightLimit, getBeforeSpace(), getAfterSpace(), printing, printScale);
             cursor += entry.item->getWidth(scale, cursor - x);
         }
         p += entry.length();
@@ -788,7 +795,7 @@ void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double sca
     if (control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow)) {
         int markY = y;
         if (lineType == LineTypeOnly && drawBeforeSpace)
-            markY += static_cast<int>(FTUtilities::getScaledLength(beforeSpace, scale, 72.0));
+            markY += static_cast<int>(FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0));
         g.setFont(font);
         g.setPen(control().InvisiblesColor());
         g.drawText(QPointF(x, markY + static_cast<int>(getAscent(scale))), mark);

@@ -63,7 +63,7 @@ public:
 
     // A new line holds no item until its first arrives. The paragraph link is non-owning: the
     // paragraph owns its lines. A missing paragraph, or one without a control, raises FTNilObjectError.
-    FTLine(FTParagraph* paragraph, int paragraphOffset, double lineSpacing);
+    FTLine(FTParagraph* paragraph, int paragraphOffset);
     ~FTLine();
 
     FTLine(const FTLine&) = delete;
@@ -77,8 +77,8 @@ public:
     // Appends characters first .. last of the run, referring to the run rather than copying them; all
     // of it is added as the run itself.
     void addPart(const ItemPtr& run, int first, int last);
-    void setLineType(int type, double beforeSpace, double afterSpace);
-    void setLineSpacing(double spacing);
+    // The type tells which of its paragraph's spaces the line carries.
+    void setLineType(int type);
     // Splits the blanks at the ends of the line off the runs that carry underline, strike-through
     // or mark, so that those are not drawn under them; then renumbers the items.
     void trim(int alignment);
@@ -132,9 +132,12 @@ public:
     int getParagraphOffset() const { return paragraphOffset; }
     int getYPos() const { return yPos; }
     FTParagraph* getParagraph() const { return paragraph; }
-    double getBeforeSpace() const { return beforeSpace; }
-    double getAfterSpace() const { return afterSpace; }
-    double getLineSpacing() const { return lineSpacing; }
+    // The paragraph's space before on the line that begins it, and its space after on the line that
+    // ends it; 0 on the others.
+    double getBeforeSpace() const;
+    double getAfterSpace() const;
+    // The paragraph's line spacing.
+    double getLineSpacing() const;
     int getAlignment() const { return alignment; }
     QString getText();
     bool hasTabs() const;
@@ -228,11 +231,8 @@ private:
     // Every composed line has these: the wide members first and the narrow ones last, so that no
     // padding stands between them. A line with parts is as large as one that held copies of them: the
     // ascent and height share the scale they were measured at, and the codes and flags take a byte.
-    double afterSpace = 0.0;
     double ascent = -1.0;
-    double beforeSpace = 0.0;
     double height = -1.0;
-    double lineSpacing = 1.0;
     // The scale the ascent and height were measured at.
     double metricsScale = 0.0;
     double width = -1.0;

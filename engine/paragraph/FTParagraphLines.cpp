@@ -180,17 +180,17 @@ void FTParagraph::composeLines() {
 
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
-        auto line = std::make_unique<FTLine>(this, 0, getLineSpacing());
+        auto line = std::make_unique<FTLine>(this, 0);
         line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true) : cloneItem(items.front()));
         line->computeDecent();
         lines.push_back(std::move(line));
     }
 
     if (lines.size() == 1) {
-        lines.front()->setLineType(LineTypeOnly, getBeforeParagraphSpace(), getAfterParagraphSpace());
+        lines.front()->setLineType(LineTypeOnly);
     } else {
-        lines.front()->setLineType(LineTypeFirst, getBeforeParagraphSpace(), 0.0);
-        lines.back()->setLineType(LineTypeLast, 0.0, getAfterParagraphSpace());
+        lines.front()->setLineType(LineTypeFirst);
+        lines.back()->setLineType(LineTypeLast);
     }
     // Lines kept or taken over were trimmed when they were broken.
     for (size_t i = std::min(firstNewLine, lines.size());
@@ -398,7 +398,7 @@ void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, 
 
 std::unique_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startItem, int startOffset,
                                                int endItem, int endOffset) {
-    auto line = std::make_unique<FTLine>(this, paragraphOffset, getLineSpacing());
+    auto line = std::make_unique<FTLine>(this, paragraphOffset);
     // A run the line holds only part of is referred to with the part's range: no copy of the run or
     // of its text is made for the line.
     auto addCut = [&](const ItemPtr& item, int first, int last) {

@@ -71,7 +71,7 @@ protected:
     // The line the paragraph made before lines referred to runs: its whole items shared, the runs it
     // holds part of copied and cut, then trimmed as composition trims it.
     std::unique_ptr<FTLine> lineOfCopies(const FTLine& composed) {
-        auto line = std::make_unique<FTLine>(p, composed.getParagraphOffset(), p->getLineSpacing());
+        auto line = std::make_unique<FTLine>(p, composed.getParagraphOffset());
         const int from = composed.getParagraphOffset();
         const int to = from + composed.getLength() - 1;
         for (int i = 0; i < p->getItemCount(); ++i) {
@@ -89,7 +89,7 @@ protected:
                 item->getText(std::max(from, start) - start + 1, std::min(to, end) - start + 1), -1);
             line->addObject(copy);
         }
-        line->setLineType(composed.getLineType(), composed.getBeforeSpace(), composed.getAfterSpace());
+        line->setLineType(composed.getLineType());
         line->trim(p->getAlignment());
         return line;
     }

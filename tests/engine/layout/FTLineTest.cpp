@@ -9,9 +9,7 @@ namespace {
 
 class LineTest : public LayoutTest {
 protected:
-    std::unique_ptr<FTLine> line(int offset = 1, double spacing = 1.0) {
-        return std::make_unique<FTLine>(p, offset, spacing);
-    }
+    std::unique_ptr<FTLine> line(int offset = 1) { return std::make_unique<FTLine>(p, offset); }
     // Draws the line with its left at x and the top of its band at y, on a fresh canvas.
     static void drawAt(FTLine& l, double x, double y, bool printing = false) {
         QImage canvas(240, 120, QImage::Format_ARGB32);
@@ -73,24 +71,38 @@ TEST_F(LineTest, NewLineIsEmptyUntilItsFirstItem) {
 }
 
 TEST_F(LineTest, MetricsWithLineSpacing) {
-    auto l = line(1, 1.5);
+    p->setLineSpacing(1.5);
+    auto l = line();
     l->addObject(sized(QStringLiteral("ab"), 10));
     l->addObject(sized(QStringLiteral("cd"), 14));
     // Heights 10 and 14, ascents 7 and 10 (three quarters, whole pixels).
     EXPECT_DOUBLE_EQ(l->getHeight(1.0), 21.0);
     EXPECT_DOUBLE_EQ(l->getAscent(1.0), 10.0);
     EXPECT_DOUBLE_EQ(l->getDescent(1.0), 11.0);
-    l->setLineSpacing(2.0);
+    // The spacing is the paragraph's as it is now.
+    p->setLineSpacing(2.0);
     EXPECT_DOUBLE_EQ(l->getHeight(1.0), 28.0);
 }
 
 TEST_F(LineTest, LineHeightAddsTheSpacesItCarries) {
     auto l = line();
     l->addObject(sized(QStringLiteral("ab"), 10));
-    l->setLineType(LineTypeOnly, 0.25, 0.5);
-    EXPECT_DOUBLE_EQ(l->getHeight(2.0), 20.0);
-    EXPECT_DOUBLE_EQ(l->getLineHeight(true, 2.0), 20.0 + 36.0 + 72.0);
-    EXPECT_DOUBLE_EQ(l->getLineHeight(false, 2.0), 20.0 + 72.0);
+    p->setBeforeSpace(0.25);
+    p->setAfterSpace(0.5);
+    // A middle line carries neither of its paragraph's spaces, the first the space before, the last
+    // the space after, the only line both.
+    const struct {
+        int type;
+        double before;
+        double after;
+    } cases[] = {{LineTypeMiddle, 0.0, 0.0}, {LineTypeFirst, 36.0, 0.0}, {LineTypeLast, 0.0, 72.0},
+                 {LineTypeOnly, 36.0, 72.0}};
+    for (const auto& c : cases) {
+        l->setLineType(c.type);
+        EXPECT_DOUBLE_EQ(l->getHeight(2.0), 20.0) << c.type;
+        EXPECT_DOUBLE_EQ(l->getLineHeight(true, 2.0), 20.0 + c.before + c.after) << c.type;
+        EXPECT_DOUBLE_EQ(l->getLineHeight(false, 2.0), 20.0 + c.after) << c.type;
+    }
 }
 
 TEST_F(LineTest, OffsetWidthAndAscent) {
@@ -272,7 +284,7 @@ TEST_F(LineTest, FindOffsetGoesToTheNearestBoundary) {
     middle->addObject(run(QStringLiteral("abc")));
     auto last = line();
     last->addObject(run(QStringLiteral("abc")));
-    last->setLineType(LineTypeLast, 0, 0);
+    last->setLineType(LineTypeLast);
     for (const auto& c : cases) {
         EXPECT_EQ(middle->findOffset(c.x, 1.0), c.middle) << "x " << c.x;
         EXPECT_EQ(last->findOffset(c.x, 1.0), c.last) << "x " << c.x;
@@ -280,7 +292,7 @@ TEST_F(LineTest, FindOffsetGoesToTheNearestBoundary) {
     EXPECT_EQ(middle->findOffset(45, 2.0), 2); // 20 px per character at scale 2
 
     auto empty = line();
-    empty->setLineType(LineTypeOnly, 0, 0);
+    empty->setLineType(LineTypeOnly);
     EXPECT_EQ(empty->findOffset(0, 1.0), 1);
     EXPECT_EQ(empty->findOffset(50, 1.0), 1);
     EXPECT_EQ(empty->findOffset(-0.5, 1.0), -1);
@@ -407,10 +419,10 @@ TEST_F(LineTest, SelectionGeometryFollowsTheEntriesThroughATrim) {
 TEST_F(LineTest, EndMarkSelectionCountsOnALastLineOnly) {
     auto last = line();
     last->addObject(run(QStringLiteral("ab")));
-    last->setLineType(LineTypeLast, 0, 0);
+    last->setLineType(LineTypeLast);
     last->setSelectPilcrow(true);
     EXPECT_TRUE(last->isLineSelected());
-    last->setLineType(LineTypeOnly, 0, 0);
+    last->setLineType(LineTypeOnly);
     EXPECT_FALSE(last->isLineSelected());
 }
 
