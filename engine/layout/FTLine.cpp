@@ -21,6 +21,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 
 using namespace FTItemKinds;
 
@@ -49,7 +51,9 @@ FTLine::FTLine(FTParagraph* paragraph, int paragraphOffset)
     lineType = LineTypeMiddle;
 }
 
-FTLine::~FTLine() = default;
+FTLine::~FTLine() {
+    dropSelections();
+}
 
 int FTLine::Entry::length() const {
     return isPart() ? last - first + 1 : item->getLength();
@@ -120,28 +124,71 @@ FTControlServices& FTLine::control() const {
     return *paragraph->parentControl;
 }
 
+namespace {
+
+// The highlights of the lines drawn selected, by line. Only the lines in view are drawn, and few
+// of those selected: kept apart, they cost the other lines nothing. Never destroyed, so that a line
+// freed late at exit still finds it; the lock only guards against a line drawn off the main thread.
+struct SelectionTable {
+    std::mutex lock;
+    std::unordered_map<const FTLine*, std::vector<QRect>> byLine;
+};
+
+SelectionTable& selectionTable() {
+    static SelectionTable* const table = new SelectionTable;
+    return *table;
+}
+
+} // namespace
+
+std::vector<QRect>* FTLine::selections() const {
+    if (!hasSelections)
+        return nullptr;
+    SelectionTable& table = selectionTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    const auto found = table.byLine.find(this);
+    return found == table.byLine.end() ? nullptr : &found->second;
+}
+
+void FTLine::dropSelections() {
+    if (!hasSelections)
+        return;
+    SelectionTable& table = selectionTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.byLine.erase(this);
+    hasSelections = false;
+}
+
 QRect FTLine::selectionOf(size_t index) const {
-    if (selections && index < selections->size() && (*selections)[index] != kNoSelection)
-        return (*selections)[index];
+    const std::vector<QRect>* drawn = selections();
+    if (drawn && index < drawn->size() && (*drawn)[index] != kNoSelection)
+        return (*drawn)[index];
     return QRect(0, 0, 0, 0);
 }
 
 void FTLine::keepSelection(size_t index, const QRect& rect) {
-    if (!selections)
-        selections = std::make_unique<std::vector<QRect>>();
-    if (selections->size() < items.size())
-        selections->resize(items.size(), kNoSelection);
-    (*selections)[index] = rect;
+    std::vector<QRect>* drawn = selections();
+    if (!drawn) {
+        SelectionTable& table = selectionTable();
+        const std::lock_guard<std::mutex> hold(table.lock);
+        drawn = &table.byLine[this];
+        drawn->clear();
+        hasSelections = true;
+    }
+    if (drawn->size() < items.size())
+        drawn->resize(items.size(), kNoSelection);
+    (*drawn)[index] = rect;
 }
 
 void FTLine::selectionSplit(size_t from, size_t index) {
-    if (!selections)
+    std::vector<QRect>* drawn = selections();
+    if (!drawn)
         return;
     // As the entries stood before the split.
-    if (selections->size() < items.size() - 1)
-        selections->resize(items.size() - 1, kNoSelection);
-    const QRect drawn = (*selections)[from];
-    selections->insert(selections->begin() + static_cast<std::ptrdiff_t>(index), drawn);
+    if (drawn->size() < items.size() - 1)
+        drawn->resize(items.size() - 1, kNoSelection);
+    const QRect rect = (*drawn)[from];
+    drawn->insert(drawn->begin() + static_cast<std::ptrdiff_t>(index), rect);
 }
 
 // ---- construction ----
@@ -152,7 +199,7 @@ void FTLine::addObject(const ItemPtr& item) {
     // A lone empty run in front of the first character carries nothing the line needs.
     if (items.size() == 1 && entryIsEmpty(items.front(), true)) {
         items.clear();
-        selections.reset();
+        dropSelections();
         length = 0;
     }
     item->setParagraph(paragraph);
@@ -171,7 +218,7 @@ void FTLine::addPart(const ItemPtr& run, int first, int last) {
     }
     if (items.size() == 1 && entryIsEmpty(items.front(), true)) {
         items.clear();
-        selections.reset();
+        dropSelections();
         length = 0;
     }
     // As a copy cut to the part would: the characters that lie inside the run.

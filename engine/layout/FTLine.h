@@ -221,6 +221,9 @@ private:
     void keepSelection(size_t index, const QRect& rect);
     // An entry split off the one at `from` now stands at `index`: it was drawn with it.
     void selectionSplit(size_t from, size_t index);
+    // The highlights kept for the line, none before one is drawn; and their release.
+    std::vector<QRect>* selections() const;
+    void dropSelections();
     FTControlServices& control() const;
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
@@ -238,10 +241,6 @@ private:
     double width = -1.0;
     FTParagraph* paragraph = nullptr;
     ItemList items;
-    // The selection highlights the entries drew, by entry; made when one is first drawn selected, so
-    // that only lines drawn selected pay for it. The items do not keep them: a run lies on one line
-    // whole or on several in parts, and only a line knows which of its characters it drew.
-    std::unique_ptr<std::vector<QRect>> selections;
     int id = 0;
     int length = 0;
     int bottom = 0;
@@ -255,4 +254,9 @@ private:
     bool drawBeforeSpace : 1 = false;
     bool endOfDoc : 1 = false;
     bool selectPilcrow : 1 = false;
+    // Whether the line keeps the selection highlights its entries drew, by entry. They are made
+    // when one is first drawn selected and kept outside the line, so that only lines drawn selected
+    // pay for them. The items do not keep them: a run lies on one line whole or on several in parts,
+    // and only a line knows which of its characters it drew.
+    bool hasSelections : 1 = false;
 };
