@@ -35,10 +35,12 @@ class xml_node;
 
 class FTParagraph;
 
-// What a document's paragraph list tells its paragraphs: which chunk of the list holds them, so that
-// a paragraph knows its index without the list renumbering every paragraph after a change.
+// What a document's paragraph list tells its paragraphs: which chunk of the list holds them and at
+// which place, so that a paragraph knows its index without the list renumbering every paragraph
+// after a change.
 struct FTParagraphListTraits {
-    template <class Chunk> static void placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk);
+    template <class Chunk>
+    static void placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk, size_t place);
     static double weight(const std::shared_ptr<FTParagraph>&) { return 0.0; }
 };
 
@@ -438,10 +440,8 @@ private:
     friend struct FTParagraphListTraits;
     // Every paragraph of a document has these: the wide members come first and the narrow ones
     // last, so that no padding stands between them.
-    // The chunk of the document's paragraph list that holds the paragraph, none outside a list; the
-    // index read from it is kept for the list's version it was read at.
+    // The chunk of the document's paragraph list that holds the paragraph, none outside a list.
     const FTParagraphList::Chunk* listChunk = nullptr;
-    mutable std::uint64_t indexVersion = 0;
     double height = -1.0;
     double wrapWidthCache = -1.0;
     mutable QString currentText;
@@ -469,7 +469,9 @@ private:
         bool operator==(const LineLayout&) const = default;
     };
     LineLayout composedLayout;
-    mutable int absoluteIndex = -1;
+    // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
+    // index last set.
+    int placeOrIndex = -1;
     int characterInsertionPoint = 0;
     // The length at the last composition, and how many characters at the end no change since has
     // touched.
@@ -494,10 +496,11 @@ private:
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
 
 template <class Chunk>
-void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk) {
-    // Leaving its list, the paragraph keeps the index it had there.
-    if (!chunk && paragraph->listChunk)
-        paragraph->absoluteIndex = paragraph->getAbsoluteIndex();
+void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk, size_t place) {
+    if (chunk)
+        paragraph->placeOrIndex = static_cast<int>(place);
+    else if (paragraph->listChunk)
+        // Leaving its list, the paragraph keeps the index it had there.
+        paragraph->placeOrIndex = paragraph->getAbsoluteIndex();
     paragraph->listChunk = chunk;
-    paragraph->indexVersion = 0;
 }
