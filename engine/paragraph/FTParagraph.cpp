@@ -22,7 +22,7 @@
 using namespace FTItemKinds;
 
 FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph)
-    : FTBase(control) {
+    : FTParagraphServices(control) {
     initialize(control, absoluteIndex);
     setParagraphStyle(templateParagraph.getParagraphStyle(), true);
     copyParagraphStyle(templateParagraph, true);
@@ -30,7 +30,7 @@ FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, const FT
 }
 
 FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, int paragraphStyleId)
-    : FTBase(control) {
+    : FTParagraphServices(control) {
     initialize(control, absoluteIndex);
     setParagraphStyle(paragraphStyleId, true);
     makeDirty();

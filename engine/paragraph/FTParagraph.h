@@ -57,7 +57,7 @@ using FTParagraphList = FTChunkedList<std::shared_ptr<FTParagraph>, FTParagraphL
 //
 // Edits leave the item list raw (runs of one style side by side, empty runs); optimizeParagraph
 // brings it into its normal form without changing a character.
-class FTParagraph : public FTBase, public FTParagraphServices {
+class FTParagraph : public FTParagraphServices {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
     // Most paragraphs hold one item, one line and one slice: these lists keep one inside. The
@@ -461,25 +461,28 @@ private:
     ProxyList proxies;
     FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
+    // The alignment is held in a byte: alignments are a few small numbers, and lines broken for any
+    // other are never kept. The flags below share the bytes the layout leaves at its end.
     struct LineLayout {
+        LineLayout() = default;
+        LineLayout(double firstLineWidth, double wrapWidth, int alignment, bool singleView)
+            : firstLineWidth(firstLineWidth), wrapWidth(wrapWidth),
+              alignment(alignment > kUnheldAlignment && alignment <= INT8_MAX
+                            ? static_cast<std::int8_t>(alignment)
+                            : kUnheldAlignment),
+              singleView(singleView) {}
+        bool operator==(const LineLayout& other) const {
+            return firstLineWidth == other.firstLineWidth && wrapWidth == other.wrapWidth &&
+                   alignment == other.alignment && alignment != kUnheldAlignment &&
+                   singleView == other.singleView;
+        }
+        static constexpr std::int8_t kUnheldAlignment = INT8_MIN;
         double firstLineWidth = -1.0;
         double wrapWidth = -1.0;
-        int alignment = 0;
+        std::int8_t alignment = 0;
         bool singleView = false;
-        bool operator==(const LineLayout&) const = default;
     };
-    LineLayout composedLayout;
-    // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
-    // index last set.
-    int placeOrIndex = -1;
-    int characterInsertionPoint = 0;
-    // The length at the last composition, and how many characters at the end no change since has
-    // touched.
-    int composedLength = 0;
-    int keptAtEnd = 0;
-    int id = 0;
-    mutable int length = -1;
-    mutable int wordCountCache = -1;
+    [[no_unique_address]] LineLayout composedLayout;
     // The flags share one byte.
     bool addDefaultTabStops : 1 = true;
     bool dirty : 1 = false;
@@ -491,6 +494,17 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
+    // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
+    // index last set.
+    int placeOrIndex = -1;
+    int characterInsertionPoint = 0;
+    // The length at the last composition, and how many characters at the end no change since has
+    // touched.
+    int composedLength = 0;
+    int keptAtEnd = 0;
+    int id = 0;
+    mutable int length = -1;
+    mutable int wordCountCache = -1;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
