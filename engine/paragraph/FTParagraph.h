@@ -510,7 +510,8 @@ private:
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
 
 template <class Chunk>
-void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk, size_t place) {
+void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk,
+                                   size_t place) {
     if (chunk)
         paragraph->placeOrIndex = static_cast<int>(place);
     else if (paragraph->listChunk)
