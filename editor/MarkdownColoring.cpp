@@ -222,7 +222,7 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
         if (FTItemKinds::asRun(item))
             cache.push_back(std::static_pointer_cast<FTStyleRun>(item));
     }
-    // Only the items go: the composed lines hold copies of their runs and stay valid for the same
+    // Only the items go: the composed lines keep the runs they share and stay valid for the same
     // text, and the page slices stay for the composition that follows to put back in place, instead of
     // being searched out of the page here. Every line is broken again from the new runs.
     paragraph.clearItems(-1);
@@ -347,14 +347,19 @@ void MarkdownColoring::colorQuote(Builder& out, QStringView piece) {
 }
 
 std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text, const QColor& color) {
+    // A composed line shares the runs it shows: until the paragraph is composed again, a run a line
+    // still holds keeps its text for that line, and only a run the cache alone holds is rewritten.
     std::shared_ptr<FTStyleRun> run;
-    if (cache.empty()) {
-        run = std::make_shared<FTStyleRun>(&control, text, true);
-    } else {
+    while (!cache.empty() && !run) {
         run = std::move(cache.back());
         cache.pop_back();
-        run->setText(text);
+        if (run.use_count() > 1)
+            run.reset();
     }
+    if (run)
+        run->setText(text);
+    else
+        run = std::make_shared<FTStyleRun>(&control, text, true);
     run->setFont(control.DefaultFont());
     run->setFontSize(control.DefaultFontSize());
     run->textColor = color;

@@ -82,7 +82,7 @@ private:
     void colorParagraph(FTParagraph& paragraph);
     void colorQuote(Builder& out, QStringView piece);
     // A run of the text in the colour and in the control's default font and size, from the cache when
-    // it holds one.
+    // it holds one that no composed line still shows.
     std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color);
 
     FTControlServices& control;

@@ -154,15 +154,10 @@ void FTObject::copy(FTBase& base) const {
     target.backgroundColor = backgroundColor;
     target.useBackgroundColorFlag = useBackgroundColorFlag;
     target.id = id;
-    target.trimSide = trimSide;
     target.marked = marked;
     target.strikeThrough = strikeThrough;
     target.textColor = textColor;
     target.underline = underline;
-    target.selectX = selectX;
-    target.selectY = selectY;
-    target.selectWidth = selectWidth;
-    target.selectHeight = selectHeight;
     target.extrasData = extrasData;
 }
 
@@ -171,31 +166,6 @@ void FTObject::copy(FTBase& base) const {
 void FTObject::setPosition(int start) {
     startPosition = start;
     endPosition = start + getLength() - 1;
-}
-
-void FTObject::getLastDrawnCoordinates(int& page, int& x, int& y) const {
-    page = lastDrawnPage;
-    x = lastDrawnX;
-    y = lastDrawnY;
-}
-
-void FTObject::getSelectionDimensions(int& x, int& y, int& width, int& height) const {
-    x = selectX;
-    y = selectY;
-    width = selectWidth;
-    height = selectHeight;
-}
-
-void FTObject::saveSelectDimensions(int x, int y, int width, int height) {
-    selectX = x;
-    selectY = y;
-    selectWidth = width;
-    selectHeight = height;
-}
-
-void FTObject::setTrimSide(int value) {
-    trimSide = value;
-    reset();
 }
 
 // ---- attribute changes ----
@@ -408,7 +378,7 @@ double FTObject::Width(double, double) {
 double FTObject::PartialWidth(int, int, double, double) {
     return 0;
 }
-void FTObject::PaintBackground(QPainter&, int, int, int, int, double, double, bool, double) {}
+void FTObject::PaintBackground(QPainter&, int, int, int, int, double, double, bool, double, QRect&) {}
 void FTObject::PaintForeground(QPainter&, int, int, int, int, double, double, bool, double) {}
 void FTObject::ScaleChanged() {}
 bool FTObject::ConstructContextualMenu(QMenu*, int, int) {
@@ -531,16 +501,14 @@ void FTObject::copyStyleData(const RTFStyleAttributes& state) {
 // ---- painting entries ----
 
 void FTObject::drawBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
-                              double lineHeight, bool printing, double scale) {
-    PaintBackground(g, x, y, lineLeft, lineRight, top, lineHeight, printing, scale);
+                              double lineHeight, bool printing, double scale, QRect& selection) {
+    PaintBackground(g, x, y, lineLeft, lineRight, top, lineHeight, printing, scale, selection);
 }
 
 void FTObject::drawForeground(QPainter& g, int page, int x, int baselineY, int lineLeft, int lineRight,
                               double spaceBefore, double spaceAfter, bool printing, double scale) {
     PaintForeground(g, x, baselineY, lineLeft, lineRight, spaceBefore, spaceAfter, printing, scale);
-    lastDrawnPage = page;
-    lastDrawnX = x;
-    lastDrawnY = baselineY;
+    drawnAt(page, x, baselineY);
 }
 
 // ---- selection ----
@@ -605,7 +573,8 @@ bool FTObject::isSelected(const FTItemPart& part) {
 }
 
 void FTObject::getSelection(int& first, int& last) {
-    getSelection(wholePart(), first, last, emptySelect);
+    bool empty = false;
+    getSelection(wholePart(), first, last, empty);
 }
 
 void FTObject::getSelection(const FTItemPart& part, int& first, int& last, bool& empty) {
@@ -645,8 +614,6 @@ bool FTObject::isFirstPositionSelected(const FTItemPart& part) {
     int first = 0, last = 0;
     bool empty = false;
     getSelection(part, first, last, empty);
-    if (part.whole)
-        emptySelect = empty;
     return first == 1;
 }
 
@@ -658,8 +625,6 @@ bool FTObject::isLastPositionSelected(const FTItemPart& part) {
     int first = 0, last = 0;
     bool empty = false;
     getSelection(part, first, last, empty);
-    if (part.whole)
-        emptySelect = empty;
     return last >= part.length();
 }
 
@@ -690,10 +655,8 @@ double FTObject::getPartWidth(const FTItemPart& part, int first, int last, doubl
 }
 
 void FTObject::drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height,
-                                      bool printing) {
-    QRect selection(selectX, selectY, selectWidth, selectHeight);
+                                      bool printing, QRect& selection) {
     drawSelectedBackground(g, wholePart(), x, lineRight, top, height, printing, selection);
-    saveSelectDimensions(selection.x(), selection.y(), selection.width(), selection.height());
 }
 
 void FTObject::drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
@@ -703,8 +666,6 @@ void FTObject::drawSelectedBackground(QPainter& g, const FTItemPart& part, int x
     int first = 0, last = 0;
     bool empty = false;
     getSelection(part, first, last, empty);
-    if (part.whole)
-        emptySelect = empty;
     const double scale = control().getDisplayScale();
     const int left = truncated(x + getPartWidth(part, 1, first - 1, scale));
     int w;

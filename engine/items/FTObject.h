@@ -113,11 +113,6 @@ public:
     FTParagraphServices* getParagraphServices() const { return paragraph; }
     virtual void setParagraph(FTParagraphServices* p) { paragraph = p; }
     virtual void setPosition(int start);
-    void getLastDrawnCoordinates(int& page, int& x, int& y) const;
-    void getSelectionDimensions(int& x, int& y, int& width, int& height) const;
-    void saveSelectDimensions(int x, int y, int width, int height);
-    int getTrimSide() const { return trimSide; }
-    virtual void setTrimSide(int value);
 
     // Attribute changes; none marks anything dirty or redraws.
     virtual void changeBackgroundColor();
@@ -201,9 +196,10 @@ public:
     virtual QString getRTF(int first, int last);
     virtual void getRTF(RTFWriter& writer);
 
-    // Painting entries of composed lines.
+    // Painting entries of composed lines. Where the item draws a selection highlight, its rectangle
+    // goes to `selection` (left alone where none is drawn): the line that draws the item keeps it.
     void drawBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top, double lineHeight,
-                        bool printing, double scale);
+                        bool printing, double scale, QRect& selection);
     void drawForeground(QPainter& g, int page, int x, int baselineY, int lineLeft, int lineRight,
                         double spaceBefore, double spaceAfter, bool printing, double scale);
 
@@ -221,7 +217,10 @@ public:
     // The item held whole, as a part.
     FTItemPart wholePart() const;
     QColor getObjectColor() const;
-    void drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing);
+    // The selection highlight of the item, its rectangle going to `selection` (left alone where none
+    // is drawn).
+    void drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing,
+                                QRect& selection);
     void drawObjectBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing,
                               double scale);
     void drawUnderline(QPainter& g, int width, int x, int y, bool printing, double scale);
@@ -229,8 +228,7 @@ public:
     void drawMark(QPainter& g, int width, int x, int y, bool printing, double scale);
     void drawHyperLink(QPainter& g, int width, int x, int y, bool printing, double scale);
     // The selection highlight and the background colour of a part of the item, as the two above draw
-    // them for the item; nothing is recorded on the item: the highlight's rectangle goes to
-    // `selection` (left alone where none is drawn).
+    // them for the item.
     void drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
                                 double height, bool printing, QRect& selection);
     void drawObjectBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
@@ -254,16 +252,7 @@ private:
 public:
     int endPosition = 0;
     int id = 0;
-    int lastDrawnPage = 0;
-    int lastDrawnX = -11;
-    int lastDrawnY = 0;
-    int selectHeight = 0;
-    int selectWidth = 0;
-    int selectX = 0;
-    int selectY = 0;
     int startPosition = 0;
-    int trimSide = 0;
-    bool emptySelect = false;
     bool marked = false;
     bool strikeThrough = false;
     bool underline = false;
@@ -276,16 +265,20 @@ protected:
     // Copies the tag and, into another item, this item's fields; the kinds' clones use it.
     void copy(FTBase& target) const override;
 
-    // Hooks of the kinds. A hook a kind does not implement answers 0, false or nothing.
+    // Hooks of the kinds. A hook a kind does not implement answers 0, false or nothing. A kind that
+    // paints a selection highlight in PaintBackground gives its rectangle in `selection`.
     virtual double Ascent(double scale);
     virtual double Height(double scale);
     virtual double Width(double scale, double xOffset);
     virtual double PartialWidth(int first, int last, double scale, double xOffset);
     virtual void PaintBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
-                                 double lineHeight, bool printing, double scale);
+                                 double lineHeight, bool printing, double scale, QRect& selection);
     virtual void PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight,
                                  double spaceBefore, double spaceAfter, bool printing, double scale);
     virtual void ScaleChanged();
+    // Where the item's foreground was drawn last: on which page, its left and its baseline. Only the
+    // kinds that are hit-tested by where they were drawn (pictures) keep it.
+    virtual void drawnAt(int /*page*/, int /*x*/, int /*baselineY*/) {}
     virtual bool ConstructContextualMenu(QMenu* menu, int x, int y);
     virtual bool ContextualMenuAction(QAction* item);
 

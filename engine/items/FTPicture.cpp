@@ -462,16 +462,28 @@ void FTPicture::dump(QStringList& lines) const {
 
 // ---- painting ----
 
+void FTPicture::getLastDrawnCoordinates(int& page, int& x, int& y) const {
+    page = lastDrawnPage;
+    x = lastDrawnX;
+    y = lastDrawnY;
+}
+
+void FTPicture::drawnAt(int page, int x, int baselineY) {
+    lastDrawnPage = page;
+    lastDrawnX = x;
+    lastDrawnY = baselineY;
+}
+
 void FTPicture::PaintBackground(QPainter& g, int x, int, int, int, double top, double lineHeight,
-                                bool printing, double scale) {
+                                bool printing, double scale, QRect& selection) {
     if (display.isNull())
         return;
     const QImage& p = getPicture();
     if (!resizeMode && !printing && isSelected()) {
         const QColor color = getObjectColor();
         g.setPen(color);
-        saveSelectDimensions(x, truncated(top), p.width(), truncated(lineHeight));
-        g.fillRect(selectX, selectY, selectWidth, selectHeight, color);
+        selection = QRect(x, truncated(top), p.width(), truncated(lineHeight));
+        g.fillRect(selection.x(), selection.y(), selection.width(), selection.height(), color);
     } else if (useBackgroundColor()) {
         const int width = printing ? truncated(getWidth(scale, 0)) : p.width();
         const QColor color = getBackgroundColor();

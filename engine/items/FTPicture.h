@@ -108,9 +108,16 @@ public:
     // An element standing for the object, or an empty node when the picture writes its own.
     virtual pugi::xml_node callSaveXML(pugi::xml_document& document);
 
+    // Where the picture's foreground was drawn last: the page, its left and its baseline, in the
+    // drawing's coordinates. Hit tests find the picture under a point by it.
+    void getLastDrawnCoordinates(int& page, int& x, int& y) const;
+
     // The host's file the picture came from; the engine never reads it.
     QString associatedFile;
     QColor borderColor{0, 0, 0};
+    int lastDrawnPage = 0;
+    int lastDrawnX = -11;
+    int lastDrawnY = 0;
 
 protected:
     double Ascent(double scale) override;
@@ -118,8 +125,9 @@ protected:
     double Width(double scale, double xOffset) override;
     double PartialWidth(int first, int last, double scale, double xOffset) override;
     void ScaleChanged() override;
+    void drawnAt(int page, int x, int baselineY) override;
     void PaintBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
-                         double lineHeight, bool printing, double scale) override;
+                         double lineHeight, bool printing, double scale, QRect& selection) override;
     void PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight, double spaceBefore,
                          double spaceAfter, bool printing, double scale) override;
 

@@ -207,12 +207,15 @@ std::shared_ptr<FTStyleRun> FTStyleRun::cloneRun() const {
 
 QString FTStyleRun::font() const {
     if (mfont.isEmpty())
-        mfont = control().checkFontName(QString());
-    return mfont;
+        mfont = FTFontName(control().checkFontName(QString()));
+    return mfont.name();
 }
 
 void FTStyleRun::setFont(const QString& name) {
-    mfont = control().checkFontName(name);
+    const QString checked = control().checkFontName(name);
+    // Recolouring hands a reused run the name it holds already: it is kept without a look-up.
+    if (checked != mfont.name())
+        mfont = FTFontName(checked);
 }
 
 int FTStyleRun::fontSize() const {
@@ -796,8 +799,8 @@ FTStyleRun::Advances& FTStyleRun::advancesMade() {
 }
 
 bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
-    if (wholeMeasured && wholeWidth.first == first && wholeWidth.last == last) {
-        width = wholeWidth.width;
+    if (wholeMeasured && first == 1 && last == length) {
+        width = wholeWidth;
         return true;
     }
     if (!measures)
@@ -813,15 +816,16 @@ bool FTStyleRun::findMeasuredWidth(int first, int last, double& width) const {
 }
 
 void FTStyleRun::rememberWidth(int first, int last, double width) {
-    if (first == 1 && last == length) {
-        wholeWidth = MeasuredWidth{first, last, width};
-        wholeMeasured = true;
-        return;
-    }
     // Measured widths are whole pixels; one that is not (or is out of range) is measured again.
     if (!(width >= std::numeric_limits<int>::min() && width <= std::numeric_limits<int>::max()) ||
         width != std::floor(width))
         return;
+    // Every change of the length forgets the whole width, so it stays the width of 1 .. length.
+    if (first == 1 && last == length) {
+        wholeWidth = static_cast<int>(width);
+        wholeMeasured = true;
+        return;
+    }
     Measures& m = measuresMade();
     const size_t slot = m.nextPart;
     m.nextPart = static_cast<std::uint8_t>(slot + 1 < m.parts.size() ? slot + 1 : 0);
@@ -1132,9 +1136,9 @@ int FTStyleRun::seekByMeasuring(int first, int width) {
 // ---- painting ----
 
 void FTStyleRun::PaintBackground(QPainter& g, int x, int, int, int lineRight, double top, double lineHeight,
-                                 bool printing, double scale) {
+                                 bool printing, double scale, QRect& selection) {
     drawObjectBackground(g, x, lineRight, top, lineHeight, printing, scale);
-    drawSelectedBackground(g, x, lineRight, top, lineHeight, printing);
+    drawSelectedBackground(g, x, lineRight, top, lineHeight, printing, selection);
 }
 
 QFont FTStyleRun::paintFont(double scale) const {

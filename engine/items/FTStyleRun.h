@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/foundation/FTFontName.h"
 #include "engine/foundation/FTTextMeasurer.h"
 #include "engine/items/FTObject.h"
 
@@ -133,13 +134,6 @@ public:
     // Whether the part holds no character, or (not strict) blanks only, as isEmpty tells of the run.
     bool isPartEmpty(const FTItemPart& part, bool strict) const;
 
-    // The run's first fields: they fill the room the item's own fields leave at its end.
-    bool bold = false;
-    bool italic = false;
-    bool misspelled = false;
-    int scriptLevel = 0;
-    double textCacheScale = 0.0;
-
     // Measurement cache state, for inspection by callers that tune composition.
     int widthCacheSize() const;
     double getOriginalFontSize() const { return originalFontSize; }
@@ -151,7 +145,7 @@ protected:
     double PartialWidth(int first, int last, double scale, double xOffset) override;
     void ScaleChanged() override;
     void PaintBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
-                         double lineHeight, bool printing, double scale) override;
+                         double lineHeight, bool printing, double scale, QRect& selection) override;
     void PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight, double spaceBefore,
                          double spaceAfter, bool printing, double scale) override;
 
@@ -176,17 +170,6 @@ private:
     void paintText(QPainter& g, const FTItemPart& part, int x, int baselineY, bool printing, double scale);
     void drawMisspelling(QPainter& g, const FTItemPart& part, int x, int y, bool printing);
 
-    // Fields largest first, so that they pack.
-    QString text;
-    // Fixed on first reading: an unset name or size takes the control's fallback then.
-    mutable QString mfont;
-    // The run's own look from before a named style was bound to it; the run alone holds it.
-    std::unique_ptr<FTCharacterStyle> defaultCharacterStyle;
-    struct MeasuredWidth {
-        int first = 0;
-        int last = 0;
-        double width = 0.0;
-    };
     // A width of a part of the run: measuring rounds widths down to whole pixels, so 32 bits hold
     // them exactly.
     struct PartWidth {
@@ -223,22 +206,48 @@ private:
         std::uint8_t nextPart = 0;
         std::unique_ptr<Advances> advances;
     };
-    std::unique_ptr<Measures> measures;
     Measures& measuresMade();
     Advances& advancesMade();
-    double originalFontSize = 0.0;
-    double textAscent = -1.0;
-    double textHeight = -1.0;
-    // The width of the whole run, measured since the last reset: most runs are one line's text and
-    // are measured whole only.
-    MeasuredWidth wholeWidth;
-    int characterStyle = 0;
-    int length = 0;
-    mutable int mfontSize = 0;
+
+    // The fields, narrowest first: every run pays for them, and the one-byte ones fill the room the
+    // item's own narrow fields leave at its end, the four-byte ones pair up before the wide ones.
+public:
+    bool bold = false;
+    bool italic = false;
+    bool misspelled = false;
+
+private:
     bool saveRun = false;
+    // Whether wholeWidth holds the width of the whole run, measured since the last reset.
     bool wholeMeasured = false;
     // Whether breaksByAdvances holds: -1 until known.
     std::int8_t plainAdvances = -1;
+
+public:
+    int scriptLevel = 0;
+
+private:
+    // The ascent at textCacheScale: a whole number of pixels; -1 until measured.
+    int textAscent = -1;
+    // Most runs are one line's text and are measured whole only. Measuring rounds widths down to
+    // whole pixels, so 32 bits hold them exactly (one that does not fit is measured again).
+    int wholeWidth = 0;
+    int characterStyle = 0;
+    int length = 0;
+    mutable int mfontSize = 0;
+
+public:
+    double textCacheScale = 0.0;
+
+private:
+    QString text;
+    // Fixed on first reading: an unset name or size takes the control's fallback then.
+    mutable FTFontName mfont;
+    // The run's own look from before a named style was bound to it; the run alone holds it.
+    std::unique_ptr<FTCharacterStyle> defaultCharacterStyle;
+    std::unique_ptr<Measures> measures;
+    double originalFontSize = 0.0;
+    double textHeight = -1.0;
 };
 
 using FTStyleRunPtr = std::shared_ptr<FTStyleRun>;

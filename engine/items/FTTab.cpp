@@ -60,14 +60,14 @@ double FTTab::PartialWidth(int, int, double scale, double xOffset) {
 }
 
 void FTTab::PaintBackground(QPainter& g, int x, int, int lineLeft, int lineRight, double top,
-                            double lineHeight, bool printing, double scale) {
+                            double lineHeight, bool printing, double scale, QRect& selection) {
     const double offset = x - lineLeft - 1;
     int w = 0;
     QColor color;
     if (isSelected()) {
         w = truncated(getWidth(getObjectScale(printing, scale), offset));
         color = getObjectColor();
-        saveSelectDimensions(x, truncated(top), w, truncated(lineHeight));
+        selection = QRect(x, truncated(top), w, truncated(lineHeight));
     } else if (useBackgroundColor()) {
         w = truncated(getWidth(getObjectScale(printing, scale), offset));
         color = getBackgroundColor();

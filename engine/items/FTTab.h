@@ -30,7 +30,7 @@ protected:
     double Width(double scale, double xOffset) override;
     double PartialWidth(int first, int last, double scale, double xOffset) override;
     void PaintBackground(QPainter& g, int x, int y, int lineLeft, int lineRight, double top,
-                         double lineHeight, bool printing, double scale) override;
+                         double lineHeight, bool printing, double scale, QRect& selection) override;
     void PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight, double spaceBefore,
                          double spaceAfter, bool printing, double scale) override;
 

@@ -42,10 +42,11 @@ const QRect kNoSelection(INT_MIN, INT_MIN, 1, 1);
 
 } // namespace
 
-FTLine::FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing)
-    : FTBase(control), paragraph(paragraph), id(FTUtilities::getNewID()), paragraphOffset(paragraphOffset) {
+FTLine::FTLine(FTParagraph* paragraph, int paragraphOffset)
+    : paragraph(paragraph), id(FTUtilities::getNewID()), paragraphOffset(paragraphOffset) {
+    if (!paragraph || !paragraph->parentControl)
+        throw FTNilObjectError("FTLine: no paragraph with a control");
     lineType = LineTypeMiddle;
-    setLineSpacing(lineSpacing);
 }
 
 FTLine::~FTLine() = default;
@@ -115,12 +116,32 @@ FTLine::ItemPtr FTLine::cutCopy(const Entry& entry, int position) const {
     return copy;
 }
 
-QRect FTLine::partSelection(size_t index) const {
-    if (partSelections && index < partSelections->size() && (*partSelections)[index] != kNoSelection)
-        return (*partSelections)[index];
-    int x = 0, y = 0, w = 0, h = 0;
-    items[index].item->getSelectionDimensions(x, y, w, h);
-    return QRect(x, y, w, h);
+FTControlServices& FTLine::control() const {
+    return *paragraph->parentControl;
+}
+
+QRect FTLine::selectionOf(size_t index) const {
+    if (selections && index < selections->size() && (*selections)[index] != kNoSelection)
+        return (*selections)[index];
+    return QRect(0, 0, 0, 0);
+}
+
+void FTLine::keepSelection(size_t index, const QRect& rect) {
+    if (!selections)
+        selections = std::make_unique<std::vector<QRect>>();
+    if (selections->size() < items.size())
+        selections->resize(items.size(), kNoSelection);
+    (*selections)[index] = rect;
+}
+
+void FTLine::selectionSplit(size_t from, size_t index) {
+    if (!selections)
+        return;
+    // As the entries stood before the split.
+    if (selections->size() < items.size() - 1)
+        selections->resize(items.size() - 1, kNoSelection);
+    const QRect drawn = (*selections)[from];
+    selections->insert(selections->begin() + static_cast<std::ptrdiff_t>(index), drawn);
 }
 
 // ---- construction ----
@@ -131,6 +152,7 @@ void FTLine::addObject(const ItemPtr& item) {
     // A lone empty run in front of the first character carries nothing the line needs.
     if (items.size() == 1 && entryIsEmpty(items.front(), true)) {
         items.clear();
+        selections.reset();
         length = 0;
     }
     item->setParagraph(paragraph);
@@ -149,6 +171,7 @@ void FTLine::addPart(const ItemPtr& run, int first, int last) {
     }
     if (items.size() == 1 && entryIsEmpty(items.front(), true)) {
         items.clear();
+        selections.reset();
         length = 0;
     }
     // As a copy cut to the part would: the characters that lie inside the run.
@@ -159,14 +182,22 @@ void FTLine::addPart(const ItemPtr& run, int first, int last) {
     length += entry.length();
 }
 
-void FTLine::setLineType(int type, double before, double after) {
+void FTLine::setLineType(int type) {
     lineType = static_cast<std::int8_t>(type);
-    beforeSpace = before;
-    afterSpace = after;
 }
 
-void FTLine::setLineSpacing(double spacing) {
-    lineSpacing = spacing;
+// The spaces and the spacing are read from the paragraph rather than kept in every line: a change
+// to any of them makes the paragraph compose its lines again.
+double FTLine::getBeforeSpace() const {
+    return lineType == LineTypeFirst || lineType == LineTypeOnly ? paragraph->getBeforeParagraphSpace() : 0.0;
+}
+
+double FTLine::getAfterSpace() const {
+    return lineType == LineTypeLast || lineType == LineTypeOnly ? paragraph->getAfterParagraphSpace() : 0.0;
+}
+
+double FTLine::getLineSpacing() const {
+    return paragraph->getLineSpacing();
 }
 
 void FTLine::trim(int alignmentCode) {
@@ -220,6 +251,7 @@ bool FTLine::handleLeadingSpaces(int index) {
     blanks->setParagraph(paragraph);
     run->deleteLeft(static_cast<int>(k) + 1);
     items.insert(items.begin() + index, Entry{blanks, 0, 0});
+    selectionSplit(static_cast<size_t>(index), static_cast<size_t>(index));
     return true;
 }
 
@@ -255,6 +287,7 @@ bool FTLine::handleTrailingSpaces(int index) {
     blanks->setParagraph(paragraph);
     run->deleteRight(static_cast<int>(k));
     items.insert(items.begin() + index + 1, Entry{blanks, 0, 0});
+    selectionSplit(static_cast<size_t>(index), static_cast<size_t>(index) + 1);
     return true;
 }
 
@@ -317,7 +350,7 @@ void FTLine::moveTo(int newParagraphOffset) {
 }
 
 void FTLine::computeDecent() {
-    const double scale = parentControl->getDisplayScale();
+    const double scale = control().getDisplayScale();
     double textDescent = 0.0;
     int pictureHeight = 0;
     for (const auto& entry : items) {
@@ -360,7 +393,7 @@ double FTLine::getHeight(double scale) {
         for (const auto& entry : items)
             height = std::max(height, entry.item->getHeight(scale));
     }
-    return height * lineSpacing;
+    return height * getLineSpacing();
 }
 
 double FTLine::getDescent(double scale) {
@@ -379,9 +412,9 @@ double FTLine::getWidth(double scale) {
 }
 
 double FTLine::getLineHeight(bool withBeforeSpace, double scale) {
-    double h = getHeight(scale) + FTUtilities::getScaledLength(afterSpace, scale, 72.0);
+    double h = getHeight(scale) + FTUtilities::getScaledLength(getAfterSpace(), scale, 72.0);
     if (withBeforeSpace)
-        h += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
+        h += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     return h;
 }
 
@@ -499,8 +532,14 @@ bool FTLine::containsPicture(const FTPicture& picture) const {
 bool FTLine::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
     for (const auto& entry : items) {
         if (entry.item->getId() == picture.getId()) {
+            // Only a copy of the picture, a picture too, carries its id.
             int page = 0;
-            entry.item->getLastDrawnCoordinates(page, x, y);
+            if (const auto* drawn = dynamic_cast<const FTPicture*>(entry.item.get())) {
+                drawn->getLastDrawnCoordinates(page, x, y);
+            } else {
+                x = 0;
+                y = 0;
+            }
             return true;
         }
     }
@@ -513,7 +552,7 @@ QString FTLine::dump() const {
     QString out;
     for (const auto& entry : items) {
         if (isTab(*entry.item)) {
-            const int w = static_cast<int>(entry.item->getWidth(parentControl->getDisplayScale(), 0.0));
+            const int w = static_cast<int>(entry.item->getWidth(control().getDisplayScale(), 0.0));
             out += QStringLiteral("<tab-") + QString::number(w) + QLatin1Char('>');
         } else if (isPicture(*entry.item)) {
             out += QStringLiteral("<picture>");
@@ -563,7 +602,7 @@ bool FTLine::isPointInLine(int x, int y, bool yOnly) {
     if (yOnly)
         return top <= y && y <= bottom;
     // The line was drawn, and its xPos recorded, at the display scale: its extent is measured there.
-    const double drawnWidth = getWidth(parentControl->getDisplayScale());
+    const double drawnWidth = getWidth(control().getDisplayScale());
     return xPos <= x && x <= xPos + drawnWidth && top <= y && y <= bottom;
 }
 
@@ -586,20 +625,11 @@ bool FTLine::getSelectionDimensions(int& left, int& topOut, int& widthOut, int& 
         if (!entry.item->isSelected(partOf(entry, position)))
             continue;
         any = true;
-        int x = 0, y = 0, w = 0, h = 0;
-        if (entry.isPart()) {
-            const QRect r = partSelection(i);
-            x = r.x();
-            y = r.y();
-            w = r.width();
-            h = r.height();
-        } else {
-            entry.item->getSelectionDimensions(x, y, w, h);
-        }
-        left = std::min(left, x);
-        topOut = std::min(topOut, y);
-        widthOut += w;
-        heightOut = std::max(heightOut, h);
+        const QRect r = selectionOf(i);
+        left = std::min(left, r.x());
+        topOut = std::min(topOut, r.y());
+        widthOut += r.width();
+        heightOut = std::max(heightOut, r.height());
     }
     return any;
 }
@@ -637,14 +667,15 @@ void FTLine::setDrawnGeometry(int x, int baseline, int bandTop, int bandBottom) 
 // ---- drawing ----
 
 double FTLine::drawingScale(bool printing, double printScale) const {
-    return printing ? printScale : parentControl->getDisplayScale();
+    return printing ? printScale : control().getDisplayScale();
 }
 
 int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
                  double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
                  double printScale, bool lastParagraphOfDocument, bool pilcrowSelected) {
-    parentControl->callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit,
-                                rightLimit, alignmentCode, printing, printScale);
+    FTControlServices& services = control();
+    services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit, rightLimit,
+                          alignmentCode, printing, printScale);
     if (items.empty())
         return static_cast<int>(getLineHeight(withBeforeSpace, 1.0));
     drawBeforeSpace = withBeforeSpace;
@@ -655,7 +686,7 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     const double scale = drawingScale(printing, printScale);
     double baselineOffset = getAscent(scale);
     if (withBeforeSpace)
-        baselineOffset += FTUtilities::getScaledLength(beforeSpace, scale, 72.0);
+        baselineOffset += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     const double baseline = y + baselineOffset;
     int bandHeight = 0;
     // A line wholly above or below the painter's clip is placed, as hit tests and the caret read it,
@@ -673,8 +704,8 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     top = static_cast<int>(y);
     // Outside page view y is a display coordinate: the scroll position turns it into a position on
     // the continuous page, where hit tests look for it.
-    if (!parentControl->isPageViewMode())
-        top += std::abs(parentControl->getYDisplayPosition());
+    if (!services.isPageViewMode())
+        top += std::abs(services.getYDisplayPosition());
     bottom = top + bandHeight;
     return bandHeight;
 }
@@ -690,18 +721,14 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
     for (size_t i = 0; i < items.size(); ++i) {
         const Entry& entry = items[i];
         const bool last = i + 1 == items.size();
+        // An entry drawn without a highlight keeps the one it drew last.
+        QRect selection = kNoSelection;
         if (entry.isPart()) {
-            QRect selection = kNoSelection;
             asRun(entry.item.get())
                 ->drawPartBackground(g, partOf(entry, p), static_cast<int>(cursor), rightLimit, y, band,
                                      printing, printScale, selection);
-            if (selection != kNoSelection) {
-                if (!partSelections)
-                    partSelections = std::make_unique<std::vector<QRect>>();
-                if (partSelections->size() < items.size())
-                    partSelections->resize(items.size(), kNoSelection);
-                (*partSelections)[i] = selection;
-            }
+            if (selection != kNoSelection)
+                keepSelection(i, selection);
             // A part is measured where something is placed after it; a line of one part is as wide
             // as it, and that width is kept at the scale of 1.
             if (last && !markFollows)
@@ -712,7 +739,9 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
                 cursor += entryWidth(entry, scale, cursor - x);
         } else {
             entry.item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit,
-                                       rightLimit, y, band, printing, printScale);
+                                       rightLimit, y, band, printing, printScale, selection);
+            if (selection != kNoSelection)
+                keepSelection(i, selection);
             cursor += entry.item->getWidth(scale, cursor - x);
         }
         p += entry.length();
@@ -742,7 +771,7 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
             cursor += entryWidth(entry, scale, cursor - x);
         } else {
             entry.item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline),
-                                       leftLimit, rightLimit, beforeSpace, afterSpace, printing, printScale);
+                                       leftLimit, rightLimit, getBeforeSpace(), getAfterSpace(), printing, printScale);
             cursor += entry.item->getWidth(scale, cursor - x);
         }
         p += entry.length();
@@ -759,17 +788,16 @@ void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double sca
     const QString mark(QChar(0x00B6));
     if (selectPilcrow) {
         const int w = static_cast<int>(QFontMetricsF(font).horizontalAdvance(mark) + 1);
-        const QColor fill = parentControl->getFocusState()
-                                ? QGuiApplication::palette().color(QPalette::Highlight)
-                                : QColor(0xDA, 0xDA, 0xDA);
+        const QColor fill = control().getFocusState() ? QGuiApplication::palette().color(QPalette::Highlight)
+                                                      : QColor(0xDA, 0xDA, 0xDA);
         g.fillRect(x, y, w, bandHeight, fill);
     }
-    if (parentControl->ShowPilcrows() && (parentControl->ShowInvisibles() || selectPilcrow)) {
+    if (control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow)) {
         int markY = y;
         if (lineType == LineTypeOnly && drawBeforeSpace)
-            markY += static_cast<int>(FTUtilities::getScaledLength(beforeSpace, scale, 72.0));
+            markY += static_cast<int>(FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0));
         g.setFont(font);
-        g.setPen(parentControl->InvisiblesColor());
+        g.setPen(control().InvisiblesColor());
         g.drawText(QPointF(x, markY + static_cast<int>(getAscent(scale))), mark);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTSmallVector.h"
 
 #include <QString>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class FTControlServices;
 class FTObject;
 class FTParagraph;
 class FTParagraphProxy;
@@ -43,7 +43,10 @@ enum FTLineType {
 // Offsets: `paragraphOffset` is the 1-based position in the paragraph of the line's first character
 // (0 for the placeholder line of an empty paragraph); an offset within a line counts characters from
 // the line's start.
-class FTLine : public FTBase {
+//
+// A document holds millions of lines: a line is no engine object of its own (no tag, no virtual
+// functions) and reaches its control through its paragraph, which composed it with its own control.
+class FTLine {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
     // An item as the line holds it: whole (first 0), or characters first .. last of a style run.
@@ -59,9 +62,9 @@ public:
     using ItemList = FTSmallVector<Entry, 1>;
 
     // A new line holds no item until its first arrives. The paragraph link is non-owning: the
-    // paragraph owns its lines.
-    FTLine(FTControlServices* control, FTParagraph* paragraph, int paragraphOffset, double lineSpacing);
-    ~FTLine() override;
+    // paragraph owns its lines. A missing paragraph, or one without a control, raises FTNilObjectError.
+    FTLine(FTParagraph* paragraph, int paragraphOffset);
+    ~FTLine();
 
     FTLine(const FTLine&) = delete;
     FTLine& operator=(const FTLine&) = delete;
@@ -70,16 +73,16 @@ public:
 
     // Appends the item (dropping a lone empty run in front of it first) and numbers it from the
     // line's offset.
-    virtual void addObject(const ItemPtr& item);
+    void addObject(const ItemPtr& item);
     // Appends characters first .. last of the run, referring to the run rather than copying them; all
     // of it is added as the run itself.
     void addPart(const ItemPtr& run, int first, int last);
-    virtual void setLineType(int type, double beforeSpace, double afterSpace);
-    virtual void setLineSpacing(double spacing);
+    // The type tells which of its paragraph's spaces the line carries.
+    void setLineType(int type);
     // Splits the blanks at the ends of the line off the runs that carry underline, strike-through
     // or mark, so that those are not drawn under them; then renumbers the items.
-    virtual void trim(int alignment);
-    virtual void updateLinePositions();
+    void trim(int alignment);
+    void updateLinePositions();
     // Moves the line to another first position in its paragraph, its items with it.
     void moveTo(int newParagraphOffset);
     // Whether the items still hold the characters the line was made of. A line kept over an edit
@@ -92,68 +95,71 @@ public:
     // parts of one run share one copy.
     void keepCopiesOf(const std::vector<const FTObject*>& sortedItems, std::vector<ItemPtr>& copies);
     // Gives the line's pictures a descent taken from its text (5% of the tallest picture without text).
-    virtual void computeDecent();
+    void computeDecent();
 
     // ---- metrics ----
 
-    virtual double getAscent(double scale);
+    double getAscent(double scale);
     // The tallest item at the scale times the line spacing.
-    virtual double getHeight(double scale);
-    virtual double getDescent(double scale);
-    virtual double getWidth(double scale);
+    double getHeight(double scale);
+    double getDescent(double scale);
+    double getWidth(double scale);
     // getHeight plus the line's own space after and, when asked, its own space before.
-    virtual double getLineHeight(bool withBeforeSpace, double scale);
+    double getLineHeight(bool withBeforeSpace, double scale);
     // Width of the line's first `offset` characters.
-    virtual double getOffsetWidth(int offset, double scale);
-    virtual double getOffsetAscent(int offset, double scale);
-    virtual double getOffsetDecent(int offset, double scale);
+    double getOffsetWidth(int offset, double scale);
+    double getOffsetAscent(int offset, double scale);
+    double getOffsetDecent(int offset, double scale);
 
     // ---- queries ----
 
     // Raises FTOutOfRangeError outside 0 .. getItemCount() - 1. Where the line holds only part of a
     // run, the run itself (the paragraph's, or the line's copy of it): its text and positions are the
     // whole run's, and getEntry, getItemText and getItemPosition tell the part.
-    virtual ItemPtr getItem(int index) const;
+    ItemPtr getItem(int index) const;
     // The item at the index as the line holds it: whole, or the range of its characters.
     const Entry& getEntry(int index) const;
     // The characters the line holds of the item at the index, and the paragraph position of the first.
     QString getItemText(int index) const;
     int getItemPosition(int index) const;
-    virtual int getItemCount() const { return static_cast<int>(items.size()); }
+    int getItemCount() const { return static_cast<int>(items.size()); }
     // The item whose 1-based paragraph positions on the line hold the position (a run where the line
     // holds part of it); none for zero-length items.
-    virtual ItemPtr getItemFromOffset(int position) const;
-    virtual int getLength() const { return length; }
-    virtual int getId() const { return id; }
-    virtual int getLineType() const { return lineType; }
-    virtual int getParagraphOffset() const { return paragraphOffset; }
-    virtual int getYPos() const { return yPos; }
+    ItemPtr getItemFromOffset(int position) const;
+    int getLength() const { return length; }
+    int getId() const { return id; }
+    int getLineType() const { return lineType; }
+    int getParagraphOffset() const { return paragraphOffset; }
+    int getYPos() const { return yPos; }
     FTParagraph* getParagraph() const { return paragraph; }
-    double getBeforeSpace() const { return beforeSpace; }
-    double getAfterSpace() const { return afterSpace; }
-    double getLineSpacing() const { return lineSpacing; }
+    // The paragraph's space before on the line that begins it, and its space after on the line that
+    // ends it; 0 on the others.
+    double getBeforeSpace() const;
+    double getAfterSpace() const;
+    // The paragraph's line spacing.
+    double getLineSpacing() const;
     int getAlignment() const { return alignment; }
-    virtual QString getText();
-    virtual bool hasTabs() const;
-    virtual bool isEmpty(bool strict) const;
-    virtual bool containsPicture(const FTPicture& picture) const;
-    virtual bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
-    virtual QString dump() const;
-    virtual void dumpRuns(QStringList& lines) const;
+    QString getText();
+    bool hasTabs() const;
+    bool isEmpty(bool strict) const;
+    bool containsPicture(const FTPicture& picture) const;
+    bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
+    QString dump() const;
+    void dumpRuns(QStringList& lines) const;
 
     // ---- hit testing and selection geometry ----
 
     // The number of characters before the boundary nearest x (pixels from the line's first item at
     // the scale): -1 left of the line, the length past its end, the length + 1 past the end of the
     // line that ends its paragraph.
-    virtual int findOffset(double x, double scale);
+    int findOffset(double x, double scale);
     // Whether the point lies in the line's band as last drawn; with yOnly only y counts.
-    virtual bool isPointInLine(int x, int y, bool yOnly);
-    virtual void getDrawnPosition(int& x, int& y) const;
-    virtual bool getSelectionDimensions(int& left, int& top, int& width, int& height) const;
-    virtual bool isLineSelected() const;
-    virtual bool isFirstPositionSelected() const;
-    virtual bool isLastPositionSelected() const;
+    bool isPointInLine(int x, int y, bool yOnly);
+    void getDrawnPosition(int& x, int& y) const;
+    bool getSelectionDimensions(int& left, int& top, int& width, int& height) const;
+    bool isLineSelected() const;
+    bool isFirstPositionSelected() const;
+    bool isLastPositionSelected() const;
 
     // ---- drawing ----
 
@@ -161,13 +167,13 @@ public:
     // the items' foregrounds, and records where the line was drawn. x is the line's left as the slice
     // placed it, y the top of its band, both at the drawing scale (the print scale when printing,
     // else the display scale). Answers the band's height in whole pixels.
-    virtual int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
-                     double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
-                     double printScale, bool lastParagraphOfDocument, bool pilcrowSelected);
-    virtual int drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit,
-                                bool withBeforeSpace, bool printing, double printScale);
-    virtual void drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit,
-                                 int rightLimit, bool printing, double printScale);
+    int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page, double x,
+             double y, int leftLimit, int rightLimit, int alignmentCode, bool printing, double printScale,
+             bool lastParagraphOfDocument, bool pilcrowSelected);
+    int drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit, bool withBeforeSpace,
+                        bool printing, double printScale);
+    void drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit, int rightLimit,
+                         bool printing, double printScale);
 
     // ---- what the last drawing recorded ----
 
@@ -208,8 +214,14 @@ private:
     static double entryWidth(const Entry& entry, double scale, double xOffset);
     static double entryWidth(const Entry& entry, int first, int last, double scale, double xOffset);
     static bool entryIsEmpty(const Entry& entry, bool strict);
-    // The selection highlight a part drew last (or, never drawn, the run's, as a copy of it had).
-    QRect partSelection(size_t index) const;
+    // The selection highlight the entry drew last; a rectangle at 0 with no extent where it drew
+    // none, as an item that was never drawn selected answered.
+    QRect selectionOf(size_t index) const;
+    // Keeps the highlight the entry at the index drew.
+    void keepSelection(size_t index, const QRect& rect);
+    // An entry split off the one at `from` now stands at `index`: it was drawn with it.
+    void selectionSplit(size_t from, size_t index);
+    FTControlServices& control() const;
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
     double drawingScale(bool printing, double printScale) const;
@@ -219,18 +231,17 @@ private:
     // Every composed line has these: the wide members first and the narrow ones last, so that no
     // padding stands between them. A line with parts is as large as one that held copies of them: the
     // ascent and height share the scale they were measured at, and the codes and flags take a byte.
-    double afterSpace = 0.0;
     double ascent = -1.0;
-    double beforeSpace = 0.0;
     double height = -1.0;
-    double lineSpacing = 1.0;
     // The scale the ascent and height were measured at.
     double metricsScale = 0.0;
     double width = -1.0;
     FTParagraph* paragraph = nullptr;
     ItemList items;
-    // The selection highlights the parts drew, by entry; made when a part is first drawn selected.
-    std::unique_ptr<std::vector<QRect>> partSelections;
+    // The selection highlights the entries drew, by entry; made when one is first drawn selected, so
+    // that only lines drawn selected pay for it. The items do not keep them: a run lies on one line
+    // whole or on several in parts, and only a line knows which of its characters it drew.
+    std::unique_ptr<std::vector<QRect>> selections;
     int id = 0;
     int length = 0;
     int bottom = 0;
@@ -245,5 +256,3 @@ private:
     bool endOfDoc : 1 = false;
     bool selectPilcrow : 1 = false;
 };
-
-using FTLinePtr = std::shared_ptr<FTLine>;

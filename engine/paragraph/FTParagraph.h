@@ -64,7 +64,7 @@ public:
     // paragraph alone owns its slices (pages list them without owning them), so a slice carries no
     // shared count.
     using ItemList = FTSmallVector<ItemPtr, 1>;
-    using LineList = FTSmallVector<std::shared_ptr<FTLine>, 1>;
+    using LineList = FTSmallVector<std::unique_ptr<FTLine>, 1>;
     using ProxyList = FTSmallVector<std::unique_ptr<FTParagraphProxy>, 1>;
 
     // A paragraph that takes the template's paragraph style, attributes and copies of its tab stops.
@@ -416,12 +416,12 @@ private:
     ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
 
     // Line breaking (FTParagraphLines.cpp).
-    std::shared_ptr<FTLine> parseLine(int& offset, double width, bool first);
+    std::unique_ptr<FTLine> parseLine(int& offset, double width, bool first);
     void findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset, double width);
     void trimEndPosition(int startItem, int startOffset, int& endItem, int& endOffset) const;
     // Moves a line's end over the blanks that follow it, so that the next line starts at content.
     void hangFollowingBlanks(int& endItem, int& endOffset) const;
-    std::shared_ptr<FTLine> getSubRun(int paragraphOffset, int startItem, int startOffset, int endItem,
+    std::unique_ptr<FTLine> getSubRun(int paragraphOffset, int startItem, int startOffset, int endItem,
                                       int endOffset);
     ItemPtr cloneItem(const ItemPtr& item) const;
     // Called before items first..last change in place or leave the paragraph: a composed line that

@@ -110,38 +110,45 @@ void FTParagraph::composeLines() {
     // paragraph at the start of one of them, that line and every one after it come out as they were,
     // only moved by what the change added or took away. Tabs take their places from the line they
     // stand on, so a paragraph with tabs is broken to its end.
-    LineList below;
     const int shift = getLength() - composedLength;
     const int unchangedFrom = getLength() - keptAtEnd + 1;
-    // The old lines live until the new ones are made, so that no new line takes an old one's place
-    // in memory and passes for a line kept.
-    const LineList previous = lines;
-    if (characterInsertionPoint >= 0 && !singleView && keptAtEnd > 0 && layout == composedLayout &&
-        static_cast<int>(lines.size()) > std::max(restartLine, 1) && !hasTabs())
-        below.assign(lines.begin() + std::max(restartLine, 1), lines.end());
+    // The old lines from the restart on leave the paragraph's list, but live until the new ones are
+    // made, so that no new line takes an old one's place in memory and passes for a line kept.
+    LineList previous;
+    const size_t firstDropped = std::min(static_cast<size_t>(restartLine), lines.size());
+    for (size_t i = firstDropped; i < lines.size(); ++i)
+        previous.push_back(std::move(lines[i]));
     clearLines(restartLine - 1);
+    // Those that may be taken over: previous[belowFrom ..], the first old line never.
+    size_t belowFrom = previous.size();
+    if (characterInsertionPoint >= 0 && !singleView && keptAtEnd > 0 && layout == composedLayout &&
+        static_cast<int>(firstDropped + previous.size()) > std::max(restartLine, 1) && !hasTabs())
+        belowFrom = static_cast<size_t>(std::max(restartLine, 1)) - firstDropped;
     updatePositions(false);
 
     composedLayout = layout;
     const size_t firstNewLine = lines.size();
     // After a new line: true when the lines below were taken over and breaking is done.
+    // Once taken over (moved into the paragraph's list), the lines below are never looked at again.
     auto takeOverBelow = [&]() {
-        if (below.empty() || running < unchangedFrom)
+        if (belowFrom >= previous.size() || running < unchangedFrom)
             return false;
         const int oldStart = running - shift;
-        const auto found = std::lower_bound(below.begin(), below.end(), oldStart,
-                                            [](const std::shared_ptr<FTLine>& line, int start) {
+        const auto below = previous.begin() + static_cast<std::ptrdiff_t>(belowFrom);
+        const auto found = std::lower_bound(below, previous.end(), oldStart,
+                                            [](const std::unique_ptr<FTLine>& line, int start) {
                                                 return line->getParagraphOffset() < start;
                                             });
-        if (found == below.end() || (*found)->getParagraphOffset() != oldStart)
+        if (found == previous.end() || (*found)->getParagraphOffset() != oldStart)
             return false;
-        if (!std::all_of(found, below.end(),
-                         [](const std::shared_ptr<FTLine>& line) { return line->holdsItemsIntact(); }))
+        if (!std::all_of(found, previous.end(),
+                         [](const std::unique_ptr<FTLine>& line) { return line->holdsItemsIntact(); }))
             return false;
-        for (auto it = found; it != below.end(); ++it) {
+        for (auto it = found; it != previous.end(); ++it) {
             (*it)->moveTo((*it)->getParagraphOffset() + shift);
-            lines.push_back(*it);
+            lines.push_back(std::move(*it));
         }
+        belowFrom = previous.size();
         return true;
     };
     size_t trimmedUpTo = 0;
@@ -149,13 +156,13 @@ void FTParagraph::composeLines() {
         lines.clear();
         int offset = 1;
         if (auto line = parseLine(offset, 0.0, true))
-            lines.push_back(line);
+            lines.push_back(std::move(line));
         trimmedUpTo = lines.size();
     } else {
         bool done = false;
         if (restartLine == 0) {
             if (auto line = parseLine(running, std::max(getFirstLineWidth(1.0), kMinimumLineWidth), true)) {
-                lines.push_back(line);
+                lines.push_back(std::move(line));
                 trimmedUpTo = lines.size();
                 done = takeOverBelow();
             }
@@ -163,28 +170,27 @@ void FTParagraph::composeLines() {
         if (!lines.empty() && !done) {
             const double width = std::max(getWrapWidth(), kMinimumLineWidth);
             while (auto line = parseLine(running, width, false)) {
-                lines.push_back(line);
+                lines.push_back(std::move(line));
                 trimmedUpTo = lines.size();
                 if (takeOverBelow())
                     break;
             }
         }
     }
-    below.clear();
 
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
-        auto line = std::make_shared<FTLine>(parentControl, this, 0, getLineSpacing());
+        auto line = std::make_unique<FTLine>(this, 0);
         line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true) : cloneItem(items.front()));
         line->computeDecent();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
     }
 
     if (lines.size() == 1) {
-        lines.front()->setLineType(LineTypeOnly, getBeforeParagraphSpace(), getAfterParagraphSpace());
+        lines.front()->setLineType(LineTypeOnly);
     } else {
-        lines.front()->setLineType(LineTypeFirst, getBeforeParagraphSpace(), 0.0);
-        lines.back()->setLineType(LineTypeLast, 0.0, getAfterParagraphSpace());
+        lines.front()->setLineType(LineTypeFirst);
+        lines.back()->setLineType(LineTypeLast);
     }
     // Lines kept or taken over were trimmed when they were broken.
     for (size_t i = std::min(firstNewLine, lines.size());
@@ -219,7 +225,7 @@ void FTParagraph::setComposeLinesHint(int offset) {
     }
 }
 
-std::shared_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /*first*/) {
+std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /*first*/) {
     if (parentControl && parentControl->isSingleViewMode()) {
         if (items.empty() || getLength() == 0)
             return nullptr;
@@ -390,9 +396,9 @@ void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, 
     getIndexOffsetFromPosition(end, endItem, endOffset);
 }
 
-std::shared_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startItem, int startOffset,
+std::unique_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startItem, int startOffset,
                                                int endItem, int endOffset) {
-    auto line = std::make_shared<FTLine>(parentControl, this, paragraphOffset, getLineSpacing());
+    auto line = std::make_unique<FTLine>(this, paragraphOffset);
     // A run the line holds only part of is referred to with the part's range: no copy of the run or
     // of its text is made for the line.
     auto addCut = [&](const ItemPtr& item, int first, int last) {

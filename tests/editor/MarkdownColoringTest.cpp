@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,23 +141,43 @@ TEST_F(MarkdownColoringTest, TellsNumberedListItemsApart) {
         EXPECT_EQ(MarkdownColoring::isBulletNumber(text), expected) << text.toStdString();
 }
 
-TEST_F(MarkdownColoringTest, RecolouringReusesTheRunsItTookOut) {
-    editor.setText(QStringLiteral("Some *word here* end"));
+TEST_F(MarkdownColoringTest, RecolouringReusesOnlyTheRunsNoLineShows) {
+    const auto itemsOf = [](const FTParagraph& paragraph) {
+        std::vector<const FTObject*> items;
+        for (int i = 0; i < paragraph.getItemCount(); ++i)
+            items.push_back(paragraph.getItem(i).get());
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    // Not composed yet: no line holds a run, and the same runs come back from the top of the stack.
+    editor.document->setText(QStringLiteral("Some *word here* end"));
     FTParagraph& paragraph = *editor.document->getParagraph(0);
-    std::vector<const FTObject*> before;
-    for (int i = 0; i < paragraph.getItemCount(); ++i)
-        before.push_back(paragraph.getItem(i).get());
-    const int cached = editor.coloring->cachedRunCount();
-
     editor.coloring->colorCodeLine(0);
-    // The same runs come back, from the top of the stack, and the stack is as it was.
+    const std::vector<const FTObject*> uncomposed = itemsOf(paragraph);
+    const int cached = editor.coloring->cachedRunCount();
+    editor.coloring->colorCodeLine(0);
     EXPECT_EQ(editor.coloring->cachedRunCount(), cached);
-    std::vector<const FTObject*> after;
-    for (int i = 0; i < paragraph.getItemCount(); ++i)
-        after.push_back(paragraph.getItem(i).get());
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(before, after);
+    EXPECT_EQ(itemsOf(paragraph), uncomposed);
+
+    // Composed, the line shares the runs: recolouring leaves them to it, so that the line still reads
+    // as it was composed until the next composition, and makes new ones.
+    editor.control.update(true, true);
+    ASSERT_EQ(paragraph.getLineCount(), 1);
+    const std::vector<const FTObject*> shown = itemsOf(paragraph);
+    editor.coloring->colorCodeLine(0);
+    EXPECT_EQ(paragraph.getLine(0)->getText(), QStringLiteral("Some *word here* end"));
+    std::vector<const FTObject*> common;
+    const std::vector<const FTObject*> recoloured = itemsOf(paragraph);
+    std::set_intersection(shown.begin(), shown.end(), recoloured.begin(), recoloured.end(),
+                          std::back_inserter(common));
+    EXPECT_TRUE(common.empty());
+    EXPECT_EQ(describe(paragraph), (QStringList{"Some |000000", "*word here*|ff0000", " end|000000"}));
+    // Composed again, the line shows the new runs.
+    paragraph.makeDirty();
+    editor.control.update(true, true);
+    ASSERT_EQ(paragraph.getLineCount(), 1);
+    EXPECT_EQ(paragraph.getLine(0)->getText(), QStringLiteral("Some *word here* end"));
+    EXPECT_EQ(paragraph.getLine(0)->getItem(1), paragraph.getItem(1));
 }
 
 TEST_F(MarkdownColoringTest, RecolouredRunsTakeTheControlsPresentFontAndSize) {

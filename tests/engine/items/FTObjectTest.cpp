@@ -284,14 +284,10 @@ TEST_F(FTObjectTest, HighlightWidthRules) {
         doc.select(0, c.startOffset, 0, c.endOffset);
         QImage img = canvas(600);
         QPainter g(&img);
-        it->drawSelectedBackground(g, 100, c.lineRight, 5.0, 12.0, false);
+        QRect drawn;
+        it->drawSelectedBackground(g, 100, c.lineRight, 5.0, 12.0, false, drawn);
         g.end();
-        int x, y, w, h;
-        it->getSelectionDimensions(x, y, w, h);
-        EXPECT_EQ(x, c.expectedLeft) << c.name;
-        EXPECT_EQ(w, c.expectedWidth) << c.name;
-        EXPECT_EQ(y, 5) << c.name;
-        EXPECT_EQ(h, 12) << c.name;
+        EXPECT_EQ(drawn, QRect(c.expectedLeft, 5, c.expectedWidth, 12)) << c.name;
         EXPECT_EQ(img.pixelColor(c.expectedLeft + 1, 10), QColor(218, 218, 218)) << c.name;
         EXPECT_EQ(img.pixelColor(c.expectedLeft + c.expectedWidth, 10), QColor(Qt::white)) << c.name;
     }
@@ -303,9 +299,12 @@ TEST_F(FTObjectTest, PrintingPaintsNoHighlight) {
     doc.select(0, 0, 0, 4);
     QImage img = canvas();
     QPainter g(&img);
-    it->drawSelectedBackground(g, 10, 500, 0, 12, true);
+    // The highlight a line kept from an earlier drawing stays as it was.
+    QRect kept(1, 2, 3, 4);
+    it->drawSelectedBackground(g, 10, 500, 0, 12, true, kept);
     g.end();
     EXPECT_EQ(img.pixelColor(15, 5), QColor(Qt::white));
+    EXPECT_EQ(kept, QRect(1, 2, 3, 4));
 }
 
 TEST_F(FTObjectTest, SelectionColourFollowsFocusAndBackground) {
@@ -383,18 +382,6 @@ TEST_F(FTObjectTest, ZeroLengthItemsDrawNoLines) {
     g.end();
     for (int y = 0; y < img.height(); ++y)
         ASSERT_EQ(img.pixelColor(15, y), QColor(Qt::white)) << y;
-}
-
-TEST_F(FTObjectTest, ForegroundRemembersWhereItWasDrawn) {
-    FTObject it(&ctl, false);
-    QImage img = canvas();
-    QPainter g(&img);
-    it.drawForeground(g, 3, 40, 25, 0, 100, 0, 0, false, 1);
-    int page, x, y;
-    it.getLastDrawnCoordinates(page, x, y);
-    EXPECT_EQ(page, 3);
-    EXPECT_EQ(x, 40);
-    EXPECT_EQ(y, 25);
 }
 
 TEST_F(FTObjectTest, OwnBackgroundColourFillsItsWidthOrFivePixels) {

@@ -319,13 +319,30 @@ protected:
     QImage paint(FTPicture& p, bool printing = false, double scale = 1.0) {
         QImage img = canvas(300, 120);
         QPainter g(&img);
-        p.drawBackground(g, 20, 0, 0, 300, 0, 110, printing, scale);
+        p.drawBackground(g, 20, 0, 0, 300, 0, 110, printing, scale, selection);
         p.drawForeground(g, 0, 20, 100, 0, 300, 0, 0, printing, scale);
         g.end();
         return img;
     }
     FakeParagraph para{0, 1};
+    // The highlight the last paint drew, as a line keeps it: left alone where none was drawn.
+    const QRect notDrawn{-5, -5, 1, 1};
+    QRect selection = notDrawn;
 };
+
+TEST_F(FTPicturePaintTest, RemembersWhereItsForegroundWasDrawn) {
+    auto p = picture(solid(10, 10, QColor(0, 0, 0)));
+    p->setParagraph(&para);
+    int page = -1, x = 0, y = 0;
+    p->getLastDrawnCoordinates(page, x, y);
+    EXPECT_EQ((std::vector<int>{page, x, y}), (std::vector<int>{0, -11, 0})) << "never drawn";
+    QImage img = canvas(100, 60);
+    QPainter g(&img);
+    p->drawForeground(g, 3, 40, 25, 0, 100, 0, 0, false, 1);
+    g.end();
+    p->getLastDrawnCoordinates(page, x, y);
+    EXPECT_EQ((std::vector<int>{page, x, y}), (std::vector<int>{3, 40, 25}));
+}
 
 TEST_F(FTPicturePaintTest, DrawsStandingOnTheBaseline) {
     auto p = picture(solid(100, 50, QColor(0, 128, 0)));
@@ -343,6 +360,7 @@ TEST_F(FTPicturePaintTest, SelectedPictureShowsTheHighlightOverIt) {
     p->setPosition(1);
     doc.select(0, 0, 0, 1);
     QImage img = paint(*p);
+    EXPECT_EQ(selection, QRect(20, 0, 100, 110)) << "the picture's width over the line's band";
     // Grey (218) at 155 of 255 over black.
     const QColor c = img.pixelColor(50, 75);
     EXPECT_NEAR(c.red(), 218 * 155 / 255, 3);
@@ -365,6 +383,7 @@ TEST_F(FTPicturePaintTest, ResizeModeDrawsFrameAndHandlesInsteadOfTheHighlight) 
     EXPECT_EQ(img.pixelColor(20 + 90, 95), QColor(Qt::black)) << "handles are outlined";
     EXPECT_EQ(img.pixelColor(20, 60), QColor(255, 0, 0)) << "the frame";
     EXPECT_EQ(img.pixelColor(50, 60), QColor(0, 0, 255)) << "no highlight in resize mode";
+    EXPECT_EQ(selection, notDrawn);
 }
 
 TEST_F(FTPicturePaintTest, SmallPictureHasOnlyTheCornerHandle) {

@@ -19,12 +19,13 @@ public:
     }
     double width(const QString& text, const FTFontDescription& font, double scale) const override {
         ++widths;
-        return zeroWidth ? 0.0 : FixedWidthMeasurer::width(text, font, scale);
+        return zeroWidth ? 0.0 : FixedWidthMeasurer::width(text, font, scale) + addedWidth;
     }
     mutable int ascents = 0;
     mutable int heights = 0;
     mutable int widths = 0;
     bool zeroWidth = false;
+    double addedWidth = 0.0;
 };
 
 class FTStyleRunMeasureTest : public ItemTest {
@@ -92,6 +93,19 @@ TEST_F(FTStyleRunMeasureTest, EditsEmptyTheCaches) {
     EXPECT_EQ(r->widthCacheSize(), 0);
 }
 
+TEST_F(FTStyleRunMeasureTest, WidthsBeyondThirtyTwoBitsAreMeasuredAgainNotCutDown) {
+    counting.addedWidth = 5e9;
+    auto r = run(QStringLiteral("abcd"));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(r->getWidth(1, 0), 5e9 + 40) << pass;
+        EXPECT_EQ(r->getWidth(2, 3, 1, 0), 5e9 + 20) << pass;
+    }
+    counting.addedWidth = -5e9;
+    r->callScaleChanged();
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(r->getWidth(1, 0), -5e9 + 40) << pass;
+}
+
 TEST_F(FTStyleRunMeasureTest, StretchesOutsideTheRunAreClipped) {
     auto r = run(QStringLiteral("abcd"));
     EXPECT_EQ(r->getWidth(1, 0, 1, 0), 0);
@@ -156,8 +170,12 @@ TEST_F(FTStyleRunPaintTest, SelectedRunPaintsItsHighlight) {
     doc.select(0, 2, 0, 4); // the last two characters
     QImage img = canvas();
     QPainter g(&img);
-    r->drawBackground(g, 10, 0, 0, 200, 0.0, 20.0, false, 1.0);
+    QRect selection;
+    r->drawBackground(g, 10, 0, 0, 200, 0.0, 20.0, false, 1.0, selection);
     g.end();
+    // The last two of four 10-pixel characters: the pixel a highlight adds past its end would reach
+    // past the run.
+    EXPECT_EQ(selection, QRect(30, 0, 20, 20));
     EXPECT_EQ(img.pixelColor(15, 10), QColor(0, 0, 200)) << "own background";
     EXPECT_EQ(img.pixelColor(35, 10), QColor(168, 168, 168)) << "highlight over a background";
     EXPECT_EQ(img.pixelColor(52, 10), QColor(Qt::white));

@@ -1,5 +1,6 @@
 #include "ItemTestSupport.h"
 
+#include "engine/foundation/FTFontName.h"
 #include "engine/items/FTStyleRun.h"
 #include "engine/items/FTTab.h"
 #include "rtf/RTFStyleAttributes.h"
@@ -52,6 +53,35 @@ TEST_F(FTStyleRunTest, SizeStepsStayWithinOneAndAThousand) {
     r.changeSize(1);
     r.makeFontSmaller();
     EXPECT_EQ(r.fontSize(), 1);
+}
+
+TEST_F(FTStyleRunTest, RunsShareTheirFontNamesAndLetThemGoWithTheLastRun) {
+    const int before = FTFontName::namesHeld();
+    {
+        auto readRun = [&](const char* font) {
+            pugi::xml_document x;
+            pugi::xml_node e = x.append_child("FTStyleRun");
+            e.append_attribute("f") = font;
+            return std::make_shared<FTStyleRun>(&ctl, e, true);
+        };
+        auto a = readRun(" Run Test Family One ");
+        auto b = readRun("Run Test Family One");
+        auto c = readRun("Run Test Family Two");
+        EXPECT_EQ(FTFontName::namesHeld(), before + 2) << "each name is held once, however many runs use it";
+        EXPECT_EQ(a->font(), QStringLiteral("Run Test Family One"));
+
+        auto kept = a->cloneRun();
+        a.reset();
+        b.reset();
+        EXPECT_EQ(kept->font(), QStringLiteral("Run Test Family One"))
+            << "the clone keeps the name its source let go";
+        kept->changeFont(QStringLiteral("Run Test Family Two"));
+        EXPECT_EQ(FTFontName::namesHeld(), before + 1);
+        EXPECT_TRUE(kept->isSameStyle(*c));
+        c->changeFont(QString());
+        EXPECT_EQ(c->font(), QStringLiteral("Arial")) << "no name takes the fallback";
+    }
+    EXPECT_EQ(FTFontName::namesHeld(), before);
 }
 
 // ---- text editing ----

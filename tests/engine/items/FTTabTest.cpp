@@ -96,15 +96,14 @@ TEST_F(FTTabTest, SelectedTabFillsToTheTextAreasEdge) {
     QImage img = canvas(300);
     QPainter g(&img);
     // x 41 with line left 0: offset 40, width 104, cut at line right 100.
-    t->drawBackground(g, 41, 0, 0, 100, 0, 20, false, 1);
+    QRect selection;
+    t->drawBackground(g, 41, 0, 0, 100, 0, 20, false, 1, selection);
     g.end();
     EXPECT_EQ(img.pixelColor(45, 10), QColor(218, 218, 218));
     EXPECT_EQ(img.pixelColor(99, 10), QColor(218, 218, 218));
     EXPECT_EQ(img.pixelColor(100, 10), QColor(Qt::white));
-    int sx, sy, sw, sh;
-    t->getSelectionDimensions(sx, sy, sw, sh);
-    EXPECT_EQ(sx, 41);
-    EXPECT_EQ(sw, 104);
+    // The highlight's rectangle is the tab's whole width, though the fill stops at the line's right.
+    EXPECT_EQ(selection, QRect(41, 0, 104, 20));
 }
 
 TEST_F(FTTabTest, UnderlineAlongTheWholeWidthAndTheInvisibleDot) {

@@ -70,8 +70,8 @@ public:
 protected:
     // The line the paragraph made before lines referred to runs: its whole items shared, the runs it
     // holds part of copied and cut, then trimmed as composition trims it.
-    std::shared_ptr<FTLine> lineOfCopies(const FTLine& composed) {
-        auto line = std::make_shared<FTLine>(&control, p, composed.getParagraphOffset(), p->getLineSpacing());
+    std::unique_ptr<FTLine> lineOfCopies(const FTLine& composed) {
+        auto line = std::make_unique<FTLine>(p, composed.getParagraphOffset());
         const int from = composed.getParagraphOffset();
         const int to = from + composed.getLength() - 1;
         for (int i = 0; i < p->getItemCount(); ++i) {
@@ -89,7 +89,7 @@ protected:
                 item->getText(std::max(from, start) - start + 1, std::min(to, end) - start + 1), -1);
             line->addObject(copy);
         }
-        line->setLineType(composed.getLineType(), composed.getBeforeSpace(), composed.getAfterSpace());
+        line->setLineType(composed.getLineType());
         line->trim(p->getAlignment());
         return line;
     }
@@ -349,12 +349,11 @@ TEST_F(LinePartsTest, TrimmingAPartLeavesTheParagraphsRunAndTheOtherLinesAlone) 
 }
 
 // Drawing a selected part records the highlight in its line: another line holding a part of the same
-// run, drawn after it, must not overwrite it, nor may the paragraph's run take it.
+// run, drawn after it, must not overwrite it.
 TEST_F(LinePartsTest, EachLineKeepsTheSelectionItDrewOfItsPart) {
     compose({run(QStringLiteral("aaaa bbbb cccc dddd eeee"))});
     ASSERT_EQ(p->getLineCount(), 3);
     doc->setSelectionRange(0, 2, 0, 22);
-    p->getItem(0)->saveSelectDimensions(1, 2, 3, 4);
     QImage canvas(200, 60, QImage::Format_ARGB32);
     canvas.fill(Qt::white);
     {
@@ -372,9 +371,6 @@ TEST_F(LinePartsTest, EachLineKeepsTheSelectionItDrewOfItsPart) {
     // 10 pixels a character: the first line from its third character to its end, the second whole,
     // the last up to its second character and the pixel the highlight adds past a selection's end.
     EXPECT_EQ(boxes, (std::vector<std::vector<int>>{{30, 0, 80, 12}, {10, 15, 100, 12}, {10, 30, 21, 12}}));
-    int x = 0, y = 0, w = 0, h = 0;
-    p->getItem(0)->getSelectionDimensions(x, y, w, h);
-    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{1, 2, 3, 4}));
 }
 
 } // namespace

@@ -1,13 +1,28 @@
 #include "LayoutTestSupport.h"
 
+#include <QPainter>
+
 #include <climits>
+#include <utility>
 
 namespace {
 
 class LineTest : public LayoutTest {
 protected:
-    std::shared_ptr<FTLine> line(int offset = 1, double spacing = 1.0) {
-        return std::make_shared<FTLine>(&control, p, offset, spacing);
+    std::unique_ptr<FTLine> line(int offset = 1) { return std::make_unique<FTLine>(p, offset); }
+    // Draws the line with its left at x and the top of its band at y, on a fresh canvas.
+    static void drawAt(FTLine& l, double x, double y, bool printing = false) {
+        QImage canvas(240, 120, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter g(&canvas);
+        l.draw(nullptr, g, false, 0, 0, x, y, 0, 230, AlignmentLeft, printing, 1.0, false, false);
+    }
+    // What getSelectionDimensions answers: whether any entry is selected, and its left, top,
+    // width and height.
+    static std::pair<bool, QRect> selectionBox(const FTLine& l) {
+        int left = 0, top = 0, width = 0, height = 0;
+        const bool any = l.getSelectionDimensions(left, top, width, height);
+        return {any, QRect(left, top, width, height)};
     }
     std::shared_ptr<FTStyleRun> sized(const QString& text, int size) {
         auto r = run(text);
@@ -56,24 +71,38 @@ TEST_F(LineTest, NewLineIsEmptyUntilItsFirstItem) {
 }
 
 TEST_F(LineTest, MetricsWithLineSpacing) {
-    auto l = line(1, 1.5);
+    p->setLineSpacing(1.5);
+    auto l = line();
     l->addObject(sized(QStringLiteral("ab"), 10));
     l->addObject(sized(QStringLiteral("cd"), 14));
     // Heights 10 and 14, ascents 7 and 10 (three quarters, whole pixels).
     EXPECT_DOUBLE_EQ(l->getHeight(1.0), 21.0);
     EXPECT_DOUBLE_EQ(l->getAscent(1.0), 10.0);
     EXPECT_DOUBLE_EQ(l->getDescent(1.0), 11.0);
-    l->setLineSpacing(2.0);
+    // The spacing is the paragraph's as it is now.
+    p->setLineSpacing(2.0);
     EXPECT_DOUBLE_EQ(l->getHeight(1.0), 28.0);
 }
 
 TEST_F(LineTest, LineHeightAddsTheSpacesItCarries) {
     auto l = line();
     l->addObject(sized(QStringLiteral("ab"), 10));
-    l->setLineType(LineTypeOnly, 0.25, 0.5);
-    EXPECT_DOUBLE_EQ(l->getHeight(2.0), 20.0);
-    EXPECT_DOUBLE_EQ(l->getLineHeight(true, 2.0), 20.0 + 36.0 + 72.0);
-    EXPECT_DOUBLE_EQ(l->getLineHeight(false, 2.0), 20.0 + 72.0);
+    p->setBeforeSpace(0.25);
+    p->setAfterSpace(0.5);
+    // A middle line carries neither of its paragraph's spaces, the first the space before, the last
+    // the space after, the only line both.
+    const struct {
+        int type;
+        double before;
+        double after;
+    } cases[] = {{LineTypeMiddle, 0.0, 0.0}, {LineTypeFirst, 36.0, 0.0}, {LineTypeLast, 0.0, 72.0},
+                 {LineTypeOnly, 36.0, 72.0}};
+    for (const auto& c : cases) {
+        l->setLineType(c.type);
+        EXPECT_DOUBLE_EQ(l->getHeight(2.0), 20.0) << c.type;
+        EXPECT_DOUBLE_EQ(l->getLineHeight(true, 2.0), 20.0 + c.before + c.after) << c.type;
+        EXPECT_DOUBLE_EQ(l->getLineHeight(false, 2.0), 20.0 + c.after) << c.type;
+    }
 }
 
 TEST_F(LineTest, OffsetWidthAndAscent) {
@@ -255,7 +284,7 @@ TEST_F(LineTest, FindOffsetGoesToTheNearestBoundary) {
     middle->addObject(run(QStringLiteral("abc")));
     auto last = line();
     last->addObject(run(QStringLiteral("abc")));
-    last->setLineType(LineTypeLast, 0, 0);
+    last->setLineType(LineTypeLast);
     for (const auto& c : cases) {
         EXPECT_EQ(middle->findOffset(c.x, 1.0), c.middle) << "x " << c.x;
         EXPECT_EQ(last->findOffset(c.x, 1.0), c.last) << "x " << c.x;
@@ -263,7 +292,7 @@ TEST_F(LineTest, FindOffsetGoesToTheNearestBoundary) {
     EXPECT_EQ(middle->findOffset(45, 2.0), 2); // 20 px per character at scale 2
 
     auto empty = line();
-    empty->setLineType(LineTypeOnly, 0, 0);
+    empty->setLineType(LineTypeOnly);
     EXPECT_EQ(empty->findOffset(0, 1.0), 1);
     EXPECT_EQ(empty->findOffset(50, 1.0), 1);
     EXPECT_EQ(empty->findOffset(-0.5, 1.0), -1);
@@ -303,13 +332,17 @@ TEST_F(LineTest, SelectionGeometryCombinesTheSelectedItems) {
     EXPECT_FALSE(l.isLineSelected());
 
     doc->setSelectionRange(0, 0, 0, 4);
-    l.getItem(0)->saveSelectDimensions(100, 40, 30, 18);
-    l.getItem(1)->saveSelectDimensions(130, 38, 20, 22);
+    // Drawn with the band's top at 40, then with only its first two characters selected at 38: the
+    // second run keeps what it drew at 40.
+    drawAt(l, 100, 40);
+    doc->setSelectionRange(0, 0, 0, 2);
+    drawAt(l, 100, 38);
+    doc->setSelectionRange(0, 0, 0, 4);
     EXPECT_TRUE(l.getSelectionDimensions(left, top, width, height));
     EXPECT_EQ(left, 100);
     EXPECT_EQ(top, 38);
-    EXPECT_EQ(width, 50); // the sum of the widths
-    EXPECT_EQ(height, 22);
+    EXPECT_EQ(width, 40); // the sum of the widths, 10 pixels a character
+    EXPECT_EQ(height, 12);
     EXPECT_TRUE(l.isLineSelected());
     EXPECT_TRUE(l.isFirstPositionSelected());
     EXPECT_TRUE(l.isLastPositionSelected());
@@ -319,13 +352,77 @@ TEST_F(LineTest, SelectionGeometryCombinesTheSelectedItems) {
     EXPECT_FALSE(l.isLastPositionSelected());
 }
 
+// Dragging the selection out takes its image's bounds from the highlights the lines drew. The line
+// keeps the rectangle each entry drew selected: a later drawing with another selection replaces it,
+// one without a highlight (unselected, printed, a picture in resize mode) leaves it, and an entry
+// never drawn selected answers an empty rectangle at 0, never a rectangle of its own making.
+TEST_F(LineTest, SelectionGeometryIsWhatEachEntryDrewLast) {
+    auto pic = picture(20, 10);
+    compose({run(QStringLiteral("ab")), tab(), pic, run(QStringLiteral("cd"))});
+    FTLine& l = *p->getLine(0);
+    ASSERT_EQ(l.getItemCount(), 4);
+    // ab (20 pixels), the tab to the stop at 36, the picture (20), cd (20); the tab's highlight runs
+    // from its left at 24 to the stop counted from one pixel past the line's left limit (37).
+    doc->setSelectionRange(0, 0, 0, 6);
+    EXPECT_EQ(selectionBox(l), std::make_pair(true, QRect(0, 0, 0, 0))) << "never drawn";
+
+    drawAt(l, 4, 30);
+    EXPECT_EQ(selectionBox(l), std::make_pair(true, QRect(4, 30, 20 + 13 + 20 + 20, 12)));
+
+    // Only b and the tab selected, drawn lower: the run's rectangle is b's now, the others are not asked.
+    doc->setSelectionRange(0, 1, 0, 3);
+    drawAt(l, 4, 50);
+    EXPECT_EQ(selectionBox(l), std::make_pair(true, QRect(14, 50, 10 + 13, 12)));
+
+    // All selected again but printed: runs and pictures draw no highlight in print, so they answer what
+    // they drew on screen (b at 50, the picture at 30, cd at 30).
+    doc->setSelectionRange(0, 0, 0, 6);
+    drawAt(l, 4, 70, true);
+    const auto printed = selectionBox(l);
+    EXPECT_EQ(printed.second.left(), 14);
+    EXPECT_EQ(printed.second.top(), 30);
+
+    // A picture in resize mode draws its frame instead of a highlight: it keeps the one from 30.
+    pic->setResizeMode(true);
+    doc->setSelectionRange(0, 3, 0, 4);
+    drawAt(l, 4, 90);
+    EXPECT_EQ(selectionBox(l), std::make_pair(true, QRect(40, 30, 20, 12)));
+    pic->setResizeMode(false);
+
+    // A line composed anew starts with none of them.
+    p->makeDirty();
+    p->composeLines();
+    EXPECT_EQ(selectionBox(*p->getLine(0)), std::make_pair(true, QRect(0, 0, 0, 0)));
+}
+
+// Trimming a drawn line splits the blanks off an underlined run into an entry of their own: the
+// entries after it still answer what they drew.
+TEST_F(LineTest, SelectionGeometryFollowsTheEntriesThroughATrim) {
+    setItems({underlined(QStringLiteral("  ab")), tab()});
+    auto l = line();
+    l->addObject(p->getItem(0));
+    l->addObject(p->getItem(1));
+    doc->setSelectionRange(0, 0, 0, 5);
+    drawAt(*l, 0, 20);
+    const auto drawn = selectionBox(*l);
+    l->trim(AlignmentLeft);
+    ASSERT_EQ(l->getItemCount(), 3);
+    // The tab alone: its own rectangle, where it stood before the trim.
+    doc->setSelectionRange(0, 4, 0, 5);
+    const auto tabOnly = selectionBox(*l);
+    EXPECT_TRUE(tabOnly.first);
+    EXPECT_EQ(tabOnly.second.left(), 40);
+    EXPECT_EQ(tabOnly.second.top(), 20);
+    EXPECT_EQ(tabOnly.second.width(), drawn.second.width() - 40);
+}
+
 TEST_F(LineTest, EndMarkSelectionCountsOnALastLineOnly) {
     auto last = line();
     last->addObject(run(QStringLiteral("ab")));
-    last->setLineType(LineTypeLast, 0, 0);
+    last->setLineType(LineTypeLast);
     last->setSelectPilcrow(true);
     EXPECT_TRUE(last->isLineSelected());
-    last->setLineType(LineTypeOnly, 0, 0);
+    last->setLineType(LineTypeOnly);
     EXPECT_FALSE(last->isLineSelected());
 }
 

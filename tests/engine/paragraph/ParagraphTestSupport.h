@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FixedWidthMeasurer.h"
 #include "support/HeadlessControl.h"
 #include "support/QtPrinters.h"
 
@@ -87,6 +88,13 @@ private:
 
 class ParagraphTest : public ::testing::Test {
 protected:
+    // Editing measures the runs it touches. Run alone, a test finds no measurer that an earlier test
+    // left installed; one installed already is kept, so that a whole run measures as before.
+    ParagraphTest() {
+        if (!FTTextMeasurer::hasProgram())
+            FixedWidthMeasurer::installForProgram();
+    }
+
     std::shared_ptr<FTParagraph> paragraph(int index = 0) {
         return std::make_shared<FTParagraph>(&control, index, 0);
     }
