@@ -15,10 +15,12 @@
 // found without adding up every element in front.
 //
 // Traits says what the list tells its elements and what they weigh:
-//   static void placed(T& element, Chunk* chunk)  - the element now stands in the chunk (none: it
-//                                                   left the list);
+//   static void placed(T& element, const Chunk* chunk, size_t place)
+//                                - the element now stands in the chunk at that place (no chunk: it
+//                                  left the list);
 //   static double weight(const T& element).
-// An element can then find its own index through its chunk (startOf plus its place in the chunk).
+// An element can then find its own index through its chunk (startOf plus its place) without looking
+// for itself: the list tells every element whose place in its chunk changes.
 //
 // Many lists stay small (a printed page lists a few dozen slices): the first chunk starts with room
 // for such a list and grows with its list, by half again each time, up to a full chunk; the chunks a
@@ -79,7 +81,7 @@ public:
         makeRoom(target.items, target.items.size() + 1);
         chunkWeights[chunk] += Traits::weight(value);
         target.items.insert(target.items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(value));
-        Traits::placed(target.items[offset], &target);
+        placeFrom(target, offset);
         ++count;
         for (size_t c = chunk + 1; c < starts.size(); ++c)
             ++starts[c];
@@ -94,9 +96,10 @@ public:
         const auto [chunk, offset] = locate(index);
         Chunk& target = *chunks[chunk];
         // Told while it still stands in its chunk, so that it can read its index a last time.
-        Traits::placed(target.items[offset], static_cast<const Chunk*>(nullptr));
+        Traits::placed(target.items[offset], static_cast<const Chunk*>(nullptr), 0);
         T value = std::move(target.items[offset]);
         target.items.erase(target.items.begin() + static_cast<std::ptrdiff_t>(offset));
+        placeFrom(target, offset);
         chunkWeights[chunk] -= Traits::weight(value);
         --count;
         for (size_t c = chunk + 1; c < starts.size(); ++c)
@@ -115,7 +118,7 @@ public:
     void clear() {
         for (auto& chunk : chunks) {
             for (T& item : chunk->items)
-                Traits::placed(item, static_cast<const Chunk*>(nullptr));
+                Traits::placed(item, static_cast<const Chunk*>(nullptr), 0);
             chunk.reset();
         }
         chunks.clear();
@@ -241,6 +244,13 @@ private:
         items.reserve(std::min(std::max({grown, size, kFirstCapacity}), std::max(size, kFullCapacity)));
     }
 
+    // Tells the chunk's elements from the place on where they now stand. An insertion or erasure in
+    // the middle of a chunk moves that many elements anyway; a list being filled tells only the last.
+    static void placeFrom(Chunk& chunk, size_t from) {
+        for (size_t i = from; i < chunk.items.size(); ++i)
+            Traits::placed(chunk.items[i], &chunk, i);
+    }
+
     std::pair<size_t, size_t> locate(size_t index) const {
         if (lastChunk < chunks.size() && index >= starts[lastChunk] &&
             index < starts[lastChunk] + chunks[lastChunk]->items.size())
@@ -273,10 +283,9 @@ private:
                   std::back_inserter(second->items));
         full.items.resize(cut);
         double secondWeight = 0.0;
-        for (T& item : second->items) {
+        for (T& item : second->items)
             secondWeight += Traits::weight(item);
-            Traits::placed(item, second.get());
-        }
+        placeFrom(*second, 0);
         chunkWeights[chunk] -= secondWeight;
         chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(second));
         chunkWeights.insert(chunkWeights.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, secondWeight);
@@ -308,10 +317,10 @@ private:
         }
         Chunk& target = *chunks[into];
         makeRoom(target.items, target.items.size() + chunks[from]->items.size());
-        for (T& item : chunks[from]->items) {
+        const size_t joined = target.items.size();
+        for (T& item : chunks[from]->items)
             target.items.push_back(std::move(item));
-            Traits::placed(target.items.back(), &target);
-        }
+        placeFrom(target, joined);
         chunkWeights[into] += chunkWeights[from];
         chunkWeights[from] = 0.0;
         chunks[from]->items.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTValueStructures.h"
 
 #include <memory>
@@ -16,9 +17,12 @@ class FTParagraphProxyServices;
 // interfaces: FTDocument, FTParagraph and FTParagraphProxy implement them (their getParagraph,
 // getProxyItem, getProxyById and getParent may return their own types, covariantly).
 
-class FTParagraphServices {
+// A paragraph is an engine object of its control, so the interface stands on the engine's root
+// class: every paragraph then carries one table of virtual functions, not one for each.
+class FTParagraphServices : public FTBase {
 public:
-    virtual ~FTParagraphServices();
+    using FTBase::FTBase;
+    ~FTParagraphServices() override;
 
     // The paragraph itself, for callers that need the full class.
     virtual FTParagraph* asParagraph() = 0;
@@ -50,7 +54,7 @@ public:
     virtual std::shared_ptr<FTParagraphServices> cloneParagraph() const = 0;
     virtual std::shared_ptr<FTParagraphServices> cloneParagraph(int first, int last) const = 0;
     // Moves the paragraph and its items to another control.
-    virtual void setParent(FTControlServices* control) = 0;
+    void setParent(FTControlServices* control) override = 0;
 };
 
 class FTParagraphProxyServices {

@@ -147,7 +147,7 @@ private:
         double height = 0.0;
     };
     struct SlotTraits {
-        template <class Chunk> static void placed(Slot&, const Chunk*) {}
+        template <class Chunk> static void placed(Slot&, const Chunk*, size_t) {}
         static double weight(const Slot& slot) { return slot.height; }
     };
 

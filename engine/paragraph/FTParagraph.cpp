@@ -22,7 +22,7 @@
 using namespace FTItemKinds;
 
 FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, const FTParagraph& templateParagraph)
-    : FTBase(control) {
+    : FTParagraphServices(control) {
     initialize(control, absoluteIndex);
     setParagraphStyle(templateParagraph.getParagraphStyle(), true);
     copyParagraphStyle(templateParagraph, true);
@@ -30,7 +30,7 @@ FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, const FT
 }
 
 FTParagraph::FTParagraph(FTControlServices* control, int absoluteIndex, int paragraphStyleId)
-    : FTBase(control) {
+    : FTParagraphServices(control) {
     initialize(control, absoluteIndex);
     setParagraphStyle(paragraphStyleId, true);
     makeDirty();
@@ -137,24 +137,13 @@ void FTParagraph::makeDirtyFrom(int offset, int unchangedAtEnd) {
 }
 
 int FTParagraph::getAbsoluteIndex() const {
-    if (!listChunk)
-        return absoluteIndex;
-    const FTParagraphList& list = *listChunk->list;
-    // Version 0 is never a list's once it holds an element: a cached index of 0 is read afresh.
-    if (indexVersion != list.version()) {
-        const auto& items = listChunk->items;
-        const auto self = std::find_if(items.begin(), items.end(),
-                                       [this](const FTParagraphPtr& item) { return item.get() == this; });
-        absoluteIndex =
-            static_cast<int>(list.startOf(*listChunk) + static_cast<size_t>(self - items.begin()));
-        indexVersion = list.version();
-    }
-    return absoluteIndex;
+    return listChunk ? static_cast<int>(listChunk->list->startOf(*listChunk)) + placeOrIndex : placeOrIndex;
 }
 
 void FTParagraph::setAbsoluteIndex(int index) {
-    absoluteIndex = index;
-    indexVersion = 0;
+    // In a list the index is the list's to say.
+    if (!listChunk)
+        placeOrIndex = index;
 }
 
 void FTParagraph::setParent(FTControlServices* control) {

@@ -35,10 +35,12 @@ class xml_node;
 
 class FTParagraph;
 
-// What a document's paragraph list tells its paragraphs: which chunk of the list holds them, so that
-// a paragraph knows its index without the list renumbering every paragraph after a change.
+// What a document's paragraph list tells its paragraphs: which chunk of the list holds them and at
+// which place, so that a paragraph knows its index without the list renumbering every paragraph
+// after a change.
 struct FTParagraphListTraits {
-    template <class Chunk> static void placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk);
+    template <class Chunk>
+    static void placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk, size_t place);
     static double weight(const std::shared_ptr<FTParagraph>&) { return 0.0; }
 };
 
@@ -55,7 +57,7 @@ using FTParagraphList = FTChunkedList<std::shared_ptr<FTParagraph>, FTParagraphL
 //
 // Edits leave the item list raw (runs of one style side by side, empty runs); optimizeParagraph
 // brings it into its normal form without changing a character.
-class FTParagraph : public FTBase, public FTParagraphServices {
+class FTParagraph : public FTParagraphServices {
 public:
     using ItemPtr = std::shared_ptr<FTObject>;
     // Most paragraphs hold one item, one line and one slice: these lists keep one inside. The
@@ -438,10 +440,8 @@ private:
     friend struct FTParagraphListTraits;
     // Every paragraph of a document has these: the wide members come first and the narrow ones
     // last, so that no padding stands between them.
-    // The chunk of the document's paragraph list that holds the paragraph, none outside a list; the
-    // index read from it is kept for the list's version it was read at.
+    // The chunk of the document's paragraph list that holds the paragraph, none outside a list.
     const FTParagraphList::Chunk* listChunk = nullptr;
-    mutable std::uint64_t indexVersion = 0;
     double height = -1.0;
     double wrapWidthCache = -1.0;
     mutable QString currentText;
@@ -461,23 +461,28 @@ private:
     ProxyList proxies;
     FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
+    // The alignment is held in a byte: alignments are a few small numbers, and lines broken for any
+    // other are never kept. The flags below share the bytes the layout leaves at its end.
     struct LineLayout {
+        LineLayout() = default;
+        LineLayout(double firstLineWidth, double wrapWidth, int alignment, bool singleView)
+            : firstLineWidth(firstLineWidth), wrapWidth(wrapWidth),
+              alignment(alignment > kUnheldAlignment && alignment <= INT8_MAX
+                            ? static_cast<std::int8_t>(alignment)
+                            : kUnheldAlignment),
+              singleView(singleView) {}
+        bool operator==(const LineLayout& other) const {
+            return firstLineWidth == other.firstLineWidth && wrapWidth == other.wrapWidth &&
+                   alignment == other.alignment && alignment != kUnheldAlignment &&
+                   singleView == other.singleView;
+        }
+        static constexpr std::int8_t kUnheldAlignment = INT8_MIN;
         double firstLineWidth = -1.0;
         double wrapWidth = -1.0;
-        int alignment = 0;
+        std::int8_t alignment = 0;
         bool singleView = false;
-        bool operator==(const LineLayout&) const = default;
     };
-    LineLayout composedLayout;
-    mutable int absoluteIndex = -1;
-    int characterInsertionPoint = 0;
-    // The length at the last composition, and how many characters at the end no change since has
-    // touched.
-    int composedLength = 0;
-    int keptAtEnd = 0;
-    int id = 0;
-    mutable int length = -1;
-    mutable int wordCountCache = -1;
+    [[no_unique_address]] LineLayout composedLayout;
     // The flags share one byte.
     bool addDefaultTabStops : 1 = true;
     bool dirty : 1 = false;
@@ -489,15 +494,28 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
+    // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
+    // index last set.
+    int placeOrIndex = -1;
+    int characterInsertionPoint = 0;
+    // The length at the last composition, and how many characters at the end no change since has
+    // touched.
+    int composedLength = 0;
+    int keptAtEnd = 0;
+    int id = 0;
+    mutable int length = -1;
+    mutable int wordCountCache = -1;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;
 
 template <class Chunk>
-void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk) {
-    // Leaving its list, the paragraph keeps the index it had there.
-    if (!chunk && paragraph->listChunk)
-        paragraph->absoluteIndex = paragraph->getAbsoluteIndex();
+void FTParagraphListTraits::placed(std::shared_ptr<FTParagraph>& paragraph, const Chunk* chunk,
+                                   size_t place) {
+    if (chunk)
+        paragraph->placeOrIndex = static_cast<int>(place);
+    else if (paragraph->listChunk)
+        // Leaving its list, the paragraph keeps the index it had there.
+        paragraph->placeOrIndex = paragraph->getAbsoluteIndex();
     paragraph->listChunk = chunk;
-    paragraph->indexVersion = 0;
 }

@@ -232,6 +232,53 @@ TEST_F(FTDocumentListTest, RemoveParagraphKeepsTheIndexesInStep) {
     EXPECT_THROW(doc->updateParagraphIndexes(-1), FTOutOfRangeError);
 }
 
+// A paragraph reads its index from the place its part of the list told it: through insertions and
+// removals in front of it, at its own part's edges and far from them, through parts of the list
+// split, merged and emptied, every paragraph stands at its index, and one taken out keeps the index
+// it had when it went.
+TEST_F(FTDocumentListTest, IndexesStayInStepWhileTheListSplitsAndMerges) {
+    struct Step {
+        const char* name;
+        char kind; // 'i': insert copies of paragraph 0 at, 'r': remove at
+        int at;    // -1: the middle of the list
+        int count;
+    };
+    const std::vector<Step> steps{
+        {"inserted at the front", 'i', 0, 40},
+        {"inserted in the middle", 'i', -1, 150},
+        {"inserted at a part's edge", 'i', 128, 20},
+        {"removed from the front", 'r', 0, 60},
+        {"removed from the middle until parts merge", 'r', -1, 300},
+        {"removed at the end", 'r', -1, 30},
+        {"inserted again in the middle", 'i', -1, 90},
+    };
+    QStringList start;
+    for (int i = 0; i < 400; ++i)
+        start << QString::number(i);
+    setParagraphs(start);
+    expectIndexesInStep();
+    for (const Step& step : steps) {
+        for (int n = 0; n < step.count; ++n) {
+            const int count = doc->getParagraphCount();
+            if (step.kind == 'i') {
+                const int at = step.at < 0 ? count / 2 : std::min(step.at, count);
+                doc->insertParagraph(*doc->getParagraph(0), at);
+            } else {
+                const int at = step.at < 0 ? count / 2 : std::min(step.at, count - 1);
+                const FTParagraphPtr removed = doc->getParagraphPtr(at);
+                doc->removeParagraph(at);
+                EXPECT_EQ(removed->getAbsoluteIndex(), at) << step.name;
+            }
+        }
+        SCOPED_TRACE(step.name);
+        expectIndexesInStep();
+    }
+    // While it stands in the list, its index is the list's to say.
+    FTParagraph* listed = doc->getParagraph(150);
+    listed->setAbsoluteIndex(7);
+    EXPECT_EQ(listed->getAbsoluteIndex(), 150);
+}
+
 TEST_F(FTDocumentListTest, DumpListsEveryParagraphFollowedByAnEmptyLine) {
     setParagraphs({"a", "b"});
     const QString expected = doc->getParagraph(0)->dump() + "\n\n" + doc->getParagraph(1)->dump() + "\n";

@@ -8,8 +8,8 @@
 #include <vector>
 
 // The chunked list against a plain vector doing the same: elements, their order, their indexes as
-// their chunks tell them, and the summed weights in front of any index, through random insertions
-// and erasures that split, empty and merge chunks.
+// their chunks and the places the list told them give them, and the summed weights in front of any
+// index, through random insertions and erasures that split, empty and merge chunks.
 
 namespace {
 
@@ -18,10 +18,14 @@ struct Element {
     double weight = 0.0;
     // Where the list says the element stands.
     const void* chunk = nullptr;
+    size_t place = 0;
 };
 
 struct ElementTraits {
-    template <class Chunk> static void placed(Element& element, const Chunk* chunk) { element.chunk = chunk; }
+    template <class Chunk> static void placed(Element& element, const Chunk* chunk, size_t place) {
+        element.chunk = chunk;
+        element.place = place;
+    }
     static double weight(const Element& element) { return element.weight; }
 };
 
@@ -43,6 +47,10 @@ using List = FTChunkedList<Element, ElementTraits>;
         if (list.startOf(*chunk) + inChunk != index)
             return ::testing::AssertionFailure()
                    << "element " << index << " finds itself at " << list.startOf(*chunk) + inChunk;
+        // An element reads its index from its place without looking for itself in the chunk.
+        if (element.place != inChunk)
+            return ::testing::AssertionFailure()
+                   << "element " << index << " was told place " << element.place << ", stands at " << inChunk;
         if (list[index].value != element.value)
             return ::testing::AssertionFailure() << "indexing " << index << " finds another element";
         if (list.weightBefore(index) != sum)

@@ -204,6 +204,38 @@ TEST_F(LayoutTest, HintKeepsNoLinesBrokenForAnotherWidth) {
     EXPECT_TRUE(linesCoverParagraph(*p));
 }
 
+// Nor lines broken for another alignment, where the change comes by a path that leaves the hint
+// standing. An alignment the paragraph's record of its layout cannot hold counts as another one,
+// never as the alignment it would wrap to.
+TEST_F(LayoutTest, HintKeepsNoLinesBrokenForAnotherAlignment) {
+    struct Case {
+        const char* name;
+        int composedWith;
+        int changedTo;
+    };
+    const std::vector<Case> cases{
+        {"left to right", AlignmentLeft, AlignmentRight},
+        {"right to one that wraps to right in a byte", AlignmentRight, AlignmentRight + 256},
+    };
+    for (const Case& c : cases) {
+        p->setAlignment(c.composedWith);
+        compose({run(words(16))});
+        const int offset = p->getLine(3)->getParagraphOffset() + 1;
+        p->insertString(offset, QStringLiteral("xyz"));
+        p->setComposeLinesHint(offset);
+        auto attributes = p->getParagraphAttributes();
+        attributes.alignment = c.changedTo;
+        p->setParagraphAttributes(attributes);
+        p->composeLines();
+        const auto composed = spans(*p);
+        // The same paragraph broken from its start.
+        p->makeDirty();
+        p->composeLines();
+        EXPECT_EQ(composed, spans(*p)) << c.name;
+        EXPECT_TRUE(linesCoverParagraph(*p)) << c.name;
+    }
+}
+
 TEST_F(LayoutTest, HintInTheFirstTwoLinesRebuildsEveryLine) {
     compose({run(words(16))});
     const FTLine* line0 = p->getLine(0);
