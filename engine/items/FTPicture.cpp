@@ -483,7 +483,7 @@ void FTPicture::PaintBackground(QPainter& g, int x, int, int, int, double top, d
         const QColor color = getObjectColor();
         g.setPen(color);
         selection = QRect(x, truncated(top), p.width(), truncated(lineHeight));
-        g.fillRect(selection.x(), selection.y(), selection.width(), selection.height(), color);
+        g.fillRect(selection, color);
     } else if (useBackgroundColor()) {
         const int width = printing ? truncated(getWidth(scale, 0)) : p.width();
         const QColor color = getBackgroundColor();

@@ -430,7 +430,6 @@ private:
     // the characters it was composed from. Runs that nothing else holds cost one look each.
     void unshareRuns(int first, int last) const;
     static bool isSpace(const QString& s);
-    void trimLines();
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
     void populateTabs(int startItem, int startOffset);

@@ -452,11 +452,6 @@ bool FTParagraph::isSpace(const QString& s) {
     return s.isEmpty() || s.at(0).unicode() <= 32;
 }
 
-void FTParagraph::trimLines() {
-    for (const auto& line : lines)
-        line->trim(getAlignment());
-}
-
 void FTParagraph::clearLines(int lastKept) {
     const int keep = std::max(lastKept + 1, 0);
     if (keep < getLineCount())
