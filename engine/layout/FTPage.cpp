@@ -104,7 +104,7 @@ int FTPage::getPageLineCount() const {
     return sum;
 }
 
-int FTPage::getFirstLineId() const {
+std::intptr_t FTPage::getFirstLineId() const {
     if (slotList.empty() || !slotList.front().slice)
         return -1;
     const FTParagraphProxy& first = *slotList.front().slice;
