@@ -142,7 +142,7 @@ int FTPage::getPageLineCount() const {
     return sum;
 }
 
-int FTPage::getFirstLineId() const {
+std::intptr_t FTPage::getFirstLineId() const {
     if (getParagraphCount() == 0 || !sliceAt(0))
         return -1;
     const FTParagraphProxy& first = *sliceAt(0);

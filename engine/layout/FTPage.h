@@ -4,6 +4,7 @@
 #include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTInsertionOffset.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,9 @@ public:
     // None outside the list. Outside page view the slice's y position is brought up to date first.
     FTParagraphProxy* getParagraph(int index);
     int getPageLineCount() const;
-    // The id of the first composed line on the page; -1 on an empty page or without such a line.
-    int getFirstLineId() const;
+    // The id of the first composed line on the page (FTLine::getId); -1 on an empty page or without
+    // such a line.
+    std::intptr_t getFirstLineId() const;
     bool containsPicture(const FTPicture& picture) const;
     // The first slice holding the picture sets x and y; 0 and 0 and false when none does.
     bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
