@@ -441,14 +441,19 @@ void FTDocument::composePagePages(int firstPage, int lastPage, bool goOn) {
                     stop = true;
                     break;
                 }
-                // Pages passed over hold nothing in the new layout.
-                for (int skipped = current + 1; skipped <= e; ++skipped)
+                // The page is full; pages passed over hold nothing in the new layout.
+                pages[static_cast<size_t>(current)]->fitSlices();
+                for (int skipped = current + 1; skipped <= e; ++skipped) {
                     pages[static_cast<size_t>(skipped)]->clear();
+                    if (skipped < e)
+                        pages[static_cast<size_t>(skipped)]->fitSlices();
+                }
                 current = e;
             }
             pages[static_cast<size_t>(current)]->addParagraph(slice);
         }
     }
+    pages[static_cast<size_t>(current)]->fitSlices();
 
     FTParagraph* lastParagraph = getParagraph(getParagraphCount() - 1);
     if (lastParagraph && lastParagraph->getProxyItemCount() > 0) {

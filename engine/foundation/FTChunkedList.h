@@ -22,9 +22,9 @@
 // An element can then find its own index through its chunk (startOf plus its place) without looking
 // for itself: the list tells every element whose place in its chunk changes.
 //
-// Many lists stay small (a printed page lists a few dozen slices): the first chunk starts with room
-// for such a list and grows with its list, by half again each time, up to a full chunk; the chunks a
-// split makes are full-sized at once.
+// Many lists stay small (a short document's paragraphs, its continuous page's slots): the first chunk
+// starts with room for such a list and grows with its list, by half again each time, up to a full
+// chunk; the chunks a split makes are full-sized at once.
 template <class T, class Traits> class FTChunkedList {
 public:
     struct Chunk {
@@ -225,7 +225,7 @@ private:
     static constexpr size_t kCapacity = 128;
     // A chunk holds one element past its capacity until it is split.
     static constexpr size_t kFullCapacity = kCapacity + 1;
-    // A printed page's slices fit without growing: a page filled anew makes one block, not several.
+    // A short list fits without growing: one filled anew makes one block, not several.
     static constexpr size_t kFirstCapacity = 32;
 
     std::unique_ptr<Chunk> newChunk(size_t position, size_t capacity = kFullCapacity) {

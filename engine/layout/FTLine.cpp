@@ -7,6 +7,7 @@
 #include "engine/items/FTStyleRun.h"
 #include "engine/items/FTTab.h"
 #include "engine/layout/FTLineGlyphs.h"
+#include "engine/layout/FTScaleNumbers.h"
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -45,14 +46,16 @@ const QRect kNoSelection(INT_MIN, INT_MIN, 1, 1);
 } // namespace
 
 FTLine::FTLine(FTParagraph* paragraph, int paragraphOffset)
-    : paragraph(paragraph), id(FTUtilities::getNewID()), paragraphOffset(paragraphOffset) {
+    : paragraph(paragraph), paragraphOffset(paragraphOffset) {
     if (!paragraph || !paragraph->parentControl)
         throw FTNilObjectError("FTLine: no paragraph with a control");
     lineType = LineTypeMiddle;
 }
 
 FTLine::~FTLine() {
+    // A line made later at this address must find nothing of this one's.
     dropSelections();
+    dropAsideGeometry();
 }
 
 int FTLine::Entry::length() const {
@@ -124,38 +127,37 @@ FTControlServices& FTLine::control() const {
     return *paragraph->parentControl;
 }
 
-namespace {
-
-// The highlights of the lines drawn selected, by line. Only the lines in view are drawn, and few
-// of those selected: kept apart, they cost the other lines nothing. Never destroyed, so that a line
-// freed late at exit still finds it; the lock only guards against a line drawn off the main thread.
-struct SelectionTable {
+// What lines keep outside themselves, by line: the highlights of the lines drawn selected, and the
+// drawn geometry too wide for a line's own fields. Only the lines in view are drawn, few of those
+// selected and hardly any placed where 16 bits do not reach: kept apart, these cost the other lines
+// nothing. A line's entries go with it. Never destroyed, so that a line freed late at exit still
+// finds it; the lock only guards against a line drawn off the main thread.
+struct FTLine::SideTable {
     std::mutex lock;
-    std::unordered_map<const FTLine*, std::vector<QRect>> byLine;
+    std::unordered_map<const FTLine*, std::vector<QRect>> selections;
+    std::unordered_map<const FTLine*, AsideGeometry> geometry;
 };
 
-SelectionTable& selectionTable() {
-    static SelectionTable* const table = new SelectionTable;
+FTLine::SideTable& FTLine::sideTable() {
+    static SideTable* const table = new SideTable;
     return *table;
 }
-
-} // namespace
 
 std::vector<QRect>* FTLine::selections() const {
     if (!hasSelections)
         return nullptr;
-    SelectionTable& table = selectionTable();
+    SideTable& table = sideTable();
     const std::lock_guard<std::mutex> hold(table.lock);
-    const auto found = table.byLine.find(this);
-    return found == table.byLine.end() ? nullptr : &found->second;
+    const auto found = table.selections.find(this);
+    return found == table.selections.end() ? nullptr : &found->second;
 }
 
 void FTLine::dropSelections() {
     if (!hasSelections)
         return;
-    SelectionTable& table = selectionTable();
+    SideTable& table = sideTable();
     const std::lock_guard<std::mutex> hold(table.lock);
-    table.byLine.erase(this);
+    table.selections.erase(this);
     hasSelections = false;
 }
 
@@ -169,15 +171,40 @@ QRect FTLine::selectionOf(size_t index) const {
 void FTLine::keepSelection(size_t index, const QRect& rect) {
     std::vector<QRect>* drawn = selections();
     if (!drawn) {
-        SelectionTable& table = selectionTable();
+        SideTable& table = sideTable();
         const std::lock_guard<std::mutex> hold(table.lock);
-        drawn = &table.byLine[this];
+        drawn = &table.selections[this];
         drawn->clear();
         hasSelections = true;
     }
     if (drawn->size() < items.size())
         drawn->resize(items.size(), kNoSelection);
     (*drawn)[index] = rect;
+}
+
+FTLine::AsideGeometry FTLine::asideGeometry() const {
+    if (!geometryAside)
+        return AsideGeometry{};
+    SideTable& table = sideTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    const auto found = table.geometry.find(this);
+    return found == table.geometry.end() ? AsideGeometry{} : found->second;
+}
+
+void FTLine::keepGeometryAside(int x, int bottom) {
+    SideTable& table = sideTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.geometry[this] = AsideGeometry{x, bottom};
+    geometryAside = true;
+}
+
+void FTLine::dropAsideGeometry() {
+    if (!geometryAside)
+        return;
+    SideTable& table = sideTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.geometry.erase(this);
+    geometryAside = false;
 }
 
 void FTLine::selectionSplit(size_t from, size_t index) {
@@ -416,9 +443,10 @@ void FTLine::computeDecent() {
 // ---- metrics ----
 
 void FTLine::measureAt(double scale) {
-    if (scale == metricsScale)
+    FTScaleNumbers& scales = FTScaleNumbers::program();
+    if (scales.holds(metricsScale, scale))
         return;
-    metricsScale = scale;
+    metricsScale = scales.numberOf(scale);
     ascent = -1.0;
     height = -1.0;
 }
@@ -646,15 +674,17 @@ int FTLine::findOffset(double x, double scale) {
 }
 
 bool FTLine::isPointInLine(int x, int y, bool yOnly) {
+    const int bottom = getBottom();
     if (yOnly)
         return top <= y && y <= bottom;
-    // The line was drawn, and its xPos recorded, at the display scale: its extent is measured there.
+    // The line was drawn, and its left recorded, at the display scale: its extent is measured there.
     const double drawnWidth = getWidth(control().getDisplayScale());
-    return xPos <= x && x <= xPos + drawnWidth && top <= y && y <= bottom;
+    const int left = getXPos();
+    return left <= x && x <= left + drawnWidth && top <= y && y <= bottom;
 }
 
 void FTLine::getDrawnPosition(int& x, int& y) const {
-    x = xPos;
+    x = getXPos();
     y = yPos;
 }
 
@@ -705,10 +735,27 @@ bool FTLine::isLastPositionSelected() const {
 }
 
 void FTLine::setDrawnGeometry(int x, int baseline, int bandTop, int bandBottom) {
-    xPos = x;
     yPos = baseline;
     top = bandTop;
-    bottom = bandBottom;
+    const long long extent = static_cast<long long>(bandBottom) - bandTop;
+    if (x >= INT16_MIN && x <= INT16_MAX && extent >= 0 && extent <= UINT16_MAX) {
+        xPos = static_cast<std::int16_t>(x);
+        drawnHeight = static_cast<std::uint16_t>(extent);
+        dropAsideGeometry();
+    } else {
+        xPos = 0;
+        drawnHeight = 0;
+        keepGeometryAside(x, bandBottom);
+    }
+}
+
+int FTLine::getXPos() const {
+    return geometryAside ? asideGeometry().x : xPos;
+}
+
+int FTLine::getBottom() const {
+    // Kept in the line only where top + height gives the bottom drawn.
+    return geometryAside ? asideGeometry().bottom : top + drawnHeight;
 }
 
 // ---- drawing ----
@@ -735,26 +782,24 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     if (withBeforeSpace)
         baselineOffset += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     const double baseline = y + baselineOffset;
-    int bandHeight = 0;
+    int bandPixels = 0;
     // A line wholly above or below the painter's clip is placed, as hit tests and the caret read it,
     // but not painted: its text is neither shaped nor drawn.
     const double band = getLineHeight(withBeforeSpace, scale);
     const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
     if (g.hasClipping() && (y + band <= clip.top() || y >= clip.bottom())) {
-        bandHeight = static_cast<int>(band);
+        bandPixels = static_cast<int>(band);
     } else {
-        bandHeight = drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
+        bandPixels = drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
         drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
     }
-    xPos = static_cast<int>(x);
-    yPos = static_cast<int>(baseline);
-    top = static_cast<int>(y);
+    int bandTop = static_cast<int>(y);
     // Outside page view y is a display coordinate: the scroll position turns it into a position on
     // the continuous page, where hit tests look for it.
     if (!services.isPageViewMode())
-        top += std::abs(services.getYDisplayPosition());
-    bottom = top + bandHeight;
-    return bandHeight;
+        bandTop += std::abs(services.getYDisplayPosition());
+    setDrawnGeometry(static_cast<int>(x), static_cast<int>(baseline), bandTop, bandTop + bandPixels);
+    return bandPixels;
 }
 
 int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit,
@@ -802,7 +847,7 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
                              bool printing, double printScale) {
     const double scale = drawingScale(printing, printScale);
     // The runs' glyphs are shaped on the line's first paint and reused until it changes.
-    FTLineGlyphs::LineScope glyphs(id, !printing);
+    FTLineGlyphs::LineScope glyphs(getId(), !printing);
     double cursor = x;
     int p = paragraphOffset;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -127,7 +127,10 @@ public:
     // holds part of it); none for zero-length items.
     ItemPtr getItemFromOffset(int position) const;
     int getLength() const { return length; }
-    int getId() const { return id; }
+    // Tells the line apart from every other line there is: ids are compared between lines that
+    // stand, never kept past their line, so the line's address serves and the line keeps no number
+    // of its own. A line made after another is destroyed may take its id.
+    std::intptr_t getId() const { return reinterpret_cast<std::intptr_t>(this); }
     int getLineType() const { return lineType; }
     int getParagraphOffset() const { return paragraphOffset; }
     int getYPos() const { return yPos; }
@@ -187,8 +190,8 @@ public:
     void setEndOfDoc(bool value) { endOfDoc = value; }
     bool getEndOfDoc() const { return endOfDoc; }
     int getTop() const { return top; }
-    int getBottom() const { return bottom; }
-    int getXPos() const { return xPos; }
+    int getBottom() const;
+    int getXPos() const;
 
 private:
     // The leading and trailing steps of trim; each answers whether its pass is done.
@@ -224,6 +227,17 @@ private:
     // The highlights kept for the line, none before one is drawn; and their release.
     std::vector<QRect>* selections() const;
     void dropSelections();
+    // The left and bottom of the band last drawn, where they are kept outside the line.
+    struct AsideGeometry {
+        int x = 0;
+        int bottom = 0;
+    };
+    AsideGeometry asideGeometry() const;
+    void keepGeometryAside(int x, int bottom);
+    void dropAsideGeometry();
+    // What lines keep outside themselves.
+    struct SideTable;
+    static SideTable& sideTable();
     FTControlServices& control() const;
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
     void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
@@ -232,25 +246,27 @@ private:
     void measureAt(double scale);
 
     // Every composed line has these: the wide members first and the narrow ones last, so that no
-    // padding stands between them. A line with parts is as large as one that held copies of them: the
-    // ascent and height share the scale they were measured at, and the codes and flags take a byte.
+    // padding stands between them. A line with parts is as large as one that held copies of them.
     double ascent = -1.0;
     double height = -1.0;
-    // The scale the ascent and height were measured at.
-    double metricsScale = 0.0;
     double width = -1.0;
     FTParagraph* paragraph = nullptr;
     ItemList items;
-    int id = 0;
     int length = 0;
-    int bottom = 0;
     int paragraphOffset = 0;
+    // Where the line was last drawn: the top of its band and its baseline in full (the top runs down
+    // the whole continuous page), its left and the band's height in 16 bits, which hold them for the
+    // lines of any page on a screen. Drawn geometry that does not fit is kept outside the line
+    // (geometryAside), as the selection highlights are.
     int top = 0;
-    int xPos = 0;
     int yPos = 0;
+    std::int16_t xPos = 0;
+    std::uint16_t drawnHeight = 0;
     // The alignment code given to trim (a paragraph's codes run from 1 to 4) and the line type.
     std::int8_t alignment = 0;
     std::int8_t lineType = LineTypeMiddle;
+    // The number of the scale the ascent and height were measured at (FTScaleNumbers::program()).
+    std::uint8_t metricsScale = 0;
     bool drawBeforeSpace : 1 = false;
     bool endOfDoc : 1 = false;
     bool selectPilcrow : 1 = false;
@@ -259,4 +275,6 @@ private:
     // pay for them. The items do not keep them: a run lies on one line whole or on several in parts,
     // and only a line knows which of its characters it drew.
     bool hasSelections : 1 = false;
+    // Whether the left and bottom last drawn are kept outside the line.
+    bool geometryAside : 1 = false;
 };

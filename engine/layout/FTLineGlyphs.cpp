@@ -93,7 +93,7 @@ struct FTLineGlyphs::Line {
 };
 
 struct FTLineGlyphs::Cache {
-    std::unordered_map<int, Line> lines;
+    std::unordered_map<std::intptr_t, Line> lines;
     std::uint64_t clock = 0;
     bool enabled = true;
     LineScope* open = nullptr;
@@ -133,7 +133,7 @@ FTLineGlyphs::Cache& FTLineGlyphs::cache() {
     return instance;
 }
 
-FTLineGlyphs::LineScope::LineScope(int lineId, bool keep) {
+FTLineGlyphs::LineScope::LineScope(std::intptr_t lineId, bool keep) {
     Cache& c = cache();
     outer = c.open;
     c.open = this;

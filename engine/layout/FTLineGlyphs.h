@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 
 class QPainter;
 class QPoint;
@@ -14,7 +15,8 @@ class QPoint;
 // holds the drawing scale as its pixel size) and the painter's layout direction. They are reused
 // only while all three are equal, so a line whose items, fonts or scale changed after it was
 // composed shapes those runs again; colours and positions are applied at each paint and are not
-// part of what is kept. A recomposed line is a new line, with a new id, and starts empty.
+// part of what is kept. Lines are told apart by their ids; a recomposed line may take the id of one
+// destroyed before it and find that line's glyphs, which it reuses only where they match as above.
 //
 // The cache holds a bounded number of lines; when it is full, the half least recently drawn is
 // dropped. Each thread has its own.
@@ -52,7 +54,7 @@ public:
     class LineScope {
     public:
         // keep false opens a scope that keeps nothing (printing).
-        LineScope(int lineId, bool keep);
+        LineScope(std::intptr_t lineId, bool keep);
         ~LineScope();
         LineScope(const LineScope&) = delete;
         LineScope& operator=(const LineScope&) = delete;

@@ -19,73 +19,111 @@ FTPage::FTPage(FTControlServices* control) : FTBase(control) {}
 
 FTPage::~FTPage() = default;
 
+FTPage::Continuous& FTPage::slotsOfContinuousPage() {
+    if (!continuous) {
+        continuous = std::make_unique<Continuous>();
+        for (const ProxyPtr slice : printed)
+            continuous->slotList.push_back(Slot{slice, 0.0});
+        printed = std::vector<ProxyPtr>();
+    }
+    return *continuous;
+}
+
 // ---- filling ----
 
 void FTPage::addParagraph(ProxyPtr slice) {
     if (!slice)
         return;
-    slotList.push_back(Slot{slice, 0.0});
+    if (continuous || !parentControl->isPageViewMode()) {
+        Continuous& page = slotsOfContinuousPage();
+        page.slotList.push_back(Slot{slice, 0.0});
+        page.measured = false;
+    } else {
+        // Room for a whole page at once: a page filled anew grows its list once, not five times.
+        if (printed.capacity() == 0)
+            printed.reserve(32);
+        printed.push_back(slice);
+    }
     slice->setPage(absolutePage);
-    measured = false;
+}
+
+void FTPage::fitSlices() {
+    if (!continuous && printed.capacity() != printed.size())
+        printed.shrink_to_fit();
 }
 
 void FTPage::clear() {
-    slotList.clear();
-    measured = false;
-    vacantSlots = 0;
+    if (continuous) {
+        continuous->slotList.clear();
+        continuous->measured = false;
+        continuous->vacantSlots = 0;
+    }
+    // The list keeps its room: pagination fills the page again at once, mostly with as many slices.
+    printed.clear();
 }
 
 void FTPage::removeProxy(int id, int slotHint) {
     const int count = getParagraphCount();
     int index = -1;
-    if (slotHint >= 0 && slotHint < count && slotList[static_cast<size_t>(slotHint)].slice &&
-        slotList[static_cast<size_t>(slotHint)].slice->getProxyId() == id) {
+    if (slotHint >= 0 && slotHint < count && sliceAt(slotHint) && sliceAt(slotHint)->getProxyId() == id) {
         index = slotHint;
     } else {
         // Searched from both ends at once: slices leave a page mostly from one end or the other.
         for (int step = 0; step < count && index < 0; ++step) {
             // Slice ids are unique, so the one found is the only one.
             const int at = step % 2 == 0 ? step / 2 : count - 1 - step / 2;
-            const ProxyPtr slice = slotList[static_cast<size_t>(at)].slice;
+            const ProxyPtr slice = sliceAt(at);
             if (slice && slice->getProxyId() == id)
                 index = at;
         }
     }
     if (index < 0)
         return;
-    slotList.erase(static_cast<size_t>(index));
+    if (!continuous) {
+        printed.erase(printed.begin() + index);
+        return;
+    }
+    continuous->slotList.erase(static_cast<size_t>(index));
     // The slice that now opens the page is measured without its space before.
-    if (index == 0 && measured && !slotList.empty())
+    if (index == 0 && continuous->measured && !continuous->slotList.empty())
         remeasure(0);
 }
 
 void FTPage::removeParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         return;
-    const Slot slot = slotList.erase(static_cast<size_t>(index));
-    if (index == 0 && measured && !slotList.empty())
-        remeasure(0);
-    if (slot.slice)
-        slot.slice->clear();
-    else
-        --vacantSlots;
+    ProxyPtr slice = nullptr;
+    if (continuous) {
+        slice = continuous->slotList.erase(static_cast<size_t>(index)).slice;
+        if (index == 0 && continuous->measured && !continuous->slotList.empty())
+            remeasure(0);
+        if (!slice)
+            --continuous->vacantSlots;
+    } else {
+        slice = printed[static_cast<size_t>(index)];
+        printed.erase(printed.begin() + index);
+    }
+    if (slice)
+        slice->clear();
 }
 
 void FTPage::insertVacantSlot(int index) {
+    Continuous& page = slotsOfContinuousPage();
     index = std::clamp(index, 0, getParagraphCount());
-    slotList.insert(static_cast<size_t>(index), Slot{});
-    ++vacantSlots;
+    page.slotList.insert(static_cast<size_t>(index), Slot{});
+    ++page.vacantSlots;
     // The slice that opened the page now stands second, with its space before.
-    if (index == 0 && measured && getParagraphCount() > 1)
+    if (index == 0 && page.measured && getParagraphCount() > 1)
         remeasure(1);
 }
 
 // ---- queries ----
 
 FTParagraphProxy* FTPage::placed(int index) {
-    FTParagraphProxy* slice = slotList[static_cast<size_t>(index)].slice;
-    if (slice && measured && !parentControl->isPageViewMode())
-        slice->setYPosition(positionsTop + slotList.weightBefore(static_cast<size_t>(index)));
+    FTParagraphProxy* slice = sliceAt(index);
+    if (slice && measured() && !parentControl->isPageViewMode())
+        slice->setYPosition(continuous->positionsTop +
+                            continuous->slotList.weightBefore(static_cast<size_t>(index)));
     return slice;
 }
 
@@ -97,17 +135,17 @@ FTParagraphProxy* FTPage::getParagraph(int index) {
 
 int FTPage::getPageLineCount() const {
     int sum = 0;
-    for (const Slot& slot : slotList) {
-        if (slot.slice)
-            sum += slot.slice->getLineCount();
+    for (int i = 0; i < getParagraphCount(); ++i) {
+        if (const ProxyPtr slice = sliceAt(i))
+            sum += slice->getLineCount();
     }
     return sum;
 }
 
-int FTPage::getFirstLineId() const {
-    if (slotList.empty() || !slotList.front().slice)
+std::intptr_t FTPage::getFirstLineId() const {
+    if (getParagraphCount() == 0 || !sliceAt(0))
         return -1;
-    const FTParagraphProxy& first = *slotList.front().slice;
+    const FTParagraphProxy& first = *sliceAt(0);
     FTParagraph* paragraph = first.getParent();
     if (!paragraph || paragraph->getLineCount() <= 0)
         return -1;
@@ -116,14 +154,17 @@ int FTPage::getFirstLineId() const {
 }
 
 bool FTPage::containsPicture(const FTPicture& picture) const {
-    return std::any_of(slotList.begin(), slotList.end(),
-                       [&](const Slot& slot) { return slot.slice && slot.slice->containsPicture(picture); });
+    for (int i = 0; i < getParagraphCount(); ++i) {
+        if (const ProxyPtr slice = sliceAt(i); slice && slice->containsPicture(picture))
+            return true;
+    }
+    return false;
 }
 
 bool FTPage::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
-    for (const Slot& slot : slotList) {
-        if (slot.slice && slot.slice->containsPicture(picture))
-            return slot.slice->findPictureCoordinates(picture, x, y);
+    for (int i = 0; i < getParagraphCount(); ++i) {
+        if (const ProxyPtr slice = sliceAt(i); slice && slice->containsPicture(picture))
+            return slice->findPictureCoordinates(picture, x, y);
     }
     x = 0;
     y = 0;
@@ -133,7 +174,7 @@ bool FTPage::findPictureCoordinates(const FTPicture& picture, int& x, int& y) co
 // ---- the continuous page's positions ----
 
 double FTPage::measureSlot(int index) const {
-    const ProxyPtr slice = slotList[static_cast<size_t>(index)].slice;
+    const ProxyPtr slice = sliceAt(index);
     if (!slice)
         return 0.0;
     return slice->getHeight(index != 0, parentControl->getDisplayScale());
@@ -141,35 +182,39 @@ double FTPage::measureSlot(int index) const {
 
 void FTPage::remeasure(int index) {
     const double height = measureSlot(index);
-    slotList.update(static_cast<size_t>(index), [height](Slot& slot) { slot.height = height; });
+    continuous->slotList.update(static_cast<size_t>(index), [height](Slot& slot) { slot.height = height; });
 }
 
 double FTPage::computePositions() {
+    Continuous& page = slotsOfContinuousPage();
     const double scale = parentControl->getDisplayScale();
     const double top = FTUtilities::getScaledLength(doc->getTopMargin(), scale, 72.0);
     double sum = 0.0;
     for (int j = 0; j < getParagraphCount(); ++j) {
         const double h = measureSlot(j);
-        slotList.update(static_cast<size_t>(j), [h](Slot& slot) { slot.height = h; });
-        if (const ProxyPtr slice = slotList[static_cast<size_t>(j)].slice)
+        page.slotList.update(static_cast<size_t>(j), [h](Slot& slot) { slot.height = h; });
+        if (const ProxyPtr slice = sliceAt(j))
             slice->setYPosition(top + sum);
         sum += h;
     }
-    positionsTop = top;
-    positionsScale = scale;
-    measured = true;
+    page.positionsTop = top;
+    page.positionsScale = scale;
+    page.measured = true;
     return sum;
 }
 
 bool FTPage::positionsCurrent() const {
+    if (!measured())
+        return false;
     const double scale = parentControl->getDisplayScale();
     const double top = FTUtilities::getScaledLength(doc->getTopMargin(), scale, 72.0);
-    return measured && positionsScale == scale && positionsTop == top && vacantSlots == 0;
+    return continuous->positionsScale == scale && continuous->positionsTop == top &&
+           continuous->vacantSlots == 0;
 }
 
 double FTPage::updatePositions(int first, int last) {
     const int count = getParagraphCount();
-    if (!measured)
+    if (!measured())
         return computePositions();
     first = std::max(first, 0);
     last = std::min(last, count - 1);
@@ -180,8 +225,9 @@ double FTPage::updatePositions(int first, int last) {
     return getTotalHeight();
 }
 
-const std::vector<int>& FTPage::getPositions() const {
-    positions.assign(static_cast<size_t>((getParagraphCount() - 1) / kBlock + 1), 0);
+std::vector<int> FTPage::getPositions() const {
+    std::vector<int> positions(static_cast<size_t>((getParagraphCount() - 1) / kBlock + 1), 0);
+    const bool heights = measured();
     double blockSum = 0.0;
     size_t k = 0;
     for (int j = 0; j < getParagraphCount(); ++j) {
@@ -190,13 +236,13 @@ const std::vector<int>& FTPage::getPositions() const {
             blockSum = 0.0;
             ++k;
         }
-        blockSum += measured ? slotList[static_cast<size_t>(j)].height : measureSlot(j);
+        blockSum += heights ? continuous->slotList[static_cast<size_t>(j)].height : measureSlot(j);
     }
     return positions;
 }
 
 int FTPage::findPositionSlot(int y, double& base) const {
-    const std::vector<int>& blocks = getPositions();
+    const std::vector<int> blocks = getPositions();
     base = 0.0;
     for (size_t k = 1; k < blocks.size(); ++k) {
         base += blocks[k];
@@ -216,8 +262,8 @@ int FTPage::findParagraphIndex(int y) const {
     if (last < 0)
         return 0;
     int i = 0;
-    if (measured) {
-        i = static_cast<int>(slotList.firstWithWeightBefore(y));
+    if (measured()) {
+        i = static_cast<int>(continuous->slotList.firstWithWeightBefore(y));
     } else {
         double base = 0.0;
         while (i <= last && base < y)
@@ -229,11 +275,11 @@ int FTPage::findParagraphIndex(int y) const {
 }
 
 int FTPage::findParagraphPosition(int index) const {
-    if (index <= 0 || slotList.empty())
+    if (index <= 0 || getParagraphCount() == 0)
         return 0;
     index = std::min(index, getParagraphCount());
-    if (measured)
-        return static_cast<int>(slotList.weightBefore(static_cast<size_t>(index)));
+    if (measured())
+        return static_cast<int>(continuous->slotList.weightBefore(static_cast<size_t>(index)));
     double sum = 0.0;
     for (int j = 0; j < index; ++j)
         sum += measureSlot(j);
@@ -255,8 +301,8 @@ FTParagraphProxy* FTPage::findParagraph(int x, int y, double scale, bool vertica
     int end = last;
     if (!pageView) {
         // A remembered range from a longer page is cut at the last slice.
-        first = std::clamp(startParagraphNormalMode, 0, last);
-        end = std::clamp(endParagraphNormalMode, first, last);
+        first = std::clamp(getStartParagraphNormalMode(), 0, last);
+        end = std::clamp(getEndParagraphNormalMode(), first, last);
     }
     for (int j = first; j <= end; ++j) {
         if (FTParagraphProxy* slice = holds(j))
@@ -279,13 +325,13 @@ FTParagraphProxy* FTPage::findParagraph(int x, int y, double scale, bool vertica
 }
 
 bool FTPage::isPointBeforeParagraphs(int y) {
-    if (slotList.empty() || !slotList.front().slice)
+    if (getParagraphCount() == 0 || !sliceAt(0))
         return false;
     return placed(0)->isPointBeforeParagraph(y);
 }
 
 bool FTPage::isPointAfterParagraphs(int y) {
-    if (slotList.empty() || !slotList.back().slice)
+    if (!lastSlice())
         return false;
     return placed(getParagraphCount() - 1)->isPointAfterParagraph(getParagraphCount() != 1, y);
 }
@@ -293,15 +339,14 @@ bool FTPage::isPointAfterParagraphs(int y) {
 FTInsertionOffset FTPage::endOfTextBefore() const {
     for (int k = absolutePage - 1; k >= 0; --k) {
         const std::shared_ptr<FTPage> page = doc->getPage(k);
-        if (page && page.get() != this && !page->slotList.empty() && page->slotList.back().slice &&
-            page->slotList.back().slice->getParent())
+        if (page && page.get() != this && page->lastSlice() && page->lastSlice()->getParent())
             return page->getEndOffset();
     }
     return FTInsertionOffset(doc, 0, 0, false);
 }
 
 FTInsertionOffset FTPage::getBeginOffset() const {
-    const FTParagraphProxy* first = slotList.empty() ? nullptr : slotList.front().slice;
+    const FTParagraphProxy* first = getParagraphCount() == 0 ? nullptr : sliceAt(0);
     FTParagraph* paragraph = first ? first->getParent() : nullptr;
     if (!paragraph)
         return endOfTextBefore();
@@ -310,7 +355,7 @@ FTInsertionOffset FTPage::getBeginOffset() const {
 }
 
 FTInsertionOffset FTPage::getEndOffset() const {
-    const FTParagraphProxy* last = slotList.empty() ? nullptr : slotList.back().slice;
+    const FTParagraphProxy* last = lastSlice();
     FTParagraph* paragraph = last ? last->getParent() : nullptr;
     if (!paragraph)
         return endOfTextBefore();
@@ -331,24 +376,26 @@ void FTPage::setInsertionPointToEnd(bool atBeginning) {
 // ---- dirty marking ----
 
 void FTPage::markAllParagraphsDirty() {
-    for (const Slot& slot : slotList) {
-        if (slot.slice && slot.slice->getParent())
-            slot.slice->getParent()->makeDirty();
+    for (int i = 0; i < getParagraphCount(); ++i) {
+        const ProxyPtr slice = sliceAt(i);
+        if (slice && slice->getParent())
+            slice->getParent()->makeDirty();
     }
 }
 
 void FTPage::markVisibleNormalModeParagraphsDirty() {
-    const int last = std::min(endParagraphNormalMode, getParagraphCount() - 1);
-    for (int i = std::max(startParagraphNormalMode, 0); i <= last; ++i) {
-        const ProxyPtr slice = slotList[static_cast<size_t>(i)].slice;
+    const int last = std::min(getEndParagraphNormalMode(), getParagraphCount() - 1);
+    for (int i = std::max(getStartParagraphNormalMode(), 0); i <= last; ++i) {
+        const ProxyPtr slice = sliceAt(i);
         if (slice && slice->getParent())
             slice->getParent()->makeDirty();
     }
 }
 
 void FTPage::setNormalModeRange(int first, int last) {
-    startParagraphNormalMode = first;
-    endParagraphNormalMode = last;
+    Continuous& page = slotsOfContinuousPage();
+    page.startParagraphNormalMode = first;
+    page.endParagraphNormalMode = last;
 }
 
 // ---- the continuous page's slots ----
@@ -356,21 +403,23 @@ void FTPage::setNormalModeRange(int first, int last) {
 bool FTPage::vacateSlot(int index, int id) {
     if (index < 0 || index >= getParagraphCount())
         return false;
-    const ProxyPtr present = slotList[static_cast<size_t>(index)].slice;
+    const ProxyPtr present = sliceAt(index);
     if (!present || present->getProxyId() != id)
         return false;
-    slotList.update(static_cast<size_t>(index), [](Slot& slot) { slot.slice = nullptr; });
-    ++vacantSlots;
+    Continuous& page = slotsOfContinuousPage();
+    page.slotList.update(static_cast<size_t>(index), [](Slot& slot) { slot.slice = nullptr; });
+    ++page.vacantSlots;
     return true;
 }
 
 bool FTPage::fillSlot(int index, ProxyPtr slice) {
-    if (index < 0 || index >= getParagraphCount() || !slice)
+    // A printed page has no empty slot.
+    if (index < 0 || index >= getParagraphCount() || !slice || !continuous)
         return false;
-    if (slotList[static_cast<size_t>(index)].slice)
+    if (sliceAt(index))
         return false;
-    slotList.update(static_cast<size_t>(index), [slice](Slot& slot) { slot.slice = slice; });
+    continuous->slotList.update(static_cast<size_t>(index), [slice](Slot& slot) { slot.slice = slice; });
     slice->setPage(absolutePage);
-    --vacantSlots;
+    --continuous->vacantSlots;
     return true;
 }

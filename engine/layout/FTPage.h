@@ -4,6 +4,7 @@
 #include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTInsertionOffset.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,10 @@ class QPainter;
 // page keeps each slice's height with it in a chunked list that sums the heights by chunk, so that
 // drawing and hit testing find the slice at a y, and the y of a slice, without adding up every slice
 // above it, and so that a paragraph that comes or goes opens or closes one slot; it remembers which
-// slices its last drawing showed.
+// slices its last drawing showed. A document has thousands of printed pages and they need none of
+// that: a printed page is a plain list of its slices, trimmed to its length once it is filled. A page
+// becomes the continuous page when it is filled outside page view or first asked for what only that
+// page keeps.
 //
 // Lengths are pixels at the control's display scale, y measured from the top of the first slice.
 // The first slice on a page is measured without its paragraph's space before, every other with it.
@@ -53,12 +57,15 @@ public:
 
     // ---- queries ----
 
-    int getParagraphCount() const { return static_cast<int>(slotList.size()); }
+    int getParagraphCount() const {
+        return static_cast<int>(continuous ? continuous->slotList.size() : printed.size());
+    }
     // None outside the list. Outside page view the slice's y position is brought up to date first.
     FTParagraphProxy* getParagraph(int index);
     int getPageLineCount() const;
-    // The id of the first composed line on the page; -1 on an empty page or without such a line.
-    int getFirstLineId() const;
+    // The id of the first composed line on the page (FTLine::getId); -1 on an empty page or without
+    // such a line.
+    std::intptr_t getFirstLineId() const;
     bool containsPicture(const FTPicture& picture) const;
     // The first slice holding the picture sets x and y; 0 and 0 and false when none does.
     bool findPictureCoordinates(const FTPicture& picture, int& x, int& y) const;
@@ -75,7 +82,7 @@ public:
     // The top of the slice at the index.
     int findParagraphPosition(int index) const;
     // The heights of the blocks of 25 slices, each entry that of the block before it (the first 0).
-    const std::vector<int>& getPositions() const;
+    std::vector<int> getPositions() const;
 
     // ---- hit testing ----
 
@@ -95,8 +102,8 @@ public:
 
     void markAllParagraphsDirty();
     void markVisibleNormalModeParagraphsDirty();
-    int getStartParagraphNormalMode() const { return startParagraphNormalMode; }
-    int getEndParagraphNormalMode() const { return endParagraphNormalMode; }
+    int getStartParagraphNormalMode() const { return continuous ? continuous->startParagraphNormalMode : 0; }
+    int getEndParagraphNormalMode() const { return continuous ? continuous->endParagraphNormalMode : 0; }
     void setNormalModeRange(int first, int last);
 
     // ---- drawing ----
@@ -119,8 +126,7 @@ public:
 
     // The slice in the slot as it stands, none for an empty slot or an index outside the list.
     FTParagraphProxy* getSlot(int index) const {
-        return index >= 0 && index < getParagraphCount() ? slotList[static_cast<size_t>(index)].slice
-                                                         : nullptr;
+        return index >= 0 && index < getParagraphCount() ? sliceAt(index) : nullptr;
     }
     // An empty slot at the index for a paragraph that joined the document there.
     void insertVacantSlot(int index);
@@ -130,7 +136,7 @@ public:
     bool vacateSlot(int index, int id);
     // Puts the slice into an empty slot and tells it its page; false when the slot is not empty.
     bool fillSlot(int index, ProxyPtr slice);
-    int getVacantSlotCount() const { return vacantSlots; }
+    int getVacantSlotCount() const { return continuous ? continuous->vacantSlots : 0; }
     // Whether the positions were computed for the present top margin and display scale and still
     // cover every slot.
     bool positionsCurrent() const;
@@ -138,7 +144,11 @@ public:
     // place) again after their slices were replaced and answers the total. Every slice gets its y
     // position from the summed heights when it is next asked for.
     double updatePositions(int first, int last);
-    double getTotalHeight() const { return slotList.totalWeight(); }
+    double getTotalHeight() const { return continuous ? continuous->slotList.totalWeight() : 0.0; }
+
+    // Gives a printed page's slice list back the room that filling it left over: pagination calls it
+    // once a page is filled.
+    void fitSlices();
 
 private:
     // A slice and, on the continuous page, its height as the positions measure it.
@@ -150,7 +160,33 @@ private:
         template <class Chunk> static void placed(Slot&, const Chunk*, size_t) {}
         static double weight(const Slot& slot) { return slot.height; }
     };
+    // What only the continuous page keeps: its slots with their heights, summed by chunk so that a
+    // paragraph that comes or goes opens or closes one slot among hundreds of thousands, and what its
+    // positions and its last drawing found. A printed page lists a few dozen slices and measures
+    // none of them, so it has none of this.
+    struct Continuous {
+        FTChunkedList<Slot, SlotTraits> slotList;
+        int startParagraphNormalMode = 0;
+        int endParagraphNormalMode = 0;
+        // Whether every slot's height is measured, and the top and scale the heights were measured at.
+        bool measured = false;
+        double positionsTop = -1.0;
+        double positionsScale = 0.0;
+        int vacantSlots = 0;
+    };
 
+    // The continuous page's state, made on first use with the slices listed so far moved into it.
+    Continuous& slotsOfContinuousPage();
+    bool measured() const { return continuous && continuous->measured; }
+    ProxyPtr sliceAt(int index) const {
+        return continuous ? continuous->slotList[static_cast<size_t>(index)].slice
+                          : printed[static_cast<size_t>(index)];
+    }
+    ProxyPtr lastSlice() const {
+        if (continuous)
+            return continuous->slotList.empty() ? nullptr : continuous->slotList.back().slice;
+        return printed.empty() ? nullptr : printed.back();
+    }
     // The height of the slice at the index as the positions measure it: without the space before
     // for the first slice, with it for every other.
     double measureSlot(int index) const;
@@ -161,17 +197,11 @@ private:
     FTInsertionOffset endOfTextBefore() const;
 
     int absolutePage = 0;
-    int endParagraphNormalMode = 0;
-    // The slices, in order from the top; an empty slot only while the continuous page is recomposed.
-    FTChunkedList<Slot, SlotTraits> slotList;
-    mutable std::vector<int> positions;
-    int startParagraphNormalMode = 0;
-
-    // Whether every slot's height is measured, and the top and scale the heights were measured at.
-    bool measured = false;
-    double positionsTop = -1.0;
-    double positionsScale = 0.0;
-    int vacantSlots = 0;
+    // A page's slices in order from the top: in `printed` until the page is used as the continuous
+    // page, in the continuous state's slots from then on (an empty slot only while that page is
+    // recomposed).
+    std::vector<ProxyPtr> printed;
+    std::unique_ptr<Continuous> continuous;
 };
 
 using FTPagePtr = std::shared_ptr<FTPage>;

@@ -135,11 +135,9 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
 
     parentControl->callPrePageDraw(*target, this, printing, printScale);
     double t = FTUtilities::getScaledLength(document.getTopMargin(), inner, 72.0);
-    int index = 0;
-    for (const Slot& slot : slotList) {
-        if (slot.slice)
-            t += slot.slice->drawPageView(*target, index != 0, t, caret, printing, inner);
-        ++index;
+    for (int index = 0; index < getParagraphCount(); ++index) {
+        if (const ProxyPtr slice = sliceAt(index))
+            t += slice->drawPageView(*target, index != 0, t, caret, printing, inner);
     }
     if (!printing && document.showMarginGuides()) {
         const double scale = parentControl->getDisplayScale();

@@ -365,7 +365,7 @@ public:
     virtual int getLastProxyPage() const;
     virtual bool hasPageProxy(int page) const;
     virtual void removeProxy(int id);
-    virtual bool hasLineId(int lineId) const;
+    virtual bool hasLineId(std::intptr_t lineId) const;
 
     // ---- selection and pictures ----
 

@@ -121,7 +121,7 @@ void FTParagraph::removeProxy(int id) {
     }
 }
 
-bool FTParagraph::hasLineId(int lineId) const {
+bool FTParagraph::hasLineId(std::intptr_t lineId) const {
     for (const auto& proxy : proxies) {
         const FTLine* line = getLine(proxy->getLineStart());
         if (line && line->getId() == lineId)

@@ -109,8 +109,9 @@ TEST_F(FTDocumentHostileInputTest, EntityReferencesAreNotExpanded) {
     for (const bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "whole" : "fragment");
         const QString xml = documentOf(paragraph, head);
-        if ((whole ? readWhole(xml) : readFragment(xml)) == Outcome::Read)
+        if ((whole ? readWhole(xml) : readFragment(xml)) == Outcome::Read) {
             EXPECT_LT(doc->getText().size(), 100);
+        }
     }
 }
 

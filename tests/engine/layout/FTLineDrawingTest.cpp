@@ -58,6 +58,40 @@ TEST_F(LineDrawingTest, OutsidePageViewTheBandIsRecordedOnTheContinuousPage) {
     EXPECT_TRUE(p->getLine(0)->isPointInLine(0, 325, true));
 }
 
+TEST_F(LineDrawingTest, DrawingFarOutRecordsWhereTheLineWentInFull) {
+    compose({run(QStringLiteral("abc"))});
+    FTLine& line = *p->getLine(0);
+    struct Case {
+        const char* name;
+        int mode;
+        int yDisplayPosition;
+        double x, y;
+        int left, top;
+    };
+    // Drawn in turn: each drawing replaces what the one before recorded.
+    const Case cases[] = {
+        {"near", PageViewMode, 0, 10.0, 5.0, 10, 5},
+        {"far right", PageViewMode, 0, 40000.0, 5.0, 40000, 5},
+        {"far left", PageViewMode, 0, -40000.0, 7.0, -40000, 7},
+        {"far down the continuous page", EditViewMode, -5000000, 12.0, 20.0, 12, 5000020},
+        {"near again", PageViewMode, 0, 3.0, 4.0, 3, 4},
+    };
+    for (const Case& c : cases) {
+        control.mode = c.mode;
+        control.yDisplayPosition = c.yDisplayPosition;
+        const int band = drawLine(0, c.x, c.y);
+        ASSERT_GT(band, 0) << c.name;
+        EXPECT_EQ(line.getXPos(), c.left) << c.name;
+        EXPECT_EQ(line.getTop(), c.top) << c.name;
+        EXPECT_EQ(line.getBottom(), c.top + band) << c.name;
+        // The baseline stays a drawing coordinate in every view.
+        EXPECT_EQ(line.getYPos(), static_cast<int>(c.y + line.getAscent(1.0))) << c.name;
+        EXPECT_TRUE(line.isPointInLine(c.left + 1, c.top + band, false)) << c.name;
+        EXPECT_FALSE(line.isPointInLine(c.left + 1, c.top + band + 1, false)) << c.name;
+        EXPECT_FALSE(line.isPointInLine(c.left - 1, c.top, false)) << c.name;
+    }
+}
+
 TEST_F(LineDrawingTest, ParagraphEndMarkAndItsHighlight) {
     compose({run(QStringLiteral("abc"))});
     const QColor highlight(0xDA, 0xDA, 0xDA);

@@ -3,6 +3,9 @@
 #include <QPainter>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 namespace {
@@ -315,6 +318,97 @@ TEST_F(LineTest, PointInLineUsesTheBandAndTheDrawnWidth) {
     l->getDrawnPosition(x, y);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 40);
+}
+
+TEST_F(LineTest, DrawnGeometryReadsBackAsRecordedHoweverFarOut) {
+    struct Case {
+        const char* name;
+        int x, baseline, top, bottom;
+    };
+    const Case cases[] = {
+        {"near", 100, 40, 30, 45},
+        {"left at the upper 16-bit edge", INT16_MAX, 12, 0, 20},
+        {"left past it", INT16_MAX + 1, 12, 0, 20},
+        {"back near", -5, 8, 2, 14},
+        {"left at the lower 16-bit edge", INT16_MIN, 12, 0, 20},
+        {"left below it", INT16_MIN - 1, 12, 0, 20},
+        {"band of 65535 pixels", 0, 70000, 1000, 1000 + 65535},
+        {"band of 65536 pixels", 3, 70000, 1000, 1000 + 65536},
+        {"far down the continuous page", 7, 20, 4000000, 4000024},
+        {"bottom above the top", 7, 10, 50, 40},
+        {"band wider than an int", 0, 0, INT_MIN, INT_MAX},
+        {"as never drawn", 0, 0, 0, 0},
+    };
+    // One line takes every geometry in turn, as a line drawn again and again does; the other is new
+    // each time.
+    auto redrawn = line();
+    redrawn->addObject(run(QStringLiteral("abc")));
+    for (const Case& c : cases) {
+        auto fresh = line();
+        fresh->addObject(run(QStringLiteral("abc")));
+        for (FTLine* l : {redrawn.get(), fresh.get()}) {
+            const char* which = l == redrawn.get() ? "redrawn" : "new";
+            l->setDrawnGeometry(c.x, c.baseline, c.top, c.bottom);
+            EXPECT_EQ(l->getXPos(), c.x) << c.name << ", " << which;
+            EXPECT_EQ(l->getYPos(), c.baseline) << c.name << ", " << which;
+            EXPECT_EQ(l->getTop(), c.top) << c.name << ", " << which;
+            EXPECT_EQ(l->getBottom(), c.bottom) << c.name << ", " << which;
+            int x = 0, y = 0;
+            l->getDrawnPosition(x, y);
+            EXPECT_EQ(QPoint(x, y), QPoint(c.x, c.baseline)) << c.name << ", " << which;
+            // Hit testing finds the band's bottom row and the line's last pixel, and nothing past.
+            const bool band = c.top <= c.bottom;
+            EXPECT_EQ(l->isPointInLine(0, c.bottom, true), band) << c.name << ", " << which;
+            if (c.bottom < INT_MAX) {
+                EXPECT_FALSE(l->isPointInLine(0, c.bottom + 1, true)) << c.name << ", " << which;
+            }
+            EXPECT_EQ(l->isPointInLine(c.x + 30, c.top, false), band) << c.name << ", " << which;
+            EXPECT_FALSE(l->isPointInLine(c.x + 31, c.top, false)) << c.name << ", " << which;
+        }
+    }
+}
+
+TEST_F(LineTest, ALineMadeWhereAnotherStoodInheritsNothingOfItsDrawing) {
+    // Lines made one after another in the same bytes, as a paragraph composed again may get them.
+    alignas(FTLine) unsigned char storage[sizeof(FTLine)];
+    auto* before = new (storage) FTLine(p, 1);
+    before->addObject(run(QStringLiteral("abc")));
+    before->setDrawnGeometry(40000, 60, 50, 50 + 70000);
+    ASSERT_EQ(before->getBottom(), 50 + 70000);
+    before->~FTLine();
+
+    auto* after = new (storage) FTLine(p, 1);
+    after->addObject(run(QStringLiteral("abc")));
+    EXPECT_EQ(after->getXPos(), 0);
+    EXPECT_EQ(after->getBottom(), 0);
+    EXPECT_FALSE(after->isPointInLine(0, 100, true));
+    EXPECT_FALSE(after->isPointInLine(40010, 0, false));
+    after->setDrawnGeometry(5, 12, 0, 20);
+    EXPECT_EQ(after->getXPos(), 5);
+    EXPECT_EQ(after->getBottom(), 20);
+    after->~FTLine();
+}
+
+TEST_F(LineTest, MetricsAnsweredAtAScaleAreMeasuredAtIt) {
+    auto small = run(QStringLiteral("ab"));
+    auto large = sized(QStringLiteral("cd"), 24);
+    auto make = [&] {
+        auto l = line();
+        l->addObject(small);
+        l->addObject(large);
+        return l;
+    };
+    auto asked = make();
+    // Scales a narrower type would not tell apart, and scales asked again after others.
+    const double scales[] = {1.0, 2.0, 1.0, 1.5, std::nextafter(1.0, 2.0), 2.0, 1.0, 600.0 / 72.0, 1.0};
+    for (const double scale : scales) {
+        auto measuredThere = make();
+        const double ascent = measuredThere->getAscent(scale);
+        const double height = measuredThere->getHeight(scale);
+        EXPECT_EQ(asked->getAscent(scale), ascent) << scale;
+        EXPECT_EQ(asked->getHeight(scale), height) << scale;
+        EXPECT_EQ(asked->getDescent(scale), std::max(height - ascent, 0.0)) << scale;
+    }
 }
 
 TEST_F(LineTest, SelectionGeometryCombinesTheSelectedItems) {

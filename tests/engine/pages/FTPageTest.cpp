@@ -216,4 +216,106 @@ TEST_F(PagesTest, MarkingTheShownSlicesDirtyStopsAtTheLastSlice) {
     EXPECT_EQ(doc->getDirtyIndexes().size(), 6);
 }
 
+// A printed page keeps its slices apart from the continuous page's slots: asked the same things
+// about the same slices, before and after slices leave it, both answer alike.
+TEST_F(PagesTest, APrintedPageAnswersAsTheContinuousPageDoes) {
+    struct Answers {
+        std::vector<int> paragraphs;
+        int lines;
+        bool firstLineIsTheFirstSlices;
+        std::vector<int> positions;
+        int indexAt25;
+        int positionOf3;
+        std::pair<int, int> begin;
+        std::pair<int, int> end;
+        bool operator==(const Answers&) const = default;
+    };
+    // The two documents hold different paragraph objects: slices are told apart by their paragraph's
+    // index.
+    auto ask = [](FTPage& pg) {
+        Answers a;
+        for (int k = 0; k < pg.getParagraphCount(); ++k)
+            a.paragraphs.push_back(pg.getParagraph(k)->getParent()->getAbsoluteIndex());
+        a.lines = pg.getPageLineCount();
+        const FTParagraphProxy* first = pg.getParagraph(0);
+        a.firstLineIsTheFirstSlices =
+            first && pg.getFirstLineId() == first->getParent()->getLine(first->getLineStart())->getId();
+        a.positions = pg.getPositions();
+        a.indexAt25 = pg.findParagraphIndex(25);
+        a.positionOf3 = pg.findParagraphPosition(3);
+        a.begin = {pg.getBeginOffset().paragraph, pg.getBeginOffset().offset};
+        a.end = {pg.getEndOffset().paragraph, pg.getEndOffset().offset};
+        return a;
+    };
+    // Each step takes slices off the page, then both pages are asked again.
+    const std::vector<std::function<void(FTPage&)>> steps{
+        [](FTPage&) {},
+        [](FTPage& pg) { pg.removeParagraph(0); },
+        [](FTPage& pg) { pg.removeProxy(pg.getParagraph(pg.getParagraphCount() - 1)->getProxyId()); },
+        [](FTPage& pg) { pg.removeProxy(pg.getParagraph(1)->getProxyId()); },
+        [](FTPage& pg) { pg.removeParagraph(2); },
+        [](FTPage& pg) { pg.removeProxy(-5); },
+    };
+    std::vector<Answers> continuous;
+    setLines(8);
+    ASSERT_EQ(page(0).getParagraphCount(), 8);
+    for (const auto& step : steps) {
+        step(page(0));
+        continuous.push_back(ask(page(0)));
+    }
+    // The fixture's page was made outside page view: pagination makes a printed one.
+    usePageView(200.0, 200.0);
+    doc->clearPages();
+    setLines(8);
+    ASSERT_EQ(doc->getNumberOfPages(), 1);
+    ASSERT_EQ(page(0).getParagraphCount(), 8);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i](page(0));
+        const Answers printed = ask(page(0));
+        EXPECT_TRUE(printed == continuous[i])
+            << "step " << i << ": " << printed.paragraphs.size() << " slices, "
+            << continuous[i].paragraphs.size() << " on the continuous page";
+    }
+}
+
+// A printed page that a change of view keeps as the only page becomes the continuous page: the
+// paragraphs' new slices go into the slots of their old ones and are placed one below the other.
+TEST_F(PagesTest, APrintedPageBecomesTheContinuousPageInPlace) {
+    usePageView(200.0, 200.0);
+    doc->clearPages();
+    setLines(6);
+    ASSERT_EQ(doc->getNumberOfPages(), 1);
+    const FTPage* printed = doc->getPage(0).get();
+
+    control.mode = NormalViewMode;
+    doc->markAllParagraphsDirty();
+    doc->compose();
+    ASSERT_EQ(doc->getNumberOfPages(), 1);
+    EXPECT_EQ(doc->getPage(0).get(), printed) << "the page was made anew, not filled in place";
+    FTPage& pg = page(0);
+    ASSERT_EQ(pg.getParagraphCount(), 6);
+    EXPECT_EQ(pg.getVacantSlotCount(), 0);
+    EXPECT_TRUE(pg.positionsCurrent());
+    EXPECT_EQ(pg.getTotalHeight(), 60.0);
+    for (int i = 0; i < 6; ++i) {
+        FTParagraphProxy* slice = pg.getParagraph(i);
+        ASSERT_NE(slice, nullptr) << "slot " << i;
+        EXPECT_EQ(slice->getParent(), &paragraph(i));
+        EXPECT_FALSE(slice->holdsPlace());
+        EXPECT_EQ(slice->getYPosition(), 10.0 * i) << "slot " << i;
+    }
+    EXPECT_EQ(pg.findParagraphIndex(35), 3);
+    EXPECT_TRUE(pagesMatchSlices());
+
+    // And back: the page, now the continuous page's, is filled with placed slices again.
+    control.mode = PageViewMode;
+    doc->markAllParagraphsDirty();
+    doc->markAllPagesDirty();
+    doc->compose();
+    ASSERT_EQ(page(0).getParagraphCount(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(page(0).getParagraph(i)->holdsPlace()) << "slot " << i;
+    EXPECT_TRUE(pagesMatchSlices());
+}
+
 } // namespace
