@@ -39,7 +39,7 @@ void LiveWordCount::forget(const FTParagraph& paragraph) {
 void LiveWordCount::countParagraph(FTParagraph& paragraph) {
     forget(paragraph);
     const QString text = paragraph.getText(false);
-    // The paragraph keeps its own word count until it changes.
+    // Counted once a change: the counts kept here stand until the paragraph changes again.
     const ParagraphCounts counts{static_cast<int>(text.size()), paragraph.getWordCount(),
                                  countFigureReferences(text)};
     counted.emplace(&paragraph, counts);

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <memory>
+#include <atomic>
+
 
 class FTControlServices;
 class FTDocument;
@@ -12,40 +13,63 @@ namespace pugi {
 class xml_node;
 } // namespace pugi
 
-// The value a host may attach to an engine object. Hosts seldom attach one, and every paragraph,
-// item and line carries the slot, so the value lives in a block of its own, made when one is set.
+// The value a host may attach to an engine object. Hosts seldom attach one, while every paragraph,
+// item, tab stop and page has the slot: the slot takes no room in its object, and the values that
+// are set live in one table beside the objects, keyed by the slot's address. A slot gives its entry
+// up when its object goes, so an object made later at the same address starts without a value.
+// While no value is set anywhere, making, copying and destroying an object never reaches the table.
 class FTHostTag {
 public:
     FTHostTag() = default;
-    FTHostTag(const FTHostTag& other) { *this = other; }
+    FTHostTag(const FTHostTag& other) {
+        if (anyHeld())
+            assign(other.value());
+    }
     FTHostTag& operator=(const FTHostTag& other) {
-        if (this != &other)
-            *this = other.value();
+        if (this != &other && anyHeld())
+            assign(other.value());
         return *this;
     }
-    FTHostTag(FTHostTag&&) noexcept = default;
-    FTHostTag& operator=(FTHostTag&&) noexcept = default;
-    ~FTHostTag() = default;
+    // The moved-from slot is left without a value.
+    FTHostTag(FTHostTag&& other) noexcept {
+        if (anyHeld())
+            takeFrom(other);
+    }
+    FTHostTag& operator=(FTHostTag&& other) noexcept {
+        if (this != &other && anyHeld())
+            takeFrom(other);
+        return *this;
+    }
+    ~FTHostTag() {
+        if (anyHeld())
+            forget();
+    }
 
     // An invalid value clears the tag.
     FTHostTag& operator=(const QVariant& v) {
-        if (!v.isValid())
-            held.reset();
-        else if (held)
-            *held = v;
-        else
-            held = std::make_unique<QVariant>(v);
+        if (v.isValid() || anyHeld())
+            assign(v);
         return *this;
     }
-    QVariant value() const { return held ? *held : QVariant(); }
-    bool isValid() const { return held != nullptr; }
-    QString toString() const { return held ? held->toString() : QString(); }
+    QVariant value() const { return anyHeld() ? lookUp() : QVariant(); }
+    bool isValid() const { return anyHeld() && lookUp().isValid(); }
+    QString toString() const { return value().toString(); }
 
     friend bool operator==(const FTHostTag& a, const FTHostTag& b) { return a.value() == b.value(); }
     friend bool operator==(const FTHostTag& a, const QVariant& b) { return a.value() == b; }
 
+    // How many slots hold a value now, for checks.
+    static int heldCount() { return held.load(std::memory_order_relaxed); }
+
 private:
-    std::unique_ptr<QVariant> held;
+    static bool anyHeld() { return held.load(std::memory_order_relaxed) != 0; }
+    void assign(const QVariant& v);
+    void takeFrom(FTHostTag& other) noexcept;
+    void forget() noexcept;
+    QVariant lookUp() const;
+
+    // The number of entries in the table; the table itself is FTBase.cpp's.
+    static inline std::atomic<int> held{0};
 };
 
 // Root of the engine objects that belong to one editing control: it knows the control (through the
@@ -81,7 +105,7 @@ public:
 
     FTDocument* doc = nullptr;
     FTControlServices* parentControl = nullptr;
-    FTHostTag tag;
+    [[no_unique_address]] FTHostTag tag;
 
 protected:
     // Objects that exist apart from any control (a paragraph style taken from a paragraph).

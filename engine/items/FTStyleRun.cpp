@@ -753,16 +753,20 @@ double FTStyleRun::Ascent(double scale) {
     checkScale(scale);
     if (textAscent > -1)
         return textAscent;
-    textAscent = FTUtilities::getStringAscent(fontDescription(), scale, &measurer());
-    return textAscent;
+    const int ascent = FTUtilities::getStringAscent(fontDescription(), scale, &measurer());
+    if (ascent >= -1 && ascent <= std::numeric_limits<std::int16_t>::max())
+        textAscent = static_cast<std::int16_t>(ascent);
+    return ascent;
 }
 
 double FTStyleRun::Height(double scale) {
     checkScale(scale);
     if (textHeight > -1)
         return textHeight;
-    textHeight = FTUtilities::getStringHeight(fontDescription(), scale, &measurer());
-    return textHeight;
+    const double height = FTUtilities::getStringHeight(fontDescription(), scale, &measurer());
+    if (static_cast<double>(static_cast<float>(height)) == height)
+        textHeight = static_cast<float>(height);
+    return height;
 }
 
 double FTStyleRun::Width(double scale, double) {

@@ -222,19 +222,23 @@ private:
     bool wholeMeasured = false;
     // Whether breaksByAdvances holds: -1 until known.
     std::int8_t plainAdvances = -1;
+    // The ascent at textCacheScale, a whole number of pixels; -1 until measured. An ascent of 32768
+    // pixels or more is not kept but measured at each reading.
+    std::int16_t textAscent = -1;
 
 public:
     int scriptLevel = 0;
 
 private:
-    // The ascent at textCacheScale: a whole number of pixels; -1 until measured.
-    int textAscent = -1;
     // Most runs are one line's text and are measured whole only. Measuring rounds widths down to
     // whole pixels, so 32 bits hold them exactly (one that does not fit is measured again).
     int wholeWidth = 0;
     int characterStyle = 0;
     int length = 0;
     mutable int mfontSize = 0;
+    // The height at textCacheScale; -1 until measured. Font heights come in 64ths of a pixel, which
+    // a float holds exactly; a height it would round is not kept but measured at each reading.
+    float textHeight = -1.0F;
 
 public:
     double textCacheScale = 0.0;
@@ -247,7 +251,6 @@ private:
     std::unique_ptr<FTCharacterStyle> defaultCharacterStyle;
     std::unique_ptr<Measures> measures;
     double originalFontSize = 0.0;
-    double textHeight = -1.0;
 };
 
 using FTStyleRunPtr = std::shared_ptr<FTStyleRun>;

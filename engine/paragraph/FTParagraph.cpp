@@ -66,7 +66,7 @@ std::shared_ptr<FTParagraph> FTParagraph::clone() const {
     // have its positions overwritten by the source's edits and the other way round.
     for (const auto& item : items)
         copy->addObjectFast(item->clone());
-    copy->length = -1;
+    copy->length = kUnknownLength;
     copy->positionsChanged = true;
     return copy;
 }
@@ -94,7 +94,7 @@ void FTParagraph::clear() {
     // Each slice also leaves its page, so that no page keeps a slice of a cleared paragraph.
     clearProxies(-1);
     lines.clear();
-    // No content is left, so no cached length, text, count or width may survive either.
+    // No content is left, so no cached length, text or width may survive either.
     reset();
 }
 
@@ -102,8 +102,7 @@ void FTParagraph::reset() {
     for (const auto& item : items)
         item->reset();
     wrapWidthCache = -1.0;
-    wordCountCache = -1;
-    length = -1;
+    length = kUnknownLength;
     forgetText();
 }
 
@@ -299,13 +298,14 @@ FTParagraph::ItemPtr FTParagraph::getItem(int index) const {
 }
 
 int FTParagraph::getLength() const {
-    if (length == -1) {
-        int sum = 0;
-        for (const auto& item : items)
-            sum += item->getLength();
-        length = sum;
-    }
-    return length;
+    if (length != kUnknownLength)
+        return length;
+    int sum = 0;
+    for (const auto& item : items)
+        sum += item->getLength();
+    if (sum >= 0 && sum < kUnknownLength)
+        length = static_cast<std::uint16_t>(sum);
+    return sum;
 }
 
 QString FTParagraph::getText(bool withPictureCodes) const {

@@ -460,13 +460,13 @@ private:
     ProxyList proxies;
     FTSharedParagraphAttributes pa;
     // What the current lines were broken for; a compose hint keeps lines only when these still hold.
-    // The alignment is held in a byte: alignments are a few small numbers, and lines broken for any
-    // other are never kept. The flags below share the bytes the layout leaves at its end.
+    // The alignment is held in seven bits: alignments are a few small numbers, and lines broken for
+    // any other are never kept. The flags below share the bytes the layout leaves at its end.
     struct LineLayout {
         LineLayout() = default;
         LineLayout(double firstLineWidth, double wrapWidth, int alignment, bool singleView)
             : firstLineWidth(firstLineWidth), wrapWidth(wrapWidth),
-              alignment(alignment > kUnheldAlignment && alignment <= INT8_MAX
+              alignment(alignment > kUnheldAlignment && alignment <= kMaxHeldAlignment
                             ? static_cast<std::int8_t>(alignment)
                             : kUnheldAlignment),
               singleView(singleView) {}
@@ -475,11 +475,13 @@ private:
                    alignment == other.alignment && alignment != kUnheldAlignment &&
                    singleView == other.singleView;
         }
-        static constexpr std::int8_t kUnheldAlignment = INT8_MIN;
+        static constexpr std::int8_t kUnheldAlignment = -64;
+        static constexpr std::int8_t kMaxHeldAlignment = 63;
         double firstLineWidth = -1.0;
         double wrapWidth = -1.0;
-        std::int8_t alignment = 0;
-        bool singleView = false;
+        // One byte for both, so that the paragraph's flags and its held length follow at once.
+        std::int8_t alignment : 7 = 0;
+        bool singleView : 1 = false;
     };
     [[no_unique_address]] LineLayout composedLayout;
     // The flags share one byte.
@@ -493,6 +495,10 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
+    // The sum of the items' lengths while it is known and below kUnknownLength; a longer paragraph
+    // adds its items up at each reading.
+    static constexpr std::uint16_t kUnknownLength = UINT16_MAX;
+    mutable std::uint16_t length = kUnknownLength;
     // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
     // index last set.
     int placeOrIndex = -1;
@@ -502,8 +508,6 @@ private:
     int composedLength = 0;
     int keptAtEnd = 0;
     int id = 0;
-    mutable int length = -1;
-    mutable int wordCountCache = -1;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

@@ -23,12 +23,12 @@ QString withoutLineEndings(QString text) {
 // ---- inserting ----
 
 void FTParagraph::insertString(int offset, const QString& text) {
-    length = -1;
+    length = kUnknownLength;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
     // The characters after the offset stay as they are, moved.
     const int unchanged = getLength() - offset;
-    length = -1;
+    length = kUnknownLength;
     if (items.empty())
         addObjectFast(newPlainRun());
 
@@ -109,12 +109,12 @@ void FTParagraph::insertString(int offset, const QString& text) {
 }
 
 void FTParagraph::insertTabCharacter(int offset) {
-    length = -1;
+    length = kUnknownLength;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
     // The characters after the offset stay as they are, moved.
     const int unchanged = getLength() - offset;
-    length = -1;
+    length = kUnknownLength;
 
     int n = 0;
     if (!items.empty()) {
@@ -149,12 +149,12 @@ void FTParagraph::insertTabCharacter(int offset) {
 }
 
 void FTParagraph::insertObjects(int offset, const ItemList& objects) {
-    length = -1;
+    length = kUnknownLength;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
     // The characters after the offset stay as they are, moved.
     const int unchanged = getLength() - offset;
-    length = -1;
+    length = kUnknownLength;
 
     int n = 0;
     FTObject* target = nullptr;
@@ -209,7 +209,7 @@ void FTParagraph::insertObject(int itemIndex, const ItemPtr& object, bool refres
 void FTParagraph::insertPicture(int offset, const std::shared_ptr<FTPicture>& picture) {
     if (!picture || !picturesAllowed())
         return;
-    length = -1;
+    length = kUnknownLength;
     updatePositions(false);
     const int total = getLength();
 
@@ -298,7 +298,7 @@ bool FTParagraph::appendObject(const ItemPtr& object) {
         return false;
     if (isPicture(*object) && !picturesAllowed())
         return false;
-    length = -1;
+    length = kUnknownLength;
     positionsChanged = true;
     FTStyleRun* run = asRun(object);
     if (run)
@@ -321,7 +321,7 @@ void FTParagraph::addObjectFast(const ItemPtr& object) {
 }
 
 void FTParagraph::addObjects(const ItemList& objects) {
-    length = -1;
+    length = kUnknownLength;
     for (const auto& object : objects)
         addObject(object);
     makeDirty();
@@ -361,7 +361,7 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
         if (FTStyleRun* last = items.empty() ? nullptr : asRun(items.back()); last && probe.isSameStyle(*last)) {
             if (clean.isEmpty() && items.size() >= 2)
                 return;
-            length = -1;
+            length = kUnknownLength;
             positionsChanged = true;
             last->appendText(clean);
             makeDirty();
@@ -388,7 +388,7 @@ void FTParagraph::deleteCharacter(int position) {
     position = std::min(position, total);
     if (position < 1 || items.empty())
         return;
-    length = -1;
+    length = kUnknownLength;
     int i = findItem(position, false);
     if (i >= getItemCount())
         i = getItemCount() - 1;
@@ -498,7 +498,7 @@ void FTParagraph::clearItems(int lastKept) {
     if (lastKept < getItemCount() - 1) {
         items.resize(static_cast<size_t>(std::max(lastKept + 1, 0)));
         // A length kept from before would count items that are gone.
-        length = -1;
+        length = kUnknownLength;
         positionsChanged = true;
     }
 }
@@ -564,7 +564,7 @@ void FTParagraph::optimizeParagraph() {
         items.erase(items.begin());
 
     updatePositions(true);
-    length = -1;
+    length = kUnknownLength;
     getLength();
 }
 

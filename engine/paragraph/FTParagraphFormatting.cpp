@@ -358,8 +358,6 @@ void FTParagraph::makeSpellingDirty() {
 }
 
 int FTParagraph::getWordCount() const {
-    if (wordCountCache != -1)
-        return wordCountCache;
     const QString text = getText(false);
     int count = 0;
     bool inWord = false;
@@ -373,6 +371,5 @@ int FTParagraph::getWordCount() const {
             ++count;
         }
     }
-    wordCountCache = count;
     return count;
 }

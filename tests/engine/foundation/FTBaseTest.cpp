@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <optional>
+
 namespace {
 
 // Stands in for a document: only its address matters to the root object.
@@ -62,6 +64,42 @@ TEST_F(FTBaseTest, CopyMovesOnlyTheTag) {
     FTBase empty(&control);
     empty.copy(target); // an empty tag overwrites too
     EXPECT_FALSE(target.tag.isValid());
+}
+
+TEST_F(FTBaseTest, TagsLiveAndDieWithTheirOwnObjects) {
+    const int heldBefore = FTHostTag::heldCount();
+    // One place in memory for two objects in turn: the second must not find the first one's tag.
+    std::optional<FTBase> slot;
+    slot.emplace(&control);
+    const FTBase* firstAddress = &*slot;
+    slot->tag = QStringLiteral("first");
+    slot.reset();
+    slot.emplace(&control);
+    ASSERT_EQ(&*slot, firstAddress);
+    EXPECT_FALSE(slot->tag.isValid());
+    EXPECT_EQ(slot->tag, QVariant());
+
+    {
+        FTBase source(&control);
+        source.tag = 7;
+        FTBase copied(source);
+        FTBase assigned(&other);
+        assigned = source;
+        EXPECT_EQ(copied.tag, QVariant(7));
+        EXPECT_EQ(assigned.tag, QVariant(7));
+        source.tag = 8;
+        EXPECT_EQ(copied.tag, QVariant(7)) << "a copy holds a tag of its own";
+        copied.tag = QVariant();
+        EXPECT_FALSE(copied.tag.isValid());
+        EXPECT_EQ(source.tag, QVariant(8));
+        EXPECT_EQ(assigned.tag, QVariant(7));
+
+        FTHostTag moved(std::move(source.tag));
+        EXPECT_EQ(moved, QVariant(8));
+        EXPECT_FALSE(source.tag.isValid()) << "a moved tag leaves its slot";
+        EXPECT_EQ(FTHostTag::heldCount(), heldBefore + 2);
+    }
+    EXPECT_EQ(FTHostTag::heldCount(), heldBefore) << "the objects took their tags with them";
 }
 
 TEST_F(FTBaseTest, TagTextTravelsThroughXmlUnchanged) {

@@ -11,11 +11,11 @@ class CountingMeasurer : public FixedWidthMeasurer {
 public:
     double ascent(const FTFontDescription& font, double scale) const override {
         ++ascents;
-        return FixedWidthMeasurer::ascent(font, scale);
+        return givenAscent >= 0 ? givenAscent * scale : FixedWidthMeasurer::ascent(font, scale);
     }
     double height(const FTFontDescription& font, double scale) const override {
         ++heights;
-        return FixedWidthMeasurer::height(font, scale);
+        return givenHeight >= 0 ? givenHeight * scale : FixedWidthMeasurer::height(font, scale);
     }
     double width(const QString& text, const FTFontDescription& font, double scale) const override {
         ++widths;
@@ -26,6 +26,9 @@ public:
     mutable int widths = 0;
     bool zeroWidth = false;
     double addedWidth = 0.0;
+    // Metrics answered in place of the fixed-width ones, where set.
+    double givenAscent = -1.0;
+    double givenHeight = -1.0;
 };
 
 class FTStyleRunMeasureTest : public ItemTest {
@@ -104,6 +107,42 @@ TEST_F(FTStyleRunMeasureTest, WidthsBeyondThirtyTwoBitsAreMeasuredAgainNotCutDow
     r->callScaleChanged();
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(r->getWidth(1, 0), -5e9 + 40) << pass;
+}
+
+TEST_F(FTStyleRunMeasureTest, AscentsAndHeightsComeBackExactlyAsMeasured) {
+    // The run keeps its ascent and height in narrow fields: a value they would not hold exactly is
+    // measured again at each reading, never rounded; the common ones are measured once.
+    struct Case {
+        const char* name;
+        double ascent;
+        double height;
+        bool ascentKept;
+        bool heightKept;
+    };
+    const Case cases[] = {
+        {"whole pixels", 9, 12, true, true},
+        {"64ths of a pixel", 11, 14.015625, true, true},
+        {"a height a float would round", 11, 13.1, true, false},
+        {"an ascent beyond sixteen bits", 40000, 12, false, true},
+        {"both at once", 1e6, 1e6 + 0.3, false, false},
+    };
+    for (const Case& c : cases) {
+        counting.givenAscent = c.ascent;
+        counting.givenHeight = c.height;
+        counting.ascents = counting.heights = 0;
+        auto r = run(QStringLiteral("abcd"));
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(r->getAscent(1), c.ascent) << c.name << " pass " << pass;
+            EXPECT_EQ(r->getHeight(1), c.height) << c.name << " pass " << pass;
+            EXPECT_EQ(r->getDescent(1), c.height - c.ascent) << c.name << " pass " << pass;
+        }
+        EXPECT_EQ(counting.ascents == 1, c.ascentKept) << c.name;
+        EXPECT_EQ(counting.heights == 1, c.heightKept) << c.name;
+        const auto copy = r->cloneRun();
+        EXPECT_EQ(copy->getAscent(1), c.ascent) << c.name;
+        EXPECT_EQ(copy->getHeight(1), c.height) << c.name;
+        EXPECT_EQ(r->getHeight(2), c.height * 2) << c.name << " at another scale";
+    }
 }
 
 TEST_F(FTStyleRunMeasureTest, StretchesOutsideTheRunAreClipped) {

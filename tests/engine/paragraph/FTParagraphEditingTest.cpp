@@ -195,6 +195,38 @@ TEST_F(FTParagraphAppendDeleteTest, MergingIntoTheLastRunMarksTheParagraphDirty)
     EXPECT_EQ(document.dirty, std::set<int>{2});
 }
 
+TEST_F(FTParagraphAppendDeleteTest, LengthsStayExactAcrossTheHeldRange) {
+    // The paragraph keeps its length in 16 bits and adds its items up beyond that: edits that carry
+    // a long paragraph over the edge, either way, must leave every reading exact.
+    for (const int size : {65532, 65533, 65534, 65535, 70000}) {
+        auto p = paragraph();
+        setItems(*p, {run(QString(size, QLatin1Char('a'))), tab(), run("b")});
+        int expected = size + 2;
+        auto check = [&](const char* step) {
+            EXPECT_EQ(p->getLength(), expected) << size << " after " << step;
+            EXPECT_EQ(p->getLength(), p->getText(false).size()) << size << " after " << step;
+        };
+        check("setting the items");
+        p->insertString(1, QStringLiteral("xy"));
+        expected += 2;
+        check("typing two characters");
+        p->deleteSegment(2, 5);
+        expected -= 4;
+        check("deleting four");
+        p->deleteCharacter(1);
+        expected -= 1;
+        check("deleting one");
+        p->addObject(run(QString(3, QLatin1Char('c'))));
+        expected += 3;
+        check("appending a run");
+        p->clearItems(0);
+        expected = p->getItem(0)->getLength();
+        check("dropping all items but the first");
+        const auto copy = p->clone();
+        EXPECT_EQ(copy->getLength(), expected) << size << " in a clone";
+    }
+}
+
 TEST_F(FTParagraphAppendDeleteTest, AddTextSplitsAtTabsAndDropsLineEndings) {
     auto p = paragraph();
     p->addText(QStringLiteral("a\nb\t\tc"));
