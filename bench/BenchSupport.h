@@ -48,9 +48,13 @@ constexpr double kPageWidth = 8.5;
 constexpr double kPageHeight = 11.0;
 constexpr double kPageMargin = 1.0;
 
-// Bytes the heap hands out at the moment.
+// Bytes the heap hands out at the moment: the arena's and those of the blocks large enough to be
+// mapped on their own. Counting the arena alone would miss a side's large arrays in a fresh process
+// and count them once the allocator's mapping threshold has risen, so that a side's figure would
+// depend on what ran before it.
 inline size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // ---- generated documents ----
