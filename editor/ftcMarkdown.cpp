@@ -13,7 +13,10 @@ ftcMarkdown::ftcMarkdown(QWidget* parent) : FormattedText(parent) {}
 ftcMarkdown::~ftcMarkdown() = default;
 
 void ftcMarkdown::update(bool compose, bool redraw) {
-    if (compose)
+    // While updates are held back nothing is composed, and the paragraphs stay dirty for the update
+    // that follows: colouring them now would colour them twice (a new text is sized with updates held
+    // back, then updated in full).
+    if (compose && !updatesInhibited())
         composeDirtyParagraphs();
     FormattedText::update(compose, redraw);
 }
