@@ -69,21 +69,29 @@ public:
     static std::shared_ptr<FTParagraphStyle> defaultParagraphStyle(FTControlServices& control);
     // The combined pattern, compiled once for the program.
     static const QRegularExpression& regColor();
+    // Inside a quote: code spans and emphasis, else one character.
+    static const QRegularExpression& quotePattern();
+    // Whether a quote holds a code span or emphasis at all.
+    static const QRegularExpression& quoteMarkupPattern();
 
     // Style runs taken out of rebuilt paragraphs and waiting to be handed out again.
     int cachedRunCount() const { return static_cast<int>(cache.size()); }
 
 private:
     class Builder;
+    class Pieces;
 
     bool coloringEnabled() const;
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
-    void colorQuote(Builder& out, QStringView piece);
-    // A run of the text in the colour and in the control's default font and size, from the cache when
-    // it holds one that no composed line still shows.
-    std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color);
+    // The piece of the paragraph's text from start to end, a quote or a tab-indented line.
+    void colorQuote(Builder& out, const Pieces& pieces, qsizetype start, qsizetype end) const;
+    void addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const;
+    // A run of the text in the colour, font and size, from the cache when it holds one that no composed
+    // line still shows.
+    std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color, const QString& font,
+                                               int fontSize);
 
     FTControlServices& control;
     const prefsClass* prefs = nullptr;

@@ -105,6 +105,15 @@ TEST_F(MarkdownColoringTest, ColorsEachConstructAsOneRunPerColouredStretch) {
         {"underscore emphasis", "an _emph_ word", {"an |000000", "_emph_|ff0000", " word|000000"}},
         {"decimal is no list", "1.5 kg", {"1.5 kg|000000"}},
         {"code span", "use `x < y` here", {"use |000000", "`x < y`|6666ff", " here|000000"}},
+        // A pair of surrogates is one character to the patterns: too short for emphasis here.
+        {"surrogate pair",
+         QString::fromUtf16(u"_\U0001F600x_"),
+         {"|000000", "_|ff0000", QString::fromUtf16(u"\U0001F600x|000000"), "_|ff0000"}},
+        {"lone backtick in a quote without markup", "> a ` b", {"|000000", "> a ` b|7f7f7f"}},
+        {"lone backtick in a quote with markup",
+         "> a ` b *cde*",
+         {"|000000", "> a |7f7f7f", "`|6666ff", " b |7f7f7f", "*cde*|ff0000"}},
+        {"link from the first bracket", "see [a] [b](c) end", {"see |000000", "[a] [b](c)|ff0000", " end|000000"}},
     };
     for (const ColoringCase& c : cases)
         EXPECT_EQ(colored(c.text), c.items) << c.name;
