@@ -109,6 +109,7 @@ public:
     // The pieces come in text order, each right after the one before, but for the tabs between them.
     void add(qsizetype start, qsizetype end, const QColor& color) {
         if (runOpen && runColor == color) {
+            Q_ASSERT(start == runEnd);
             runEnd = end;
             return;
         }
