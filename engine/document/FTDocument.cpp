@@ -450,6 +450,8 @@ void FTDocument::setDirtyParagraph(int index) {
         return;
     dirtyIndexes.insert(index);
     parentControl->paragraphMarkedDirty(index);
+    if (paragraphReportsHeld)
+        return;
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphChanged(*paragraphs[static_cast<size_t>(index)]);
 }
@@ -491,9 +493,16 @@ void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
 }
 
 void FTDocument::markAllParagraphsDirty() {
-    dirtyIndexes.clear();
-    for (const auto& paragraph : paragraphs)
-        paragraph->makeDirty();
+    markingEveryParagraph([this] {
+        dirtyIndexes.clear();
+        for (const auto& paragraph : paragraphs)
+            paragraph->makeDirty();
+    });
+}
+
+void FTDocument::reportEveryParagraphChanged() {
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->allParagraphsChanged(*this);
 }
 
 void FTDocument::markDirtyParagraphsForSpellCheck() {

@@ -664,6 +664,26 @@ private:
     static QString xmlText(const pugi::xml_document& document);
     void writeParagraphs(pugi::xml_document& document, pugi::xml_node root,
                          const std::vector<FTParagraph*>& list);
+    // Runs the marking, which marks every paragraph in the list changed, and tells the watchers so in
+    // one report instead of one for each paragraph. A marking inside another leaves the report to it.
+    template <class Marking>
+    void markingEveryParagraph(Marking marking) {
+        if (paragraphReportsHeld) {
+            marking();
+            return;
+        }
+        paragraphReportsHeld = true;
+        try {
+            marking();
+        } catch (...) {
+            paragraphReportsHeld = false;
+            reportEveryParagraphChanged();
+            throw;
+        }
+        paragraphReportsHeld = false;
+        reportEveryParagraphChanged();
+    }
+    void reportEveryParagraphChanged();
 
     bool allPagesDirty = false;
     AnchorTag anchor = AnchorTagNone;
@@ -675,6 +695,8 @@ private:
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;
     std::vector<FTParagraphWatcher*> paragraphWatchers;
+    // While every paragraph is being marked, the watchers are told once at the end instead.
+    bool paragraphReportsHeld = false;
     FTUtilities::DocumentMargins docMargins;
     std::unique_ptr<FTInsertionPoint> insertionPoint;
     FTUtilities::DisplayMargins margins;
