@@ -195,6 +195,8 @@ const QRegularExpression& MarkdownColoring::quoteMarkupPattern() {
 }
 
 FTDocument* MarkdownColoring::watchedDocument() {
+    if (control.getDoc() != changes.watchedDocument())
+        changes.fresh.clear();
     changes.watch(control.getDoc());
     return changes.watchedDocument();
 }
@@ -213,18 +215,23 @@ void MarkdownColoring::composeDirtyParagraphs() {
     if (!document)
         return;
     if (!coloringEnabled()) {
+        // What changes meanwhile goes unnoted, so nothing counts as coloured once it is on again.
         changes.discard();
+        changes.fresh.clear();
         return;
     }
     for (FTParagraph* paragraph : changes.take()) {
+        changes.fresh.erase(paragraph);
         if (!paragraph->isDirty() && document->getParagraph(paragraph->getAbsoluteIndex()) == paragraph)
             paragraph->makeDirty();
     }
     // Marking reported the paragraphs again; they are coloured now.
     changes.discard();
     for (const int index : document->getDirtyIndexes()) {
-        if (FTParagraph* paragraph = document->getParagraph(index))
-            colorParagraph(*paragraph);
+        FTParagraph* paragraph = document->getParagraph(index);
+        if (!paragraph || !changes.fresh.insert(paragraph).second)
+            continue;
+        colorParagraph(*paragraph);
     }
 }
 

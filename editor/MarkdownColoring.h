@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class FTControlServices;
@@ -93,10 +94,20 @@ private:
     std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color, const QString& font,
                                                int fontSize);
 
+    // The paragraphs marked changed since the last pass, and those coloured since they last changed:
+    // a paragraph marked dirty only to be laid out again (a new width) keeps its colours.
+    class Log : public ChangedParagraphs {
+    public:
+        std::unordered_set<const FTParagraph*> fresh;
+
+    protected:
+        void leaving(const FTParagraph& paragraph) override { fresh.erase(&paragraph); }
+        void allLeaving() override { fresh.clear(); }
+    };
+
     FTControlServices& control;
     const prefsClass* prefs = nullptr;
-    // Paragraphs marked changed since the last pass.
-    ChangedParagraphs changes;
+    Log changes;
     // Used as a stack: the run put in last is handed out first.
     std::vector<std::shared_ptr<FTStyleRun>> cache;
 };

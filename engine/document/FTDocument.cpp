@@ -15,6 +15,8 @@
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTTabStop.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -498,6 +500,13 @@ void FTDocument::markAllParagraphsDirty() {
         for (const auto& paragraph : paragraphs)
             paragraph->makeDirty();
     });
+}
+
+void FTDocument::markAllParagraphsDirtyForLayout() {
+    const QScopedValueRollback<bool> quiet(paragraphReportsHeld, true);
+    dirtyIndexes.clear();
+    for (const auto& paragraph : paragraphs)
+        paragraph->makeDirty();
 }
 
 void FTDocument::reportEveryParagraphChanged() {

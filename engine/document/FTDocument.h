@@ -290,6 +290,9 @@ public:
     virtual bool hasDirtyParagraphs() const { return !dirtyIndexes.empty(); }
     virtual void scanForDirtyParagraphs();
     virtual void markAllParagraphsDirty();
+    // The same for a new width or new tab stops, where no paragraph's content changes: the watchers,
+    // which follow content, are not told.
+    void markAllParagraphsDirtyForLayout();
     virtual void markAllPagesDirty() { allPagesDirty = true; }
     bool getAllPagesDirty() const { return allPagesDirty; }
     // Watchers are told of every paragraph marked changed and every paragraph leaving the list. The

@@ -238,6 +238,38 @@ TEST_F(MarkdownColoringTest, OnlyChangedParagraphsAreRecoloured) {
     EXPECT_EQ(editor.document->getParagraph(2)->getItem(0).get(), untouched);
 }
 
+TEST_F(MarkdownColoringTest, ANewWidthKeepsTheColoursButNotThoseOfAnEditMadeMeanwhile) {
+    editor.setText(QStringLiteral("# One\rtwo\rthree"));
+    // Composed, the heading is its run alone.
+    const auto* heading = editor.document->getParagraph(0)->getItem(0).get();
+    // Laid out again for a new width: the text is as it was coloured, and so are its runs.
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    EXPECT_EQ(editor.document->getParagraph(0)->getItem(0).get(), heading);
+    EXPECT_EQ(describe(*editor.document->getParagraph(0)), QStringList{"# One|0000ff"});
+
+    // An edit not yet coloured when the width changes is coloured with the rest.
+    editor.document->setInsertionPoint(1, 3, false);
+    editor.document->insertString(QStringLiteral(" *x y*"), nullptr);
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    EXPECT_EQ(describe(*editor.document->getParagraph(1)), (QStringList{"two |000000", "*x y*|ff0000"}));
+    EXPECT_EQ(editor.document->getParagraph(0)->getItem(0).get(), heading);
+
+    // A paragraph edited while the colouring was off is coloured once it is on again.
+    QTemporaryDir folder;
+    prefsClass prefs(folder.filePath(QStringLiteral("prefs.xml")));
+    editor.coloring->setPreferences(&prefs);
+    prefs.setBoolean(QStringLiteral("usecolorsyntaxing"), false);
+    editor.click(2, 5);
+    editor.type(QStringLiteral(" `z`"));
+    prefs.setBoolean(QStringLiteral("usecolorsyntaxing"), true);
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    EXPECT_EQ(describe(*editor.document->getParagraph(2)), (QStringList{"three |000000", "`z`|6666ff"}));
+    editor.coloring->setPreferences(nullptr);
+}
+
 TEST_F(MarkdownColoringTest, DeletingASelectionRecoloursTheParagraphItComposedAtOnce) {
     // Deleting a selection composes the document before the control's update: the colouring must
     // still see the paragraph that changed.
