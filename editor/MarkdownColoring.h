@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <memory_resource>
 #include <unordered_set>
 #include <vector>
 
@@ -98,7 +99,9 @@ private:
     // a paragraph marked dirty only to be laid out again (a new width) keeps its colours.
     class Log : public ChangedParagraphs {
     public:
-        std::unordered_set<const FTParagraph*> fresh;
+        // A new text colours every paragraph and notes each here, which a pool of their own makes cheap.
+        std::pmr::unsynchronized_pool_resource freshMemory;
+        std::pmr::unordered_set<const FTParagraph*> fresh{&freshMemory};
 
     protected:
         void leaving(const FTParagraph& paragraph) override { fresh.erase(&paragraph); }
