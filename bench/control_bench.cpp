@@ -250,10 +250,12 @@ QString colouredXml(int paragraphs) {
     for (const QString& line : lines) {
         xml += QStringLiteral("<FTParagraph ls=\"1\" a=\"1\">");
         const qsizetype third = line.size() / 3;
-        run(QStringLiteral("f=\"Monaco\" s=\"12\" os=\"12\" b=\"true\" tc=\"0 0 200\""), QStringView(line).left(third));
+        run(QStringLiteral("f=\"Monaco\" s=\"12\" os=\"12\" b=\"true\" tc=\"0 0 200\""),
+            QStringView(line).left(third));
         run(QStringLiteral("f=\"Liberation Serif\" s=\"12\" os=\"12\""), QStringView(line).mid(third, third));
-        run(QStringLiteral("f=\"Liberation Mono\" s=\"11\" os=\"11.5\" tc=\"128 0 0\" cushl=\"http://x.y/\" "
-                           "cushlc=\"0 0 255\" cushlcr=\"255 0 0\" cushlcv=\"128 0 128\" cushlcd=\"192 192 192\""),
+        run(QStringLiteral(
+                "f=\"Liberation Mono\" s=\"11\" os=\"11.5\" tc=\"128 0 0\" cushl=\"http://x.y/\" "
+                "cushlc=\"0 0 255\" cushlcr=\"255 0 0\" cushlcv=\"128 0 128\" cushlcd=\"192 192 192\""),
             QStringView(line).mid(2 * third));
         xml += QStringLiteral("</FTParagraph>");
     }

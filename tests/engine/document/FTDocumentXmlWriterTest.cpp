@@ -59,10 +59,10 @@ protected:
             return QStringLiteral("doc tag <&>");
         if (const auto* run = dynamic_cast<const FTStyleRun*>(&object))
             return run->getText(false).startsWith(QLatin1String("Tagged")) ? QStringLiteral("run tag \u00fc")
-                                                                          : QString();
+                                                                           : QString();
         if (const auto* paragraph = dynamic_cast<const FTParagraph*>(&object))
             return paragraph->getText(false).startsWith(QLatin1String("Tagged")) ? QStringLiteral("para")
-                                                                                : QString();
+                                                                                 : QString();
         if (const auto* style = dynamic_cast<const FTParagraphStyle*>(&object))
             return style->getStyleName().startsWith(QLatin1String("Heading")) ? QStringLiteral("style")
                                                                               : QString();
@@ -94,12 +94,14 @@ protected:
         auto* first = d.getParagraph(0);
         auto* run = dynamic_cast<FTStyleRun*>(first->getItem(0).get());
         ASSERT_NE(run, nullptr);
-        run->setExtra(&FTItemExtras::HyperLink, QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
+        run->setExtra(&FTItemExtras::HyperLink,
+                      QStringLiteral("before") + QChar(0) + QStringLiteral("after"));
         run->setFont(QStringLiteral("Broken ") + QChar(0xD800) + QStringLiteral(" font \x01"));
 
         FTParagraph* saved = d.getParagraph(7);
         for (int i = 0; i < saved->getItemCount(); ++i) {
-            if (auto* empty = dynamic_cast<FTStyleRun*>(saved->getItem(i).get()); empty && empty->getLength() == 0)
+            if (auto* empty = dynamic_cast<FTStyleRun*>(saved->getItem(i).get());
+                empty && empty->getLength() == 0)
                 empty->setSaveState(true);
         }
     }
@@ -107,7 +109,9 @@ protected:
     // Every output of the fixture, named, in a fixed order. The ranges come before the whole
     // document, whose writing puts the paragraphs in their normal form.
     std::vector<std::pair<QString, QString>> outputs(FTDocument& d) {
-        const auto at = [&d](int paragraph, int offset) { return FTInsertionOffset(&d, paragraph, offset, false); };
+        const auto at = [&d](int paragraph, int offset) {
+            return FTInsertionOffset(&d, paragraph, offset, false);
+        };
         const int last = d.getParagraphCount() - 1;
         const int lastLength = d.getParagraph(last)->getLength();
         const std::vector<std::pair<const char*, std::pair<FTInsertionOffset, FTInsertionOffset>>> ranges = {
@@ -124,7 +128,8 @@ protected:
         };
         std::vector<std::pair<QString, QString>> texts;
         for (const auto& [name, range] : ranges)
-            texts.emplace_back(QString::fromLatin1(name), withoutStyleIds(d.getXML(range.first, range.second)));
+            texts.emplace_back(QString::fromLatin1(name),
+                               withoutStyleIds(d.getXML(range.first, range.second)));
         texts.emplace_back(QStringLiteral("whole document"), withoutStyleIds(d.getXML()));
         texts.emplace_back(QStringLiteral("all after the whole"),
                            withoutStyleIds(d.getXML(at(0, 0), at(last, lastLength))));
@@ -165,4 +170,126 @@ TEST_F(FTDocumentXmlWriterTest, FixtureWritesWhatTheDomWrites) {
     for (size_t i = 0; i < fast.size(); ++i)
         EXPECT_EQ(fast[i].second.toStdString(), dom[i].second.toStdString()) << fast[i].first.toStdString();
     otherControl.document = nullptr;
+}
+
+namespace {
+
+// Engine XML of random paragraphs whose runs come from a few looks, so that neighbours often share one
+// and empty runs stand between them, with values that escape, fall outside ASCII or change number form.
+QString randomParagraphs(QRandomGenerator& random) {
+    const auto pick = [&random](const QStringList& choices) {
+        return choices[static_cast<qsizetype>(random.bounded(static_cast<int>(choices.size())))];
+    };
+    const QStringList texts = {
+        "", "a", "Tagged ", "x <&> \"q\" 'a'", QStringLiteral("é 漢字 😀"), "long words here"};
+    const QStringList fonts = {"DejaVu Sans", "Liberation Mono", "A &amp; B &lt;c&gt;", "tab&#9;font"};
+    const QStringList numbers = {"12", "0.1", "700000", "123456.5", "-0", "1e-05", "99999"};
+    const QStringList links = {"", "http://x.y/?a=1&amp;b=2", "line&#10;break &quot;q&quot;",
+                               QStringLiteral("ü&#1;")};
+    QString xml = QStringLiteral("<root><Paragraphs>");
+    const int paragraphCount = 1 + random.bounded(8);
+    for (int p = 0; p < paragraphCount; ++p) {
+        xml += QStringLiteral("<FTParagraph");
+        if (random.bounded(3) == 0)
+            xml += QStringLiteral(" as=\"%1\" lm=\"%2\" a=\"%3\"")
+                       .arg(pick(numbers), pick({"0.5", "1"}))
+                       .arg(random.bounded(4));
+        if (random.bounded(4) == 0)
+            xml += QStringLiteral(" bc=\"1 2 3\" fi=\"-0.25\" ts=\"1:0.5 2:1.25\"");
+        if (p > 0 && random.bounded(6) == 0)
+            xml += QStringLiteral(" pb=\"true\"");
+        xml += QLatin1Char('>');
+        const int items = random.bounded(6);
+        for (int i = 0; i < items; ++i) {
+            if (random.bounded(6) == 0) {
+                xml += QStringLiteral("<FTTab/>");
+                continue;
+            }
+            xml += QStringLiteral("<FTStyleRun f=\"%1\" s=\"%2\" os=\"%3\"")
+                       .arg(pick(fonts))
+                       .arg(random.bounded(2) ? 12 : 9)
+                       .arg(pick(numbers));
+            if (random.bounded(3) == 0)
+                xml += QStringLiteral(" b=\"true\" tc=\"200 0 0\"");
+            if (random.bounded(5) == 0)
+                xml += QStringLiteral(
+                    " i=\"true\" u=\"true\" st=\"true\" m=\"true\" mc=\"1 1 1\" bc=\"0 0 9\" bcd=\"true\"");
+            if (random.bounded(6) == 0)
+                xml += QStringLiteral(" sps=\"true\" cs=\"2\"");
+            if (random.bounded(4) == 0)
+                xml += QStringLiteral(" cushl=\"%1\" cuto=\"%2\"").arg(pick(links), pick(numbers));
+            if (random.bounded(6) == 0)
+                xml += QStringLiteral(" cuhs=\"true\" cusb=\"%1\" cusa=\"45\"").arg(pick(numbers));
+            xml += QStringLiteral(" t=\"%1\"/>").arg(pick(texts).toHtmlEscaped());
+        }
+        xml += QStringLiteral("</FTParagraph>");
+    }
+    return xml + QStringLiteral("</Paragraphs></root>");
+}
+
+// The same random changes to a document: saved empty runs (which copies do not keep), runs of one look
+// side by side, and markers (which write nothing).
+void randomChanges(FTDocument& d, DocumentTestControl& c, quint32 seed) {
+    QRandomGenerator random(seed);
+    for (int p = 0; p < d.getParagraphCount(); ++p) {
+        FTParagraph* paragraph = d.getParagraph(p);
+        for (int i = 0; i < paragraph->getItemCount(); ++i) {
+            auto* run = dynamic_cast<FTStyleRun*>(paragraph->getItem(i).get());
+            if (run && run->getLength() == 0 && random.bounded(2) == 0)
+                run->setSaveState(true);
+        }
+        // Turning bold on and off again over parts of the text leaves runs of one look side by side.
+        const int length = paragraph->getLength();
+        if (length > 2 && random.bounded(2) == 0) {
+            const int a = random.bounded(length - 1);
+            const int b = a + 1 + random.bounded(length - a - 1);
+            d.changeBoldStyle(FTInsertionOffset(&d, p, a, false), FTInsertionOffset(&d, p, b, false), true);
+            d.changeBoldStyle(FTInsertionOffset(&d, p, a, false), FTInsertionOffset(&d, p, b, false), false);
+        }
+        if (random.bounded(4) == 0) {
+            d.setInsertionPoint(p, random.bounded(paragraph->getLength() + 1), false);
+            d.insertObject(std::make_shared<FTMarker>(&c, 1));
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(FTDocumentXmlWriterTest, RandomDocumentsWriteWhatTheDomWrites) {
+    for (quint32 seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        const QString xml = randomParagraphs(random);
+        DocumentTestControl otherControl;
+        DomWrittenDocument other(&otherControl, Qt::white);
+        otherControl.document = &other;
+        otherControl.onXmlEncodeTag = [&other](const FTBase& object) { return tagOf(object, &other); };
+        for (FTDocument* d : {static_cast<FTDocument*>(doc.get()), static_cast<FTDocument*>(&other)}) {
+            d->setXML(xml);
+            randomChanges(*d, d == doc.get() ? control : otherControl, seed);
+        }
+        ASSERT_EQ(doc->getText(), other.getText());
+        const auto offsetIn = [&random](FTDocument& d, int paragraph) {
+            return random.bounded(d.getParagraph(paragraph)->getLength() + 1);
+        };
+        // Ranges before and after the whole document is written, which leaves its paragraphs in
+        // their normal form.
+        for (int round = 0; round < 2; ++round) {
+            for (int r = 0; r < 12; ++r) {
+                const int first = random.bounded(doc->getParagraphCount());
+                const int last = random.bounded(doc->getParagraphCount());
+                const int firstOffset = offsetIn(*doc, first);
+                const int lastOffset = offsetIn(*doc, last);
+                const QString fast = doc->getXML(FTInsertionOffset(doc.get(), first, firstOffset, false),
+                                                 FTInsertionOffset(doc.get(), last, lastOffset, false));
+                const QString dom = other.getXML(FTInsertionOffset(&other, first, firstOffset, false),
+                                                 FTInsertionOffset(&other, last, lastOffset, false));
+                ASSERT_EQ(withoutStyleIds(fast).toStdString(), withoutStyleIds(dom).toStdString())
+                    << first << ":" << firstOffset << " to " << last << ":" << lastOffset;
+            }
+            ASSERT_EQ(withoutStyleIds(doc->getXML()).toStdString(),
+                      withoutStyleIds(other.getXML()).toStdString());
+        }
+        otherControl.document = nullptr;
+    }
 }
