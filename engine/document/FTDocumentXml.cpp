@@ -122,16 +122,6 @@ pugi::xml_node parseEngineXml(const QString& text, pugi::xml_document& document)
     return root;
 }
 
-// pugixml's output appended to a string.
-class StringSink final : public pugi::xml_writer {
-public:
-    explicit StringSink(std::string& out) : out(out) {}
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-
-private:
-    std::string& out;
-};
-
 // A paragraph of exactly this kind, whose XML the text writer knows; one of a kind derived from it
 // may write differently.
 bool isPlainParagraph(const FTParagraph& paragraph) {
@@ -219,10 +209,7 @@ void FTDocument::writeParagraphs(pugi::xml_document& document, pugi::xml_node ro
 }
 
 QString FTDocument::xmlText(const pugi::xml_document& document) {
-    std::string text;
-    StringSink sink(text);
-    document.save(sink, "", pugi::format_raw, pugi::encoding_utf8);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FTItemSupport::savedText(document);
 }
 
 QString FTDocument::getXMLThroughDom() {
@@ -262,7 +249,8 @@ void FTDocument::startXmlText(FTXmlTextWriter& out) {
 }
 
 QString FTDocument::getXML() {
-    // Replace All keeps the whole text twice as its undo record: the paragraphs go straight to text.
+    // Replace All keeps the whole text twice as its undo record, so the paragraphs go straight to text.
+    // A subclass's SaveXML hook and overrides expect the DOM: a subclass keeps that way.
     if (typeid(*this) != typeid(FTDocument))
         return getXMLThroughDom();
     FTXmlTextWriter out;

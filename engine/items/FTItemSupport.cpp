@@ -17,6 +17,20 @@
 #include <limits>
 #include <type_traits>
 
+namespace {
+
+// pugixml's xml_writer appending to a string.
+class StringSink final : public pugi::xml_writer {
+public:
+    explicit StringSink(std::string& out) : out(out) {}
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& out;
+};
+
+} // namespace
+
 namespace FTItemSupport {
 
 QString attribute(const pugi::xml_node& element, const char* key) {
@@ -65,6 +79,13 @@ QColor withTransparency(const QColor& color, int transparency) {
     return c;
 }
 
+QString savedText(const pugi::xml_document& document) {
+    std::string text;
+    StringSink sink(text);
+    document.save(sink, "", pugi::format_raw, pugi::encoding_utf8);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace FTItemSupport
 
 // ---- attributes of a DOM element ----
@@ -104,16 +125,6 @@ void FTXmlElementAttributes::tagOf(const FTBase& object) {
 // ---- the text writer ----
 
 namespace {
-
-// pugixml's xml_writer appending to a string.
-class StringSink final : public pugi::xml_writer {
-public:
-    explicit StringSink(std::string& out) : out(out) {}
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-
-private:
-    std::string& out;
-};
 
 bool isAscii(const QString& text) {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
@@ -293,10 +304,14 @@ void FTXmlTextWriter::itemThroughDom(FTObject& item) {
 }
 
 void FTXmlTextWriter::beginValue(const char* key) {
-    *room(1) = u' ';
-    ++used;
-    append(key);
-    append("=\"");
+    const qsizetype size = static_cast<qsizetype>(std::strlen(key));
+    char16_t* d = room(size + 3);
+    *d++ = u' ';
+    for (qsizetype i = 0; i < size; ++i)
+        *d++ = static_cast<unsigned char>(key[i]);
+    *d++ = u'=';
+    *d = u'"';
+    used += size + 3;
 }
 
 void FTXmlTextWriter::text(const char* key, const QString& value) {
@@ -356,6 +371,7 @@ void FTXmlTextWriter::color(const char* key, const QColor& value) {
 void FTXmlTextWriter::base64(const char* key, const QString& value) {
     beginValue(key);
     if (isAscii(value)) {
+        // Below 0x80 the UTF-16 units are the UTF-8 bytes.
         const qsizetype size = value.size();
         char16_t* const start = room((size + 2) / 3 * 4);
         used += writeBase64(start, reinterpret_cast<const char16_t*>(value.utf16()), size) - start;

@@ -32,6 +32,9 @@ int truncated(double value);
 // The engine's transparency (0 opaque .. 255 invisible) as a Qt colour with alpha.
 QColor withTransparency(const QColor& color, int transparency);
 
+// A DOM document as text, as pugixml saves it without indentation.
+QString savedText(const pugi::xml_document& document);
+
 } // namespace FTItemSupport
 
 // Where the paragraphs and items put their XML attributes, in the order they write them. One list of
