@@ -15,6 +15,7 @@ class FTItemDocumentServices;
 class FTParagraph;
 class FTParagraphServices;
 class FTTextMeasurer;
+class FTXmlAttributes;
 class QAction;
 class QMenu;
 class QPainter;
@@ -193,6 +194,8 @@ public:
     // XML constructors call it last, so that the owner meets the item fully made.
     void decodeXmlTag(const pugi::xml_node& element);
     void getBaseXML(pugi::xml_document& document, pugi::xml_node& element);
+    // The attributes every kind writes, in their order, the host's tag last.
+    void writeBaseAttributes(FTXmlAttributes& out) const;
     virtual QString getRTF(int first, int last);
     virtual void getRTF(RTFWriter& writer);
 

@@ -91,6 +91,8 @@ public:
 
     // XML and RTF.
     void getXML(pugi::xml_document& document, pugi::xml_node& parent) override;
+    // The run's attributes as its element carries them.
+    void writeRunAttributes(FTXmlAttributes& out) const;
     void getRTF(RTFWriter& writer) override;
 
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
