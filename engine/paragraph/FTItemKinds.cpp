@@ -31,6 +31,10 @@ bool isMarker(const FTObject& item) {
 }
 
 bool isDroppableEmptyRun(const FTObject& item) {
+    // Most items hold characters: asked at every composition of every paragraph, the length tells
+    // without the cast.
+    if (item.getLength() != 0)
+        return false;
     const auto* run = dynamic_cast<const FTStyleRun*>(&item);
     return run && run->getLength() == 0 && !run->isSaved();
 }
