@@ -22,6 +22,7 @@ public:
     ~FTStyleRun() override;
 
     std::shared_ptr<FTObject> clone() const override;
+    Kind kind() const override { return Kind::Run; }
     // The same clone, typed.
     std::shared_ptr<FTStyleRun> cloneRun() const;
 
