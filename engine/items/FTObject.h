@@ -105,6 +105,11 @@ public:
     // A new, independent item of the same kind holding the same values (the id included).
     virtual std::shared_ptr<FTObject> clone() const;
 
+    // Which of the kinds a paragraph tells apart the item is; a subclass is of its base's kind.
+    // Composition asks it of every item, where a cast would cost more than the answer.
+    enum class Kind : unsigned char { Other, Run, Tab, Marker, Picture };
+    virtual Kind kind() const { return Kind::Other; }
+
     // Identity, place and remembered geometry.
     int getId() const { return id; }
     int getStartPosition() const { return startPosition; }

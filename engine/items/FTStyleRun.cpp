@@ -988,8 +988,7 @@ double FTStyleRun::summedAdvances(int first, double stopAbove) {
 }
 
 bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
-    // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
-    const double limit = (width - 2.0) / 1.25;
+    const double limit = (width - kAdvanceSlack) / kAdvanceSpread;
     if (limit <= 0.0 || !breaksByAdvances(first))
         return false;
     return summedAdvances(first, limit) <= limit;
