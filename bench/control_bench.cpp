@@ -2,7 +2,7 @@
 // inserts it, recomposes at the redraw timer's next tick and repaints an 800 x 600 view through its
 // own paint path, in documents of 1,000, 10,000 and 100,000 paragraphs; beside QPlainTextEdit and
 // QTextEdit handling the same key event and repainting their viewport. Also Replace All of a
-// frequent word, beside QPlainTextEdit.
+// frequent word, beside QPlainTextEdit, and writing the engine XML of a coloured document.
 
 #include "control/FTScrollbar.h"
 #include "control/FormattedText.h"
@@ -237,6 +237,56 @@ void BM_ReplaceAll_QPlainTextEdit(benchmark::State& state) {
     state.counters["replacements"] = paragraphs / 6;
 }
 
+// The engine XML of a coloured document: each paragraph of the Markdown text split into runs in three
+// fonts, two colours, bold and a link, read in once from engine XML of our own making. Writing it is what
+// Replace All pays twice for its undo record; the range form cuts its first and last paragraph.
+QString colouredXml(int paragraphs) {
+    const QStringList lines = markdownText(paragraphs).split(QChar(13));
+    QString xml = QStringLiteral("<root><Paragraphs>");
+    const auto run = [&xml](const QString& attributes, QStringView text) {
+        xml += QStringLiteral("<FTStyleRun %1 t=\"").arg(attributes) + text.toString().toHtmlEscaped() +
+               QStringLiteral("\" />");
+    };
+    for (const QString& line : lines) {
+        xml += QStringLiteral("<FTParagraph ls=\"1\" a=\"1\">");
+        const qsizetype third = line.size() / 3;
+        run(QStringLiteral("f=\"Monaco\" s=\"12\" os=\"12\" b=\"true\" tc=\"0 0 200\""),
+            QStringView(line).left(third));
+        run(QStringLiteral("f=\"Liberation Serif\" s=\"12\" os=\"12\""), QStringView(line).mid(third, third));
+        run(QStringLiteral(
+                "f=\"Liberation Mono\" s=\"11\" os=\"11.5\" tc=\"128 0 0\" cushl=\"http://x.y/\" "
+                "cushlc=\"0 0 255\" cushlcr=\"255 0 0\" cushlcv=\"128 0 128\" cushlcd=\"192 192 192\""),
+            QStringView(line).mid(2 * third));
+        xml += QStringLiteral("</FTParagraph>");
+    }
+    return xml + QStringLiteral("</Paragraphs></root>");
+}
+
+void getXmlOfColouredText(benchmark::State& state, bool wholeDocument) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    ControlView view(1);
+    FTDocument& doc = *view.control.getDoc();
+    doc.setXML(colouredXml(paragraphs));
+    const int last = doc.getParagraphCount() - 1;
+    const FTInsertionOffset start(&doc, 0, 3, false);
+    const FTInsertionOffset end(&doc, last, doc.getParagraph(last)->getLength() - 3, false);
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString xml = wholeDocument ? doc.getXML() : doc.getXML(start, end);
+        size = xml.size();
+        benchmark::DoNotOptimize(xml.constData());
+    }
+    state.counters["characters"] = static_cast<double>(size);
+}
+
+void BM_GetXML_Whole(benchmark::State& state) {
+    getXmlOfColouredText(state, true);
+}
+
+void BM_GetXML_Range(benchmark::State& state) {
+    getXmlOfColouredText(state, false);
+}
+
 void BM_TypedKey_QPlainTextEdit(benchmark::State& state) {
     BM_TypedKey_Peer<QPlainTextEdit>(state);
 }
@@ -272,4 +322,6 @@ BENCHMARK(BM_TypedKey_QTextEdit)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_ReplaceAll_FormattedText)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetXML_Whole)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetXML_Range)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplaceAll_QPlainTextEdit)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,9 +4,13 @@
 
 #include "control/FormattedText.h"
 
+#include "control/FTScrollbar.h"
+
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/undo/FTCUndoManager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +66,14 @@ void replaceContent(FormattedText& control, FTDocument& document, FTCUndoManager
         document.setSelectionRange();
     document.setInsertionPoint(0, 0, false);
     undo.clear();
+    // A text of more paragraphs than the display has rows of pixels is longer than the display: its
+    // vertical bar is shown before it is composed. Shown after, the bar would narrow the display and
+    // every paragraph would be broken again at the new width.
+    const FTScrollbar* bar = control.getVScrollbar();
+    const int rows = control.getDisplayHeight();
+    if (bar && bar->isHidden() && control.VScrollbarAutoHide() && rows > 0 &&
+        document.getParagraphCount() * std::min(control.getScale(), 1.0) > rows)
+        control.showVerticalScrollbar(true);
     control.resize();
     control.callTextChanged();
     control.setInhibitUpdates(previous);

@@ -34,6 +34,7 @@ class FTSpellCheckTimer;
 class FTStyleRun;
 class FTTabStop;
 class FTUpdateDataTimer;
+class FTXmlTextWriter;
 class QPageLayout;
 class QPainter;
 
@@ -687,6 +688,16 @@ private:
         reportEveryParagraphChanged();
     }
     void reportEveryParagraphChanged();
+    // The two getXML forms as a DOM that is then serialised, for a subclass, whose hooks may work on
+    // the DOM.
+    QString getXMLThroughDom();
+    QString getXMLThroughDom(const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // Writes the document's XML up to its paragraphs, leaving "Paragraphs" open.
+    void startXmlText(FTXmlTextWriter& out);
+    // Calls visit(paragraph, first, last, whole) for each paragraph of the range as getSegment takes
+    // it: the end paragraphs to be cut to their characters first .. last, those between whole.
+    template <class Visit>
+    void visitSegment(const FTInsertionOffset& start, const FTInsertionOffset& end, Visit&& visit) const;
 
     bool allPagesDirty = false;
     AnchorTag anchor = AnchorTagNone;

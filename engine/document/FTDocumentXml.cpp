@@ -13,15 +13,16 @@
 #include "engine/items/FTObject.h"
 #include "engine/items/FTPicture.h"
 #include "engine/paragraph/FTItemKinds.h"
+#include "engine/paragraph/FTParagraph.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -121,6 +122,25 @@ pugi::xml_node parseEngineXml(const QString& text, pugi::xml_document& document)
     return root;
 }
 
+// A paragraph of exactly this kind, whose XML the text writer knows; one of a kind derived from it
+// may write differently.
+bool isPlainParagraph(const FTParagraph& paragraph) {
+    return typeid(paragraph) == typeid(FTParagraph);
+}
+
+// About the length of the paragraphs' XML, a little more for plain runs: their text in Base64 and the
+// attributes that every paragraph and item writes.
+qsizetype xmlLengthEstimate(const FTParagraph& paragraph) {
+    return 64 + 160 * qsizetype(paragraph.getItemCount()) + paragraph.getLength() * 3 / 2;
+}
+
+void paragraphThroughDom(FTXmlTextWriter& out, FTParagraph& paragraph) {
+    pugi::xml_document& document = out.scratchDocument();
+    pugi::xml_node element = document.append_child("FTParagraph");
+    paragraph.getXML(document, element);
+    out.node(element);
+}
+
 } // namespace
 
 // ---- hooks: nothing of the engine's own handles them ----
@@ -189,13 +209,10 @@ void FTDocument::writeParagraphs(pugi::xml_document& document, pugi::xml_node ro
 }
 
 QString FTDocument::xmlText(const pugi::xml_document& document) {
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    const std::string text = out.str();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FTItemSupport::savedText(document);
 }
 
-QString FTDocument::getXML() {
+QString FTDocument::getXMLThroughDom() {
     pugi::xml_document document;
     pugi::xml_node root;
     createXmlDocument(document, root);
@@ -207,7 +224,7 @@ QString FTDocument::getXML() {
     return xmlText(document);
 }
 
-QString FTDocument::getXML(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+QString FTDocument::getXMLThroughDom(const FTInsertionOffset& start, const FTInsertionOffset& end) {
     pugi::xml_document document;
     pugi::xml_node root;
     createXmlDocument(document, root);
@@ -217,6 +234,73 @@ QString FTDocument::getXML(const FTInsertionOffset& start, const FTInsertionOffs
         list.push_back(segment->getParagraph(i)->asParagraph());
     writeParagraphs(document, root, list);
     return xmlText(document);
+}
+
+void FTDocument::startXmlText(FTXmlTextWriter& out) {
+    pugi::xml_document head;
+    pugi::xml_node root;
+    createXmlDocument(head, root);
+    out.declaration();
+    out.startElement("root");
+    out.tagOf(*this);
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+        out.node(child);
+    out.startElement("Paragraphs");
+}
+
+QString FTDocument::getXML() {
+    // Replace All keeps the whole text twice as its undo record, so the paragraphs go straight to text.
+    // A subclass's SaveXML hook and overrides expect the DOM: a subclass keeps that way.
+    if (typeid(*this) != typeid(FTDocument))
+        return getXMLThroughDom();
+    FTXmlTextWriter out;
+    qsizetype estimate = 4096;
+    for (const auto& paragraph : paragraphs)
+        estimate += xmlLengthEstimate(*paragraph);
+    out.reserve(estimate);
+    startXmlText(out);
+    for (const auto& paragraph : paragraphs) {
+        if (isPlainParagraph(*paragraph)) {
+            paragraph->optimizeParagraph();
+            paragraph->writeXml(out);
+        } else {
+            paragraphThroughDom(out, *paragraph);
+        }
+    }
+    out.endElement();
+    out.endElement();
+    return out.takeText();
+}
+
+QString FTDocument::getXML(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    if (typeid(*this) != typeid(FTDocument))
+        return getXMLThroughDom(start, end);
+    FTXmlTextWriter out;
+    qsizetype estimate = 4096;
+    for (int i = std::max(start.paragraph, 0); i <= std::min(end.paragraph, getParagraphCount() - 1); ++i)
+        estimate += xmlLengthEstimate(*paragraphs[static_cast<size_t>(i)]);
+    out.reserve(estimate);
+    startXmlText(out);
+    visitSegment(start, end, [&out](const FTParagraph& paragraph, int first, int last, bool whole) {
+        // A paragraph that its copy would write alike is written as it stands, without the copy.
+        if (whole && isPlainParagraph(paragraph) && paragraph.copyIsInNormalForm()) {
+            paragraph.writeXml(out);
+            return;
+        }
+        // The copy the segment would hold: an end paragraph is cut, and the cut is copied again.
+        const std::shared_ptr<FTParagraphServices> copy =
+            whole ? paragraph.cloneParagraph() : paragraph.cloneParagraph(first, last)->cloneParagraph();
+        FTParagraph& written = *copy->asParagraph();
+        if (isPlainParagraph(written)) {
+            written.optimizeParagraph();
+            written.writeXml(out);
+        } else {
+            paragraphThroughDom(out, written);
+        }
+    });
+    out.endElement();
+    out.endElement();
+    return out.takeText();
 }
 
 QString FTDocument::getSelectedXML(FTInsertionOffset& start, FTInsertionOffset& end) {
@@ -423,27 +507,38 @@ void FTDocument::appendFTC(FTControlServices* control) {
 
 // ---- fragments ----
 
-std::unique_ptr<FTSegment> FTDocument::getSegment(const FTInsertionOffset& start,
-                                                  const FTInsertionOffset& end) const {
-    auto segment = std::make_unique<FTSegment>();
+template <class Visit>
+void FTDocument::visitSegment(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                              Visit&& visit) const {
     if (start.compare(end) >= 0)
-        return segment;
+        return;
     const FTParagraph* first = getParagraph(start.paragraph);
     const FTParagraph* last = getParagraph(end.paragraph);
     if (!first || !last)
-        return segment;
+        return;
     if (first->getId() == last->getId()) {
-        segment->addParagraph(first, start.offset + 1, end.offset);
-        return segment;
+        visit(*first, start.offset + 1, end.offset, false);
+        return;
     }
-    segment->addParagraph(first, start.offset + 1, first->getLength());
+    visit(*first, start.offset + 1, first->getLength(), false);
     for (int i = first->getAbsoluteIndex() + 1; i < getParagraphCount(); ++i) {
         const FTParagraph* paragraph = paragraphs[static_cast<size_t>(i)].get();
         if (paragraph->getId() == last->getId())
             break;
-        segment->addParagraph(paragraph);
+        visit(*paragraph, 1, paragraph->getLength(), true);
     }
-    segment->addParagraph(last, 1, end.offset);
+    visit(*last, 1, end.offset, false);
+}
+
+std::unique_ptr<FTSegment> FTDocument::getSegment(const FTInsertionOffset& start,
+                                                  const FTInsertionOffset& end) const {
+    auto segment = std::make_unique<FTSegment>();
+    visitSegment(start, end, [&segment](const FTParagraph& paragraph, int first, int last, bool whole) {
+        if (whole)
+            segment->addParagraph(&paragraph);
+        else
+            segment->addParagraph(&paragraph, first, last);
+    });
     return segment;
 }
 

@@ -3,7 +3,15 @@
 #include <QColor>
 #include <QString>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+class FTBase;
+class FTObject;
+
 namespace pugi {
+class xml_document;
 class xml_node;
 } // namespace pugi
 
@@ -24,4 +32,114 @@ int truncated(double value);
 // The engine's transparency (0 opaque .. 255 invisible) as a Qt colour with alpha.
 QColor withTransparency(const QColor& color, int transparency);
 
+// A DOM document as text, as pugixml saves it without indentation.
+QString savedText(const pugi::xml_document& document);
+
 } // namespace FTItemSupport
+
+// Where the paragraphs and items put their XML attributes, in the order they write them. One list of
+// attributes serves both the DOM element that hooks and subclasses see and the text writer that writes
+// a whole document straight to text, so the two cannot come to disagree.
+class FTXmlAttributes {
+public:
+    virtual ~FTXmlAttributes() = default;
+    virtual void text(const char* key, const QString& value) = 0;
+    // "true", as a flag that is only ever written set.
+    virtual void set(const char* key) = 0;
+    // "true" or "false".
+    virtual void flag(const char* key, bool value) = 0;
+    // Shortest round-trip decimal text.
+    virtual void number(const char* key, double value) = 0;
+    virtual void integer(const char* key, int value) = 0;
+    // "red green blue".
+    virtual void color(const char* key, const QColor& value) = 0;
+    // Base64 of the text's UTF-8.
+    virtual void base64(const char* key, const QString& value) = 0;
+    // The host's tag data for the object, as its getXMLTagData writes it.
+    virtual void tagOf(const FTBase& object) = 0;
+};
+
+// The attributes set on a DOM element, each replacing one the element already has.
+class FTXmlElementAttributes final : public FTXmlAttributes {
+public:
+    explicit FTXmlElementAttributes(pugi::xml_node& element) : element(element) {}
+    void text(const char* key, const QString& value) override;
+    void set(const char* key) override;
+    void flag(const char* key, bool value) override;
+    void number(const char* key, double value) override;
+    void integer(const char* key, int value) override;
+    void color(const char* key, const QColor& value) override;
+    void base64(const char* key, const QString& value) override;
+    void tagOf(const FTBase& object) override;
+
+private:
+    pugi::xml_node& element;
+};
+
+// Writes engine XML straight into text, character for character as pugixml serialises the same elements
+// without indentation and QString reads that back from UTF-8: the writer of whole documents and ranges,
+// which would otherwise build a DOM of every paragraph and run only to print it and convert the print.
+// Elements of kinds it does not know (pictures, host objects) are built as DOM elements by their own
+// getXML and printed in place.
+class FTXmlTextWriter final : public FTXmlAttributes {
+public:
+    FTXmlTextWriter();
+    ~FTXmlTextWriter() override;
+    FTXmlTextWriter(const FTXmlTextWriter&) = delete;
+    FTXmlTextWriter& operator=(const FTXmlTextWriter&) = delete;
+
+    // The text written so far, which the writer gives up.
+    QString takeText();
+    // Room for this many characters in all, so that a long text is not copied as it grows.
+    void reserve(qsizetype characters);
+
+    // The declaration pugixml puts in front of a document.
+    void declaration();
+    // Opens an element: its attributes follow, then its children, then endElement.
+    void startElement(const char* name);
+    void endElement();
+    // A DOM element and everything in it.
+    void node(const pugi::xml_node& node);
+    // An item of a kind without its own text writer, through its getXML.
+    void itemThroughDom(FTObject& item);
+    // An emptied document for elements built as a DOM on the way.
+    pugi::xml_document& scratchDocument();
+
+    void text(const char* key, const QString& value) override;
+    void set(const char* key) override;
+    void flag(const char* key, bool value) override;
+    void number(const char* key, double value) override;
+    void integer(const char* key, int value) override;
+    void color(const char* key, const QColor& value) override;
+    void base64(const char* key, const QString& value) override;
+    void tagOf(const FTBase& object) override;
+
+private:
+    // Room for at least `count` more characters; the place to write them.
+    char16_t* room(qsizetype count) {
+        if (used + count > capacity)
+            grow(count);
+        return data + used;
+    }
+    void grow(qsizetype count);
+    void append(const char* ascii);
+    void appendEscaped(const char16_t* units, qsizetype size);
+    void appendBase64(const char* bytes, qsizetype size);
+    void appendInteger(long long value);
+    void beginValue(const char* key);
+    void endValue() {
+        *room(1) = u'"';
+        ++used;
+    }
+    // Closes a start tag that is still open, as a child is about to follow.
+    void closeStartTag();
+
+    QString buffer;
+    char16_t* data = nullptr;
+    qsizetype used = 0;
+    qsizetype capacity = 0;
+    std::vector<const char*> openElements;
+    bool startTagOpen = false;
+    std::string printed;
+    std::unique_ptr<pugi::xml_document> scratch;
+};

@@ -434,43 +434,48 @@ void FTObject::dump(QStringList& lines) const {
 void FTObject::getXML(pugi::xml_document&, pugi::xml_node&) {}
 
 void FTObject::getBaseXML(pugi::xml_document&, pugi::xml_node& element) {
+    FTXmlElementAttributes attributes(element);
+    writeBaseAttributes(attributes);
+}
+
+void FTObject::writeBaseAttributes(FTXmlAttributes& out) const {
     const FTItemExtras& x = extras();
     if (useBackgroundColorFlag) {
-        setAttribute(element, "bc", FTUtilities::colorToString(backgroundColor));
-        setAttribute(element, "bcd", QStringLiteral("true"));
+        out.color("bc", backgroundColor);
+        out.set("bcd");
     }
     if (marked) {
-        setAttribute(element, "m", QStringLiteral("true"));
-        setAttribute(element, "mc", FTUtilities::colorToString(x.markColor));
+        out.set("m");
+        out.color("mc", x.markColor);
     }
     if (strikeThrough)
-        setAttribute(element, "st", QStringLiteral("true"));
+        out.set("st");
     if (textColor.rgb() != kBlack.rgb())
-        setAttribute(element, "tc", FTUtilities::colorToString(textColor));
+        out.color("tc", textColor);
     if (underline)
-        setAttribute(element, "u", QStringLiteral("true"));
+        out.set("u");
     if (!x.HyperLink.isEmpty()) {
-        setAttribute(element, "cushl", x.HyperLink);
-        setAttribute(element, "cushlc", FTUtilities::colorToString(x.hyperLinkColor));
-        setAttribute(element, "cushlcr", FTUtilities::colorToString(x.hyperLinkColorRollover));
-        setAttribute(element, "cushlcv", FTUtilities::colorToString(x.hyperLinkColorVisited));
-        setAttribute(element, "cushlcd", FTUtilities::colorToString(x.hyperLinkColorDisabled));
-        setAttribute(element, "cushlucc", FTUtilities::booleanToString(x.useCustomHyperLinkColor));
-        setAttribute(element, "cushuln", FTUtilities::booleanToString(x.noHyperlinkUlNormal));
-        setAttribute(element, "cushulr", FTUtilities::booleanToString(x.noHyperlinkUlRollover));
-        setAttribute(element, "cushulv", FTUtilities::booleanToString(x.noHyperlinkUlVisited));
-        setAttribute(element, "cushuld", FTUtilities::booleanToString(x.noHyperlinkUlDisabled));
+        out.text("cushl", x.HyperLink);
+        out.color("cushlc", x.hyperLinkColor);
+        out.color("cushlcr", x.hyperLinkColorRollover);
+        out.color("cushlcv", x.hyperLinkColorVisited);
+        out.color("cushlcd", x.hyperLinkColorDisabled);
+        out.flag("cushlucc", x.useCustomHyperLinkColor);
+        out.flag("cushuln", x.noHyperlinkUlNormal);
+        out.flag("cushulr", x.noHyperlinkUlRollover);
+        out.flag("cushulv", x.noHyperlinkUlVisited);
+        out.flag("cushuld", x.noHyperlinkUlDisabled);
     }
-    setAttribute(element, "cuto", numberText(x.colorOpacity));
+    out.number("cuto", x.colorOpacity);
     if (x.hasShadow) {
-        setAttribute(element, "cuhs", QStringLiteral("true"));
-        setAttribute(element, "cusc", FTUtilities::colorToString(x.shadowColor));
-        setAttribute(element, "cusb", numberText(x.shadowBlur));
-        setAttribute(element, "cuso", numberText(x.shadowOffset));
-        setAttribute(element, "cusop", numberText(x.shadowOpacity));
-        setAttribute(element, "cusa", numberText(x.shadowAngle));
+        out.set("cuhs");
+        out.color("cusc", x.shadowColor);
+        out.number("cusb", x.shadowBlur);
+        out.number("cuso", x.shadowOffset);
+        out.number("cusop", x.shadowOpacity);
+        out.number("cusa", x.shadowAngle);
     }
-    getXMLTagData(element);
+    out.tagOf(*this);
 }
 
 QString FTObject::getRTF(int, int) {

@@ -15,6 +15,7 @@ class FTItemDocumentServices;
 class FTParagraph;
 class FTParagraphServices;
 class FTTextMeasurer;
+class FTXmlAttributes;
 class QAction;
 class QMenu;
 class QPainter;
@@ -103,6 +104,11 @@ public:
 
     // A new, independent item of the same kind holding the same values (the id included).
     virtual std::shared_ptr<FTObject> clone() const;
+
+    // Which of the kinds a paragraph tells apart the item is; a subclass is of its base's kind.
+    // Composition asks it of every item, where a cast would cost more than the answer.
+    enum class Kind : unsigned char { Other, Run, Tab, Marker, Picture };
+    virtual Kind kind() const { return Kind::Other; }
 
     // Identity, place and remembered geometry.
     int getId() const { return id; }
@@ -193,6 +199,8 @@ public:
     // XML constructors call it last, so that the owner meets the item fully made.
     void decodeXmlTag(const pugi::xml_node& element);
     void getBaseXML(pugi::xml_document& document, pugi::xml_node& element);
+    // The attributes every kind writes, in their order, the host's tag last.
+    void writeBaseAttributes(FTXmlAttributes& out) const;
     virtual QString getRTF(int first, int last);
     virtual void getRTF(RTFWriter& writer);
 

@@ -41,6 +41,7 @@ public:
     ~FTPicture() override;
 
     std::shared_ptr<FTObject> clone() const override;
+    Kind kind() const override { return Kind::Picture; }
 
     // Pictures and size.
     void setPicture(const QImage& picture);

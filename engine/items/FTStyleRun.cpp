@@ -711,24 +711,29 @@ void FTStyleRun::getRTF(RTFWriter& writer) {
 
 // ---- XML ----
 
-void FTStyleRun::getXML(pugi::xml_document& document, pugi::xml_node& parent) {
+void FTStyleRun::getXML(pugi::xml_document&, pugi::xml_node& parent) {
     pugi::xml_node element = parent.append_child("FTStyleRun");
-    getBaseXML(document, element);
+    FTXmlElementAttributes attributes(element);
+    writeRunAttributes(attributes);
+}
+
+void FTStyleRun::writeRunAttributes(FTXmlAttributes& out) const {
+    writeBaseAttributes(out);
     if (characterStyle != 0)
-        setAttribute(element, "cs", QString::number(characterStyle));
+        out.integer("cs", characterStyle);
     if (bold)
-        setAttribute(element, "b", QStringLiteral("true"));
+        out.set("b");
     if (italic)
-        setAttribute(element, "i", QStringLiteral("true"));
+        out.set("i");
     if (scriptLevel > 0)
-        setAttribute(element, "sps", QStringLiteral("true"));
+        out.set("sps");
     if (scriptLevel < 0)
-        setAttribute(element, "sbs", QStringLiteral("true"));
-    setAttribute(element, "f", font());
-    setAttribute(element, "s", QString::number(fontSize()));
-    setAttribute(element, "os", numberText(originalFontSize));
-    setAttribute(element, "te", QStringLiteral("true"));
-    setAttribute(element, "t", QString::fromLatin1(text.toUtf8().toBase64()));
+        out.set("sbs");
+    out.text("f", font());
+    out.integer("s", fontSize());
+    out.number("os", originalFontSize);
+    out.set("te");
+    out.base64("t", text);
 }
 
 // ---- measuring ----
@@ -983,8 +988,7 @@ double FTStyleRun::summedAdvances(int first, double stopAbove) {
 }
 
 bool FTStyleRun::clearlyNarrowerThan(double width, int first) {
-    // Kerning moves a Latin text by a few percent at most; a quarter and two pixels to spare.
-    const double limit = (width - 2.0) / 1.25;
+    const double limit = (width - kAdvanceSlack) / kAdvanceSpread;
     if (limit <= 0.0 || !breaksByAdvances(first))
         return false;
     return summedAdvances(first, limit) <= limit;

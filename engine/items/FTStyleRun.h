@@ -22,6 +22,7 @@ public:
     ~FTStyleRun() override;
 
     std::shared_ptr<FTObject> clone() const override;
+    Kind kind() const override { return Kind::Run; }
     // The same clone, typed.
     std::shared_ptr<FTStyleRun> cloneRun() const;
 
@@ -91,6 +92,8 @@ public:
 
     // XML and RTF.
     void getXML(pugi::xml_document& document, pugi::xml_node& parent) override;
+    // The run's attributes as its element carries them.
+    void writeRunAttributes(FTXmlAttributes& out) const;
     void getRTF(RTFWriter& writer) override;
 
     // Line breaking: the last position of a line that starts at `first` with `width` pixels left.
@@ -105,10 +108,20 @@ public:
     // `width`, at the scale of 1: an estimate, which kerning and ligatures make differ from the
     // measured width. Only as many characters are summed as it takes to reach the width.
     bool advancesReach(int first, double width);
+    // Where the run's widths add up, its text from `first` on measures at most
+    // kAdvanceSpread * S + kAdvanceSlack pixels, S the summed advances of its characters in its own
+    // font: kerning moves a Latin text by a few percent at most, so a quarter and two pixels spare.
+    // Line breaking leaves out the measurements whose answer this bound already tells.
+    static constexpr double kAdvanceSpread = 1.25;
+    static constexpr double kAdvanceSlack = 2.0;
     // Whether the run from `first` to its end, at the scale of 1, is so much narrower than the width
     // by the summed advances of its characters that no kerning can make it reach the width when
     // measured: only for runs whose widths add up, and without keeping the sums.
     bool clearlyNarrowerThan(double width, int first = 1);
+    // The advances of the characters from `first` on, at the scale of 1, summed until the sum passes
+    // stopAbove (then some sum above it): without keeping them. They bound the measured width only
+    // where breaksByAdvances(first) holds.
+    double summedAdvances(int first, double stopAbove);
     // Whether the summed advances from `first` to the end, at the scale of 1, pass the width: only
     // for runs whose widths add up, where they tell that measuring the rest would most likely find
     // it too wide.
@@ -150,8 +163,6 @@ protected:
                          double spaceAfter, bool printing, double scale) override;
 
 private:
-    // The advances of the characters from `first` on, summed until the sum passes stopAbove.
-    double summedAdvances(int first, double stopAbove);
     void checkScale(double scale);
     double lookupWidth(int first, int last, double scale);
     bool findMeasuredWidth(int first, int last, double& width) const;

@@ -12,6 +12,7 @@ public:
 
     // A new tab with the same attributes and tab position.
     std::shared_ptr<FTObject> clone() const override;
+    Kind kind() const override { return Kind::Tab; }
 
     int getLength() const override { return 1; }
     QString getText(bool withPictures) const override;
@@ -46,6 +47,7 @@ public:
 
     // A new marker of the same type, id and attributes.
     std::shared_ptr<FTObject> clone() const override;
+    Kind kind() const override { return Kind::Marker; }
     int getLength() const override { return 0; }
     // A marker stands for no character: its text is empty, so that a paragraph's text and its
     // offsets agree.

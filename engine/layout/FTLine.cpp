@@ -890,6 +890,6 @@ void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double sca
             markY += static_cast<int>(FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0));
         g.setFont(font);
         g.setPen(control().InvisiblesColor());
-        g.drawText(QPointF(x, markY + static_cast<int>(getAscent(scale))), mark);
+        FTLineGlyphs::drawMark(g, QPoint(x, markY + static_cast<int>(getAscent(scale))), mark);
     }
 }

@@ -94,6 +94,8 @@ struct FTLineGlyphs::Line {
 
 struct FTLineGlyphs::Cache {
     std::unordered_map<std::intptr_t, Line> lines;
+    // The marks drawn lately, the latest last.
+    std::vector<RunGlyphs> marks;
     std::uint64_t clock = 0;
     bool enabled = true;
     LineScope* open = nullptr;
@@ -185,6 +187,33 @@ void FTLineGlyphs::draw(QPainter& g, const QPoint& baselineLeft, QStringView tex
         g.drawGlyphRun(QPointF(baselineLeft), run);
 }
 
+void FTLineGlyphs::drawMark(QPainter& g, const QPoint& baselineLeft, const QString& text) {
+    Cache& c = cache();
+    if (!c.enabled || text.isEmpty()) {
+        g.drawText(baselineLeft, text);
+        return;
+    }
+    // One mark in a few sizes (zoom) and directions: a handful of entries, looked through in order.
+    constexpr std::size_t kMarks = 8;
+    const QFont& font = g.font();
+    const Qt::LayoutDirection direction = g.layoutDirection();
+    auto found = std::find_if(c.marks.begin(), c.marks.end(), [&](const RunGlyphs& kept) {
+        return kept.direction == direction && kept.text == text && kept.font == font;
+    });
+    if (found == c.marks.end()) {
+        if (c.marks.size() >= kMarks)
+            c.marks.erase(c.marks.begin());
+        c.marks.push_back(shape(text, font, direction));
+        found = c.marks.end() - 1;
+    }
+    if (found->direct) {
+        g.drawText(baselineLeft, found->text);
+        return;
+    }
+    for (const QGlyphRun& run : found->runs)
+        g.drawGlyphRun(QPointF(baselineLeft), run);
+}
+
 void FTLineGlyphs::setEnabled(bool on) {
     cache().enabled = on;
 }
@@ -195,6 +224,7 @@ bool FTLineGlyphs::isEnabled() {
 
 void FTLineGlyphs::clear() {
     cache().lines.clear();
+    cache().marks.clear();
 }
 
 std::size_t FTLineGlyphs::lineCount() {

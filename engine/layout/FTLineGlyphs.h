@@ -37,6 +37,11 @@ public:
     // shaped or drawn as a string, not to be compared with what was kept.
     static void drawText(QPainter& g, const QPoint& baselineLeft, QStringView text);
 
+    // Draws a mark that every line may end with (the paragraph-end mark) as QPainter::drawText does,
+    // with the painter's font and pen, from glyphs shaped once for its text, font and direction. A few
+    // such marks are kept, whatever line draws them.
+    static void drawMark(QPainter& g, const QPoint& baselineLeft, const QString& text);
+
     // Off, drawText shapes at every paint, and what was kept stays untouched until it is on again.
     static void setEnabled(bool on);
     static bool isEnabled();

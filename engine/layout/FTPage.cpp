@@ -173,15 +173,19 @@ bool FTPage::findPictureCoordinates(const FTPicture& picture, int& x, int& y) co
 
 // ---- the continuous page's positions ----
 
-double FTPage::measureSlot(int index) const {
+double FTPage::measureSlot(int index, double scale) const {
     const ProxyPtr slice = sliceAt(index);
     if (!slice)
         return 0.0;
-    return slice->getHeight(index != 0, parentControl->getDisplayScale());
+    return slice->getHeight(index != 0, scale);
 }
 
 void FTPage::remeasure(int index) {
-    const double height = measureSlot(index);
+    remeasure(index, parentControl->getDisplayScale());
+}
+
+void FTPage::remeasure(int index, double scale) {
+    const double height = measureSlot(index, scale);
     continuous->slotList.update(static_cast<size_t>(index), [height](Slot& slot) { slot.height = height; });
 }
 
@@ -191,7 +195,7 @@ double FTPage::computePositions() {
     const double top = FTUtilities::getScaledLength(doc->getTopMargin(), scale, 72.0);
     double sum = 0.0;
     for (int j = 0; j < getParagraphCount(); ++j) {
-        const double h = measureSlot(j);
+        const double h = measureSlot(j, scale);
         page.slotList.update(static_cast<size_t>(j), [h](Slot& slot) { slot.height = h; });
         if (const ProxyPtr slice = sliceAt(j))
             slice->setYPosition(top + sum);
@@ -218,16 +222,18 @@ double FTPage::updatePositions(int first, int last) {
         return computePositions();
     first = std::max(first, 0);
     last = std::min(last, count - 1);
+    const double scale = parentControl->getDisplayScale();
     for (int i = first; i <= last; ++i)
-        remeasure(i);
+        remeasure(i, scale);
     for (int i = 0; i < std::min(count, 2); ++i)
-        remeasure(i);
+        remeasure(i, scale);
     return getTotalHeight();
 }
 
 std::vector<int> FTPage::getPositions() const {
     std::vector<int> positions(static_cast<size_t>((getParagraphCount() - 1) / kBlock + 1), 0);
     const bool heights = measured();
+    const double scale = heights ? 1.0 : parentControl->getDisplayScale();
     double blockSum = 0.0;
     size_t k = 0;
     for (int j = 0; j < getParagraphCount(); ++j) {
@@ -236,7 +242,7 @@ std::vector<int> FTPage::getPositions() const {
             blockSum = 0.0;
             ++k;
         }
-        blockSum += heights ? continuous->slotList[static_cast<size_t>(j)].height : measureSlot(j);
+        blockSum += heights ? continuous->slotList[static_cast<size_t>(j)].height : measureSlot(j, scale);
     }
     return positions;
 }
@@ -265,9 +271,10 @@ int FTPage::findParagraphIndex(int y) const {
     if (measured()) {
         i = static_cast<int>(continuous->slotList.firstWithWeightBefore(y));
     } else {
+        const double scale = parentControl->getDisplayScale();
         double base = 0.0;
         while (i <= last && base < y)
-            base += measureSlot(i++);
+            base += measureSlot(i++, scale);
         if (base < y)
             ++i;
     }
@@ -280,9 +287,10 @@ int FTPage::findParagraphPosition(int index) const {
     index = std::min(index, getParagraphCount());
     if (measured())
         return static_cast<int>(continuous->slotList.weightBefore(static_cast<size_t>(index)));
+    const double scale = parentControl->getDisplayScale();
     double sum = 0.0;
     for (int j = 0; j < index; ++j)
-        sum += measureSlot(j);
+        sum += measureSlot(j, scale);
     return static_cast<int>(sum);
 }
 

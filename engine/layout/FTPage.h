@@ -188,9 +188,11 @@ private:
         return printed.empty() ? nullptr : printed.back();
     }
     // The height of the slice at the index as the positions measure it: without the space before
-    // for the first slice, with it for every other.
-    double measureSlot(int index) const;
+    // for the first slice, with it for every other. At the control's display scale, which a walk over
+    // many slots asks once: asking the control is not cheap.
+    double measureSlot(int index, double scale) const;
     void remeasure(int index);
+    void remeasure(int index, double scale);
     // The slice at the index with its y position on the continuous page brought up to date.
     FTParagraphProxy* placed(int index);
     // Where the text ends on the nearest page before this one that holds any; none when none does.

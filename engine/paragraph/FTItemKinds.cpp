@@ -6,33 +6,36 @@
 
 namespace FTItemKinds {
 
+// The kinds are told by the item's own answer, not by casts: composition asks of every item.
 FTStyleRun* asRun(FTObject* item) {
-    return dynamic_cast<FTStyleRun*>(item);
+    return item && item->kind() == FTObject::Kind::Run ? static_cast<FTStyleRun*>(item) : nullptr;
 }
 
 FTStyleRun* asRun(const std::shared_ptr<FTObject>& item) {
-    return dynamic_cast<FTStyleRun*>(item.get());
+    return asRun(item.get());
 }
 
 bool isRun(const FTObject& item) {
-    return dynamic_cast<const FTStyleRun*>(&item) != nullptr;
+    return item.kind() == FTObject::Kind::Run;
 }
 
 bool isTab(const FTObject& item) {
-    return dynamic_cast<const FTTab*>(&item) != nullptr;
+    return item.kind() == FTObject::Kind::Tab;
 }
 
 bool isPicture(const FTObject& item) {
-    return dynamic_cast<const FTPicture*>(&item) != nullptr;
+    return item.kind() == FTObject::Kind::Picture;
 }
 
 bool isMarker(const FTObject& item) {
-    return dynamic_cast<const FTMarker*>(&item) != nullptr;
+    return item.kind() == FTObject::Kind::Marker;
 }
 
 bool isDroppableEmptyRun(const FTObject& item) {
-    const auto* run = dynamic_cast<const FTStyleRun*>(&item);
-    return run && run->getLength() == 0 && !run->isSaved();
+    // Most items hold characters: the length answers first.
+    if (item.getLength() != 0 || !isRun(item))
+        return false;
+    return !static_cast<const FTStyleRun&>(item).isSaved();
 }
 
 } // namespace FTItemKinds

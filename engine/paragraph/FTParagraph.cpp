@@ -478,9 +478,17 @@ const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
         const auto& stops = tabStopList();
         const double limit = !stops.empty() ? stops.back()->getTabStop() : 0.0;
         if (FTParagraphDocumentServices* document = paragraphDocument()) {
-            for (const auto& stop : document->getDefaultTabStops()) {
-                if (stop->getTabStop() > limit)
-                    ownTabStops().push_back(stop);
+            const auto& defaults = document->getDefaultTabStops();
+            // Every paragraph with a tab takes the defaults on its first composition: in one piece.
+            const auto added = std::count_if(defaults.begin(), defaults.end(),
+                                             [&](const auto& stop) { return stop->getTabStop() > limit; });
+            if (added > 0) {
+                auto& own = ownTabStops();
+                own.reserve(own.size() + static_cast<size_t>(added));
+                for (const auto& stop : defaults) {
+                    if (stop->getTabStop() > limit)
+                        own.push_back(stop);
+                }
             }
         }
         addDefaultTabStops = false;

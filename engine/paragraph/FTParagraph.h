@@ -25,6 +25,8 @@ class FTParagraphStyle;
 class FTPicture;
 class FTStyleRun;
 class FTTabStop;
+class FTXmlAttributes;
+class FTXmlTextWriter;
 class QImage;
 class RTFWriter;
 
@@ -282,6 +284,11 @@ public:
 
     // Fills the paragraph's "FTParagraph" element, which the caller made.
     void getXML(pugi::xml_document& document, pugi::xml_node& element);
+    // Writes the paragraph's element as getXML fills it, for a paragraph already in its normal form.
+    void writeXml(FTXmlTextWriter& out) const;
+    // Whether a copy of the paragraph would already be in the normal form optimizeParagraph gives, and
+    // of items that write as their copies do: the paragraph then writes the XML its copy would.
+    bool copyIsInNormalForm() const;
     // Reads a whole "FTParagraph" element into this new paragraph.
     void addXmlNode(const pugi::xml_node& element);
     // Inserts the element's items at the offset; answers the number of characters inserted.
@@ -393,6 +400,8 @@ protected:
 private:
     void initialize(FTControlServices* control, int index);
     std::shared_ptr<FTParagraphStyle> documentParagraphStyle(int styleId) const;
+    // The paragraph's own attributes as its element carries them.
+    void writeAttributes(FTXmlAttributes& out) const;
     // A new empty run that takes the character attributes of the paragraph's style.
     std::shared_ptr<FTStyleRun> newParagraphStyleRun() const;
     std::shared_ptr<FTStyleRun> newPlainRun() const;

@@ -66,6 +66,41 @@ void giveBackBreakingMeasures(const FTParagraph::ItemList& items, const FTParagr
     }
 }
 
+// Whether the items from `from` (its characters from `first` on) to the paragraph's end are style
+// runs so much narrower together than `room`, by the summed advances of their characters, each in
+// its own font, that measuring them could not fill it.
+//
+// Why the line then ends where measuring would end it: measuring adds each run's width to x, which is
+// below the line's width where the runs start (room = width - x), and ends the line before the
+// paragraph's end only where x reaches the width (x >= width, with x == width ending it behind the
+// run just added; for the line's first run, its rest w >= width). Each run measures at most
+// kAdvanceSpread * S + kAdvanceSlack for its summed advances S, the bound the one-run shortcut rests
+// on, and no run's width is negative, so every sum measuring forms is at most
+// x + kAdvanceSpread * (S1 + ... + Sk) + k * kAdvanceSlack for the k runs. The advances are kept
+// strictly below the limit that makes this less than the width: then no comparison holds (not even
+// x == width in front of a run that measures nothing), and the line takes the rest of the paragraph.
+bool restClearlyNarrowerThan(const FTParagraph::ItemList& items, int from, int first, double room) {
+    const int count = static_cast<int>(items.size());
+    const double limit = (room - (count - from) * FTStyleRun::kAdvanceSlack) / FTStyleRun::kAdvanceSpread;
+    if (!(limit > 0.0))
+        return false;
+    // Whether each is a run of characters that add up is known without summing anything.
+    for (int i = from; i < count; ++i) {
+        FTStyleRun* run = asRun(items[static_cast<size_t>(i)].get());
+        if (!run || !run->breaksByAdvances(i == from ? first : 1))
+            return false;
+    }
+    double sum = 0.0;
+    for (int i = from; i < count; ++i) {
+        FTStyleRun* run = asRun(items[static_cast<size_t>(i)].get());
+        sum += run->summedAdvances(i == from ? first : 1, limit - sum);
+        // Also false for advances that tell nothing (not a number).
+        if (!(sum < limit))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- composition ----
@@ -296,6 +331,12 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
             endOffset = run->seekEndPosition(startOffset, FTItemSupport::truncated(width));
             return;
         }
+    } else if (restClearlyNarrowerThan(items, startItem, startOffset, width)) {
+        // The same across several runs: a Markdown paragraph is mostly coloured into a few, each
+        // of which measuring would shape only to learn that the line holds them all.
+        endItem = getItemCount() - 1;
+        endOffset = items[endItem]->getLength();
+        return;
     }
     const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
     if (w >= width) {
@@ -307,7 +348,18 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
         return;
     }
     double x = w;
+    // Behind the last tab or picture of the line, or behind a first run whose characters do not add
+    // up, the runs to the paragraph's end may be as clearly narrower than what is left of the line:
+    // what stands in front of them is measured into x.
+    int runsFrom = getItemCount();
+    while (runsFrom > startItem + 1 && isRun(*items[runsFrom - 1]))
+        --runsFrom;
     for (int i = startItem + 1; i < getItemCount(); ++i) {
+        if (i == runsFrom && restClearlyNarrowerThan(items, i, 1, width - x)) {
+            endItem = getItemCount() - 1;
+            endOffset = items[endItem]->getLength();
+            return;
+        }
         FTObject& item = *items[i];
         const double before = x;
         x += item.getWidth(1.0, x);
@@ -535,10 +587,12 @@ double FTParagraph::findTabStop(double x) {
 }
 
 void FTParagraph::populateTabs(int startItem, int startOffset) {
-    // Only tabs take anything from this walk: without one ahead, nothing need be measured.
-    const auto tabAhead = std::find_if(items.begin() + startItem, items.end(),
-                                       [](const ItemPtr& item) { return isTab(*item); });
-    if (tabAhead == items.end())
+    // Only tabs take anything from this walk: without one ahead, nothing need be measured, and
+    // nothing behind the last one.
+    int lastTab = getItemCount() - 1;
+    while (lastTab >= startItem && !isTab(*items[lastTab]))
+        --lastTab;
+    if (lastTab < startItem)
         return;
     double x = 0.0;
     FTObject& start = *items[startItem];
@@ -549,7 +603,7 @@ void FTParagraph::populateTabs(int startItem, int startOffset) {
     } else {
         x = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
     }
-    for (int i = startItem + 1; i < getItemCount(); ++i) {
+    for (int i = startItem + 1; i <= lastTab; ++i) {
         FTObject& item = *items[i];
         if (auto* tab = dynamic_cast<FTTab*>(&item)) {
             const double position = findTabStop(x);

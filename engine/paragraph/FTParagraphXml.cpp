@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <typeinfo>
 
 using namespace FTItemKinds;
 using FTItemSupport::attribute;
@@ -60,24 +61,32 @@ bool parseTabStop(const QString& entry, int& type, double& position) {
 
 void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) {
     optimizeParagraph();
+    FTXmlElementAttributes attributes(element);
+    writeAttributes(attributes);
+    for (const auto& item : items)
+        item->getXML(document, element);
+    getXMLTagData(element);
+}
+
+void FTParagraph::writeAttributes(FTXmlAttributes& out) const {
     if (pa->afterParagraphSpace != 0)
-        setAttribute(element, "as", numberText(pa->afterParagraphSpace));
+        out.number("as", pa->afterParagraphSpace);
     if (pa->beforeParagraphSpace != 0)
-        setAttribute(element, "bs", numberText(pa->beforeParagraphSpace));
-    setAttribute(element, "ls", numberText(pa->lineSpacing));
-    setAttribute(element, "a", QString::number(pa->alignment));
+        out.number("bs", pa->beforeParagraphSpace);
+    out.number("ls", pa->lineSpacing);
+    out.integer("a", pa->alignment);
     if (pa->leftMargin != 0)
-        setAttribute(element, "lm", numberText(pa->leftMargin));
+        out.number("lm", pa->leftMargin);
     if (pa->rightMargin != 0)
-        setAttribute(element, "rm", numberText(pa->rightMargin));
+        out.number("rm", pa->rightMargin);
     if (pa->backgroundColor.rgb() != kWhite.rgb())
-        setAttribute(element, "bc", FTUtilities::colorToString(pa->backgroundColor));
+        out.color("bc", pa->backgroundColor);
     if (pa->firstIndent != 0)
-        setAttribute(element, "fi", numberText(pa->firstIndent));
+        out.number("fi", pa->firstIndent);
     if (pa->pageBreak)
-        setAttribute(element, "pb", FTUtilities::booleanToString(true));
+        out.flag("pb", true);
     if (const auto style = documentParagraphStyle(pa->paragraphStyle))
-        setAttribute(element, "ps", style->getStyleName());
+        out.text("ps", style->getStyleName());
     // The document's default stops that line composition adds to the list are not the paragraph's
     // own: written out, they would make its XML depend on whether it was ever composed with a tab.
     QStringList entries;
@@ -86,10 +95,68 @@ void FTParagraph::getXML(pugi::xml_document& document, pugi::xml_node& element) 
             entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
     }
     if (!entries.isEmpty())
-        setAttribute(element, "ts", entries.join(QLatin1Char(' ')));
-    for (const auto& item : items)
-        item->getXML(document, element);
-    getXMLTagData(element);
+        out.text("ts", entries.join(QLatin1Char(' ')));
+}
+
+void FTParagraph::writeXml(FTXmlTextWriter& out) const {
+    out.startElement("FTParagraph");
+    writeAttributes(out);
+    // The tag is the last attribute, as getXML adds it after the items.
+    out.tagOf(*this);
+    for (const auto& item : items) {
+        const std::type_info& kind = typeid(*item);
+        if (kind == typeid(FTStyleRun)) {
+            out.startElement("FTStyleRun");
+            static_cast<const FTStyleRun&>(*item).writeRunAttributes(out);
+            out.endElement();
+        } else if (kind == typeid(FTTab)) {
+            out.startElement("FTTab");
+            item->writeBaseAttributes(out);
+            out.endElement();
+        } else {
+            // Pictures, markers and the host's objects, and any kind derived from a run or a tab,
+            // write through their own getXML.
+            out.itemThroughDom(*item);
+        }
+    }
+    out.endElement();
+}
+
+bool FTParagraph::copyIsInNormalForm() const {
+    // The copy would hold copies of these items; runs and tabs write as their copies do, and a copy of
+    // a run is never saved, so any empty run of the copy may be dropped.
+    const int count = getItemCount();
+    if (count == 0)
+        return false;
+    for (const auto& item : items) {
+        const std::type_info& kind = typeid(*item);
+        if (kind != typeid(FTStyleRun) && kind != typeid(FTTab))
+            return false;
+    }
+    const auto runAt = [this, count](int index) -> const FTStyleRun* {
+        if (index < 0 || index >= count || typeid(*items[index]) != typeid(FTStyleRun))
+            return nullptr;
+        return static_cast<const FTStyleRun*>(items[index].get());
+    };
+    for (int index = 0; index < count; ++index) {
+        const FTStyleRun* run = runAt(index);
+        if (!run)
+            continue;
+        const FTStyleRun* previous = runAt(index - 1);
+        const FTStyleRun* next = runAt(index + 1);
+        // Neighbouring runs of one style would become one.
+        if (next && next->isSameStyle(*run))
+            return false;
+        // The empty runs optimizeParagraph drops: there are no pictures beside them here.
+        if (run->getLength() == 0) {
+            const bool dropped = (previous && next) || (previous && previous->isSameStyle(*run)) ||
+                                 (next && next->isSameStyle(*run)) || (index == 0 && next) ||
+                                 (index == count - 1 && previous);
+            if (dropped)
+                return false;
+        }
+    }
+    return true;
 }
 
 void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {

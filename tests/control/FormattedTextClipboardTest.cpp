@@ -105,8 +105,9 @@ TEST_F(ClipboardTest, CutAndClearRecordTheirStepAndLeaveTheirTypingStyle) {
         EXPECT_EQ(texts(), QStringList{QStringLiteral("plain ")});
         EXPECT_EQ(events.count(QStringLiteral("TextChanged")), 1);
         EXPECT_EQ(undo().getUndoName(), cut ? QStringLiteral("Cut") : QStringLiteral("Clear"));
-        if (cut)
+        if (cut) {
             EXPECT_EQ(clipboard().text(), QStringLiteral("bold"));
+        }
         type(QStringLiteral("x"));
         EXPECT_EQ(boldAt(0, 6), cut);
 
@@ -205,8 +206,9 @@ TEST_F(ClipboardTest, PasteTakesTheFirstFlavourInItsOrderOfPreference) {
 
         EXPECT_EQ(texts(), c.texts);
         EXPECT_EQ(pictureCount(0), c.pictures);
-        if (c.bold)
+        if (c.bold) {
             EXPECT_TRUE(boldAt(0, 1));
+        }
         EXPECT_EQ(events.count(QStringLiteral("PasteAction")), 1);
         // A paste that inserts nothing is a step all the same.
         EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Paste")});

@@ -64,7 +64,7 @@ TEST_F(TextInput, EveryParagraphEndHasAnIndexOfItsOwn) {
         int index;
         T at;
     };
-    for (const Case c : {Case{1, {0, 1, false}}, Case{2, {0, 2, false}}, Case{3, {1, 0, false}},
+    for (const Case& c : {Case{1, {0, 1, false}}, Case{2, {0, 2, false}}, Case{3, {1, 0, false}},
                          Case{5, {1, 2, false}}, Case{9, {1, 2, false}}, Case{-3, {0, 0, true}}}) {
         EXPECT_EQ(position(c.index), c.at) << c.index;
     }

@@ -1,5 +1,7 @@
 #include "ControlTestSupport.h"
 
+#include "engine/layout/FTLine.h"
+
 // The lent scroll bars: their ranges, scrolling through them, the wheel, and the control's own
 // scrolling to the caret, the pointer and the selection.
 
@@ -183,6 +185,46 @@ TEST_F(Scrolling, AutoHiddenBarsComeAndGoWithTheContent) {
     setText(lines(100));
     EXPECT_FALSE(control->getVScrollbar()->isHidden());
     EXPECT_EQ(control->getDisplayWidth(), 583);
+}
+
+// Texts set through the control, one after the other: the bar shows exactly when the text is longer
+// than the display, whether that is known from its paragraphs alone or only once it is composed, and
+// the lines are broken at the width the display has beside the bar or without it.
+TEST_F(Scrolling, AutoHiddenBarsFitTheTextsSetInTurnAndTheLinesFitTheDisplay) {
+    lendScrollbars();
+    control->setMode(EditViewMode);
+    control->setVScrollbarAutoHide(true);
+    open();
+    // A first word of 58 characters fits a line of the display without the bar and is broken beside it.
+    const QString words =
+        QString(58, QChar('x')) + QChar(' ') + QStringList(400, QStringLiteral("a")).join(QChar(' '));
+    struct Case {
+        const char* name;
+        QString text;
+        bool barShown;
+    };
+    const Case cases[] = {
+        {"more paragraphs than rows", lines(1000), true},
+        {"short", QStringLiteral("short"), false},
+        {"few paragraphs, long once wrapped", QStringList(12, words).join(QChar(13)), true},
+        {"one wrapping paragraph", words, false},
+        {"many paragraphs again", lines(1000) + QChar(13) + words, true},
+    };
+    for (const Case& c : cases) {
+        control->setText(c.text);
+        EXPECT_EQ(!control->getVScrollbar()->isHidden(), c.barShown) << c.name;
+        EXPECT_EQ(control->getDisplayWidth(), c.barShown ? 583 : 598) << c.name;
+        const FTParagraph& last = *doc().getParagraph(doc().getParagraphCount() - 1);
+        std::vector<int> composed;
+        for (int i = 0; i < last.getLineCount(); ++i)
+            composed.push_back(last.getLine(i)->getLength());
+        doc().markAllParagraphsDirty();
+        doc().compose();
+        std::vector<int> fresh;
+        for (int i = 0; i < last.getLineCount(); ++i)
+            fresh.push_back(last.getLine(i)->getLength());
+        EXPECT_EQ(composed, fresh) << c.name << ": the lines were broken at the display's width";
+    }
 }
 
 TEST_F(Scrolling, ABarScrollsAlongItsLongerSideAndIgnoresChangesWithoutAControl) {

@@ -2,6 +2,9 @@
 
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTCustom.h"
+#include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
+#include "engine/paragraph/FTItemKinds.h"
 
 #include <QPainter>
 
@@ -100,6 +103,37 @@ TEST_F(FTCustomTest, CloneKeepsTheHostsKind) {
     EXPECT_EQ(copy->colour, QColor(255, 0, 0));
     EXPECT_EQ(copy->getId(), g->getId());
     EXPECT_EQ(copy->getOriginalPicture().pixelColor(3, 3), QColor(255, 0, 0));
+}
+
+TEST_F(FTCustomTest, EveryItemIsOfTheKindAParagraphTellsApart) {
+    // A host's custom object is a picture wherever the paragraph asks, and a copy stays one; an item
+    // of no kind the paragraph knows is none of them.
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    auto gauge = FTCustom::create<Gauge>(&rec, 20, 10);
+    struct Case {
+        const char* name;
+        std::shared_ptr<FTObject> item;
+        bool run, tab, marker, picture;
+    };
+    const Case cases[] = {
+        {"style run", std::make_shared<FTStyleRun>(&rec, QStringLiteral("text"), true), true, false, false,
+         false},
+        {"tab", std::make_shared<FTTab>(&rec, true), false, true, false, false},
+        {"marker", std::make_shared<FTMarker>(&rec, 3), false, false, true, false},
+        {"picture", std::make_shared<FTPicture>(&rec, image, true, true), false, false, false, true},
+        {"custom object", gauge, false, false, false, true},
+        {"copy of a custom object", gauge->clone(), false, false, false, true},
+        {"plain item", std::make_shared<FTObject>(&rec, true), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FTItemKinds::isRun(*c.item), c.run) << c.name;
+        EXPECT_EQ(FTItemKinds::asRun(c.item) != nullptr, c.run) << c.name;
+        EXPECT_EQ(FTItemKinds::isTab(*c.item), c.tab) << c.name;
+        EXPECT_EQ(FTItemKinds::isMarker(*c.item), c.marker) << c.name;
+        EXPECT_EQ(FTItemKinds::isPicture(*c.item), c.picture) << c.name;
+    }
+    EXPECT_EQ(FTItemKinds::asRun(static_cast<FTObject*>(nullptr)), nullptr);
 }
 
 TEST_F(FTCustomTest, UpdateContentsRepaintsAndRecomposes) {

@@ -202,6 +202,132 @@ TEST_F(BreakingByAdvancesTest, ShortParagraphsAndLastLinesDoNotDependOnTheEstima
     }
 }
 
+// Widths that follow each run's own look, as the installed fonts' do: the size scales a character,
+// bold widens it by a tenth. "f)" measures 2 pixels wider than its characters, the most the bound on
+// a run's measured width by its summed advances allows a run at the lowest skew tried; a combining
+// mark has no advance of its own but measures 8 pixels.
+class StyledMeasurer : public FixedWidthMeasurer {
+public:
+    static double factor(const FTFontDescription& font) { return font.size / 12.0 * (font.bold ? 1.1 : 1.0); }
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            w += c.unicode() == 0x0301 ? 8.0 : KerningMeasurer::advanceOf(c) * factor(font);
+            if (i > 0) {
+                const QChar before = text.at(i - 1);
+                w += before == QLatin1Char('f') && c == QLatin1Char(')')
+                         ? 2.0
+                         : KerningMeasurer::kerning(before, c);
+            }
+        }
+        return w * scale;
+    }
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = text[i].unicode() == 0x0301
+                         ? 0.0
+                         : KerningMeasurer::advanceOf(text[i]) * factor(font) * skew * scale;
+    }
+
+    double skew = 1.0;
+};
+
+TEST_F(BreakingByAdvancesTest, LinesOfSeveralRunsEndWhereMeasuringEndsThem) {
+    // Paragraphs coloured into several runs, as Markdown is, whose summed advances may tell that a
+    // line holds the rest of the paragraph. Swept pixel by pixel across the width of the whole
+    // paragraph, where the runs' widths add up to just below, at and just above the line's width,
+    // every line ends where measuring every run ends it. Each run holds at most one "f)", so that
+    // it measures as wide as the bound allows at the lowest skew; neighbours differ in look, so that
+    // composing does not join them into one run.
+    StyledMeasurer styled;
+    const MeasuringOnlyMeasurer measuringOnly(styled);
+    auto look = [&](const QString& text, int size, bool bold = false) {
+        auto r = run(text);
+        r->setFontSize(size);
+        r->bold = bold;
+        return r;
+    };
+    struct Paragraph {
+        const char* name;
+        std::function<FTParagraph::ItemList()> items;
+    };
+    const Paragraph paragraphs[] = {
+        {"heading",
+         [&] {
+             return FTParagraph::ItemList{look("## ", 14, true), look("Section f) Vast offers", 18, true)};
+         }},
+        {"emphasis, code and a link",
+         [&] {
+             return FTParagraph::ItemList{look("Some ", 12), look("*efficient f)*", 12, true),
+                                          look(", a ", 12), look("`code f)`", 11),
+                                          look(" and [a To](wall f)).", 12)};
+         }},
+        {"small runs, then a large one",
+         [&] {
+             return FTParagraph::ItemList{look("tiny f) text ", 9), look("LARGE WORDS f)", 24),
+                                          look(" end", 9)};
+         }},
+        {"blanks around the runs' ends",
+         [&] {
+             return FTParagraph::ItemList{look("words f)   ", 12), look("   more   ", 14),
+                                          look("  end  word", 12)};
+         }},
+        {"an empty run among them",
+         [&] {
+             return FTParagraph::ItemList{look("left f) ", 12), look("", 14),
+                                          look("right side f)", 12, true)};
+         }},
+        {"marks that have no advance in a later run",
+         [&] {
+             return FTParagraph::ItemList{look("Plain words ", 12),
+                                          look("cafe\u0301\u0301\u0301\u0301 to", 13), look(" and more", 12)};
+         }},
+        {"a tab",
+         [&] {
+             return FTParagraph::ItemList{look("Name f)", 12), tab(), look("Value words", 12)};
+         }},
+        {"runs behind the last of two tabs",
+         [&] {
+             return FTParagraph::ItemList{look("a", 12),      tab(),
+                                          look("b f)", 12),   tab(),
+                                          look("Value ", 12), look("words f)", 16, true)};
+         }},
+        {"a picture",
+         [&] {
+             return FTParagraph::ItemList{look("See ", 12), picture(30, 10), look(" the figure f)", 12)};
+         }},
+    };
+    auto composedWith = [&](const FTTextMeasurer& measurer, const Paragraph& paragraph) {
+        control.measurer = &measurer;
+        return composed(paragraph.items());
+    };
+    for (const double skew : {0.8, 1.0, 1.25}) {
+        styled.skew = skew;
+        for (const Paragraph& paragraph : paragraphs) {
+            control.measurer = &styled;
+            compose(paragraph.items());
+            ASSERT_GE(p->getItemCount(), 2) << paragraph.name;
+            const int whole = static_cast<int>(p->getSingleLineWidth());
+            std::vector<int> columns;
+            for (int column = 12; column < whole - 24; column += 9)
+                columns.push_back(column);
+            for (int column = std::max(whole - 24, 1); column <= whole + 12; ++column)
+                columns.push_back(column);
+            for (const int alignment : {AlignmentLeft, AlignmentRight}) {
+                p->setAlignment(alignment);
+                for (const int column : columns) {
+                    setColumn(column);
+                    const Spans expected = composedWith(measuringOnly, paragraph);
+                    EXPECT_EQ(composedWith(styled, paragraph), expected)
+                        << paragraph.name << " in " << column << " pixels (" << whole << " whole), skew "
+                        << skew << ", alignment " << alignment;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BreakingByAdvancesTest, TextWhoseWidthsNeedNotAddUpBreaksByMeasuring) {
     // A combining mark makes the run's widths no sum of advances: it breaks as measured alone.
     const QString text = QStringLiteral("Vast offers To fix e\u0301 (stuff) in a tall wall");

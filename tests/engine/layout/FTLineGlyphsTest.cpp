@@ -168,6 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                       t.control.focused = true;
                       t.doc->selectSegment(0, 7, 0, 11);
                   }},
+        GlyphCase{"ParagraphEndMarkAtTwoZooms",
+                  [](LineGlyphsTest& t) {
+                      t.control.showInvisibles = true;
+                      t.control.showPilcrows = true;
+                      return FTParagraph::ItemList{t.run("ends here")};
+                  },
+                  [](LineGlyphsTest& t) { t.control.displayScale = 1.5; }},
         GlyphCase{"ZoomChange", [](LineGlyphsTest& t) { return FTParagraph::ItemList{t.run("zoom me")}; },
                   [](LineGlyphsTest& t) { t.control.displayScale = 1.5; }},
         GlyphCase{"TextOfTheSameLineChanged",

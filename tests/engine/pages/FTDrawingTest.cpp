@@ -285,9 +285,10 @@ TEST_F(DrawingTest, AfterEditsTheContinuousPageDrawsAndFindsEveryParagraphWhereI
             EXPECT_EQ(hit->getParent(), &paragraph(i)) << c.name << ", paragraph " << i;
             // 12 pixels into the line: nearer the end of the first character than the second.
             bool lineStart = false;
-            if (paragraph(i).getLength() >= 2)
+            if (paragraph(i).getLength() >= 2) {
                 EXPECT_EQ(hit->findOffset(72 + 12, top + 5, 0, -1, lineStart), 1)
                     << c.name << ", paragraph " << i;
+            }
         }
         const int paintedTop = static_cast<int>(tops[static_cast<size_t>(painted->getAbsoluteIndex())]) - 300;
         ASSERT_GT(paintedTop, 2) << c.name;
