@@ -26,6 +26,7 @@ public:
 
     // The marks by index carry the changes; what the watcher adds is that later paragraphs moved.
     void paragraphChanged(FTParagraph&) override {}
+    void allParagraphsChanged(FTDocument&) override {}
     void paragraphRemoved(FTParagraph&) override { stale = true; }
     void allParagraphsRemoved() override { stale = true; }
     void documentDestroyed() override;

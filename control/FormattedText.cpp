@@ -259,10 +259,27 @@ void FormattedText::setDefaultFont(const QString& name) {
     mDefaultFont = checkFontName(name);
 }
 
+namespace {
+
+// Whether the name folds to one of the system font names. Every run the editor colours asks again with
+// the same name: an ASCII name folds by lower-casing, which compares in place without making the
+// folded copy; only another name (a long s folds to "s") needs the full fold.
+bool isSystemFontName(const QString& name) {
+    static const QLatin1String kSystem("system");
+    static const QLatin1String kSmallSystem("smallsystem");
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return name.compare(kSystem, Qt::CaseInsensitive) == 0 ||
+               name.compare(kSmallSystem, Qt::CaseInsensitive) == 0;
+    const QString folded = name.toCaseFolded();
+    return folded == kSystem || folded == kSmallSystem;
+}
+
+} // namespace
+
 QString FormattedText::checkFontName(const QString& name) const {
     const QString trimmed = name.trimmed();
-    const QString folded = trimmed.toCaseFolded();
-    if (trimmed.isEmpty() || folded == QLatin1String("system") || folded == QLatin1String("smallsystem"))
+    if (trimmed.isEmpty() || isSystemFontName(trimmed))
         return QStringLiteral("Arial");
     return trimmed;
 }

@@ -170,7 +170,7 @@ void FormattedText::resize() {
     if (isEditViewMode()) {
         // The text wraps at the display's width: a new width breaks every paragraph again.
         if (tieEditViewPageWidth())
-            doc->markAllParagraphsDirty();
+            doc->markAllParagraphsDirtyForLayout();
         update(true, true);
         return;
     }

@@ -36,6 +36,7 @@ protected:
 
 private:
     void paragraphChanged(FTParagraph& paragraph) final;
+    void allParagraphsChanged(FTDocument& document) final;
     void paragraphRemoved(FTParagraph& paragraph) final;
     void allParagraphsRemoved() final;
     void documentDestroyed() final;
@@ -44,4 +45,7 @@ private:
     // A new text reports every paragraph at once, which a pool of their own makes cheap.
     std::pmr::unsynchronized_pool_resource memory;
     std::pmr::unordered_set<FTParagraph*> changed{&memory};
+    // Every paragraph in the list counts as changed, whatever the set holds: a new text or width marks
+    // them all, and noting each one would cost as much as the marking.
+    bool everything = false;
 };

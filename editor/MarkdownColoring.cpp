@@ -1,5 +1,6 @@
 #include "editor/MarkdownColoring.h"
 
+#include "editor/MarkdownPieces.h"
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTParagraphStyle.h"
@@ -39,18 +40,6 @@ QString combinedPattern() {
         QStringLiteral(".+?"),
     };
     return pieces.join(QLatin1Char('|'));
-}
-
-// Inside a quote: code spans and emphasis, else one character.
-const QRegularExpression& quotePattern() {
-    static const QRegularExpression pattern(QStringLiteral("`.+?`|_+?\\S.+?\\S_+|\\*+?\\S.+?\\S\\*+|.+?"));
-    return pattern;
-}
-
-// Whether a quote holds a code span or emphasis at all.
-const QRegularExpression& quoteMarkupTest() {
-    static const QRegularExpression pattern(QStringLiteral("`.+?`|_+?\\S.+?\\S_+|\\*+?\\S.+?\\S\\*+"));
-    return pattern;
 }
 
 // Past the start of a paragraph, only a piece that begins with one of these characters can be more
@@ -105,22 +94,28 @@ bool isWholeNumber(QStringView text) {
 
 } // namespace
 
-// Collects a paragraph's new items in text order. A piece that follows a piece of the same colour
-// continues its run, so that a paragraph gets one run per coloured stretch rather than per piece.
+// Collects a paragraph's new items in text order, as stretches of the paragraph's text. A piece that
+// follows a piece of the same colour continues its run, so that a paragraph gets one run per coloured
+// stretch rather than per piece; a run's text is cut from the paragraph's only when the run closes, and
+// a run over the whole paragraph shares its text.
 class MarkdownColoring::Builder {
 public:
     // Every rebuilt paragraph begins with an empty plain run, so that an empty one still has a run;
     // plain text at the start continues it.
-    Builder(MarkdownColoring& owner, FTParagraph& paragraph)
-        : owner(owner), paragraph(paragraph), runColor(owner.Plaintext), runOpen(true) {}
+    Builder(MarkdownColoring& owner, FTParagraph& paragraph, const QString& text)
+        : owner(owner), paragraph(paragraph), text(text), runColor(owner.Plaintext), runOpen(true),
+          font(owner.control.DefaultFont()), fontSize(owner.control.DefaultFontSize()) {}
 
-    void add(QStringView text, const QColor& color) {
+    // The pieces come in text order, each right after the one before, but for the tabs between them.
+    void add(qsizetype start, qsizetype end, const QColor& color) {
         if (runOpen && runColor == color) {
-            runText += text;
+            Q_ASSERT(start == runEnd);
+            runEnd = end;
             return;
         }
         closeRun();
-        runText = text.toString();
+        runStart = start;
+        runEnd = end;
         runColor = color;
         runOpen = true;
     }
@@ -131,13 +126,17 @@ public:
     }
 
     // Plain text waits, so that a stretch of it becomes one run.
-    void addPlain(QStringView text) { pending += text; }
+    void addPlain(qsizetype start, qsizetype end) {
+        if (pendingStart == pendingEnd)
+            pendingStart = start;
+        pendingEnd = end;
+    }
 
     void flushPlain() {
-        if (pending.isEmpty())
+        if (pendingStart == pendingEnd)
             return;
-        add(pending, owner.Plaintext);
-        pending.clear();
+        add(pendingStart, pendingEnd, owner.Plaintext);
+        pendingStart = pendingEnd = 0;
     }
 
     void finish() {
@@ -145,21 +144,33 @@ public:
         closeRun();
     }
 
+    const QString& paragraphText() const { return text; }
+
 private:
     void closeRun() {
         if (!runOpen)
             return;
-        paragraph.addObjectFast(owner.createStyleRun(runText, runColor));
+        QString runText;
+        if (runStart == 0 && runEnd == text.size())
+            runText = text;
+        else if (runEnd > runStart)
+            runText = text.mid(runStart, runEnd - runStart);
+        paragraph.addObjectFast(owner.createStyleRun(runText, runColor, font, fontSize));
         runOpen = false;
-        runText.clear();
     }
 
     MarkdownColoring& owner;
     FTParagraph& paragraph;
-    QString pending;
-    QString runText;
+    const QString& text;
+    qsizetype pendingStart = 0;
+    qsizetype pendingEnd = 0;
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
     QColor runColor;
     bool runOpen = false;
+    // The control's default font and size, which every run of the paragraph takes.
+    const QString font;
+    const int fontSize;
 };
 
 MarkdownColoring::MarkdownColoring(FTControlServices& control) : control(control) {
@@ -173,7 +184,19 @@ const QRegularExpression& MarkdownColoring::regColor() {
     return pattern;
 }
 
+const QRegularExpression& MarkdownColoring::quotePattern() {
+    static const QRegularExpression pattern(QStringLiteral("`.+?`|_+?\\S.+?\\S_+|\\*+?\\S.+?\\S\\*+|.+?"));
+    return pattern;
+}
+
+const QRegularExpression& MarkdownColoring::quoteMarkupPattern() {
+    static const QRegularExpression pattern(QStringLiteral("`.+?`|_+?\\S.+?\\S_+|\\*+?\\S.+?\\S\\*+"));
+    return pattern;
+}
+
 FTDocument* MarkdownColoring::watchedDocument() {
+    if (control.getDoc() != changes.watchedDocument())
+        changes.fresh.clear();
     changes.watch(control.getDoc());
     return changes.watchedDocument();
 }
@@ -192,18 +215,23 @@ void MarkdownColoring::composeDirtyParagraphs() {
     if (!document)
         return;
     if (!coloringEnabled()) {
+        // What changes meanwhile goes unnoted, so nothing counts as coloured once it is on again.
         changes.discard();
+        changes.fresh.clear();
         return;
     }
     for (FTParagraph* paragraph : changes.take()) {
+        changes.fresh.erase(paragraph);
         if (!paragraph->isDirty() && document->getParagraph(paragraph->getAbsoluteIndex()) == paragraph)
             paragraph->makeDirty();
     }
     // Marking reported the paragraphs again; they are coloured now.
     changes.discard();
     for (const int index : document->getDirtyIndexes()) {
-        if (FTParagraph* paragraph = document->getParagraph(index))
-            colorParagraph(*paragraph);
+        FTParagraph* paragraph = document->getParagraph(index);
+        if (!paragraph || !changes.fresh.insert(paragraph).second)
+            continue;
+        colorParagraph(*paragraph);
     }
 }
 
@@ -214,6 +242,41 @@ void MarkdownColoring::colorCodeLine(int index) {
     if (FTParagraph* paragraph = document ? document->getParagraph(index) : nullptr)
         colorParagraph(*paragraph);
 }
+
+// The pieces of a paragraph and of a quote in it: read straight from the text where it can be, else by
+// the patterns.
+class MarkdownColoring::Pieces {
+public:
+    explicit Pieces(const QString& text) : text(text), byHand(MarkdownPieces::readable(text)) {}
+
+    qsizetype at(qsizetype position) const {
+        if (byHand)
+            return MarkdownPieces::pieceAt(text, position);
+        return matchedLength(regColor(), text, position);
+    }
+
+    qsizetype inQuoteAt(QStringView quote, qsizetype position) const {
+        if (byHand)
+            return MarkdownPieces::quotePieceAt(quote, position);
+        return matchedLength(quotePattern(), quote, position);
+    }
+
+    bool hasQuoteMarkup(QStringView quote) const {
+        if (byHand)
+            return MarkdownPieces::hasQuoteMarkup(quote);
+        return quoteMarkupPattern().match(quote).hasMatch();
+    }
+
+private:
+    static qsizetype matchedLength(const QRegularExpression& pattern, QStringView subject, qsizetype position) {
+        const QRegularExpressionMatch match = pattern.match(subject, position, QRegularExpression::NormalMatch,
+                                                            QRegularExpression::AnchorAtOffsetMatchOption);
+        return match.hasMatch() ? match.capturedLength() : 0;
+    }
+
+    const QString& text;
+    const bool byHand;
+};
 
 void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
     const QString text = paragraph.getText(false);
@@ -228,8 +291,8 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
     paragraph.clearItems(-1);
     paragraph.setComposeLinesHint(-1);
 
-    Builder out(*this, paragraph);
-    const QRegularExpression& pattern = regColor();
+    Builder out(*this, paragraph, text);
+    const Pieces pieces(text);
     const qsizetype length = text.size();
     qsizetype position = 0;
     while (position < length) {
@@ -237,116 +300,119 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
             qsizetype end = position + 1;
             while (end < length && !startsSomething(text.at(end)))
                 ++end;
-            out.addPlain(QStringView(text).mid(position, end - position));
+            out.addPlain(position, end);
             position = end;
             continue;
         }
-        const QRegularExpressionMatch match = pattern.match(text, position, QRegularExpression::NormalMatch,
-                                                            QRegularExpression::AnchorAtOffsetMatchOption);
         // A character that no piece takes (a line feed) stays in the text as plain text.
-        const qsizetype matched = match.hasMatch() ? match.capturedLength() : 0;
+        const qsizetype matched = pieces.at(position);
         if (matched <= 0) {
-            out.addPlain(QStringView(text).mid(position, 1));
+            out.addPlain(position, position + 1);
             ++position;
             continue;
         }
-        const QStringView piece = QStringView(text).mid(position, matched);
+        const qsizetype start = position;
+        const QStringView piece = QStringView(text).mid(start, matched);
         position += matched;
 
         if (piece.startsWith(QLatin1String("<!--"))) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Comment));
+            out.add(start, position, QColor::fromRgb(Comment));
         } else if (piece.startsWith(QLatin1Char('<'))) {
             out.flushPlain();
-            out.add(piece, Strings);
+            out.add(start, position, Strings);
         } else if (piece.startsWith(QLatin1Char('#'))) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Heading));
+            out.add(start, position, QColor::fromRgb(Heading));
         } else if (piece.startsWith(QLatin1Char('>'))) {
             out.flushPlain();
-            colorQuote(out, piece);
+            colorQuote(out, pieces, start, position);
         } else if (piece.startsWith(QLatin1Char('`'))) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Code));
+            out.add(start, position, QColor::fromRgb(Code));
         } else if (piece.startsWith(kTab)) {
             out.flushPlain();
-            const QList<QStringView> parts = piece.split(kTab);
-            out.add(parts.front(), Plaintext);
-            for (qsizetype i = 1; i < parts.size(); ++i) {
-                out.addTab();
-                out.add(parts.at(i), QColor::fromRgb(Code));
-            }
+            addTabbed(out, start, position, Plaintext);
         } else if (isHorizontalRule(piece)) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Heading));
+            out.add(start, position, QColor::fromRgb(Heading));
         } else if (piece.startsWith(QLatin1String("* ")) || isBulletNumber(piece)) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(ListItem));
+            out.add(start, position, QColor::fromRgb(ListItem));
         } else if (piece.startsWith(QLatin1Char('_')) || piece.startsWith(QLatin1Char('*'))) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Emphasis));
+            out.add(start, position, QColor::fromRgb(Emphasis));
         } else if (piece.startsWith(QLatin1Char('[')) && piece.endsWith(QLatin1Char(')'))) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Emphasis));
+            out.add(start, position, QColor::fromRgb(Emphasis));
         } else if (piece.startsWith(QLatin1String("   "))) {
             out.flushPlain();
-            out.add(piece, QColor::fromRgb(Code));
+            out.add(start, position, QColor::fromRgb(Code));
         } else {
-            out.addPlain(piece);
+            out.addPlain(start, position);
         }
     }
     out.finish();
     paragraph.reset();
 }
 
-void MarkdownColoring::colorQuote(Builder& out, QStringView piece) {
+void MarkdownColoring::addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const {
+    // The text before the first tab in the colour given, each part after a tab as code.
+    const QStringView text = QStringView(out.paragraphText()).mid(start, end - start);
+    qsizetype tab = text.indexOf(kTab);
+    out.add(start, tab < 0 ? end : start + tab, first);
+    const QColor code = QColor::fromRgb(Code);
+    while (tab >= 0) {
+        const qsizetype next = text.indexOf(kTab, tab + 1);
+        out.addTab();
+        out.add(start + tab + 1, next < 0 ? end : start + next, code);
+        tab = next;
+    }
+}
+
+void MarkdownColoring::colorQuote(Builder& out, const Pieces& pieces, qsizetype start, qsizetype end) const {
     const QColor quote = QColor::fromRgb(Quote);
     const QColor code = QColor::fromRgb(Code);
+    const QStringView piece = QStringView(out.paragraphText()).mid(start, end - start);
     if (piece.contains(kTab)) {
-        const QList<QStringView> parts = piece.split(kTab);
-        out.add(parts.front(), quote);
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            out.addTab();
-            out.add(parts.at(i), code);
-        }
+        addTabbed(out, start, end, quote);
         return;
     }
     if (const qsizetype hash = piece.indexOf(QLatin1Char('#')); hash >= 0) {
-        out.add(piece.left(hash), quote);
-        out.add(piece.mid(hash), QColor::fromRgb(Heading));
+        out.add(start, start + hash, quote);
+        out.add(start + hash, end, QColor::fromRgb(Heading));
         return;
     }
-    if (!quoteMarkupTest().match(piece).hasMatch()) {
-        out.add(piece, quote);
+    if (!pieces.hasQuoteMarkup(piece)) {
+        out.add(start, end, quote);
         return;
     }
-    const QRegularExpression& pattern = quotePattern();
     const qsizetype length = piece.size();
     qsizetype position = 0;
     while (position < length) {
         if (!startsQuoteMarkup(piece.at(position))) {
-            qsizetype end = position + 1;
-            while (end < length && !startsQuoteMarkup(piece.at(end)))
-                ++end;
-            out.add(piece.mid(position, end - position), quote);
-            position = end;
+            qsizetype stretch = position + 1;
+            while (stretch < length && !startsQuoteMarkup(piece.at(stretch)))
+                ++stretch;
+            out.add(start + position, start + stretch, quote);
+            position = stretch;
             continue;
         }
-        const QRegularExpressionMatch match = pattern.match(piece, position, QRegularExpression::NormalMatch,
-                                                            QRegularExpression::AnchorAtOffsetMatchOption);
-        const qsizetype matched = match.hasMatch() ? std::max<qsizetype>(match.capturedLength(), 1) : 1;
+        const qsizetype matched = std::max<qsizetype>(pieces.inQuoteAt(piece, position), 1);
         const QStringView part = piece.mid(position, matched);
+        const qsizetype from = start + position;
         position += matched;
         if (part.startsWith(QLatin1Char('`')))
-            out.add(part, code);
+            out.add(from, start + position, code);
         else if (part.startsWith(QLatin1Char('_')) || part.startsWith(QLatin1Char('*')))
-            out.add(part, QColor::fromRgb(Emphasis));
+            out.add(from, start + position, QColor::fromRgb(Emphasis));
         else
-            out.add(part, quote);
+            out.add(from, start + position, quote);
     }
 }
 
-std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text, const QColor& color) {
+std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text, const QColor& color,
+                                                             const QString& font, int fontSize) {
     // A composed line shares the runs it shows: until the paragraph is composed again, a run a line
     // still holds keeps its text for that line, and only a run the cache alone holds is rewritten.
     std::shared_ptr<FTStyleRun> run;
@@ -360,8 +426,8 @@ std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text
         run->setText(text);
     else
         run = std::make_shared<FTStyleRun>(&control, text, true);
-    run->setFont(control.DefaultFont());
-    run->setFontSize(control.DefaultFontSize());
+    run->setFont(font);
+    run->setFontSize(fontSize);
     run->textColor = color;
     return run;
 }

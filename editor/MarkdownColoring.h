@@ -8,6 +8,8 @@
 #include <QStringView>
 
 #include <memory>
+#include <memory_resource>
+#include <unordered_set>
 #include <vector>
 
 class FTControlServices;
@@ -69,26 +71,46 @@ public:
     static std::shared_ptr<FTParagraphStyle> defaultParagraphStyle(FTControlServices& control);
     // The combined pattern, compiled once for the program.
     static const QRegularExpression& regColor();
+    // Inside a quote: code spans and emphasis, else one character.
+    static const QRegularExpression& quotePattern();
+    // Whether a quote holds a code span or emphasis at all.
+    static const QRegularExpression& quoteMarkupPattern();
 
     // Style runs taken out of rebuilt paragraphs and waiting to be handed out again.
     int cachedRunCount() const { return static_cast<int>(cache.size()); }
 
 private:
     class Builder;
+    class Pieces;
 
     bool coloringEnabled() const;
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
-    void colorQuote(Builder& out, QStringView piece);
-    // A run of the text in the colour and in the control's default font and size, from the cache when
-    // it holds one that no composed line still shows.
-    std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color);
+    // The piece of the paragraph's text from start to end, a quote or a tab-indented line.
+    void colorQuote(Builder& out, const Pieces& pieces, qsizetype start, qsizetype end) const;
+    void addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const;
+    // A run of the text in the colour, font and size, from the cache when it holds one that no composed
+    // line still shows.
+    std::shared_ptr<FTStyleRun> createStyleRun(const QString& text, const QColor& color, const QString& font,
+                                               int fontSize);
+
+    // The paragraphs marked changed since the last pass, and those coloured since they last changed:
+    // a paragraph marked dirty only to be laid out again (a new width) keeps its colours.
+    class Log : public ChangedParagraphs {
+    public:
+        // A new text colours every paragraph and notes each here, which a pool of their own makes cheap.
+        std::pmr::unsynchronized_pool_resource freshMemory;
+        std::pmr::unordered_set<const FTParagraph*> fresh{&freshMemory};
+
+    protected:
+        void leaving(const FTParagraph& paragraph) override { fresh.erase(&paragraph); }
+        void allLeaving() override { fresh.clear(); }
+    };
 
     FTControlServices& control;
     const prefsClass* prefs = nullptr;
-    // Paragraphs marked changed since the last pass.
-    ChangedParagraphs changes;
+    Log changes;
     // Used as a stack: the run put in last is handed out first.
     std::vector<std::shared_ptr<FTStyleRun>> cache;
 };

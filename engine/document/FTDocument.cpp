@@ -15,6 +15,8 @@
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTTabStop.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -450,6 +452,8 @@ void FTDocument::setDirtyParagraph(int index) {
         return;
     dirtyIndexes.insert(index);
     parentControl->paragraphMarkedDirty(index);
+    if (paragraphReportsHeld)
+        return;
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphChanged(*paragraphs[static_cast<size_t>(index)]);
 }
@@ -491,9 +495,23 @@ void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
 }
 
 void FTDocument::markAllParagraphsDirty() {
+    markingEveryParagraph([this] {
+        dirtyIndexes.clear();
+        for (const auto& paragraph : paragraphs)
+            paragraph->makeDirty();
+    });
+}
+
+void FTDocument::markAllParagraphsDirtyForLayout() {
+    const QScopedValueRollback<bool> quiet(paragraphReportsHeld, true);
     dirtyIndexes.clear();
     for (const auto& paragraph : paragraphs)
         paragraph->makeDirty();
+}
+
+void FTDocument::reportEveryParagraphChanged() {
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->allParagraphsChanged(*this);
 }
 
 void FTDocument::markDirtyParagraphsForSpellCheck() {

@@ -291,6 +291,9 @@ public:
     virtual bool hasDirtyParagraphs() const { return !dirtyIndexes.empty(); }
     virtual void scanForDirtyParagraphs();
     virtual void markAllParagraphsDirty();
+    // The same for a new width or new tab stops, where no paragraph's content changes: the watchers,
+    // which follow content, are not told.
+    void markAllParagraphsDirtyForLayout();
     virtual void markAllPagesDirty() { allPagesDirty = true; }
     bool getAllPagesDirty() const { return allPagesDirty; }
     // Watchers are told of every paragraph marked changed and every paragraph leaving the list. The
@@ -665,6 +668,26 @@ private:
     static QString xmlText(const pugi::xml_document& document);
     void writeParagraphs(pugi::xml_document& document, pugi::xml_node root,
                          const std::vector<FTParagraph*>& list);
+    // Runs the marking, which marks every paragraph in the list changed, and tells the watchers so in
+    // one report instead of one for each paragraph. A marking inside another leaves the report to it.
+    template <class Marking>
+    void markingEveryParagraph(Marking marking) {
+        if (paragraphReportsHeld) {
+            marking();
+            return;
+        }
+        paragraphReportsHeld = true;
+        try {
+            marking();
+        } catch (...) {
+            paragraphReportsHeld = false;
+            reportEveryParagraphChanged();
+            throw;
+        }
+        paragraphReportsHeld = false;
+        reportEveryParagraphChanged();
+    }
+    void reportEveryParagraphChanged();
     // The two getXML forms as a DOM that is then serialised, for a subclass, whose hooks may work on
     // the DOM.
     QString getXMLThroughDom();
@@ -686,6 +709,8 @@ private:
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;
     std::vector<FTParagraphWatcher*> paragraphWatchers;
+    // While every paragraph is being marked, the watchers are told once at the end instead.
+    bool paragraphReportsHeld = false;
     FTUtilities::DocumentMargins docMargins;
     std::unique_ptr<FTInsertionPoint> insertionPoint;
     FTUtilities::DisplayMargins margins;

@@ -58,14 +58,16 @@ QString FTDocument::getText(const FTInsertionOffset& start, const FTInsertionOff
 void FTDocument::setText(const QString& text) {
     const QString prepared = FTUtilities::prepareText(text);
     clearParagraphs();
-    if (prepared.isEmpty()) {
-        addNewParagraph(nullptr);
-    } else {
-        for (const QString& line : prepared.split(QChar(13))) {
-            FTParagraph* paragraph = addNewParagraph(nullptr);
-            paragraph->addText(line, -1);
+    markingEveryParagraph([&] {
+        if (prepared.isEmpty()) {
+            addNewParagraph(nullptr);
+        } else {
+            for (const QString& line : prepared.split(QChar(13))) {
+                FTParagraph* paragraph = addNewParagraph(nullptr);
+                paragraph->addText(line, -1);
+            }
         }
-    }
+    });
     setInsertionPoint(0, 0, false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class FTDocument;
 class FTParagraph;
 
 // Something kept beside a document per paragraph (counts, colouring) that must follow the edits in
@@ -14,6 +15,9 @@ public:
 
     // The paragraph is marked changed (its content may differ), or it has just entered the list.
     virtual void paragraphChanged(FTParagraph& paragraph) = 0;
+    // Every paragraph in the document's list is marked changed at once (a new text, a new width), in
+    // place of a call for each. By default each is reported in turn.
+    virtual void allParagraphsChanged(FTDocument& document);
     // The paragraph is leaving the list; it is still whole during the call.
     virtual void paragraphRemoved(FTParagraph& paragraph) = 0;
     // Every paragraph is leaving the list at once.

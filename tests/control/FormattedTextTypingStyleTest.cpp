@@ -73,6 +73,13 @@ TEST_F(TypingStyleTest, FontNamesAreTrimmedAndSystemNamesBecomeArial) {
         {QString(), QStringLiteral("Arial")},
         {QStringLiteral("   "), QStringLiteral("Arial")},
         {QStringLiteral("Systems"), QStringLiteral("Systems")},
+        {QStringLiteral("SYSTEM"), QStringLiteral("Arial")},
+        {QStringLiteral(" sMALLsYSTEM\t"), QStringLiteral("Arial")},
+        // Names that only fold to the system names, and one that looks like them but does not fold.
+        {QStringLiteral("\u017Fystem"), QStringLiteral("Arial")},
+        {QStringLiteral("SMALL\u017FYSTEM"), QStringLiteral("Arial")},
+        {QStringLiteral("Syst\u00E9m"), QStringLiteral("Syst\u00E9m")},
+        {QStringLiteral("Smallsystem\u00E9"), QStringLiteral("Smallsystem\u00E9")},
     };
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(control->checkFontName(given), expected) << given.toStdString();

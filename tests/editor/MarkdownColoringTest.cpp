@@ -105,6 +105,15 @@ TEST_F(MarkdownColoringTest, ColorsEachConstructAsOneRunPerColouredStretch) {
         {"underscore emphasis", "an _emph_ word", {"an |000000", "_emph_|ff0000", " word|000000"}},
         {"decimal is no list", "1.5 kg", {"1.5 kg|000000"}},
         {"code span", "use `x < y` here", {"use |000000", "`x < y`|6666ff", " here|000000"}},
+        // A pair of surrogates is one character to the patterns: too short for emphasis here.
+        {"surrogate pair",
+         QString::fromUtf16(u"_\U0001F600x_"),
+         {"|000000", "_|ff0000", QString::fromUtf16(u"\U0001F600x|000000"), "_|ff0000"}},
+        {"lone backtick in a quote without markup", "> a ` b", {"|000000", "> a ` b|7f7f7f"}},
+        {"lone backtick in a quote with markup",
+         "> a ` b *cde*",
+         {"|000000", "> a |7f7f7f", "`|6666ff", " b |7f7f7f", "*cde*|ff0000"}},
+        {"link from the first bracket", "see [a] [b](c) end", {"see |000000", "[a] [b](c)|ff0000", " end|000000"}},
     };
     for (const ColoringCase& c : cases)
         EXPECT_EQ(colored(c.text), c.items) << c.name;
@@ -227,6 +236,38 @@ TEST_F(MarkdownColoringTest, OnlyChangedParagraphsAreRecoloured) {
     editor.type(QStringLiteral(" *x y*"));
     EXPECT_EQ(describe(*editor.document->getParagraph(1)), (QStringList{"two |000000", "*x y*|ff0000"}));
     EXPECT_EQ(editor.document->getParagraph(2)->getItem(0).get(), untouched);
+}
+
+TEST_F(MarkdownColoringTest, ANewWidthKeepsTheColoursButNotThoseOfAnEditMadeMeanwhile) {
+    editor.setText(QStringLiteral("# One\rtwo\rthree"));
+    // Composed, the heading is its run alone.
+    const auto* heading = editor.document->getParagraph(0)->getItem(0).get();
+    // Laid out again for a new width: the text is as it was coloured, and so are its runs.
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    EXPECT_EQ(editor.document->getParagraph(0)->getItem(0).get(), heading);
+    EXPECT_EQ(describe(*editor.document->getParagraph(0)), QStringList{"# One|0000ff"});
+
+    // An edit not yet coloured when the width changes is coloured with the rest.
+    editor.document->setInsertionPoint(1, 3, false);
+    editor.document->insertString(QStringLiteral(" *x y*"), nullptr);
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    EXPECT_EQ(describe(*editor.document->getParagraph(1)), (QStringList{"two |000000", "*x y*|ff0000"}));
+    EXPECT_EQ(editor.document->getParagraph(0)->getItem(0).get(), heading);
+
+    // A paragraph edited while the colouring was off is coloured once it is on again.
+    QTemporaryDir folder;
+    prefsClass prefs(folder.filePath(QStringLiteral("prefs.xml")));
+    editor.coloring->setPreferences(&prefs);
+    prefs.setBoolean(QStringLiteral("usecolorsyntaxing"), false);
+    editor.click(2, 5);
+    editor.type(QStringLiteral(" `z`"));
+    prefs.setBoolean(QStringLiteral("usecolorsyntaxing"), true);
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    EXPECT_EQ(describe(*editor.document->getParagraph(2)), (QStringList{"three |000000", "`z`|6666ff"}));
+    editor.coloring->setPreferences(nullptr);
 }
 
 TEST_F(MarkdownColoringTest, DeletingASelectionRecoloursTheParagraphItComposedAtOnce) {

@@ -83,6 +83,42 @@ TEST_F(FTParagraphWatcherTest, ReportsAWholeNewTextAsOneClearing) {
     EXPECT_TRUE(watcher.removed.isEmpty());
 }
 
+// A watcher that takes a marking of every paragraph as one report.
+class WholesaleWatcher : public RecordingWatcher {
+public:
+    void allParagraphsChanged(FTDocument& document) override {
+        ++wholesale;
+        paragraphsThen = document.getParagraphCount();
+    }
+    int wholesale = 0;
+    int paragraphsThen = 0;
+};
+
+TEST_F(FTParagraphWatcherTest, MarkingEveryParagraphIsOneReport) {
+    WholesaleWatcher wholesale;
+    doc->addParagraphWatcher(&wholesale);
+    // A new text: the clearing, then one report once every new paragraph is in the list.
+    setParagraphs({"a", "b", "c", "d"});
+    EXPECT_EQ(wholesale.clears, 1);
+    EXPECT_EQ(wholesale.wholesale, 1);
+    EXPECT_EQ(wholesale.paragraphsThen, 4);
+    EXPECT_TRUE(wholesale.changed.empty());
+    // A new width marks every paragraph again.
+    doc->markAllParagraphsDirty();
+    EXPECT_EQ(wholesale.wholesale, 2);
+    EXPECT_TRUE(wholesale.changed.empty());
+    // One paragraph at a time is reported as before.
+    putCaret(1, 1);
+    doc->insertString(QStringLiteral("!"), nullptr);
+    EXPECT_EQ(wholesale.wholesale, 2);
+    EXPECT_EQ(wholesale.changedTexts(), QStringList{"b!"});
+    // A watcher without a wholesale reading of its own is told of each paragraph in turn.
+    watcher.reset();
+    doc->markAllParagraphsDirty();
+    EXPECT_EQ(watcher.changedTexts(), (QStringList{"a", "b!", "c", "d"}));
+    doc->removeParagraphWatcher(&wholesale);
+}
+
 TEST_F(FTParagraphWatcherTest, TellsItsWatchersWhenItGoes) {
     RecordingWatcher late;
     doc->addParagraphWatcher(&late);
