@@ -289,6 +289,10 @@ public:
     // Whether a copy of the paragraph would already be in the normal form optimizeParagraph gives, and
     // of items that write as their copies do: the paragraph then writes the XML its copy would.
     bool copyIsInNormalForm() const;
+    // Whether optimizeParagraph drops an empty run that stands between these neighbours (a run, a
+    // picture or nothing on each side), first or last among the items.
+    static bool emptyRunDropped(const FTStyleRun& run, const FTStyleRun* previous, const FTStyleRun* next,
+                                bool pictureBefore, bool pictureAfter, bool first, bool last);
     // Reads a whole "FTParagraph" element into this new paragraph.
     void addXmlNode(const pugi::xml_node& element);
     // Inserts the element's items at the offset; answers the number of characters inserted.

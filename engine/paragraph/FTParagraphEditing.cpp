@@ -505,6 +505,13 @@ void FTParagraph::clearItems(int lastKept) {
 
 // ---- normal form ----
 
+bool FTParagraph::emptyRunDropped(const FTStyleRun& run, const FTStyleRun* previous, const FTStyleRun* next,
+                                  bool pictureBefore, bool pictureAfter, bool first, bool last) {
+    return (previous && next) || (previous && previous->isSameStyle(run)) ||
+           (next && next->isSameStyle(run)) || (pictureBefore && next) || (previous && pictureAfter) ||
+           (first && next) || (last && previous);
+}
+
 void FTParagraph::optimizeParagraph() {
     std::shared_ptr<FTStyleRun> fallback;
     for (const auto& item : items) {
@@ -528,11 +535,7 @@ void FTParagraph::optimizeParagraph() {
         FTStyleRun* nextRun = next ? asRun(next) : nullptr;
         const bool prevPicture = prev && isPicture(*prev);
         const bool nextPicture = next && isPicture(*next);
-        const bool drop = (prevRun && nextRun) || (prevRun && prevRun->isSameStyle(x)) ||
-                          (nextRun && nextRun->isSameStyle(x)) || (prevPicture && nextRun) ||
-                          (prevRun && nextPicture) || (idx == 0 && nextRun) ||
-                          (idx == lastAtStart && prevRun);
-        if (drop)
+        if (emptyRunDropped(x, prevRun, nextRun, prevPicture, nextPicture, idx == 0, idx == lastAtStart))
             items.erase(items.begin() + idx);
     }
 

@@ -148,13 +148,9 @@ bool FTParagraph::copyIsInNormalForm() const {
         if (next && next->isSameStyle(*run))
             return false;
         // The empty runs optimizeParagraph drops: there are no pictures beside them here.
-        if (run->getLength() == 0) {
-            const bool dropped = (previous && next) || (previous && previous->isSameStyle(*run)) ||
-                                 (next && next->isSameStyle(*run)) || (index == 0 && next) ||
-                                 (index == count - 1 && previous);
-            if (dropped)
-                return false;
-        }
+        if (run->getLength() == 0 &&
+            emptyRunDropped(*run, previous, next, false, false, index == 0, index == count - 1))
+            return false;
     }
     return true;
 }
