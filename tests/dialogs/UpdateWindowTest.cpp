@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
@@ -359,6 +360,106 @@ TEST_F(UpdateCheck, AnUnreachableServerIsReportedOnce) {
     offline.feedUrl = QUrl(QStringLiteral("ftp://127.0.0.1/updates/author.xml"));
     runCheck(true, offline);
     EXPECT_EQ(ui->errors.size(), 1);
+}
+
+TEST_F(UpdateCheck, AFeedThatNeverEndsIsStoppedAtTheLimit) {
+    // Far longer than the test waits: only the size limit can end these checks in time.
+    UpdateSettings patient = settings();
+    patient.timeout = std::chrono::minutes(10);
+    patient.feedTimeLimit = std::chrono::minutes(10);
+    const QByteArray endlessPage = "<update><Description>" + QByteArray(16 * 1024, 'x');
+    LocalHttpServer::Response unmarked{200, endlessPage, {}, 16 * 1024, 1};
+    unmarked.endless = true;
+    LocalHttpServer::Response chunked = unmarked;
+    chunked.chunked = true;
+    // A length far past the limit, then silence: refused on the announcement alone.
+    LocalHttpServer::Response announced{200, endlessPage};
+    announced.announcedLength = qint64(2) * 1024 * 1024 * 1024;
+    announced.stallAfter = 1024;
+    const struct {
+        const char* what;
+        LocalHttpServer::Response response;
+    } cases[] = {{"no length", unmarked}, {"in chunks", chunked}, {"a large length", announced}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = std::make_shared<ScriptedInteraction>();
+        patient.interaction = ui;
+        server.route(feedTarget, c.response);
+        runCheck(false, patient);
+        EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::UnknownContentError)});
+        EXPECT_EQ(ui->errorDetails,
+                  QStringList{QStringLiteral("The update information is larger than %1 bytes.")
+                                  .arg(QLocale().toString(patient.feedSizeLimit))});
+        EXPECT_TRUE(ui->offers.isEmpty());
+        // The program hung up, and the server stopped sending.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+    }
+    EXPECT_EQ(patient.feedSizeLimit, UpdateSettings().feedSizeLimit) << "the real limit was tried";
+}
+
+TEST_F(UpdateCheck, AFeedThatTricklesIsStoppedAtTheTimeLimit) {
+    // A byte now and then keeps the silence timer from ever running out.
+    UpdateSettings quick = settings();
+    quick.timeout = std::chrono::minutes(10);
+    quick.feedTimeLimit = std::chrono::milliseconds(300);
+    LocalHttpServer::Response trickle{200, QByteArray("<update> "), {}, 1, 20};
+    trickle.endless = true;
+    server.route(feedTarget, trickle);
+    runCheck(false, quick);
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
+    EXPECT_EQ(ui->errorDetails,
+              QStringList{QStringLiteral("The update information did not arrive in time.")});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+}
+
+TEST_F(UpdateCheck, ADownloadPastItsLimitOrItsAnnouncedSizeIsStoppedAndLeavesNothing) {
+    const QString target = QStringLiteral("/files/u.zip");
+    const qint64 limit = 64 * 1024;
+    const QString tooLarge = QStringLiteral("The update was not downloaded, because it is too large.");
+    const QString pastAnnounced =
+        QStringLiteral("The update was not downloaded, because the server sent more than it announced.");
+
+    LocalHttpServer::Response endless{200, payload(8 * 1024), {}, 8 * 1024, 1};
+    endless.endless = true;
+    LocalHttpServer::Response announcedLarge{200, payload(4 * 1024)};
+    announcedLarge.announcedLength = limit + 1;
+    announcedLarge.stallAfter = 1024;
+    // Chunks take precedence over the length, so the length announced does not end the body.
+    LocalHttpServer::Response moreThanAnnounced = endless;
+    moreThanAnnounced.chunked = true;
+    moreThanAnnounced.announcedLength = 1000;
+    const struct {
+        const char* what;
+        LocalHttpServer::Response response;
+        qint64 limit;
+        QString error; // empty: saved
+    } cases[] = {
+        {"without end", endless, limit, tooLarge},
+        {"announced past the limit", announcedLarge, limit, tooLarge},
+        {"more than announced", moreThanAnnounced, UpdateSettings().downloadSizeLimit, pastAnnounced},
+        {"exactly the limit", {200, payload(int(limit)), {}, 8 * 1024, 1}, limit, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = std::make_shared<ScriptedInteraction>();
+        ui->offerAnswer = Offer::Download;
+        UpdateSettings patient = settings();
+        patient.timeout = std::chrono::minutes(10);
+        patient.downloadSizeLimit = c.limit;
+        serveFeed(QStringLiteral("2.2.0"), server.url(target));
+        server.route(target, c.response);
+        runCheck(false, patient);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+            EXPECT_EQ(contentsOf(QDir(folder.path()).filePath(QStringLiteral("u.zip"))), payload(int(limit)));
+            QFile::remove(QDir(folder.path()).filePath(QStringLiteral("u.zip")));
+            continue;
+        }
+        EXPECT_EQ(ui->errors, QStringList{c.error});
+        EXPECT_TRUE(ui->openOffers.isEmpty());
+        EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+    }
 }
 
 TEST_F(UpdateCheck, GoToWebsiteOpensTheSiteAndLeavesNoWindowBehind) {
