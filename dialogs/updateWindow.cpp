@@ -4,6 +4,7 @@
 #include "dialogs/UpdateInteraction.h"
 #include "prefs/prefsClass.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -415,8 +416,14 @@ void updateWindow::failed(int code, const QString& detail) {
 void updateWindow::failedWithMessage(const QString& message, const QString& detail) {
     if (stage == Stage::Done)
         return;
+    // Offline at start-up is no news to the author: the check made on its own says nothing until there is
+    // an update to offer, unless the author has since asked for it and sees this window.
+    const bool quiet = stage == Stage::Feed && automaticCheck && !isVisible();
     abandonTransfer();
-    settings.interaction->reportError(messageParent(), message, detail);
+    if (quiet)
+        qWarning().noquote() << "The update check at launch failed:" << message << detail;
+    else
+        settings.interaction->reportError(messageParent(), message, detail);
     finish();
 }
 

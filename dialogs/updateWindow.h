@@ -56,7 +56,8 @@ public:
     explicit updateWindow(UpdateSettings settings, QWidget* parent = nullptr);
     ~updateWindow() override;
 
-    // True for the check made at start-up: a current version is then not announced.
+    // True for the check made at start-up: a current version is then not announced, and a feed that cannot
+    // be fetched is only logged unless the author has asked to see the check.
     bool automaticCheck = false;
 
     // Starts fetching the feed; returns at once.

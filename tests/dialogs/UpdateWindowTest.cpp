@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -92,6 +94,34 @@ QString communicationError(int code) {
 }
 
 const QString feedTarget = QStringLiteral("/updates/author.xml");
+
+// Collects what the program logs while it lives.
+class LogCapture {
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::keep); }
+    ~LogCapture() {
+        qInstallMessageHandler(previous);
+        lines().clear();
+    }
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& message) {
+        lines().append(message);
+    }
+    QtMessageHandler previous;
+};
+
+// A port that was just free and is closed again: nobody listens there.
+QUrl unreachableFeed() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return {};
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/updates/author.xml").arg(probe.serverPort()));
+}
 
 class UpdateCheck : public ::testing::Test {
 protected:
@@ -324,7 +354,7 @@ TEST_F(UpdateCheck, ASilentServerTimesOutWithOneMessage) {
     LocalHttpServer::Response silent;
     silent.silent = true;
     server.route(feedTarget, silent);
-    runCheck(true, quick);
+    runCheck(false, quick);
     EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
     EXPECT_EQ(ui->errorDetails, QStringList{QStringLiteral("The server did not answer in time.")});
 
@@ -343,23 +373,54 @@ TEST_F(UpdateCheck, ASilentServerTimesOutWithOneMessage) {
     EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
 }
 
-TEST_F(UpdateCheck, AnUnreachableServerIsReportedOnce) {
-    UpdateSettings offline = settings();
-    {
-        // A port that was just free and is closed again: nobody listens there.
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        offline.feedUrl =
-            QUrl(QStringLiteral("http://127.0.0.1:%1/updates/author.xml").arg(probe.serverPort()));
-    }
-    runCheck(true, offline);
-    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::ConnectionRefusedError)});
+TEST_F(UpdateCheck, AFeedThatCannotBeFetchedIsReportedOnceWhenAskedForAndOnlyLoggedAtLaunch) {
+    LocalHttpServer::Response silent;
+    silent.silent = true;
+    server.route(feedTarget, silent);
+    const struct {
+        const char* what;
+        QUrl feed;
+        int code;
+    } cases[] = {
+        {"nobody listens", unreachableFeed(), QNetworkReply::ConnectionRefusedError},
+        {"not a web address", QUrl(QStringLiteral("ftp://127.0.0.1/updates/author.xml")),
+         QNetworkReply::ProtocolUnknownError},
+        {"the server says nothing", server.url(feedTarget), QNetworkReply::TimeoutError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.feed.isValid());
+        UpdateSettings offline = settings();
+        offline.feedUrl = c.feed;
+        offline.timeout = std::chrono::milliseconds(150);
 
-    ui = std::make_shared<ScriptedInteraction>();
-    offline.interaction = ui;
-    offline.feedUrl = QUrl(QStringLiteral("ftp://127.0.0.1/updates/author.xml"));
-    runCheck(true, offline);
-    EXPECT_EQ(ui->errors.size(), 1);
+        runCheck(false, offline);
+        EXPECT_EQ(ui->errors, QStringList{communicationError(c.code)});
+
+        ui = std::make_shared<ScriptedInteraction>();
+        offline.interaction = ui;
+        LogCapture log;
+        runCheck(true, offline);
+        EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+        EXPECT_EQ(LogCapture::lines().filter(communicationError(c.code)).size(), 1)
+            << LogCapture::lines().join(u'\n').toStdString();
+        ui = std::make_shared<ScriptedInteraction>();
+    }
+}
+
+TEST_F(UpdateCheck, TheLaunchCheckReportsAFailureOnceTheAuthorWatchesIt) {
+    // "Check for Updates..." while the check at launch still runs shows that same check.
+    LocalHttpServer::Response silent;
+    silent.silent = true;
+    server.route(feedTarget, silent);
+    UpdateSettings quick = settings();
+    quick.timeout = std::chrono::milliseconds(150);
+    window = new updateWindow(quick);
+    window->automaticCheck = true;
+    window->start();
+    window->exec();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
 }
 
 TEST_F(UpdateCheck, AFeedThatNeverEndsIsStoppedAtTheLimit) {
@@ -517,9 +578,9 @@ TEST_F(UpdateCheck, TheLaunchCheckRunsOnlyWhenEnabledAndNeverWaits) {
     int boxes = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             ++boxes;
-            modal->close();
+            box->close();
         }
     });
     closer.start(20);
@@ -539,6 +600,17 @@ TEST_F(UpdateCheck, TheLaunchCheckRunsOnlyWhenEnabledAndNeverWaits) {
     EXPECT_EQ(server.requests(), QStringList{feedTarget});
     // The running version is current against this feed, and an automatic check then says nothing.
     EXPECT_EQ(boxes, 0);
+
+    // Offline at launch: nothing is shown. Asked for, the same failure is.
+    prefs.setString(UpdateSettings::feedKey, unreachableFeed().toString());
+    updateWindow::startLaunchCheck(prefs);
+    window = updateWindow::current();
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_EQ(boxes, 0);
+    updateWindow::checkFromMenu(prefs);
+    EXPECT_EQ(updateWindow::current(), nullptr);
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST(UpdateSettingsTest, TheFeedAddressIsAPreferenceWithTheMagazinesFeedAsDefault) {
