@@ -88,6 +88,8 @@ public:
     docWindow* getFrontmostWindow() const;
     void updateAllDocuments();
     void loadPrefs();
+    // Writes the preferences file. A failure is logged, and the author is told why, once: the next failure
+    // is shown only after a save has gone through again.
     void savePrefs();
     void updateOneWindow(docWindow& window);
     void updateRecentFilesMenu();
@@ -152,6 +154,7 @@ private:
     bool quitting = false;
     bool closed = false;
     bool spellingFolderMissingShown = false;
+    bool prefsSaveFailureShown = false;
     bool enablingFailed = false;
     bool inEnablingPass = false;
 };

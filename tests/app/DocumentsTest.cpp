@@ -204,6 +204,30 @@ TEST_F(Documents, QuitWithNoFileOpenStoresAnEmptyListSoNothingStaleReopens) {
     EXPECT_TRUE(app->documentWindows().first()->theFile.isEmpty());
 }
 
+// Settings, recent files and the list of documents to reopen are lost when the preferences file cannot be
+// written: the author is told why, once, not on every document that opens or closes.
+TEST_F(Documents, APreferencesFileThatCannotBeWrittenIsReportedOnceWithTheReason) {
+    for (const bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst ? "documents opened before the quit" : "a quit alone");
+        startApp();
+        // A folder stands where the file belongs.
+        ASSERT_TRUE(QDir().mkpath(prefsPath()));
+        messages.shown.clear();
+        if (openFirst) {
+            app->OpenDocument(makeDocument(QStringLiteral("one.md")));
+            app->OpenDocument(makeDocument(QStringLiteral("two.md")));
+        }
+        quitAndEnd();
+        ASSERT_EQ(messages.shown.size(), 1) << messages.messages().join(u'\n').toStdString();
+        EXPECT_EQ(messages.shown.first().message,
+                  QStringLiteral("Your settings, recent files and open documents could not be saved."));
+        EXPECT_EQ(messages.shown.first().explanation,
+                  QStringLiteral("The file \"%1\" could not be written: Is a directory.").arg(prefsPath()));
+        EXPECT_EQ(messages.shown.first().icon, MessageBoxRequest::Icon::Warning);
+        ASSERT_TRUE(QDir(prefsPath()).removeRecursively());
+    }
+}
+
 TEST_F(Documents, ADeletedDocumentIsNotReopenedAndNothingIsSaid) {
     startApp();
     const QString kept = makeDocument(QStringLiteral("kept.md"));
