@@ -190,6 +190,8 @@ void App::Open(const QStringList& filesToOpen) {
         }
     }
 
+    keepDocumentLists();
+
     if (AppPrefs::read(*prefs, AppPrefs::checkForUpdatesOnLaunch) && services.runUpdateCheck)
         services.runUpdateCheck(true);
     runEnablingPass();
@@ -252,13 +254,14 @@ docWindow* App::OpenDocument(const QString& file) {
         return nullptr;
     }
 
-    if (!reopening)
-        addRecentFile(path);
     docWindow* window = makeWindow(QFileInfo(path).fileName());
     window->theFile = path;
     window->setDocumentText(text);
     window->setContentsChanged(false);
     bringToFront(window);
+    // With the window open, so that the lists written then hold it.
+    if (!reopening)
+        addRecentFile(path);
     return window;
 }
 
@@ -271,19 +274,38 @@ void App::Close() {
 
 // ---- Quitting ----
 
-bool App::_FileQuit_Action() {
-    auto open = std::make_shared<QStringList>();
+QStringList App::openFileList() const {
+    QStringList open;
     for (docWindow* window : documentWindows()) {
         if (window->theFile.isEmpty())
             continue;
         const QString stored = vorlLibrary::asString(window->theFile);
         if (!stored.isEmpty())
-            open->append(stored);
+            open.append(stored);
     }
+    return open;
+}
+
+bool App::_FileQuit_Action() {
     // The list true now, empty included: an older list would reopen documents closed since.
-    prefs->setArray(AppPrefs::name(AppPrefs::openFileList), open);
+    prefs->setArray(AppPrefs::name(AppPrefs::openFileList), std::make_shared<QStringList>(openFileList()));
     prefs->setArray(AppPrefs::name(AppPrefs::recentFiles), std::make_shared<QStringList>(recentFiles));
     return false;
+}
+
+void App::keepDocumentLists() {
+    if (launching || quitting || closed)
+        return;
+    const QString openName = AppPrefs::name(AppPrefs::openFileList);
+    const QString recentName = AppPrefs::name(AppPrefs::recentFiles);
+    const QStringList open = openFileList();
+    const PrefTextArray storedOpen = prefs->getArray(openName, std::make_shared<QStringList>());
+    const PrefTextArray storedRecent = prefs->getArray(recentName, std::make_shared<QStringList>());
+    if (*storedOpen == open && *storedRecent == recentFiles)
+        return;
+    prefs->setArray(openName, std::make_shared<QStringList>(open));
+    prefs->setArray(recentName, std::make_shared<QStringList>(recentFiles));
+    savePrefs();
 }
 
 void App::quit() {
@@ -360,10 +382,12 @@ void App::windowClosed(docWindow* window) {
     if (quitting)
         return;
     // Without a document window there is no menu bar on this platform: the program saves and quits.
-    if (documentWindows().isEmpty())
+    if (documentWindows().isEmpty()) {
         quit();
-    else
-        runEnablingPass();
+        return;
+    }
+    keepDocumentLists();
+    runEnablingPass();
 }
 
 docWindow* App::windowOf(const QString& file) const {

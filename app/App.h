@@ -144,6 +144,12 @@ private:
     QList<QPointer<QObject>> handlerChain() const;
     docWindow* makeWindow(const QString& title);
     static bool sameFile(const QString& a, const QString& b);
+    // The stored form of the files of the open windows, frontmost first.
+    QStringList openFileList() const;
+    // Writes the recent files and the open documents into the preferences file when they differ from what
+    // it holds, so that a program that ends without quitting (a crash) reopens what was open. Not while
+    // the program starts (it writes them once at the end) or quits (the quit writes them).
+    void keepDocumentLists();
 
     std::unique_ptr<MenuBar1> menuBar;
     // The widget that had the keyboard focus when a menu bar took it (Alt and a menu's letter): its

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
+
 using namespace app_test;
 
 namespace {
@@ -202,6 +204,54 @@ TEST_F(Documents, QuitWithNoFileOpenStoresAnEmptyListSoNothingStaleReopens) {
     startApp();
     ASSERT_EQ(app->documentWindows().size(), 1);
     EXPECT_TRUE(app->documentWindows().first()->theFile.isEmpty());
+}
+
+// A program that ends without quitting (a crash, a kill) still reopens what was open: the lists reach the
+// disk as soon as a document opens, gets a new file or closes.
+TEST_F(Documents, TheListsReachTheDiskWhenADocumentOpensOrClosesNotOnlyAtTheQuit) {
+    startApp();
+    const QString first = makeDocument(QStringLiteral("first.md"));
+    const QString second = makeDocument(QStringLiteral("second.md"));
+    const QString renamed = QDir(documentsFolder()).filePath(QStringLiteral("renamed.md"));
+    app->services.chooseFileToSave = [&](QWidget*, const QString&) { return renamed; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList open;
+        QStringList recent;
+    };
+    const Step steps[] = {
+        {"open", [&] { app->OpenDocument(first); }, {first}, {first}},
+        {"open another", [&] { app->OpenDocument(second); }, {second, first}, {second, first}},
+        {"save an untitled one",
+         [&] { app->NewDocument()->FileSaveAs(); },
+         {renamed, second, first},
+         {renamed, second, first}},
+        {"close one",
+         [&] {
+             app->windowOf(second)->close();
+             flushDeletions();
+         },
+         {renamed, first},
+         {renamed, second, first}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const std::unique_ptr<prefsClass> onDisk = storedPrefs();
+        ASSERT_NE(onDisk, nullptr);
+        EXPECT_EQ(stored(*onDisk, "openfilelist"), step.open);
+        EXPECT_EQ(stored(*onDisk, "recentfiles"), step.recent);
+    }
+
+    // The program ends without its quit: the next start reopens what was open.
+    app.reset();
+    flushDeletions();
+    startApp();
+    QStringList reopened;
+    for (docWindow* window : app->documentWindows())
+        reopened << window->theFile;
+    EXPECT_EQ(reopened, (QStringList{renamed, first}));
 }
 
 // Settings, recent files and the list of documents to reopen are lost when the preferences file cannot be
