@@ -4,6 +4,7 @@
 #include "app/vorlLibrary.h"
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
+#include "editor/BackupCopies.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
 #include "platform/IOFailure.h"
@@ -152,6 +153,10 @@ void App::Open(const QStringList& filesToOpen) {
         recentFiles.resize(maxRecentFiles);
     updateRecentFilesMenu();
 
+    // Before the documents reopen: a document whose text is recovered gets the recovered window, not a
+    // second one of the older text on disk.
+    offerRecovery();
+
     const PrefTextArray reopen =
         prefs->getArray(AppPrefs::name(AppPrefs::openFileList), std::make_shared<QStringList>());
     if (!reopen->isEmpty()) {
@@ -263,6 +268,53 @@ docWindow* App::OpenDocument(const QString& file) {
     if (!reopening)
         addRecentFile(path);
     return window;
+}
+
+void App::offerRecovery() {
+    const QString folder = docWindow::backupFolder();
+    if (folder.isEmpty())
+        return;
+    const QList<BackupCopies::LeftCopy> left = BackupCopies::takeLeftCopies(folder, this);
+    if (left.isEmpty())
+        return;
+
+    QStringList names;
+    for (const BackupCopies::LeftCopy& copy : left)
+        names.append(copy.origin.name);
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Question;
+    const QString afterwards = QStringLiteral(
+        " opens in a window of its own, unsaved: save it, or close it without saving. Not Now keeps the text "
+        "for the next start.");
+    if (left.size() == 1) {
+        request.message =
+            QStringLiteral("Do you want to recover the unsaved text of \"%1\"?").arg(names.first());
+        request.explanation = QStringLiteral("The program ended before the text was saved. It") + afterwards;
+    } else {
+        request.message = QStringLiteral("Do you want to recover the unsaved text of these documents?");
+        request.explanation = names.join(u'\n') +
+                              QStringLiteral("\n\nThe program ended before their text was saved. Each") +
+                              afterwards;
+    }
+    request.buttons = {QStringLiteral("Recover"), QStringLiteral("Not Now")};
+    request.cancelButton = 1;
+    if (MessagePresenter::current().present(request) != 0) {
+        for (const BackupCopies::LeftCopy& copy : left)
+            delete copy.claim;
+        return;
+    }
+
+    for (const BackupCopies::LeftCopy& copy : left) {
+        docWindow* window = makeWindow(copy.origin.name);
+        // Save puts the text back into the document's file. Each file has one window: when two copies
+        // name the same file, the later one keeps no file and is saved under a name the author chooses.
+        if (!copy.origin.file.isEmpty() && !windowOf(copy.origin.file))
+            window->theFile = copy.origin.file;
+        window->setDocumentText(copy.text);
+        window->setContentsChanged(true);
+        window->adoptBackup(copy.claim, copy.origin.name);
+        bringToFront(window);
+    }
 }
 
 void App::Close() {
