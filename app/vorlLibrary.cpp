@@ -166,6 +166,22 @@ bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReaso
     return true;
 }
 
+bool writePrivateText(const QString& file, const QString& text, QString* failureReason) {
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(convertLineEndings(text, platformLineEnding()));
+    return writePrivateBytes(file, bytes, failureReason);
+}
+
+bool writePrivateBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
+    QString reason;
+    if (file.isEmpty() || !AtomicSave::writePrivateFile(file, bytes, &reason)) {
+        if (failureReason)
+            *failureReason = file.isEmpty() ? QStringLiteral("No file was given.") : reason;
+        return false;
+    }
+    return true;
+}
+
 qint32 lastError() {
     return s_lastError;
 }

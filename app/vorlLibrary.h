@@ -43,6 +43,15 @@ QString readText(const QString& file, const char* encoding = nullptr, bool* ok =
 // Never throws.
 [[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr);
 
+// For a file that is the author's alone (a backup copy, the user's spelling words): as writeText with UTF-8
+// and the platform's line endings, and as writeBytes, but through AtomicSave::writePrivateFile, so the file
+// is a regular file of mode 0600 whatever the umask and a symbolic link at `file` is replaced, never written
+// through. lastError() is left alone. Never throw.
+[[nodiscard]] bool writePrivateText(const QString& file, const QString& text,
+                                    QString* failureReason = nullptr);
+[[nodiscard]] bool writePrivateBytes(const QString& file, QByteArrayView bytes,
+                                     QString* failureReason = nullptr);
+
 // 0 and the empty text after a writeText that completed; -1 and "Unknown Exception. File not saved." after
 // one that failed. Nothing else sets them.
 qint32 lastError();

@@ -21,6 +21,9 @@ class QToolButton;
 class QWebEngineView;
 class ftcMarkdown;
 class myLabelClass;
+namespace BackupCopies {
+class Claim;
+}
 
 // The preferences that reach a window's editor when they are applied to it.
 struct EditorPreferences {
@@ -124,8 +127,16 @@ public:
     void saveBackup();
     // 20 letters from a to z, drawn from the system's random source.
     static QString randomName();
-    // The folder the backups go to, made when missing; empty when there is no support folder.
+    // The folder the backups go to, made when missing and kept private to its owner; empty when there is no
+    // support folder.
     static QString backupFolder();
+    // Makes this window, just made, the keeper of a copy that a program left behind when it ended without
+    // closing its window: the window shows that copy's text as recovered (its title says so) and goes on
+    // backing up into the same copy, so that the text survives another crash, until the author saves or
+    // discards it. The window takes the claim over.
+    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName);
+    // Whether the window shows recovered text that has not been saved or discarded yet.
+    bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
     // ---- Editor events ----
     FTScrollbar* ftcArea_GetVerticalScrollbar();
@@ -158,12 +169,19 @@ private:
     void bindHandlers();
     void bindPreviewEditItems();
     void ensurePreview();
-    // Deletes the backup copy this window wrote last, when it is still there.
+    // Deletes the backup copy this window wrote last and its note, when they are still there. A window that
+    // showed recovered text shows its document's own from then on (its title loses the mark).
     void removeBackup();
+    // Takes a new name for this window's copies, one that no copy and no running window has.
+    void claimBackupName(const QString& folder);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
 
     bool changed = false;
+    // The hold on backupName while the window lives (a child of the window).
+    BackupCopies::Claim* backupClaim = nullptr;
+    // The name of the document whose recovered text the window shows; empty once it is saved.
+    QString recoveredName;
     EditorPreferences appliedPreferences;
     MarkdownPreview* preview = nullptr;
     // Hears the editor's events for the window; it lets go of the editor before the editor goes.

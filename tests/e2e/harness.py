@@ -431,8 +431,16 @@ class Session:
         return self.support_folder / "Backups"
 
     def backups(self):
+        """The backup copies (a blank, "001." and 20 letters), without the notes and locks beside them."""
         folder = self.backups_folder
-        return sorted(p for p in folder.iterdir() if p.is_file()) if folder.is_dir() else []
+        if not folder.is_dir():
+            return []
+        return sorted(p for p in folder.iterdir() if p.is_file() and re.fullmatch(r" 001\.[a-z]{20}", p.name))
+
+    def backup_files(self):
+        """Every file of the backups folder: copies, their notes and their locks."""
+        folder = self.backups_folder
+        return sorted(p.name for p in folder.iterdir()) if folder.is_dir() else []
 
     def document(self, name, text=None, data=None):
         """A file in the session's documents folder, written with text (UTF-8) or bytes when given."""

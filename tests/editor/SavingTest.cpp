@@ -6,6 +6,7 @@
 #include "ConverterTestSupport.h"
 
 #include "app/vorlLibrary.h"
+#include "editor/BackupCopies.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -359,10 +360,14 @@ TEST_F(Backups, SavingRemovesTheCopyAndTheNextTickWritesItAgainUnderTheSameName)
     fileToSave = QDir(documentsFolder()).filePath(QStringLiteral("renamed.md"));
     window->FileSaveAs();
     EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(copy)));
     window->saveBackup();
     EXPECT_EQ(window->backupName, name);
     EXPECT_EQ(window->backupFile, copy);
     EXPECT_EQ(bytesOf(copy), QByteArray("edited text"));
+    // The note beside the copy names the document as it is called now.
+    EXPECT_EQ(BackupCopies::readNote(copy).file, fileToSave);
+    EXPECT_EQ(BackupCopies::readNote(copy).name, QStringLiteral("renamed.md"));
 
     // The folder went away while the program ran: the next tick makes it again.
     QDir(backupsFolder()).removeRecursively();
@@ -381,10 +386,13 @@ TEST_F(Backups, ACrashKeepsTheCopyAnOrderlyCloseRemovesIt) {
 
     closed->close();
     EXPECT_FALSE(QFileInfo::exists(closedCopy));
+    EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(closedCopy)));
     // The process ends without closing its windows.
+    const QString crashedFile = crashed->theFile;
     app.reset();
     flushDeletions();
     EXPECT_EQ(bytesOf(crashedCopy), QByteArray("unsaved text"));
+    EXPECT_EQ(BackupCopies::readNote(crashedCopy).file, crashedFile);
 }
 
 } // namespace
