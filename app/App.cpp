@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/AppPrefs.h"
+#include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
@@ -236,8 +237,9 @@ docWindow* App::OpenDocument(const QString& file) {
     bool readable = false;
     QString text;
     QString thrown;
+    vorlLibrary::TextDecoding decoding;
     try {
-        text = vorlLibrary::readText(path, nullptr, &readable);
+        text = vorlLibrary::readText(path, nullptr, &readable, &decoding);
     } catch (const IOFailure& failure) {
         readable = false;
         thrown = QString::fromUtf8(failure.what());
@@ -252,13 +254,20 @@ docWindow* App::OpenDocument(const QString& file) {
         return nullptr;
     }
 
+    const QString name = QFileInfo(path).fileName();
+    const OpeningNotes notes = OpeningNotes::of(text, decoding);
+    if (!notes.mayOpen(name))
+        return nullptr;
+
     if (!reopening)
         addRecentFile(path);
-    docWindow* window = makeWindow(QFileInfo(path).fileName());
+    docWindow* window = makeWindow(name);
     window->theFile = path;
     window->setDocumentText(text);
-    window->setContentsChanged(false);
+    // Loading is no edit, unless what the editor holds is no longer what the file holds.
+    window->setContentsChanged(notes.changeTheFile());
     bringToFront(window);
+    notes.tell(name, window);
     return window;
 }
 
