@@ -266,6 +266,7 @@ docWindow* App::OpenDocument(const QString& file) {
     window->setDocumentText(text);
     // Loading is no edit, unless what the editor holds is no longer what the file holds.
     window->setContentsChanged(notes.changeTheFile());
+    window->rememberFileOnDisk();
     bringToFront(window);
     notes.tell(name, window);
     return window;
