@@ -60,7 +60,8 @@ def scenario(session):
     texts, buttons = box_reading(session, 'The file "notes.md" has been changed by another program.')
     check(sorted(buttons) == ["Don't Reload", "Reload"], f"the reload offer has the buttons {sorted(buttons)}")
     answer(session, buttons, "Reload")
-    wait_until(lambda: window_text(session, program, window).rstrip("\n") == THEIRS.decode("utf-8").rstrip("\n"), 10,
+    reloaded = THEIRS.decode("utf-8").rstrip("\n")
+    wait_until(lambda: window_text(session, program, window).rstrip("\n") == reloaded, 10,
                "the window to show the reloaded text")
 
     # Unsaved changes: no offer, but Save asks before writing over the other program's text.
