@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/AppPrefs.h"
+#include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
@@ -243,8 +244,9 @@ docWindow* App::OpenDocument(const QString& file) {
     bool readable = false;
     QString text;
     QString thrown;
+    vorlLibrary::TextDecoding decoding;
     try {
-        text = vorlLibrary::readText(path, nullptr, &readable);
+        text = vorlLibrary::readText(path, nullptr, &readable, &decoding);
     } catch (const IOFailure& failure) {
         readable = false;
         thrown = QString::fromUtf8(failure.what());
@@ -259,14 +261,22 @@ docWindow* App::OpenDocument(const QString& file) {
         return nullptr;
     }
 
-    docWindow* window = makeWindow(QFileInfo(path).fileName());
+    const QString name = QFileInfo(path).fileName();
+    const OpeningNotes notes = OpeningNotes::of(text, decoding);
+    if (!notes.mayOpen(name))
+        return nullptr;
+
+    docWindow* window = makeWindow(name);
     window->theFile = path;
     window->setDocumentText(text);
-    window->setContentsChanged(false);
+    // Loading is no edit, unless what the editor holds is no longer what the file holds.
+    window->setContentsChanged(notes.changeTheFile());
+    window->rememberFileOnDisk();
     bringToFront(window);
     // With the window open, so that the lists written then hold it.
     if (!reopening)
         addRecentFile(path);
+    notes.tell(name, window);
     return window;
 }
 

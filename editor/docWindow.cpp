@@ -79,6 +79,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
+    setUpFileOnDisk();
     fitControlsToWindow();
     app->windowCreated(this);
     bindHandlers();
@@ -453,5 +454,6 @@ void docWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (App* app = App::instance())
             app->windowActivated(this);
+        offerToReload();
     }
 }

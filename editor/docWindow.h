@@ -10,6 +10,7 @@
 #include <memory>
 
 class FTScrollbar;
+class FileOnDisk;
 class LiveWordCount;
 class MarkdownCommands;
 class MarkdownPreview;
@@ -117,12 +118,17 @@ public:
     SaveAnswer askToSave();
     // Writes the text to theFile as UTF-8 with the platform's line endings. On success the window is
     // unchanged and its backup copy is gone; on failure the author is told why, and the window stays
-    // changed with its backup. Returns whether the file was written.
-    bool saveTheFile();
-    // Asks for a file (proposing the title + ".md"), makes it the document's file and saves; the file
-    // becomes the most recent one and names the window. False when the dialog was cancelled or the save
-    // failed.
+    // changed with its backup. Returns whether the file was written. When another program has changed or
+    // removed the file since the window read or wrote it, the author is asked first (unless the file was
+    // just chosen in the Save As dialog): write over it, save under another name, or cancel.
+    bool saveTheFile(bool fileJustChosen = false);
+    // Asks for a file (proposing the document's file, or the title + ".md" for a document without one),
+    // makes it the document's file and saves; the file becomes the most recent one and names the window.
+    // False when the dialog was cancelled or the save failed.
     bool saveAsTheFile();
+    // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
+    // changes: called when the text has been read from it or written to it.
+    void rememberFileOnDisk();
     // Writes the text into this window's backup copy in the support folder's "Backups".
     void saveBackup();
     // 20 letters from a to z, drawn from the system's random source.
@@ -176,12 +182,22 @@ private:
     void claimBackupName(const QString& folder);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
+    // Follows the window's file on disk from now on; the window offers a reload when it is in front.
+    void setUpFileOnDisk();
+    enum class DiskAnswer { Write, SaveAs, Cancel };
+    // Before a save: Write when the file is as the window last read or wrote it, else the author's answer.
+    DiskAnswer askAboutFileOnDisk();
+    // While the window has no unsaved changes and its file has changed on disk, offers to read it again.
+    void offerToReload();
 
     bool changed = false;
     // The hold on backupName while the window lives (a child of the window).
     BackupCopies::Claim* backupClaim = nullptr;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;
+    FileOnDisk* fileOnDisk = nullptr;
+    // A reload is being offered: the changes a program makes in several steps are one question.
+    bool offeringReload = false;
     EditorPreferences appliedPreferences;
     MarkdownPreview* preview = nullptr;
     // Hears the editor's events for the window; it lets go of the editor before the editor goes.

@@ -52,10 +52,18 @@ docWindow::SaveAnswer docWindow::askToSave() {
     }
 }
 
-bool docWindow::saveTheFile() {
+bool docWindow::saveTheFile(bool fileJustChosen) {
     const FTDocument* document = ftcArea->getDoc();
     if (theFile.isEmpty() || !document)
         return false;
+    switch (fileJustChosen ? DiskAnswer::Write : askAboutFileOnDisk()) {
+    case DiskAnswer::Write:
+        break;
+    case DiskAnswer::SaveAs:
+        return saveAsTheFile();
+    case DiskAnswer::Cancel:
+        return false;
+    }
     QString reason;
     if (!vorlLibrary::writeText(theFile, document->getText(), nullptr, false, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
@@ -63,15 +71,14 @@ bool docWindow::saveTheFile() {
         return false;
     }
     changed = false;
+    rememberFileOnDisk();
     removeBackup();
     return true;
 }
 
 bool docWindow::saveAsTheFile() {
     App* app = App::instance();
-    const QString proposedName = windowTitle() + QStringLiteral(".md");
-    const QString proposed =
-        theFile.isEmpty() ? proposedName : QFileInfo(theFile).dir().filePath(proposedName);
+    const QString proposed = theFile.isEmpty() ? windowTitle() + QStringLiteral(".md") : theFile;
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
     if (chosen.isEmpty())
@@ -81,7 +88,8 @@ bool docWindow::saveAsTheFile() {
     const QString previousTitle = windowTitle();
     theFile = QFileInfo(chosen).absoluteFilePath();
     setWindowTitle(QFileInfo(theFile).fileName());
-    if (!saveTheFile()) {
+    // The dialog has asked before naming a file that exists.
+    if (!saveTheFile(true)) {
         // Nothing was written there: the document keeps the file and the name it had.
         theFile = previousFile;
         setWindowTitle(previousTitle);

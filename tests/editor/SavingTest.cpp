@@ -98,11 +98,14 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
     EXPECT_FALSE(window->contentsChanged());
     EXPECT_EQ(bytesOf(path), QByteArray("draft"));
 
-    // A file's window proposes its own name with ".md" added, in the file's folder.
-    proposedFiles.clear();
-    fileToSave.clear();
-    window->FileSaveAs();
-    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("chosen.md.md"))});
+    // A file's window proposes the file itself, whatever its name ends with.
+    for (const char* name : {"chosen.md", "notes.markdown", "README"}) {
+        docWindow* opened = openFile(QString::fromLatin1(name), "text");
+        proposedFiles.clear();
+        fileToSave.clear();
+        opened->FileSaveAs();
+        EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QString::fromLatin1(name))});
+    }
 }
 
 // What a failed save must keep: the file as it was, the text, the changed state, the backup copy, and the
