@@ -320,6 +320,7 @@ void App::offerRecovery() {
         // name the same file, the later one keeps no file and is saved under a name the author chooses.
         if (!copy.origin.file.isEmpty() && !windowOf(copy.origin.file))
             window->theFile = copy.origin.file;
+        window->rememberRecoveredFile(copy.origin);
         window->setDocumentText(copy.text);
         window->setContentsChanged(true);
         window->adoptBackup(copy.claim, copy.origin.name);

@@ -95,6 +95,15 @@ bool writeNote(const QString& copy, const Origin& origin) {
     QJsonObject note;
     note.insert(QStringLiteral("file"), origin.file);
     note.insert(QStringLiteral("name"), origin.name);
+    if (origin.known) {
+        QJsonObject known;
+        known.insert(QStringLiteral("exists"), origin.known->exists);
+        if (origin.known->exists) {
+            known.insert(QStringLiteral("modified"), double(origin.known->modified.toMSecsSinceEpoch()));
+            known.insert(QStringLiteral("size"), double(origin.known->size));
+        }
+        note.insert(QStringLiteral("known"), known);
+    }
     return vorlLibrary::writePrivateBytes(noteFile(copy), QJsonDocument(note).toJson());
 }
 
@@ -106,6 +115,18 @@ Origin readNote(const QString& copy) {
         const QJsonObject fields = QJsonDocument::fromJson(file.read(noteLimit)).object();
         origin.file = fields.value(QStringLiteral("file")).toString();
         origin.name = fields.value(QStringLiteral("name")).toString();
+        const QJsonValue known = fields.value(QStringLiteral("known"));
+        if (known.isObject()) {
+            const QJsonObject stamp = known.toObject();
+            FileOnDisk::Stamp seen;
+            seen.exists = stamp.value(QStringLiteral("exists")).toBool();
+            if (seen.exists) {
+                seen.modified = QDateTime::fromMSecsSinceEpoch(
+                    qint64(stamp.value(QStringLiteral("modified")).toDouble()));
+                seen.size = qint64(stamp.value(QStringLiteral("size")).toDouble(-1));
+            }
+            origin.known = seen;
+        }
     }
     // Only a whole path names a file; anything else would be taken relative to wherever the program runs.
     if (!QDir::isAbsolutePath(origin.file))

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include "editor/FileOnDisk.h"
+
 #include <memory>
+#include <optional>
 
 class QLockFile;
 
@@ -21,6 +24,10 @@ namespace BackupCopies {
 struct Origin {
     QString file;
     QString name;
+    // The file as the window last read or wrote it, when the window had one: a change made to the file
+    // after that (before the crash or since) is one the author is asked about before the recovered text
+    // replaces it.
+    std::optional<FileOnDisk::Stamp> known;
 };
 
 // A running program's hold on the name of one copy, for as long as the object lives. Another program (or

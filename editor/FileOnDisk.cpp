@@ -21,6 +21,11 @@ void FileOnDisk::remember(const QString& file) {
     watch();
 }
 
+void FileOnDisk::rememberAs(const QString& file, const Stamp& stamp) {
+    remember(file);
+    known = told = stamp;
+}
+
 void FileOnDisk::forget() {
     if (!watcher->files().isEmpty())
         watcher->removePaths(watcher->files());

@@ -16,8 +16,21 @@ public:
 
     enum class Change { None, Changed, Deleted };
 
+    // A file as it was seen at one moment; a file that does not exist has no time and no size.
+    struct Stamp {
+        bool exists = false;
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+
     // Takes `path` as it is now for the file the window knows, and watches it.
     void remember(const QString& path);
+    // Takes `path` as it was seen earlier (by a window of a program that has ended since), so that a change
+    // made meanwhile still counts as one, and watches it.
+    void rememberAs(const QString& path, const Stamp& stamp);
+    // The file as the window last read or wrote it.
+    const Stamp& knownStamp() const { return known; }
     // Knows no file: nothing differs from it until the next remember.
     void forget();
     // How the file differs now from the one remembered.
@@ -31,12 +44,6 @@ signals:
     void changedOnDisk();
 
 private:
-    struct Stamp {
-        bool exists = false;
-        QDateTime modified;
-        qint64 size = -1;
-        bool operator==(const Stamp&) const = default;
-    };
     Stamp stampNow() const;
     void watch();
 

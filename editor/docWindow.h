@@ -24,6 +24,7 @@ class ftcMarkdown;
 class myLabelClass;
 namespace BackupCopies {
 class Claim;
+struct Origin;
 }
 
 // The preferences that reach a window's editor when they are applied to it.
@@ -129,6 +130,9 @@ public:
     // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
     // changes: called when the text has been read from it or written to it.
     void rememberFileOnDisk();
+    // Takes theFile as the crashed window that wrote `origin` last knew it, so that Save asks first when
+    // another program has changed the file since.
+    void rememberRecoveredFile(const BackupCopies::Origin& origin);
     // Writes the text into this window's backup copy in the support folder's "Backups".
     void saveBackup();
     // 20 letters from a to z, drawn from the system's random source.

@@ -5,6 +5,7 @@
 
 #include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
+#include "editor/BackupCopies.h"
 #include "editor/FileOnDisk.h"
 #include "platform/IOFailure.h"
 #include "platform/MessagePresenter.h"
@@ -25,6 +26,15 @@ void docWindow::rememberFileOnDisk() {
         fileOnDisk->forget();
     else
         fileOnDisk->remember(theFile);
+}
+
+void docWindow::rememberRecoveredFile(const BackupCopies::Origin& origin) {
+    if (theFile.isEmpty())
+        return;
+    if (origin.known)
+        fileOnDisk->rememberAs(theFile, *origin.known);
+    else
+        rememberFileOnDisk();
 }
 
 docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {

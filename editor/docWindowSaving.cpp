@@ -192,6 +192,8 @@ void docWindow::saveBackup() {
     origin.name = showsRecoveredText() ? recoveredName
                   : theFile.isEmpty()  ? windowTitle()
                                        : QFileInfo(theFile).fileName();
+    if (!theFile.isEmpty())
+        origin.known = fileOnDisk->knownStamp();
     if (!BackupCopies::writeNote(target, origin))
         qWarning("Couldn't write the note of the backup copy %s", qUtf8Printable(target));
     // The copy is replaced whole or not at all, so a failed write leaves the last copy in place. It is the

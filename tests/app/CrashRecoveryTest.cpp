@@ -199,6 +199,45 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
     EXPECT_EQ(textOf(again), QStringLiteral("second first"));
 }
 
+// The file may change while the program is down (a colleague's sync, a checkout): the recovered text
+// replaces such a change only when the author says so, and a file left as it was is saved over at once.
+TEST_F(CrashRecovery, SavingRecoveredTextAsksFirstWhenTheFileChangedSinceTheCrash) {
+    const QString changedLater = makeDocument(QStringLiteral("changed.md"), "saved text\n");
+    const QString leftAlone = makeDocument(QStringLiteral("alone.md"), "kept text\n");
+    startApp();
+    for (const QString& file : {changedLater, leftAlone}) {
+        docWindow* window = app->OpenDocument(file);
+        type(window, QStringLiteral("unsaved "));
+        window->saveBackup();
+    }
+    crash();
+    {
+        QFile out(changedLater);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("a colleague's longer text\n");
+    }
+
+    startApp();
+    docWindow* recovered = windowTitled(QStringLiteral("changed.md (recovered)"));
+    docWindow* unchanged = windowTitled(QStringLiteral("alone.md (recovered)"));
+    ASSERT_NE(recovered, nullptr);
+    ASSERT_NE(unchanged, nullptr);
+
+    answering.shown.clear();
+    answering.answers = {2}; // Cancel
+    EXPECT_FALSE(recovered->FileSave() && !recovered->contentsChanged());
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.first().message,
+              QStringLiteral("The file \"changed.md\" has been changed by another program."));
+    EXPECT_EQ(bytesOf(changedLater), QByteArray("a colleague's longer text\n"));
+    EXPECT_TRUE(recovered->contentsChanged());
+
+    answering.shown.clear();
+    ASSERT_TRUE(unchanged->FileSave());
+    EXPECT_TRUE(answering.shown.isEmpty());
+    EXPECT_EQ(bytesOf(leftAlone), QByteArray("unsaved kept text\n"));
+}
+
 // Only copies that no running program writes are offered; a copy that holds nothing the author could
 // lose is removed without a word, and so are notes and locks that outlived their copies.
 TEST_F(CrashRecovery, OnlyCopiesThatNoRunningProgramHoldsAndThatHoldUnsavedTextAreOffered) {
