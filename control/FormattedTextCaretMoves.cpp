@@ -107,7 +107,7 @@ void FormattedText::moveSideways(bool right) {
         if (isWordKeyPressed())
             right ? handleShiftOptionRightArrowKey() : handleShiftOptionLeftArrowKey();
         else
-            doc->addToSelection(right ? 1 : -1);
+            doc->addClusterToSelection(right);
     } else {
         FTInsertionOffset start, end;
         if (takeSelection(start, end)) {
@@ -135,7 +135,7 @@ void FormattedText::moveVertically(bool down) {
             // From the selection's end, or from one character before its start, the move goes on.
             if (down)
                 doc->setInsertionPoint(end, true);
-            else if (const auto before = start - 1)
+            else if (const auto before = doc->stepCluster(start, false))
                 doc->setInsertionPoint(*before, true);
         }
         if (isWordKeyPressed()) {

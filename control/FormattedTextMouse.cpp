@@ -336,9 +336,12 @@ void FormattedText::handleDoubleClick(int x, int y) {
         if (s <= e && !text.mid(s - 1, e - s + 1).trimmed().isEmpty()) {
             doc->deselectAll();
             const int index = caret.paragraph;
-            doc->selectSegment(index, s - 1, index, e);
-            anchorLeft = doc->newInsertionOffset(index, s - 1);
-            anchorRight = doc->newInsertionOffset(index, e);
+            // The word holds its clusters whole: a keycap's sign or an accent on a divider goes with it.
+            const FTInsertionOffset from = doc->alignToCluster(doc->newInsertionOffset(index, s - 1), false);
+            const FTInsertionOffset to = doc->alignToCluster(doc->newInsertionOffset(index, e), true);
+            doc->selectSegment(from, to);
+            anchorLeft = from;
+            anchorRight = to;
             anchorType = 2;
             update(true, true);
         }
