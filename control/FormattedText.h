@@ -1054,6 +1054,7 @@ protected:
     // ---- mouse and clicks ----
     int tripleClickTime = 0;
     int clickCount = 0;
+    // When the last press of the click series came, in ticks.
     int mouseDownStartTime = -1;
     FTInsertionOffset lastClickOffset;
     int absoluteMouseDownTime = 0;

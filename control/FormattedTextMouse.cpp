@@ -274,6 +274,8 @@ void FormattedText::handleClickCount(int x, int y) {
     // that extends from it: counted into a series, a quick second one would select a word instead.
     const bool extending = mouseModifiers() & Qt::ShiftModifier;
     if (inWindow && !extending && clickCount >= 1 && clickCount <= 3 && samePlace(anchorOffset, lastClickOffset)) {
+        // Each press counts from the one before it, as on the rest of the desktop.
+        mouseDownStartTime = now;
         ++clickCount;
         return;
     }
