@@ -91,7 +91,8 @@ void FormattedText::Event_Open() {
     textIndex.invalidate();
     // The previous setting is not kept: opening switches updates on again unconditionally.
     setInhibitUpdates(true);
-    tripleClickTime = 2 * FTUtilities::getDoubleClickTime();
+    // The desktop's double-click interval, between each press of a series and the one before.
+    tripleClickTime = FTUtilities::getDoubleClickTime();
     inhibitScroll = true;
     adjustDisplayPicture();
     makeDocument();

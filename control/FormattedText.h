@@ -381,6 +381,9 @@ public:
                                   int step);
     // Brings the caret's line into view with a margin of 30 pixels at display scale 1.
     virtual void scrollToCaret();
+    // The top and bottom of the caret's line in display pixels of the whole scrolled content, as the
+    // vertical bar counts them; false for a caret that no page slice shows.
+    bool findCaretBand(int& top, int& bottom);
     // Scrolls by as much as the display point lies outside the display.
     virtual void scrollToMouse(int x, int y);
     virtual void scrollToSelection();
@@ -1051,6 +1054,7 @@ protected:
     // ---- mouse and clicks ----
     int tripleClickTime = 0;
     int clickCount = 0;
+    // When the last press of the click series came, in ticks.
     int mouseDownStartTime = -1;
     FTInsertionOffset lastClickOffset;
     int absoluteMouseDownTime = 0;
@@ -1132,6 +1136,8 @@ private:
     void moveSideways(bool right);
     void moveVertically(bool down);
     void extendByWord(bool forward);
+    // Page Up and Page Down: the view and the caret a display's height on, Shift selecting.
+    void movePage(bool down);
     void endCaretMove();
     // The marked text's own undo: what it replaced, taken when the composition began.
     struct Composition {

@@ -1,5 +1,6 @@
 #include "engine/layout/FTLine.h"
 
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTUtilities.h"
@@ -670,6 +671,17 @@ int FTLine::findOffset(double x, double scale) {
         ++f;
     if (f > length)
         f = (lineType == LineTypeLast || lineType == LineTypeOnly) ? length + 1 : length;
+    if (f > 0 && f < length && paragraph) {
+        // Inside a cluster (the halves of an emoji, a letter and its accents) the point goes to
+        // whichever of the cluster's edges on this line is nearer.
+        const int first = std::max(paragraphOffset - 1, 0);
+        const QString text = paragraph->getText(true);
+        if (!FTClusters::isBoundary(text, first + f)) {
+            const int before = std::max(FTClusters::previous(text, first + f) - first, 0);
+            const int after = std::min(FTClusters::next(text, first + f) - first, length);
+            f = x - w(before) < w(after) - x ? before : after;
+        }
+    }
     return f;
 }
 

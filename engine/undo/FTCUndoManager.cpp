@@ -345,9 +345,9 @@ std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(const FTDocument& docu
         }
         return nullptr;
     }
-    const FTInsertionOffset at(const_cast<FTDocument*>(&document), caret.paragraph,
-                               forward ? offset + 1 : offset, false);
-    return document.getObjectAtOffset(at);
+    // The key takes a whole cluster: an emoji, a letter with its accents.
+    const FTInsertionOffset at(const_cast<FTDocument*>(&document), caret.paragraph, offset, false);
+    return document.getClusterAtOffset(at, forward);
 }
 
 std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(bool forward) {
