@@ -12,6 +12,7 @@
 #include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
 #include "engine/document/FTDocument.h"
+#include "engine/undo/FTCUndoManager.h"
 #include "prefs/prefsClass.h"
 
 #include <QCloseEvent>
@@ -85,6 +86,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     commands = new MarkdownCommands(*this);
     // Opening the editor raises its Open event, which applies the preferences to it.
     ftcArea->Event_Open();
+    setContentsChanged(false);
     TimerAutoBackup->start();
 }
 
@@ -273,15 +275,16 @@ void docWindow::bindHandlers() {
     const struct {
         const char* item;
         bool (FormattedText::*handler)();
-    } editCommands[] = {
-        {"EditUndo", &FormattedText::_EditUndo_Action},   {"EditRedo", &FormattedText::_EditRedo_Action},
-        {"EditCut", &FormattedText::_EditCut_Action},     {"EditCopy", &FormattedText::_EditCopy_Action},
-        {"EditPaste", &FormattedText::_EditPaste_Action}, {"EditClear", &FormattedText::_EditClear_Action}};
+    } editCommands[] = {{"EditCut", &FormattedText::_EditCut_Action},
+                        {"EditCopy", &FormattedText::_EditCopy_Action},
+                        {"EditPaste", &FormattedText::_EditPaste_Action},
+                        {"EditClear", &FormattedText::_EditClear_Action}};
     for (const auto& command : editCommands) {
         const auto handler = command.handler;
         menus.bind(ftcArea, QString::fromLatin1(command.item),
                    [this, handler](qint32) { return (ftcArea->*handler)(); });
     }
+    bindUndoItems(menus);
     menus.bind(ftcArea, QStringLiteral("EditSelectAll"),
                [this](qint32) { return ftcArea->_EditSelectAll_Action(); });
     menus.setEnabler(ftcArea, [this] { ftcArea->callEnableMenuItems(); });
@@ -394,7 +397,7 @@ void docWindow::ftcArea_open() {
 
 void docWindow::ftcArea_TextChanged() {
     updateWordCount();
-    changed = true;
+    showChanged(true);
     if (App* app = App::instance())
         app->runEnablingPass();
 }
@@ -431,6 +434,53 @@ void docWindow::bbEditPreview_Action() {
     ppMode->setCurrentIndex(0);
     bbHeading->setEnabled(true);
     bbEditPreview->setText(QString::fromLatin1(switchToPreview));
+}
+
+// ---- The changed mark ----
+
+void docWindow::setContentsChanged(bool value) {
+    showChanged(value);
+    const FTCUndoManager* history = ftcArea ? ftcArea->getUndoManager() : nullptr;
+    savedState = !value && history ? std::optional<quint64>(history->getState()) : std::nullopt;
+}
+
+void docWindow::showChanged(bool value) {
+    unsavedChanges = value;
+    setWindowModified(value);
+}
+
+void docWindow::bindUndoItems(MenuBar1& menus) {
+    const struct {
+        const char* item;
+        bool (FormattedText::*replay)();
+    } replays[] = {{"EditUndo", &FormattedText::_EditUndo_Action},
+                   {"EditRedo", &FormattedText::_EditRedo_Action}};
+    for (const auto& command : replays) {
+        const auto replay = command.replay;
+        menus.bind(ftcArea, QString::fromLatin1(command.item), [this, replay](qint32) {
+            FormattedText& editor = *ftcArea;
+            const bool handled = (editor.*replay)();
+            // The replay marked the text changed; it may have been the way back to the saved text.
+            const FTCUndoManager* history = editor.getUndoManager();
+            if (history && savedState && history->getState() == *savedState)
+                showChanged(false);
+            return handled;
+        });
+    }
+}
+
+// A name holding the mark's place holder itself shows it as it is: Qt reads a doubled one as the text.
+void docWindow::setWindowTitle(const QString& name) {
+    QString title = name;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    QMainWindow::setWindowTitle(title + QLatin1String("[*]"));
+}
+
+QString docWindow::windowTitle() const {
+    QString title = QMainWindow::windowTitle();
+    if (title.endsWith(QLatin1String("[*]")))
+        title.chop(3);
+    return title.replace(QLatin1String("[*][*]"), QLatin1String("[*]"));
 }
 
 // ---- Closing ----

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class FTScrollbar;
 class LiveWordCount;
@@ -69,8 +70,16 @@ public:
     // The Format, Insert and Find commands, the paste conversion, the Tab key and the headings pop-up.
     MarkdownCommands* commands = nullptr;
 
-    bool contentsChanged() const { return changed; }
-    void setContentsChanged(bool value) { changed = value; }
+    // Whether the document has changes its file does not hold; the title marks them the desktop's way.
+    bool contentsChanged() const { return unsavedChanges; }
+    // Unchanged means that the file holds the text of this moment: undo or redo that brings the text back
+    // to it clears the mark again. A document marked changed without an edit has no such moment.
+    void setContentsChanged(bool value);
+
+    // The document's name, which the title bar shows followed by the mark of unsaved changes. These take
+    // and give the name alone: QWidget's own title also holds the place of the mark.
+    void setWindowTitle(const QString& name);
+    QString windowTitle() const;
 
     // The item of that name in the window's menu bar (for a group, of that name and index), or nullptr.
     QAction* menuItem(const QString& name) const;
@@ -156,6 +165,9 @@ private:
     void layOutControls();
     void fitControlsToWindow();
     void bindHandlers();
+    // Undo and Redo run through the window, which then sees whether they brought back the saved text.
+    void bindUndoItems(MenuBar1& menus);
+    void showChanged(bool value);
     void bindPreviewEditItems();
     void ensurePreview();
     // Deletes the backup copy this window wrote last, when it is still there.
@@ -163,7 +175,9 @@ private:
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
 
-    bool changed = false;
+    bool unsavedChanges = false;
+    // The editor's undo state when the text was last what the file holds, if undo or redo can reach it.
+    std::optional<quint64> savedState;
     EditorPreferences appliedPreferences;
     MarkdownPreview* preview = nullptr;
     // Hears the editor's events for the window; it lets go of the editor before the editor goes.

@@ -60,7 +60,7 @@ bool docWindow::saveTheFile() {
         reportSaveFailure(theFile, reason);
         return false;
     }
-    changed = false;
+    setContentsChanged(false);
     removeBackup();
     return true;
 }
@@ -103,7 +103,7 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
 }
 
 bool docWindow::mayClose() {
-    if (!changed) {
+    if (!contentsChanged()) {
         removeBackup();
         return true;
     }

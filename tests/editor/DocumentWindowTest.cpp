@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 
 using namespace window_test;
 
@@ -32,6 +34,13 @@ protected:
         QAction* item = index < 0 ? app->menus().item(QString::fromLatin1(name))
                                   : app->menus().item(QString::fromLatin1(name), index);
         return item && item->isEnabled();
+    }
+    // Keys typed into the editor, which go into its undo history as an author's keys do.
+    static void typeKeys(docWindow* window, const QString& text) { QTest::keyClicks(window->ftcArea, text); }
+    // Runs the handler that the window's editor binds to the Edit item.
+    bool runEditItem(docWindow* window, const char* item) {
+        const MenuBar1::Handler* handler = app->menus().handler(window->ftcArea, QString::fromLatin1(item));
+        return handler && (*handler)(-1);
     }
 };
 
@@ -163,6 +172,62 @@ TEST_F(DocumentWindow, OnlyReportedEditsMarkTheWindowChanged) {
     type(opened, QStringLiteral("n"));
     EXPECT_TRUE(opened->contentsChanged());
     EXPECT_EQ(opened->documentText(), QStringLiteral("nxt"));
+}
+
+// The title bar shows the desktop's mark while the file does not hold the text: after an edit, until a save,
+// or until undo or redo bring back the text the file holds.
+TEST_F(DocumentWindow, TheTitleMarksUnsavedChangesUntilTheTextIsTheFilesAgain) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    window->show();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* text;
+        bool marked;
+    } steps[] = {
+        {"opened", [] {}, "text", false},
+        {"typed", [&] { typeKeys(window, QStringLiteral("ab")); }, "abtext", true},
+        {"undone", [&] { runEditItem(window, "EditUndo"); }, "text", false},
+        {"redone", [&] { runEditItem(window, "EditRedo"); }, "abtext", true},
+        {"saved", [&] { window->FileSave(); }, "abtext", false},
+        {"undone after the save", [&] { runEditItem(window, "EditUndo"); }, "text", true},
+        {"redone to the saved text", [&] { runEditItem(window, "EditRedo"); }, "abtext", false},
+        // The keys go on in the record that held the saved text: undo takes them all away.
+        {"typed on", [&] { typeKeys(window, QStringLiteral("c")); }, "abctext", true},
+        {"undone past the saved text", [&] { runEditItem(window, "EditUndo"); }, "text", true},
+        {"marked unchanged as an open does", [&] { window->setContentsChanged(false); }, "text", false},
+        {"marked changed as an open that changed the text does", [&] { window->setContentsChanged(true); },
+         "text", true},
+        {"typed and undone after that",
+         [&] {
+             typeKeys(window, QStringLiteral("d"));
+             runEditItem(window, "EditUndo");
+         },
+         "text", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(window->documentText(), QString::fromLatin1(step.text));
+        EXPECT_EQ(window->contentsChanged(), step.marked);
+        EXPECT_EQ(window->isWindowModified(), step.marked);
+        EXPECT_EQ(window->windowHandle()->title(),
+                  step.marked ? QStringLiteral("doc.md*") : QStringLiteral("doc.md"));
+        // The name the program works with carries no mark.
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("doc.md"));
+    }
+}
+
+// A name that holds the mark's place holder itself shows it, and comes back, as it is.
+TEST_F(DocumentWindow, ANameThatLooksLikeTheMarkStaysAsItIs) {
+    docWindow* window = openFile(QStringLiteral("odd[*]name[*].md"), "text");
+    window->show();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("odd[*]name[*].md"));
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("odd[*]name[*].md"));
+    window->setContentsChanged(true);
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("odd[*]name[*].md*"));
+    window->setContentsChanged(false);
 }
 
 TEST_F(DocumentWindow, ThePreviewShowsTheTextOfTheMomentAndSwitchingBackChangesNothing) {
