@@ -23,6 +23,8 @@ struct Row {
     int index = -1;
     QAction::MenuRole role = QAction::NoRole;
     int alternate = 0; // a second shortcut, for layouts that put the key's character elsewhere
+    // The desktop's own keys for the command, offered after the shortcuts above.
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
 };
 
 constexpr int cmd(Qt::Key key) {
@@ -45,6 +47,8 @@ const Row rows[] = {
     {1, Kind::Command, "FileSave", "Save", cmd(Qt::Key_S)},
     {1, Kind::Command, "FileSaveAs", "Save As...", cmdShift(Qt::Key_S)},
     {1, Kind::Separator, "UntitledSeparator5", "-"},
+    {1, Kind::Command, "FileClose", "&Close", cmd(Qt::Key_W), true, -1, QAction::NoRole, 0,
+     QKeySequence::Close},
     {1, Kind::Command, "FileQuit", "&Quit", cmd(Qt::Key_Q), true, -1, QAction::QuitRole},
     {1, Kind::Command, "FilePreferences", "Preferences...", 0, true, -1, QAction::PreferencesRole},
 
@@ -156,6 +160,10 @@ void MenuBar1::build() {
             QList<QKeySequence> shortcuts{QKeySequence(QKeyCombination::fromCombined(row.shortcut))};
             if (row.alternate != 0)
                 shortcuts.append(QKeySequence(QKeyCombination::fromCombined(row.alternate)));
+            for (const QKeySequence& key : QKeySequence::keyBindings(row.standard)) {
+                if (!shortcuts.contains(key))
+                    shortcuts.append(key);
+            }
             action->setShortcuts(shortcuts);
         }
         if (row.kind == Kind::Command || row.kind == Kind::WindowTemplate)

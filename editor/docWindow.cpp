@@ -259,6 +259,7 @@ void docWindow::bindMenuHandler(const QString& name, MenuBar1::Handler handler) 
 void docWindow::bindHandlers() {
     bindMenuHandler(QStringLiteral("FileSave"), [this](qint32) { return FileSave(); });
     bindMenuHandler(QStringLiteral("FileSaveAs"), [this](qint32) { return FileSaveAs(); });
+    bindMenuHandler(QStringLiteral("FileClose"), [this](qint32) { return FileClose(); });
 
     // The editor's Edit items work while it has the focus.
     MenuBar1& menus = App::instance()->menus();
@@ -484,6 +485,11 @@ QString docWindow::windowTitle() const {
 }
 
 // ---- Closing ----
+
+bool docWindow::FileClose() {
+    close();
+    return true;
+}
 
 void docWindow::closeEvent(QCloseEvent* event) {
     if (!mayClose()) {

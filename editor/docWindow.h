@@ -111,6 +111,8 @@ public:
     // Save: into the document's file, or through Save As when it has none.
     bool FileSave();
     bool FileSaveAs();
+    // Close: as the window's close box, asking first about unsaved changes.
+    bool FileClose();
 
     // ---- Control events ----
     // Switches between the editor and the preview of the text as it is now.

@@ -57,6 +57,7 @@ const QStringList expectedBar = {
     "  FileSave \"Save\" Ctrl+S",
     "  FileSaveAs \"Save As...\" Ctrl+Shift+S",
     "  - UntitledSeparator5",
+    "  FileClose \"&Close\" Ctrl+W",
     "  FileQuit \"&Quit\" Ctrl+Q",
     "  FilePreferences \"Preferences...\"",
     "MENU EditMenu \"&Edit\"",
@@ -124,7 +125,7 @@ TEST_F(MenuBar, TheBarIsBuiltAsDefined) {
     QMenuBar* bar = app->menus().buildMenuBar(&host);
     EXPECT_EQ(describe(bar), expectedBar);
 
-    // 66 items under 61 names: six menus and sixty entries, the six templates sharing one name.
+    // 67 items under 62 names: six menus and sixty-one entries, the six templates sharing one name.
     QStringList names;
     std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
         for (QAction* action : actions) {
@@ -134,8 +135,8 @@ TEST_F(MenuBar, TheBarIsBuiltAsDefined) {
         }
     };
     collect(bar->actions());
-    EXPECT_EQ(names.size(), 66);
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 61);
+    EXPECT_EQ(names.size(), 67);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 62);
 }
 
 TEST_F(MenuBar, EveryDocumentWindowHasTheWholeBarWithItsWindowItem) {
@@ -203,7 +204,11 @@ TEST_F(MenuBar, NoTwoItemsShareAShortcut) {
             owners.insert(shortcut, item->objectName());
         }
     }
-    EXPECT_EQ(owners.size(), 27);
+    // Close answers to Ctrl+W and to whatever other keys the desktop has for closing a window.
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    const qsizetype otherCloseKeys =
+        closeKeys.size() - (closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)) ? 1 : 0);
+    EXPECT_EQ(owners.size(), 28 + otherCloseKeys);
 }
 
 TEST_F(MenuBar, ShortcutsAreKeysSoEveryLayoutReachesThem) {

@@ -230,6 +230,53 @@ TEST_F(DocumentWindow, ANameThatLooksLikeTheMarkStaysAsItIs) {
     window->setContentsChanged(false);
 }
 
+// File > Close (Ctrl+W) closes the front window as its close box does: a changed one asks first.
+TEST_F(DocumentWindow, FileCloseClosesTheFrontWindowAfterTheCloseQuestion) {
+    QAction* item = app->menus().item(QStringLiteral("FileClose"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    const struct {
+        const char* name;
+        bool edited;
+        int answer;
+        bool closes;
+        QByteArray fileAfter;
+    } cases[] = {
+        {"unchanged", false, -1, true, "old"},
+        {"Save", true, 0, true, "new old"},
+        {"Don't Save", true, 1, true, "old"},
+        {"Cancel", true, 2, false, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+        const QString path = window->theFile;
+        if (c.edited)
+            typeKeys(window, QStringLiteral("new "));
+        ASSERT_EQ(app->getFrontmostWindow(), window);
+        EXPECT_TRUE(enabled("FileClose"));
+        answering.shown.clear();
+        if (c.answer >= 0)
+            answering.answers = {c.answer};
+        QPointer<docWindow> guard(window);
+        item->trigger();
+        flushDeletions();
+        EXPECT_EQ(answering.shown.size(), c.edited ? 1 : 0);
+        if (!answering.shown.isEmpty()) {
+            EXPECT_EQ(answering.shown.front().message,
+                      QStringLiteral("Do you want to save changes to this document before closing?"));
+        }
+        EXPECT_EQ(bool(guard), !c.closes);
+        EXPECT_EQ(bytesOf(path), c.fileAfter);
+        if (guard) {
+            EXPECT_EQ(guard->documentText(), QStringLiteral("new old"));
+            guard->setContentsChanged(false);
+            guard->close();
+            flushDeletions();
+        }
+    }
+}
+
 TEST_F(DocumentWindow, ThePreviewShowsTheTextOfTheMomentAndSwitchingBackChangesNothing) {
     docWindow* window = openFile(QStringLiteral("doc.md"), "# Heading\n\nSome *text*.");
     window->show();
