@@ -65,7 +65,7 @@ const Row rows[] = {
     {1, Kind::Separator, "UntitledSeparator6", "-"},
     {1, Kind::Command, "EditFind", "Find...", cmd(Qt::Key_F)},
 
-    {0, Kind::Menu, "FormatMenu", "Format"},
+    {0, Kind::Menu, "FormatMenu", "F&ormat"},
     {1, Kind::Command, "FormatItalic", "Italic", cmd(Qt::Key_I), false},
     {1, Kind::Command, "FormatBold", "Bold", cmd(Qt::Key_B), false},
     {1, Kind::Command, "FormatCodeinline", "Code (inline)", cmd(Qt::Key_QuoteLeft), false, -1,
@@ -84,7 +84,7 @@ const Row rows[] = {
     {1, Kind::Command, "FormatDecreaseQuoteLevel", "Decrease Quote Level", cmd(Qt::Key_Semicolon)},
     {1, Kind::Command, "FormatIncreaseQuoteLevel", "Increase Quote Level", cmd(Qt::Key_Apostrophe)},
 
-    {0, Kind::Menu, "InsertMenu", "Insert"},
+    {0, Kind::Menu, "InsertMenu", "&Insert"},
     {1, Kind::Submenu, "InsertTemplates", "Templates"},
     {2, Kind::Command, "TemplatesItem", "Feature Head", 0, true, 0},
     {2, Kind::Command, "TemplatesItem", "Column Head", 0, true, 1},
@@ -102,10 +102,10 @@ const Row rows[] = {
     {1, Kind::Command, "InsertTable", "Table...", cmd(Qt::Key_T)},
     {1, Kind::Command, "InsertConvertTabbedTable", "Convert Tabbed Table to Spaces", 0, false},
 
-    {0, Kind::Menu, "WindowMenu", "Window"},
+    {0, Kind::Menu, "WindowMenu", "&Window"},
     {1, Kind::WindowTemplate, "WindowMenuItem", "Untitled", 0, true, 0},
 
-    {0, Kind::Menu, "HelpMenu", "Help"},
+    {0, Kind::Menu, "HelpMenu", "&Help"},
     {1, Kind::Command, "AboutKVXMarkdown", "About Quorvel Vezuvi...", 0, true, -1, QAction::AboutRole},
     {1, Kind::Command, "HelpMarkdownQuickLook", "Markdown Quick Reference"},
     {1, Kind::Command, "HelpKVXStyleGuide", "Quorvel Style Guide"},

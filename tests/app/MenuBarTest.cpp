@@ -72,7 +72,7 @@ const QStringList expectedBar = {
     "  EditSelectAll \"Select &All\" Ctrl+A",
     "  - UntitledSeparator6",
     "  EditFind \"Find...\" Ctrl+F",
-    "MENU FormatMenu \"Format\"",
+    "MENU FormatMenu \"F&ormat\"",
     "  FormatItalic \"Italic\" Ctrl+I manual",
     "  FormatBold \"Bold\" Ctrl+B manual",
     "  FormatCodeinline \"Code (inline)\" Ctrl+` manual",
@@ -89,7 +89,7 @@ const QStringList expectedBar = {
     "  - UntitledSeparator0",
     "  FormatDecreaseQuoteLevel \"Decrease Quote Level\" Ctrl+;",
     "  FormatIncreaseQuoteLevel \"Increase Quote Level\" Ctrl+'",
-    "MENU InsertMenu \"Insert\"",
+    "MENU InsertMenu \"&Insert\"",
     "  menu InsertTemplates \"Templates\"",
     "    TemplatesItem \"Feature Head\" #0",
     "    TemplatesItem \"Column Head\" #1",
@@ -106,9 +106,9 @@ const QStringList expectedBar = {
     "  - UntitledSeparator12",
     "  InsertTable \"Table...\" Ctrl+T",
     "  InsertConvertTabbedTable \"Convert Tabbed Table to Spaces\" manual",
-    "MENU WindowMenu \"Window\"",
+    "MENU WindowMenu \"&Window\"",
     "  WindowMenuItem \"Untitled\" #0",
-    "MENU HelpMenu \"Help\"",
+    "MENU HelpMenu \"&Help\"",
     "  AboutKVXMarkdown \"About Quorvel Vezuvi...\"",
     "  HelpMarkdownQuickLook \"Markdown Quick Reference\"",
     "  HelpKVXStyleGuide \"Quorvel Style Guide\"",
@@ -137,6 +137,20 @@ TEST_F(MenuBar, TheBarIsBuiltAsDefined) {
     collect(bar->actions());
     EXPECT_EQ(names.size(), 67);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 62);
+}
+
+// Alt and a letter opens each menu: every menu has an access key, none the same as another's.
+TEST_F(MenuBar, EveryMenuHasAnAccessKeyOfItsOwn) {
+    makeApp();
+    QWidget host;
+    QMenuBar* bar = app->menus().buildMenuBar(&host);
+    QSet<QKeySequence> keys;
+    for (QAction* menu : bar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(menu->text());
+        EXPECT_FALSE(key.isEmpty()) << menu->text().toStdString();
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), bar->actions().size());
 }
 
 TEST_F(MenuBar, EveryDocumentWindowHasTheWholeBarWithItsWindowItem) {
