@@ -16,6 +16,8 @@
 #include "prefs/prefsClass.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QMenuBar>
@@ -27,6 +29,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -363,11 +366,22 @@ void docWindow::applyEditorPreferences(const EditorPreferences& preferences) {
     ftcMarkdown& editor = *ftcArea;
     editor.hide();
     editor.setShowInvisibles(preferences.showInvisibles);
-    editor.setDefaultFont(preferences.textFont);
+    editor.setDefaultFont(fontFamilyInUse(preferences.textFont));
     editor.setDefaultFontSize(preferences.textSize);
     editor.changeFontAndSize(editor.DefaultFont(), editor.DefaultFontSize());
     editor.update();
     editor.show();
+}
+
+QString docWindow::fontFamilyInUse(const QString& wanted) {
+    const QStringList installed = QFontDatabase::families();
+    const auto found = std::find_if(installed.begin(), installed.end(), [&](const QString& family) {
+        return family.compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+    if (found != installed.end())
+        return *found;
+    // The family that the desktop's fixed-width font comes out as, rather than the alias it may be given as.
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
 }
 
 void docWindow::updateWordCount() {

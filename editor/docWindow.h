@@ -100,6 +100,9 @@ public:
     // Applies the editor preferences (invisibles, font and size) to the editor.
     virtual void applyEditorPreferences(const EditorPreferences& preferences);
     const EditorPreferences& editorPreferences() const { return appliedPreferences; }
+    // The family the editor shows its text in when `wanted` is asked for: that one where it is installed,
+    // else the desktop's fixed-width font (the program's default "Monaco" is missing from most systems).
+    static QString fontFamilyInUse(const QString& wanted);
     // Counts the text (or the selection) into the status label; empties the label while counting is
     // suspended or live word count is off. Costs the paragraphs changed since the last count.
     virtual void updateWordCount();

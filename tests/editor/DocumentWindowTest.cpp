@@ -13,6 +13,8 @@
 #include "editor/myLabelClass.h"
 #include "engine/items/FTStyleRun.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -274,6 +276,31 @@ TEST_F(DocumentWindow, FileCloseClosesTheFrontWindowAfterTheCloseQuestion) {
             guard->close();
             flushDeletions();
         }
+    }
+}
+
+// A stored font that is not installed (the default "Monaco" on most systems) gives way to the desktop's
+// fixed-width font; the stored name stays.
+TEST_F(DocumentWindow, TheEditorUsesTheFixedWidthFontForAFontThatIsNotInstalled) {
+    const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    const QString installed = QFontDatabase::families().value(1);
+    ASSERT_FALSE(installed.isEmpty());
+    const struct {
+        QString stored;
+        QString used;
+    } cases[] = {
+        {QStringLiteral("No Such Font At All"), fixed},
+        {installed.toLower(), installed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        app->prefs->setString(QStringLiteral("textfont"), c.stored);
+        docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+        EXPECT_EQ(window->ftcArea->DefaultFont(), c.used);
+        EXPECT_EQ(window->editorPreferences().textFont, c.stored);
+        EXPECT_EQ(app->prefs->getString(QStringLiteral("textfont"), QString()), c.stored);
+        window->close();
+        flushDeletions();
     }
 }
 
