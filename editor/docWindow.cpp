@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QQuickWidget>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -83,6 +84,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
+    prepareSurfaceForPreview();
     fitControlsToWindow();
     app->windowCreated(this);
     bindHandlers();
@@ -424,6 +426,18 @@ void docWindow::ftcArea_SelectionChanged() {
 }
 
 // ---- Preview ----
+
+// The preview's browser view draws through a Quick widget, which is composed into the window from a texture
+// and so needs the window's native surface to be one that takes textures. A window whose native window
+// exists when the first such child comes in is destroyed and made anew by Qt, and the window manager then
+// places and stacks the new one as it likes. A hidden, empty Quick widget asks for that surface before the
+// window is first shown, so the native window is made once; it asks for the same surface the browser view
+// will, a plain one where the Quick scene is drawn in software.
+void docWindow::prepareSurfaceForPreview() {
+    auto* surfaceKind = new QQuickWidget(ppMode->widget(1));
+    surfaceKind->setObjectName(QStringLiteral("previewSurface"));
+    surfaceKind->hide();
+}
 
 void docWindow::ensurePreview() {
     if (hvPreview)

@@ -175,6 +175,7 @@ private:
     void showChanged(bool value);
     void bindPreviewEditItems();
     void ensurePreview();
+    void prepareSurfaceForPreview();
     // Deletes the backup copy this window wrote last, when it is still there.
     void removeBackup();
     // Tells the author that the document could not be saved, and why.
