@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class FTScrollbar;
 class FileOnDisk;
@@ -74,8 +75,16 @@ public:
     // The Format, Insert and Find commands, the paste conversion, the Tab key and the headings pop-up.
     MarkdownCommands* commands = nullptr;
 
-    bool contentsChanged() const { return changed; }
-    void setContentsChanged(bool value) { changed = value; }
+    // Whether the document has changes its file does not hold; the title marks them the desktop's way.
+    bool contentsChanged() const { return unsavedChanges; }
+    // Unchanged means that the file holds the text of this moment: undo or redo that brings the text back
+    // to it clears the mark again. A document marked changed without an edit has no such moment.
+    void setContentsChanged(bool value);
+
+    // The document's name, which the title bar shows followed by the mark of unsaved changes. These take
+    // and give the name alone: QWidget's own title also holds the place of the mark.
+    void setWindowTitle(const QString& name);
+    QString windowTitle() const;
 
     // The item of that name in the window's menu bar (for a group, of that name and index), or nullptr.
     QAction* menuItem(const QString& name) const;
@@ -96,6 +105,9 @@ public:
     // Applies the editor preferences (invisibles, font and size) to the editor.
     virtual void applyEditorPreferences(const EditorPreferences& preferences);
     const EditorPreferences& editorPreferences() const { return appliedPreferences; }
+    // The family the editor shows its text in when `wanted` is asked for: that one where it is installed,
+    // else the desktop's fixed-width font (the program's default "Monaco" is missing from most systems).
+    static QString fontFamilyInUse(const QString& wanted);
     // Counts the text (or the selection) into the status label; empties the label while counting is
     // suspended or live word count is off. Costs the paragraphs changed since the last count.
     virtual void updateWordCount();
@@ -107,6 +119,8 @@ public:
     // Save: into the document's file, or through Save As when it has none.
     bool FileSave();
     bool FileSaveAs();
+    // Close: as the window's close box, asking first about unsaved changes.
+    bool FileClose();
 
     // ---- Control events ----
     // Switches between the editor and the preview of the text as it is now.
@@ -177,8 +191,12 @@ private:
     void layOutControls();
     void fitControlsToWindow();
     void bindHandlers();
+    // Undo and Redo run through the window, which then sees whether they brought back the saved text.
+    void bindUndoItems(MenuBar1& menus);
+    void showChanged(bool value);
     void bindPreviewEditItems();
     void ensurePreview();
+    void prepareSurfaceForPreview();
     // Deletes the backup copy this window wrote last and its note, when they are still there. A window that
     // showed recovered text shows its document's own from then on (its title loses the mark).
     void removeBackup();
@@ -194,7 +212,9 @@ private:
     // While the window has no unsaved changes and its file has changed on disk, offers to read it again.
     void offerToReload();
 
-    bool changed = false;
+    bool unsavedChanges = false;
+    // The editor's undo state when the text was last what the file holds, if undo or redo can reach it.
+    std::optional<quint64> savedState;
     // The hold on backupName while the window lives (a child of the window).
     BackupCopies::Claim* backupClaim = nullptr;
     // The name of the document whose recovered text the window shows; empty once it is saved.

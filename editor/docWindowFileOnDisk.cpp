@@ -85,7 +85,7 @@ bool readDocument(const QString& file, QString& text, vorlLibrary::TextDecoding&
 
 void docWindow::offerToReload() {
     // With unsaved changes, reloading would throw them away: the question comes at the next save.
-    if (offeringReload || changed || fileOnDisk->change() != FileOnDisk::Change::Changed ||
+    if (offeringReload || unsavedChanges || fileOnDisk->change() != FileOnDisk::Change::Changed ||
         fileOnDisk->toldOfCurrentChange())
         return;
     const QScopedValueRollback<bool> offering(offeringReload, true);

@@ -70,7 +70,7 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
         reportSaveFailure(theFile, reason);
         return false;
     }
-    changed = false;
+    setContentsChanged(false);
     rememberFileOnDisk();
     removeBackup();
     return true;
@@ -78,7 +78,10 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
 
 bool docWindow::saveAsTheFile() {
     App* app = App::instance();
-    const QString proposed = theFile.isEmpty() ? windowTitle() + QStringLiteral(".md") : theFile;
+    // A recovered window proposes its document's name, not the title that says it is recovered.
+    const QString proposed = !theFile.isEmpty()         ? theFile
+                             : showsRecoveredText() ? recoveredName + QStringLiteral(".md")
+                                                    : windowTitle() + QStringLiteral(".md");
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
     if (chosen.isEmpty())
@@ -113,7 +116,7 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
 }
 
 bool docWindow::mayClose() {
-    if (!changed) {
+    if (!contentsChanged()) {
         removeBackup();
         return true;
     }

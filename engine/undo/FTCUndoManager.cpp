@@ -53,11 +53,17 @@ void FTCUndoManager::pop() {
         undoStack.pop_back();
 }
 
+void FTCUndoManager::dropOldest() {
+    if (undoStack.front()->isUndoable())
+        baseState = undoStack.front()->getState();
+    undoStack.pop_front();
+}
+
 void FTCUndoManager::trimToLimit() {
     if (stackLimit < 0)
         return;
     while (static_cast<int>(undoStack.size()) > stackLimit + 1)
-        undoStack.pop_front();
+        dropOldest();
 }
 
 void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
@@ -71,7 +77,7 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
     // One place is made for the new record; a stack that redo left above the limit shrinks too.
     if (stackLimit >= 0) {
         while (static_cast<int>(undoStack.size()) > stackLimit)
-            undoStack.pop_front();
+            dropOldest();
     }
     undoStack.push_back(std::move(record));
 }
@@ -98,6 +104,7 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     const bool typing = asTyping(record.get()) != nullptr;
     const auto* made = dynamic_cast<const FTCUndoBase*>(record.get());
     const bool changeFollows = made && made->isMadeBeforeChange();
+    stamp(*record);
     push(std::move(record));
     if (undoable)
         redoStack.clear();
@@ -133,12 +140,14 @@ void FTCUndoManager::clear() {
     runsAhead.clear();
     undoStack.clear();
     redoStack.clear();
+    forgetStates();
     startNewInsertion();
 }
 
 void FTCUndoManager::dispose() {
     undoStack.clear();
     redoStack.clear();
+    forgetStates();
 }
 
 void FTCUndoManager::setStackLimit(int limit) {
@@ -183,6 +192,15 @@ bool FTCUndoManager::isRedoable() const {
     return !redoStack.empty();
 }
 
+quint64 FTCUndoManager::getState() const {
+    // Only the empty typing record waiting on top can be one that changed nothing.
+    for (auto record = undoStack.rbegin(); record != undoStack.rend(); ++record) {
+        if ((*record)->isUndoable())
+            return (*record)->getState();
+    }
+    return baseState;
+}
+
 QString FTCUndoManager::getRedoName() const {
     return redoStack.empty() ? QString() : redoStack.back()->getUndoName();
 }
@@ -205,6 +223,7 @@ template <class Step> void FTCUndoManager::replay(Step step) {
         // The document no longer matches what the records expect: none of them may replay.
         undoStack.clear();
         redoStack.clear();
+        forgetStates();
         parentControl->setInhibitUpdates(previous);
         if (doc) {
             doc->deselectAll();
@@ -299,6 +318,7 @@ void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& pos
             typing = asTyping(peek(0));
         }
         typing->addKey(at, piece);
+        stamp(*typing);
         if (piece == kReturn) {
             at = FTInsertionOffset(doc, at.paragraph + 1, 0, true);
         } else {
@@ -383,6 +403,7 @@ void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const 
         // Paragraphs that this key reaches and the earlier keys of the run left alone.
         current->addRunsBefore(before, caretBeforeDeletion, current->joinCount());
         current->paragraphPosition = caret.getOffset();
+        stamp(*current);
         redoStack.clear();
     }
     current->obj.push_back(removed);

@@ -45,6 +45,11 @@ public:
     QString getUndoName() const;
     bool isRedoable() const;
     bool isUndoable() const;
+    // The document's state as far as the records know it: every recorded change makes a new one, and undo
+    // and redo bring back the one they return to, so two equal states hold the same text. An owner that
+    // notes the state when it saves tells from it when undo or redo has brought the text back to the file.
+    // Emptying the stacks makes a state no earlier moment had.
+    quint64 getState() const;
     // A record whose replay fails leaves the history (which no longer matches the document): both
     // stacks are emptied, the control's update setting is restored and updated, and the failure
     // goes on to the caller.
@@ -140,6 +145,12 @@ public:
 private:
     UndoItemInterface* peek(int depth) const;
     void pop();
+    // Drops the oldest record, whose state then becomes the one that undoing everything leads to.
+    void dropOldest();
+    // The record takes in a change: it now leaves a state of its own behind.
+    void stamp(UndoItemInterface& record) { record.setState(++lastState); }
+    // The stacks were emptied over the content they knew.
+    void forgetStates() { baseState = ++lastState; }
     void push(std::unique_ptr<UndoItemInterface> record);
     void trimToLimit();
     // The record of that kind on top or right under the top, or none.
@@ -162,4 +173,7 @@ private:
     std::vector<std::unique_ptr<UndoItemInterface>> redoStack;
     int stackLimit = 128;
     std::deque<std::unique_ptr<UndoItemInterface>> undoStack;
+    // The last state number given out, and the state below the oldest record of the undo stack.
+    quint64 lastState = 0;
+    quint64 baseState = 0;
 };

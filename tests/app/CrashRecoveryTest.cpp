@@ -197,6 +197,15 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
     docWindow* again = windowTitled(QStringLiteral("Untitled 2 (recovered)"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(textOf(again), QStringLiteral("second first"));
+
+    // Save As proposes the document's name, not the title that says it is recovered.
+    QString proposed;
+    app->services.chooseFileToSave = [&](QWidget*, const QString& name) {
+        proposed = name;
+        return QString();
+    };
+    again->FileSave();
+    EXPECT_EQ(proposed, QStringLiteral("Untitled 2.md"));
 }
 
 // The file may change while the program is down (a colleague's sync, a checkout): the recovered text
