@@ -54,6 +54,9 @@ void FormattedText::editCopyAction() {
 void FormattedText::editCutAction() {
     if (!doc || mReadOnly || !doc->isSelected())
         return;
+    commitComposition();
+    if (!doc->isSelected())
+        return;
     copySelected();
     recordSelectionDeletion(*doc, *undo, QStringLiteral("Cut"));
     // Typing after the cut goes on in the style of the first character cut.
@@ -130,6 +133,9 @@ void FormattedText::pasteFrom(const QMimeData& data) {
 
 void FormattedText::editClearAction() {
     if (!doc || mReadOnly || !doc->isSelected())
+        return;
+    commitComposition();
+    if (!doc->isSelected())
         return;
     const bool previous = setInhibitUpdates(true);
     recordSelectionDeletion(*doc, *undo, QStringLiteral("Clear"));

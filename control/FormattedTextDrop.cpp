@@ -135,6 +135,8 @@ void FormattedText::Event_DropObject(const QMimeData* item, int action, const QP
 void FormattedText::callDropObject(const QMimeData* item, int action, const QPoint& position) {
     if (!doc || mReadOnly || !item)
         return;
+    // The drop point is found in the text as it will stay, whoever takes the drop.
+    commitComposition();
     if (raiseDropObject(item, action))
         return;
 

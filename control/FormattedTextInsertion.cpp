@@ -72,6 +72,9 @@ void FormattedText::insertWithUndo(const QString& name, const std::function<void
         explicit WaitPointer(FormattedText& c) : control(c) { control.setMouseCursor(Qt::WaitCursor); }
         ~WaitPointer() { control.setMouseCursor(Qt::ArrowCursor); }
     } wait(*this);
+    // What goes in finds the composed text committed, not marked text that the end of its composition
+    // would take out again.
+    commitComposition();
     const InsertionStep step = beginInsertionStep();
     insert();
     recordInsertionStep(step, name);

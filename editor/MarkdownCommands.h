@@ -15,7 +15,7 @@ class ftcMarkdown;
 // menu's templates and references, the Table command, the paste conversion, the Tab key, the headings
 // pop-up and the Find command. Each command that changes the text replaces it through the editor and
 // records one named undo step that holds the paragraphs concerned before and after, so that undo and
-// redo both give back the text exactly.
+// redo both give back the text exactly. A composition in progress is committed before any command runs.
 class MarkdownCommands : public QObject {
     Q_OBJECT
 public:

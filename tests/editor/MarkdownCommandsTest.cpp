@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -504,6 +505,37 @@ TEST_F(Authoring, APasteIsConvertedAndOneUndoTakesItAway) {
     // No text on the clipboard: the editor pastes in its own way.
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(window->ftcArea->raisePasteAction());
+}
+
+// A menu command chosen while an input method composes works on the composition committed: what it inserts
+// goes in after the composed text, which the input method's cancel then no longer takes away.
+TEST_F(Authoring, AMenuCommandCommitsTheCompositionFirst) {
+    window->show();
+    window->activateWindow();
+    window->ftcArea->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != window->ftcArea)
+        GTEST_SKIP() << "this platform gives no keyboard focus";
+    load(QStringLiteral("abc"));
+    caret(0, 3);
+    const QString before = document().getXML();
+    QInputMethodEvent preedit(QStringLiteral("xy"), {});
+    QApplication::sendEvent(window->ftcArea, &preedit);
+    ASSERT_EQ(text(), QStringLiteral("abcxy"));
+
+    app->runEnablingPass();
+    app->menus().item(QStringLiteral("FormatComment"))->trigger();
+    QInputMethodEvent cancel;
+    QApplication::sendEvent(window->ftcArea, &cancel);
+    EXPECT_EQ(text(), QStringLiteral("abcxy<!-- comment -->"));
+
+    const QString after = document().getXML();
+    while (undo().isUndoable())
+        window->ftcArea->_EditUndo_Action();
+    EXPECT_EQ(difference(document().getXML(), before), "");
+    while (undo().isRedoable())
+        window->ftcArea->_EditRedo_Action();
+    EXPECT_EQ(difference(document().getXML(), after), "");
 }
 
 // ---- Headings pop-up ----
