@@ -387,7 +387,9 @@ bool MarkdownCommands::PasteAction() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return false;
-    insertRecorded(QStringLiteral("Paste"), convertPastedText(data->text()));
+    // Only the insertion is the window's: the editor's paste command records the one "Paste" step around
+    // it, as for a paste it makes itself. A step of our own would be a second one over the same change.
+    editor.insertText(convertPastedText(data->text()));
     return true;
 }
 
