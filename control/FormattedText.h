@@ -4,6 +4,7 @@
 #include "control/FTFlatTextIndex.h"
 #include "control/FTScrollbar.h"
 #include "control/FTTextRange.h"
+#include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/undo/FTCUndoEmptyRuns.h"
@@ -921,6 +922,8 @@ protected:
         FTUtilities::ParagraphAttributes firstPa;
         // The run of an empty paragraph the insertion goes into: it replaces that run.
         std::shared_ptr<FTObject> emptyRun;
+        // The named styles before: RTF registers those of its style sheet.
+        FTStyleRegistries registries;
     };
     // In place of the selection (or at the caret).
     InsertionStep beginInsertionStep();

@@ -94,8 +94,12 @@ void FormattedText::pasteFrom(const QMimeData& data) {
         }
     }
     if (FTFlavours::carries(data, FTFlavours::kRtf)) {
-        insertRTF(QString::fromLatin1(FTFlavours::read(data, FTFlavours::kRtf)));
-        return;
+        const QByteArray rtf = FTFlavours::read(data, FTFlavours::kRtf);
+        // Another program's bytes under the name of RTF that are no RTF: the next flavour goes in.
+        if (FTFlavours::looksLikeRtf(rtf)) {
+            insertRTF(QString::fromLatin1(rtf));
+            return;
+        }
     }
     if (data.hasUrls()) {
         const QStringList files = FTFlavours::localFiles(data);
