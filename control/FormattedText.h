@@ -4,8 +4,10 @@
 #include "control/FTFlatTextIndex.h"
 #include "control/FTScrollbar.h"
 #include "control/FTTextRange.h"
+#include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyState.h"
 
@@ -442,6 +444,9 @@ public:
     void SetIncompleteText(const QString& text, std::optional<FTTextRange> range);
     std::optional<FTTextRange> IncompleteTextRange() const { return SV_m_incompleteTextRange; }
     void DiscardIncompleteText();
+    // Ends a composition in progress as committed, before anything else changes the text: the input
+    // method is asked to commit when it serves this control; what it leaves is committed as marked.
+    void commitComposition();
     // A text-input command by its selector name; false (and logged) for one the control lacks.
     bool DoCommand(const QString& selector) { return SV_DoCmmand(selector); }
     virtual void SV_DeleteBackward();
@@ -920,6 +925,8 @@ protected:
         FTUtilities::ParagraphAttributes firstPa;
         // The run of an empty paragraph the insertion goes into: it replaces that run.
         std::shared_ptr<FTObject> emptyRun;
+        // The named styles before: RTF registers those of its style sheet.
+        FTStyleRegistries registries;
     };
     // In place of the selection (or at the caret).
     InsertionStep beginInsertionStep();
@@ -1147,10 +1154,18 @@ private:
         QString replacedXml;
         FTUtilities::ParagraphAttributes firstAttributes;
         std::shared_ptr<FTObject> emptyRun;
+        // The empty runs where the marked text goes in, which its removal gives back: the marked text
+        // leaves no trace, and what is committed is recorded from the text as it was.
+        FTCUndoEmptyRuns runs;
+        // Those of the replaced text's paragraphs, which its XML cannot carry beside a tab.
+        FTCUndoEmptyRuns replacedRuns;
     };
     void beginComposition(const std::optional<FTTextRange>& range);
     void removeMarkedText();
     void restoreReplacedText();
+    // Ends the composition without committing it while keeping a selection it replaced deleted, that
+    // deletion recorded as its own step.
+    void withdrawMarkedText();
 
     KeyState keyState;
     KeyBindings::Action currentAction;

@@ -90,6 +90,8 @@ void FormattedText::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    // Whatever the press does (a caret elsewhere, a drag, a menu) acts on text, not on a composition.
+    commitComposition();
     const MouseEventScope scope(*this, *event);
     const QPoint at = widgetToDisplay(event->position());
     mousePressTracked = callMouseDown(at.x(), at.y()) && button == Qt::LeftButton;

@@ -66,9 +66,11 @@ public:
     virtual void DrawLine(FormattedText& control, FTParagraphProxy* slice, FTLine* line, QPainter& g,
                           bool drawBeforeSpace, int firstIndent, int page, double x, double y, int leftLimit,
                           int rightLimit, int alignment, bool printing, double printScale) {}
+    // A dropped file the control does not read itself; what the owner inserts at the position goes into the
+    // control's own "Drop" step, so the owner records nothing.
     virtual void DropFolderItem(FormattedText& control, const QString& file,
                                 const FTInsertionOffset& position) {}
-    // True: the owner took the drop.
+    // True: the owner took the drop, and records whatever it changed.
     virtual bool DropObject(FormattedText& control, const QMimeData* item, int action) { return false; }
     virtual void EnableMenuItems(FormattedText& control) {}
     // None: the control has no bar in that direction.
@@ -102,7 +104,8 @@ public:
     virtual void ObjectDoubleClick(FormattedText& control, FTObject* item) {}
     virtual void Open(FormattedText& control) {}
     virtual void Paint(FormattedText& control, QPainter& g) {}
-    // True: the owner inserted the pasted content itself.
+    // True: the owner inserted the pasted content itself, without recording it: the control records the
+    // paste as one step either way.
     virtual bool PasteAction(FormattedText& control) { return false; }
     virtual void PostDisplayDraw(FormattedText& control, QPainter& g) {}
     virtual void PostPageDraw(FormattedText& control, QPainter& g, FTPage* page, bool printing,

@@ -1,6 +1,7 @@
 #include "engine/undo/FTCUndoManager.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTInsertionPoint.h"
@@ -481,9 +482,16 @@ void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionO
                                          const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                                          const QString& replaced, const QString& inserted,
                                          const FTUtilities::ParagraphAttributes& firstPa,
-                                         const std::shared_ptr<FTObject>& emptyRun) {
-    appendItem(std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted, firstPa,
-                                              emptyRun));
+                                         const std::shared_ptr<FTObject>& emptyRun,
+                                         const FTStyleRegistries* registriesBefore) {
+    auto record = std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted,
+                                                 firstPa, emptyRun);
+    if (registriesBefore && doc) {
+        FTStyleRegistries now = FTStyleRegistries::of(*doc);
+        if (now != *registriesBefore)
+            record->keepStyleRegistries(*registriesBefore, std::move(now));
+    }
+    appendItem(std::move(record));
 }
 
 std::shared_ptr<FTObject> FTCUndoManager::getEmptyRun(const FTDocument& document, int paragraph) {

@@ -17,6 +17,7 @@ class FTControlServices;
 class FTDocument;
 class FTInsertionPoint;
 class FTObject;
+struct FTStyleRegistries;
 
 // The undo and redo stacks of one editing control. The control's commands record each edit
 // through one of the save operations; its caret moves start a new typing record; Undo and Redo
@@ -76,11 +77,14 @@ public:
     void saveContent(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& endBefore,
                      const FTInsertionOffset& endAfter, const QString& before, const QString& after);
     // emptyRun: what getEmptyRun gave before the insertion (none when the paragraph had text).
+    // registriesBefore: the document's named styles before the insertion, given when it may register
+    // styles of its own; the record then puts back each state's styles with its text.
     void saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
                              const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                              const QString& replaced, const QString& inserted,
                              const FTUtilities::ParagraphAttributes& firstPa,
-                             const std::shared_ptr<FTObject>& emptyRun = nullptr);
+                             const std::shared_ptr<FTObject>& emptyRun = nullptr,
+                             const FTStyleRegistries* registriesBefore = nullptr);
     void saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
                     const FTInsertionOffset& end);
     void saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& xml,
