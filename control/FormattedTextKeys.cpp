@@ -141,6 +141,8 @@ void FormattedText::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    // A key the input method did not take acts on committed text, never on marked text it would leave stale.
+    commitComposition();
     currentAction = KeyBindings::actionFor(*event);
     currentModifiers = event->modifiers();
     currentKeypadEnter = event->key() == Qt::Key_Enter && event->modifiers().testFlag(Qt::KeypadModifier);

@@ -4,10 +4,10 @@
 #include <QFocusEvent>
 #include <QTest>
 
-// A composition stands in the text as marked text until the input method commits or cancels i Whatever
+// A composition stands in the text as marked text until the input method commits or cancels it. Whatever
 // else edits the text meanwhile (a click, a paste, a drop, undo, a new text, the focus going elsewhere)
 // finds it committed first, so that its end never removes or keeps characters that are not its own, and
-// the input method is told about the text without i
+// the input method is told about the text without it.
 
 namespace {
 
@@ -78,6 +78,9 @@ TEST_F(Composition, EndsCommittedBeforeAnythingElseEditsTheText) {
         {"a new text", [this] { control->setText(QStringLiteral("a new text")); }, "a new text", true},
         {"the focus going to another widget", [this] { focusOut(Qt::TabFocusReason); }, "abcxy"},
         {"the window losing the focus", [this] { focusOut(Qt::ActiveWindowFocusReason); }, "abcxy"},
+        // A key the input method let through acts on the text as committed, as it does after any composition.
+        {"an arrow key", [this] { QTest::keyClick(control.get(), Qt::Key_Left); }, "abcxy"},
+        {"Backspace", [this] { QTest::keyClick(control.get(), Qt::Key_Backspace); }, "abcx"},
         // A menu leaves the composition to the input method: the cancel still cancels it.
         {"a menu opening", [this] { focusOut(Qt::PopupFocusReason); }, "abc"},
     };
