@@ -51,7 +51,8 @@ def scenario(session):
     check(sorted(buttons) == ["Not Now", "Recover"], f"the offer has the buttons {sorted(buttons)}")
     session.screenshot("offer")
     session.click_accessible(buttons["Recover"])
-    recovered = again.wait_window("article.md (recovered)")
+    # Unsaved, so the title marks it changed.
+    recovered = again.wait_window("article.md (recovered)*")
     # The reopened document is the recovered window, not a second one of the older text on disk.
     wait_until(lambda: len(again.windows()) == 1, 10, "one window only")
     again.focus(recovered)

@@ -44,7 +44,8 @@ def scenario(session):
     session.write_prefs()
     article = session.document("notes.md", data=ORIGINAL)
     program = session.start(article)
-    window = program.wait_window("notes.md")
+    # What opening changed is unsaved: the title marks it.
+    window = program.wait_window("notes.md*")
 
     texts, buttons = box_reading(session, 'Opening "notes.md" changed some of its characters.')
     check(any("One byte is not UTF-8 text" in t for t in texts), f"the explanation reads {texts}")
