@@ -1,8 +1,9 @@
 #include "dialogs/UpdateInteraction.h"
 
+#include "platform/MessagePresenter.h"
+
 #include <QApplication>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -11,23 +12,11 @@ namespace {
 QString boxTitle() {
     return QObject::tr("Update");
 }
-
-// The feed's text, names from its addresses and the server's error texts are shown as they stand: markup in
-// them is neither drawn nor followed, so a feed cannot show pictures or hand an address (a file:// one
-// included) to the desktop through a click. Called once the box has all its texts, since the box makes the
-// label of its explanation only when that is set.
-void showPlainText(QMessageBox& box) {
-    box.setTextFormat(Qt::PlainText);
-    for (QLabel* label : box.findChildren<QLabel*>()) {
-        label->setTextFormat(Qt::PlainText);
-        label->setOpenExternalLinks(false);
-    }
-}
 } // namespace
 
 void DesktopUpdateInteraction::inform(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Information, boxTitle(), message, QMessageBox::Ok, parent);
-    showPlainText(box);
+    showTextsAsPlainText(box);
     box.exec();
 }
 
@@ -35,7 +24,7 @@ void DesktopUpdateInteraction::reportError(QWidget* parent, const QString& messa
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, boxTitle(), message, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
-    showPlainText(box);
+    showTextsAsPlainText(box);
     box.exec();
 }
 
@@ -49,7 +38,7 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
     QPushButton* website = box.addButton(QObject::tr("Go to Website"), QMessageBox::ActionRole);
     box.setDefaultButton(download);
     box.setEscapeButton(cancel);
-    showPlainText(box);
+    showTextsAsPlainText(box);
     box.exec();
     if (box.clickedButton() == download)
         return Offer::Download;
@@ -65,7 +54,7 @@ bool DesktopUpdateInteraction::offerToOpen(QWidget* parent, const QString& messa
     QPushButton* no = box.addButton(QObject::tr("No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
-    showPlainText(box);
+    showTextsAsPlainText(box);
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -1,7 +1,8 @@
-// The update check's real message boxes, shown modally on the offscreen platform and looked into while they
-// are up.
+// The real message boxes (the update check's and those of the program's message presenter), shown modally on
+// the offscreen platform and looked into while they are up.
 
 #include "dialogs/UpdateInteraction.h"
+#include "platform/MessagePresenter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -104,6 +105,16 @@ TEST(UpdateBoxes, ShowTheFeedsTextAsPlainTextWithNothingToClick) {
                                      QStringLiteral("' is on your Desktop. Would you like to open it now?"));
          }},
         {"notice", [&] { desktop.inform(nullptr, feedText); }},
+        // A file's name may hold markup too; every box of the program shows it as it stands.
+        {"the program's message box",
+         [&] {
+             MessageBoxRequest request;
+             request.message =
+                 QStringLiteral("Opening \"") + feedText + QStringLiteral("\" changed some characters.");
+             request.explanation = feedText;
+             request.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
+             MessagePresenter::current().present(request);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
