@@ -1146,6 +1146,10 @@ private:
     void removeMarkedText();
     void restoreReplacedText();
 
+    // A redraw the input road, the completion or the caret blink asks for: served on the next pass of
+    // the event loop (and by the redraw timer).
+    void requestRedraw(bool scrollToCaret);
+
     KeyState keyState;
     KeyBindings::Action currentAction;
     Qt::KeyboardModifiers currentModifiers;

@@ -11,8 +11,18 @@
 #include <utility>
 
 void FormattedText::update() {
-    if (!inhibitUpdates)
-        updateFlag = true;
+    if (inhibitUpdates)
+        return;
+    updateFlag = true;
+    if (updateTimer)
+        updateTimer->serveSoon();
+}
+
+void FormattedText::requestRedraw(bool scrollToCaret) {
+    updateFlag = true;
+    scrollToCaretFlag = scrollToCaretFlag || scrollToCaret;
+    if (updateTimer)
+        updateTimer->serveSoon();
 }
 
 void FormattedText::update(bool compose, bool redraw) {
@@ -83,7 +93,9 @@ void FormattedText::blinkCaret(bool visible) {
     if (doc->isInResizeMode())
         return;
     doc->blinkCaret(visible);
-    update();
+    // As any request, lost while updates are held back.
+    if (!inhibitUpdates)
+        requestRedraw(false);
 }
 
 void FormattedText::clearKeyStrokeTiming() {
