@@ -7,10 +7,13 @@
 #include "engine/document/FTDocument.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <utility>
 
 void FormattedText::update() {
+    // The request may stand for any change, also where it is lost: the next redraw draws everything.
+    everythingRequested = true;
     if (inhibitUpdates)
         return;
     updateFlag = true;
@@ -39,16 +42,23 @@ void FormattedText::update(bool compose, bool redraw) {
         doc->compose();
         adjustScrollbarParameters();
     }
-    if (redraw)
-        draw();
-    QWidget::update();
+    if (!redraw) {
+        QWidget::update();
+        return;
+    }
+    draw();
+    repaintDrawn();
 }
 
 void FormattedText::updateDraw() {
     if (inhibitUpdates || !doc)
         return;
-    if (updateFlag)
+    if (updateFlag) {
+        // Only the requests whose changes the slices and the caret show leave the redraw free to draw
+        // what changed.
+        const QScopedValueRollback<bool> changesOnly(drawChangesOnly, !everythingRequested);
         update(doc->hasDirtyParagraphs(), true);
+    }
     if (scrollToCaretFlag) {
         scrollToCaret();
         scrollToCaretFlag = false;
