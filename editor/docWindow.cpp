@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -342,9 +343,16 @@ bool docWindow::hasSelection() const {
 void docWindow::setDocumentText(const QString& text) {
     if (!isVisible())
         fitControlsToWindow();
-    ftcArea->setText(text);
+    {
+        // A new text is laid out after it is reported changed, which marks every paragraph changed
+        // again: counted before that, it would be counted again at the first key. It is counted once,
+        // when it is in.
+        const QScopedValueRollback<bool> holding(countHeld, true);
+        ftcArea->setText(text);
+    }
     ftcArea->deselectAll();
     ftcArea->moveCaretToBeginning();
+    updateWordCount();
 }
 
 QString docWindow::documentText() const {
@@ -367,7 +375,7 @@ void docWindow::applyEditorPreferences(const EditorPreferences& preferences) {
 }
 
 void docWindow::updateWordCount() {
-    if (!wordCount)
+    if (!wordCount || countHeld)
         return;
     const App* app = App::instance();
     const bool counting = app && LiveWordCount::countingOn(app->dontCountWords, *app->prefs);
