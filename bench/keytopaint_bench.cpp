@@ -4,7 +4,8 @@
 // 100,000 paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the
 // clock runs until the event loop has painted the editor and flushed the window: the benchmark's time is
 // that wall time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key
-// until the work it left is done. A burst of keys posted together shows how many paints they take.
+// until the work it left is done, first_cpu_us that of the first key after opening. A burst of keys posted
+// together shows how many paints they take.
 //
 // Offscreen by default; under a real X server (QT_QPA_PLATFORM=xcb with xvfb-run) the flush reaches the
 // server. Caret blinking is off on both sides, so that only the key paints.
@@ -207,6 +208,9 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
     const QString before = typedText();
     const std::vector<std::pair<Qt::Key, QString>> typed(burst ? kBurst : 1,
                                                          {Qt::Key_A, QStringLiteral("a")});
+    // The first key after opening, apart: it must cost what any other costs.
+    const KeyWatch::Timing first = watch.type(window, {{Qt::Key_A, QStringLiteral("a")}});
+    watch.type(window, {{Qt::Key_Backspace, QString()}});
     std::vector<double> walls;
     double cpu = 0.0;
     int paints = 0;
@@ -230,6 +234,7 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
     state.counters["p90_ms"] = percentile(walls, 0.9) * 1000.0;
     state.counters["cpu_us"] = cpu / keys / static_cast<double>(typed.size()) * 1e6;
     state.counters["paints"] = paints / keys;
+    state.counters["first_cpu_us"] = first.cpu * 1e6;
 }
 
 void windowKeys(benchmark::State& state, bool burst) {
