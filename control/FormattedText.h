@@ -8,6 +8,7 @@
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/undo/FTCUndoEmptyRuns.h"
+#include "engine/layout/FTDrawnSlice.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyState.h"
 
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FormattedTextOwner;
 class FTAutoCompleteWindow;
@@ -287,6 +290,8 @@ public:
     bool updatesInhibited() const { return inhibitUpdates; }
     bool getUpdateFlag() const { return updateFlag; }
     bool getScrollToCaretFlag() const { return scrollToCaretFlag; }
+    // The rows of the display picture the last drawing drew; none when it drew the whole picture.
+    const std::optional<QRegion>& getLastDrawnRows() const { return drawnRows; }
     // Shows or hides the caret when it may blink: editable, focused, nothing selected, no drag
     // selection, no picture in resize mode.
     virtual void blinkCaret(bool visible);
@@ -1166,6 +1171,63 @@ private:
     // Ends the composition without committing it while keeping a selection it replaced deleted, that
     // deletion recorded as its own step.
     void withdrawMarkedText();
+
+    // ---- redrawing what changed ----
+    // A redraw the input road, the completion or the caret blink asks for: served on the next pass of
+    // the event loop (and by the redraw timer), and limited to what changed unless another request
+    // asked for everything meanwhile.
+    void requestRedraw(bool scrollToCaret);
+    // What every line's drawing reads from the control besides its own paragraph and the caret; and
+    // whether something is drawn across the lines (a selection, a picture's handles, marked text,
+    // margin guides, a drag), which only a drawing of everything follows.
+    struct DrawingState {
+        int mode = 0;
+        double scale = 0.0;
+        double displayScale = 0.0;
+        bool hiDPT = false;
+        bool focus = false;
+        bool readOnly = false;
+        bool autoComplete = false;
+        bool showInvisibles = false;
+        bool showPilcrows = false;
+        bool acrossLines = false;
+        QColor caret;
+        QColor invisibles;
+        QColor text;
+        QColor page;
+        QColor links[4];
+
+        bool operator==(const DrawingState&) const = default;
+    };
+    DrawingState drawingState() const;
+    // The rows that changed since the last drawing: those of the slices shown now that were not shown
+    // at the same place then, and of the caret's slice then and now, with the rows they painted then;
+    // and the rows the slices shown then and not now painted. None when the whole picture must be
+    // drawn. `shown` gets the slices the drawing will show, `changed` the ids of those drawn anew.
+    std::optional<QRegion> changedRows(std::vector<FTDrawnSlice>& shown, std::vector<int>& changed);
+    // Draws the rows that changed and answers true; false when the whole picture must be drawn.
+    bool drawChanges(int x);
+    // What the display picture shows now, as the next drawing compares it.
+    void recordDrawing(int x);
+    // Asks the platform to repaint what the last drawing changed.
+    void repaintDrawn();
+
+    // The redraw in progress may draw only the rows that changed.
+    bool drawChangesOnly = false;
+    // A request that may stand for any change waits: the redraw that serves it draws everything.
+    bool everythingRequested = true;
+    // What the display picture shows as last drawn.
+    struct DrawnState {
+        bool valid = false;
+        int x = 0;
+        int y = 0;
+        QSize picture;
+        DrawingState state;
+        int caretSlice = -1;
+        std::vector<FTDrawnSlice> slices;
+    };
+    DrawnState drawn;
+    std::optional<QRegion> drawnRows;
 
     KeyState keyState;
     KeyBindings::Action currentAction;

@@ -247,8 +247,7 @@ bool FormattedText::beginInput() {
 void FormattedText::endInput(bool wasInhibited) {
     doc->blinkCaret(true);
     setInhibitUpdates(wasInhibited);
-    updateFlag = true;
-    scrollToCaretFlag = true;
+    requestRedraw(true);
 }
 
 void FormattedText::typeText(const QString& text, const FTInsertionOffset& position) {

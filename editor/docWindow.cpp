@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QQuickWidget>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -352,9 +353,16 @@ bool docWindow::hasSelection() const {
 void docWindow::setDocumentText(const QString& text) {
     if (!isVisible())
         fitControlsToWindow();
-    ftcArea->setText(text);
+    {
+        // A new text is laid out after it is reported changed, which marks every paragraph changed
+        // again: counted before that, it would be counted again at the first key. It is counted once,
+        // when it is in.
+        const QScopedValueRollback<bool> holding(countHeld, true);
+        ftcArea->setText(text);
+    }
     ftcArea->deselectAll();
     ftcArea->moveCaretToBeginning();
+    updateWordCount();
 }
 
 QString docWindow::documentText() const {
@@ -388,7 +396,7 @@ QString docWindow::fontFamilyInUse(const QString& wanted) {
 }
 
 void docWindow::updateWordCount() {
-    if (!wordCount)
+    if (!wordCount || countHeld)
         return;
     const App* app = App::instance();
     const bool counting = app && LiveWordCount::countingOn(app->dontCountWords, *app->prefs);

@@ -111,6 +111,8 @@ public:
     // Counts the text (or the selection) into the status label; empties the label while counting is
     // suspended or live word count is off. Costs the paragraphs changed since the last count.
     virtual void updateWordCount();
+    // The live count behind the status label; none until the editor has its document.
+    const LiveWordCount* liveWordCount() const { return wordCount.get(); }
     // Printed pages: 500 words a page, and a page for every three pieces the figure references cut the
     // text into.
     static qint32 guesstimatePages(const QString& text, qint32 words);
@@ -228,4 +230,6 @@ private:
     std::unique_ptr<EditorEvents> editorEvents;
     // The live count of the editor's document, made once the editor has its document.
     std::unique_ptr<LiveWordCount> wordCount;
+    // While a new text goes in, the count waits for it to be in.
+    bool countHeld = false;
 };

@@ -6,6 +6,7 @@
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/items/FTItemDocumentServices.h"
+#include "engine/layout/FTDrawnSlice.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTParagraphDocumentServices.h"
 
@@ -455,8 +456,18 @@ public:
     // Drawing: x is the pages' left edge in the display picture, y the vertical display position
     // (0 at the top, -n scrolled down by n), height the display picture's height.
     void draw(int x, int y, int height);
+    // The same where the display painter's clip holds the rows that changed since the last drawing: the
+    // slices with the given ids changed (the clip holds their rows and what they painted then); in the
+    // continuous views every other slice is the same drawing as then and is painted again only where
+    // it meets the clip (FTPage::drawNormalViewMode).
+    void drawChanges(int x, int y, int height, const std::vector<int>& changed);
     void drawPageViewMode(int x, int y, int height);
     void drawNormalViewMode(int x, int y);
+    // Outside page view: the slices a drawing at the vertical display position y shows, top to
+    // bottom, placed as the drawing would place them, without drawing; and those the last drawing drew,
+    // with the rows it painted. Empty in page view.
+    std::vector<FTDrawnSlice> getNormalViewSlices(int y);
+    const std::vector<FTDrawnSlice>& getDrawnSlices() const { return drawnSlices; }
     bool showMarginGuides() const;
     QColor getMarginGuideColor() const;
     // The page picture that page drawing paints into, made at the page picture's size on first need:
@@ -724,6 +735,7 @@ private:
     std::map<int, std::shared_ptr<FTCharacterStyle>> characterStyles;
     QImage clippingPage;
     QSize clippingSize;
+    std::vector<FTDrawnSlice> drawnSlices;
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;

@@ -356,6 +356,23 @@ TEST_F(DocumentWindow, TheStatusLabelCountsAsTheTextAndSelectionChange) {
     EXPECT_EQ(docWindow::guesstimatePages(QStringLiteral("[Figure 1] [Figure 2]"), 1000), 3);
 }
 
+// Opening counts the text once; the first key then counts the paragraph it changed, as every other key does.
+TEST_F(DocumentWindow, TheFirstKeyAfterOpeningCountsOnlyTheParagraphItChanged) {
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " of a few words\n";
+    docWindow* window = openFile(QStringLiteral("long.md"), text);
+    const LiveWordCount& count = *window->liveWordCount();
+    EXPECT_LT(count.paragraphsCounted(), 2 * 301) << "each of the file's paragraphs is counted once";
+    const long long opened = count.paragraphsCounted();
+    doc(window).setInsertionPoint(150, 3, true);
+    type(window, QStringLiteral("x"));
+    EXPECT_LE(count.paragraphsCounted() - opened, 1);
+    LiveWordCount fromScratch(doc(window));
+    EXPECT_EQ(window->status->getText(), fromScratch.statusText(true));
+}
+
 // Typing asks for a deferred redraw, which the redraw timer serves with composition.
 TEST_F(DocumentWindow, TheEditorColoursWhatIsTypedBeforeItIsDrawn) {
     docWindow* window = openFile(QStringLiteral("doc.md"), "plain\n");
