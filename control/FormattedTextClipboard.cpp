@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 namespace {
 
@@ -163,13 +164,38 @@ bool FormattedText::isClearActionAvailable() const {
     return !mReadOnly && isCopyActionAvailable();
 }
 
-bool FormattedText::isPasteActionAvailable() const {
-    if (mReadOnly)
-        return false;
+namespace {
+
+bool clipboardHoldsPastable() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return false;
     // A file reference alone does not count.
     return FTFlavours::carries(*data, FTFlavours::kEngineXml) || FTFlavours::carries(*data, FTFlavours::kRtf) ||
            FTFlavours::carriesText(*data) || data->hasImage();
+}
+
+// The menus are enabled after every typed key; asking the clipboard each time costs a round trip to
+// whichever program owns it, so the answer is kept until the clipboard says it changed.
+bool cachedClipboardHoldsPastable() {
+    static QPointer<QClipboard> watched;
+    static bool known = false;
+    static bool pastable = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (watched != clipboard) {
+        watched = clipboard;
+        known = false;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
+    }
+    if (!known) {
+        pastable = clipboardHoldsPastable();
+        known = true;
+    }
+    return pastable;
+}
+
+} // namespace
+
+bool FormattedText::isPasteActionAvailable() const {
+    return !mReadOnly && cachedClipboardHoldsPastable();
 }

@@ -24,8 +24,11 @@ myLabelClass::myLabelClass(QWidget* parent) : QWidget(parent) {
 }
 
 void myLabelClass::setText(const QString& newText) {
+    if (newText == text)
+        return;
     text = newText;
-    repaint();
+    // Painted with the next frame, so that a count shown as the author types does not flush the window twice.
+    update();
 }
 
 QFont myLabelClass::labelFont() {
