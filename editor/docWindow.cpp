@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
@@ -86,7 +87,6 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
     setUpFileOnDisk();
-    prepareSurfaceForPreview();
     fitControlsToWindow();
     app->windowCreated(this);
     bindHandlers();
@@ -438,14 +438,28 @@ void docWindow::ftcArea_SelectionChanged() {
 
 // The preview's browser view draws through a Quick widget, which is composed into the window from a texture
 // and so needs the window's native surface to be one that takes textures. A window whose native window
-// exists when the first such child comes in is destroyed and made anew by Qt, and the window manager then
-// places and stacks the new one as it likes. A hidden, empty Quick widget asks for that surface before the
-// window is first shown, so the native window is made once; it asks for the same surface the browser view
-// will, a plain one where the Quick scene is drawn in software.
+// exists when the first such child comes in is destroyed and made anew by Qt, and the window manager would
+// place and stack the new one as it liked. A window made with that surface from the start would compose
+// every paint through OpenGL, many times the cost of a typed key, for a preview the author may never open;
+// so the surface is asked for once the preview exists, by a hidden, empty Quick widget, with the window taken
+// down and put back at its own place and size, in front.
 void docWindow::prepareSurfaceForPreview() {
+    const bool remade = isVisible() && QQuickWindow::graphicsApi() != QSGRendererInterface::Software;
+    // A window's place is that of its frame; the place of its inside would put it lower by the title bar.
+    const QPoint place = pos();
+    const QSize extent = size();
+    if (remade)
+        hide();
     auto* surfaceKind = new QQuickWidget(ppMode->widget(1));
     surfaceKind->setObjectName(QStringLiteral("previewSurface"));
     surfaceKind->hide();
+    if (!remade)
+        return;
+    resize(extent);
+    move(place);
+    show();
+    raise();
+    activateWindow();
 }
 
 void docWindow::ensurePreview() {
@@ -456,6 +470,7 @@ void docWindow::ensurePreview() {
     page->layout()->addWidget(hvPreview);
     preview = new MarkdownPreview(hvPreview, this);
     bindPreviewEditItems();
+    prepareSurfaceForPreview();
 }
 
 void docWindow::bbEditPreview_Action() {
