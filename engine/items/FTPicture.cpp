@@ -34,6 +34,12 @@ constexpr int kHighlightAlpha = 155;
 void drawStretched(QImage& target, const QImage& source) {
     if (target.isNull() || source.isNull())
         return;
+    // Drawn over transparency at its own size a picture gives its very pixels: share them until either
+    // picture is drawn into.
+    if (target.size() == source.size() && target.format() == source.format()) {
+        target = source;
+        return;
+    }
     target.fill(Qt::transparent);
     QPainter p(&target);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
