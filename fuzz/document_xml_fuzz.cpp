@@ -2,11 +2,11 @@
 // Whatever the text, the reader must not crash, must leave a document with a paragraph whose indexes
 // are in step, and must either read the text or refuse it with the document unchanged. A document
 // read from a text must write XML that reads back to the same text.
+#include "support/FixedWidthMeasurer.h"
 #include "support/HeadlessControl.h"
 
 #include "engine/document/FTDocument.h"
 #include "engine/document/FTXmlReadError.h"
-#include "engine/foundation/FTUtilities.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -32,13 +32,17 @@ void checkShape(const FTDocument& doc, const QString& input) {
     }
 }
 
+// A document as a control holds it: with text and a selection across two paragraphs, or (bare) as a
+// control makes it, for reading a whole text into.
 struct Fixture {
     HeadlessControl control;
     std::unique_ptr<FTDocument> doc;
 
-    Fixture() {
+    explicit Fixture(bool bare = false) {
         doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
         control.document = doc.get();
+        if (bare)
+            return;
         doc->deleteAll();
         doc->setText(QStringLiteral("first line\rsecond\tline\rthird"));
         doc->setSelectionRange(FTInsertionOffset(doc.get(), 0, 3, false),
@@ -48,20 +52,25 @@ struct Fixture {
     ~Fixture() { control.document = nullptr; }
 };
 
+// The XML of a fixture before anything is read into it: the same for every input, so written once.
+const QString& fixtureXml() {
+    static const QString xml = Fixture().doc->getXML();
+    return xml;
+}
+
 void fuzzSetXml(const QString& input) {
     Fixture f;
-    const QString before = f.doc->getXML();
     try {
         f.doc->setXML(input);
     } catch (const FTXmlReadError&) {
-        if (f.doc->getXML() != before)
+        if (f.doc->getXML() != fixtureXml())
             fail("a refused document changed the document", input);
         return;
     }
     checkShape(*f.doc, input);
     const QString text = f.doc->getText();
     const QString written = f.doc->getXML();
-    Fixture again;
+    Fixture again(true);
     try {
         again.doc->setXML(written);
     } catch (const FTXmlReadError&) {
@@ -74,11 +83,10 @@ void fuzzSetXml(const QString& input) {
 
 void fuzzInsertXml(const QString& input, bool ifSingle, bool always) {
     Fixture f;
-    const QString before = f.doc->getXML();
     try {
         f.doc->insertXml(input, ifSingle, always);
     } catch (const FTXmlReadError&) {
-        if (f.doc->getXML() != before || !f.doc->isSelected())
+        if (f.doc->getXML() != fixtureXml() || !f.doc->isSelected())
             fail("a refused fragment changed the document", input);
         return;
     }
@@ -100,8 +108,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // clean up are gone.
     static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
     (void)app;
-    // Documents measure their text from the moment they are made.
-    FTUtilities::initialize();
+    // Documents measure their text from the moment they are made. Fixed widths take composition through
+    // the same branches as font metrics, without the font database and its caches, which grow with every
+    // font name an input makes up.
+    FixedWidthMeasurer::installForProgram();
     // Warnings about damaged pictures would only slow the run down.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;

@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to the RTF reader, as a damaged clipboard, drop or file would: first to the
-// generic reader (with and without named styles applied), then to a document's setRTF and
-// insertRtfString. Nothing may crash, hang or exhaust memory; every text the reader hands on must be
+// generic reader with named styles applied, then to a document's setRTF and insertRtfString, whose
+// readers apply none. Nothing may crash, hang or exhaust memory; every text the reader hands on must be
 // well-formed UTF-16; a document must keep at least one paragraph with its indexes in step.
+#include "support/FixedWidthMeasurer.h"
 #include "support/HeadlessControl.h"
 
 #include "engine/document/FTDocument.h"
-#include "engine/foundation/FTUtilities.h"
 #include "rtf/RTFReader.h"
 
 #include <QByteArray>
@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // clean up are gone.
     static QGuiApplication* app = new QGuiApplication(appArgc, appArgv);
     (void)app;
-    FTUtilities::initialize();
+    // Fixed widths take composition through the same branches as font metrics, without the font database
+    // and its caches, which grow with every font name an input makes up.
+    FixedWidthMeasurer::installForProgram();
     // Warnings about damaged pictures would only slow the run down.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
@@ -103,8 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    CheckingReader plain(false);
-    plain.parse(input);
+    // The documents' readers below apply no named styles: reading without them here would take the same way.
     CheckingReader styled(true);
     styled.parse(input);
 

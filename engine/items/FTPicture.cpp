@@ -11,9 +11,11 @@
 #include <pugixml.hpp>
 
 #include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QSizeF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,12 @@ constexpr int kHighlightAlpha = 155;
 void drawStretched(QImage& target, const QImage& source) {
     if (target.isNull() || source.isNull())
         return;
+    // Drawn over transparency at its own size a picture gives its very pixels: share them until either
+    // picture is drawn into.
+    if (target.size() == source.size() && target.format() == source.format()) {
+        target = source;
+        return;
+    }
     target.fill(Qt::transparent);
     QPainter p(&target);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -114,6 +122,9 @@ void FTPicture::copyPictureInto(FTPicture& target) const {
     // The clone shows what this item shows, at its size: lines lay it out and paint it alike.
     target.originalPicture = originalPicture.copy();
     target.display = display.copy();
+    // The source is shared: neither item ever draws into it.
+    target.scaledSize = scaledSize;
+    target.scaledSource = scaledSource;
     target.scaledPicture = scaledPicture.copy();
     target.currentWidth = currentWidth;
     target.currentHeight = currentHeight;
@@ -129,7 +140,7 @@ void FTPicture::copyPictureInto(FTPicture& target) const {
     copy(target);
 }
 
-QImage FTPicture::newPicture(int width, int height) {
+QSize FTPicture::newPictureSize(int width, int height) {
     int w = std::clamp(width, 3, kMaxSide);
     int h = std::clamp(height, 3, kMaxSide);
     // No size that a document or a drag asks for may make the item allocate beyond its limit.
@@ -139,7 +150,11 @@ QImage FTPicture::newPicture(int width, int height) {
         w = std::max(3, static_cast<int>(w * shrink));
         h = std::max(3, static_cast<int>(h * shrink));
     }
-    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+    return {w, h};
+}
+
+QImage FTPicture::newPicture(int width, int height) {
+    QImage picture(newPictureSize(width, height), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     return picture;
 }
@@ -235,22 +250,39 @@ void FTPicture::checkDimensions(int& width, int& height, int maxWidth, int maxHe
 }
 
 void FTPicture::calculateScaleFactor() {
-    if (!scaledPicture.isNull() && !display.isNull()) {
-        scaledWidthFactor = static_cast<double>(scaledPicture.width()) / display.width();
-        scaledHeightFactor = static_cast<double>(scaledPicture.height()) / display.height();
+    if (!scaledSize.isEmpty() && !display.isNull()) {
+        scaledWidthFactor = static_cast<double>(scaledSize.width()) / display.width();
+        scaledHeightFactor = static_cast<double>(scaledSize.height()) / display.height();
     } else {
         scaledWidthFactor = 1.0;
         scaledHeightFactor = 1.0;
     }
 }
 
-void FTPicture::resetScaled() {
+void FTPicture::setScaled(const QSize& size, const QImage& source) {
+    scaledSize = size;
+    scaledSource = source;
     scaledPicture = QImage();
+    drawnPart = QImage();
+    drawnPartArea = QRect();
+}
+
+void FTPicture::resetScaled() {
+    setScaled(QSize(), QImage());
     calculateScaleFactor();
 }
 
+QImage& FTPicture::wholeScaledPicture() const {
+    if (scaledPicture.isNull() && !scaledSize.isEmpty()) {
+        scaledPicture = newPicture(scaledSize.width(), scaledSize.height());
+        if (!scaledSource.isNull())
+            drawStretched(scaledPicture, scaledSource);
+    }
+    return scaledPicture;
+}
+
 void FTPicture::setPictureSize(int width, int height) {
-    // The RTF form holds the picture at the size it shows.
+    // The RTF form gives the size the picture shows at.
     rtfPictData.clear();
     const double s = control().getDisplayScale();
     if (display.width() == s * width && display.height() == s * height) {
@@ -258,9 +290,8 @@ void FTPicture::setPictureSize(int width, int height) {
         adjustDisplay(originalPicture);
         return;
     }
-    scaledPicture = createNewPicture(truncated(s * width), truncated(s * height), 32);
+    setScaled(newPictureSize(truncated(s * width), truncated(s * height)), display);
     calculateScaleFactor();
-    drawStretched(scaledPicture, display);
     if (width > 0)
         slope = static_cast<double>(height) / width;
 }
@@ -277,12 +308,20 @@ void FTPicture::scalePicture(double factor) {
     setPicture(scaled);
 }
 
+const QImage& FTPicture::getScaledPicture() const {
+    return wholeScaledPicture();
+}
+
 const QImage& FTPicture::getPicture() const {
-    return scaledPicture.isNull() ? display : scaledPicture;
+    return scaledSize.isEmpty() ? display : wholeScaledPicture();
 }
 
 QImage& FTPicture::getPicture() {
-    return scaledPicture.isNull() ? display : scaledPicture;
+    return scaledSize.isEmpty() ? display : wholeScaledPicture();
+}
+
+QSize FTPicture::getShownPictureSize() const {
+    return scaledSize.isEmpty() ? display.size() : scaledSize;
 }
 
 void FTPicture::getCurrentSize(int& width, int& height) {
@@ -334,10 +373,10 @@ void FTPicture::ScaleChanged() {
     const double s = control().getDisplayScale();
     display = createNewPicture(truncated(s * currentWidth), truncated(s * currentHeight), 32);
     drawStretched(display, originalPicture);
-    if (!scaledPicture.isNull()) {
-        scaledPicture = createNewPicture(truncated(s * currentWidth * scaledWidthFactor),
-                                         truncated(s * currentHeight * scaledHeightFactor), 32);
-        drawStretched(scaledPicture, originalPicture);
+    if (!scaledSize.isEmpty()) {
+        setScaled(newPictureSize(truncated(s * currentWidth * scaledWidthFactor),
+                                 truncated(s * currentHeight * scaledHeightFactor)),
+                  originalPicture);
     }
     if (pictureScaleChangedHandled()) {
         QPainter p(&getPicture());
@@ -422,10 +461,17 @@ void FTPicture::setPictureHexData(int width, int height, const QString& data) {
 
 QString FTPicture::getPictureRTFData() {
     if (rtfPictData.isEmpty()) {
-        const bool scaled = !scaledPicture.isNull() && (scaledWidthFactor != 1 || scaledHeightFactor != 1);
+        // RTF readers, this system's own among them, take a picture at its pixels' size: a scaled picture
+        // goes out at the size it shows, stretched for the writing only, unless it is kept whole anyway.
+        const bool scaled = !scaledSize.isEmpty() && (scaledWidthFactor != 1 || scaledHeightFactor != 1);
+        QImage source = scaled ? scaledPicture : originalPicture;
+        if (scaled && source.isNull()) {
+            source = newPicture(scaledSize.width(), scaledSize.height());
+            if (!scaledSource.isNull())
+                drawStretched(source, scaledSource);
+        }
         rtfPictData = RTFUtilities::convertPNG(
-            scaled ? scaledPicture : originalPicture,
-            QSizeF(currentWidth * scaledWidthFactor, currentHeight * scaledHeightFactor));
+            source, QSizeF(currentWidth * scaledWidthFactor, currentHeight * scaledHeightFactor));
     }
     return rtfPictData;
 }
@@ -478,7 +524,7 @@ void FTPicture::PaintBackground(QPainter& g, int x, int, int, int, double top, d
                                 bool printing, double scale, QRect& selection) {
     if (display.isNull())
         return;
-    const QImage& p = getPicture();
+    const QSize p = getShownPictureSize();
     if (!resizeMode && !printing && isSelected()) {
         const QColor color = getObjectColor();
         g.setPen(color);
@@ -511,6 +557,54 @@ QImage FTPicture::selectImage(const QImage& picture, bool selected) const {
     return copy;
 }
 
+void FTPicture::drawShown(QPainter& g, int x, int y, bool selected) const {
+    if (scaledSize.isEmpty() || !scaledPicture.isNull()) {
+        g.drawImage(x, y, selectImage(getPicture(), selected));
+        return;
+    }
+    // A scaled picture may be far larger than the display: only the part that this painter can show is
+    // stretched, in the display's pixels.
+    QRect area(QPoint(0, 0), scaledSize);
+    const QTransform toDevice = g.deviceTransform();
+    if (toDevice.type() <= QTransform::TxTranslate) {
+        QRect shown(x, y, scaledSize.width(), scaledSize.height());
+        if (g.hasClipping())
+            shown &= g.clipBoundingRect().toAlignedRect();
+        if (const QPaintDevice* device = g.device())
+            shown &= toDevice.inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+        area = shown.translated(-x, -y);
+    }
+    if (area.isEmpty())
+        return;
+    const QImage& part = scaledPart(area);
+    const QRect within = area.translated(-drawnPartArea.topLeft());
+    const QPoint at(x + area.x(), y + area.y());
+    if (selected)
+        g.drawImage(at, selectImage(part.copy(within), true));
+    else
+        g.drawImage(at, part, within);
+}
+
+const QImage& FTPicture::scaledPart(const QRect& area) const {
+    if (!drawnPart.isNull() && drawnPartArea.contains(area))
+        return drawnPart;
+    // Smooth stretching computes each row apart, but along a row it steps from the row's first pixel, four
+    // pixels at a time, and finishes the last few alone, with less exact arithmetic for each. A part made
+    // from the picture's left edge to the end of such a step (or to the right edge) therefore has the very
+    // pixels of the whole picture.
+    const int right = std::min((area.right() + 8) / 8 * 8, scaledSize.width());
+    drawnPartArea = QRect(0, area.top(), right, area.height());
+    drawnPart = QImage(drawnPartArea.size(), QImage::Format_ARGB32_Premultiplied);
+    drawnPart.fill(Qt::transparent);
+    if (!scaledSource.isNull()) {
+        QPainter p(&drawnPart);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(0, -area.top());
+        p.drawImage(QRect(QPoint(0, 0), scaledSize), scaledSource);
+    }
+    return drawnPart;
+}
+
 void FTPicture::PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int lineRight,
                                 double spaceBefore, double spaceAfter, bool printing, double scale) {
     if (display.isNull())
@@ -526,13 +620,11 @@ void FTPicture::PaintForeground(QPainter& g, int x, int baselineY, int lineLeft,
             PicturePaintForeground(p, x, baselineY, lineLeft, lineRight, spaceBefore, spaceAfter, printing,
                                    scale);
         }
-        QImage shown = getPicture();
-        if (!resizeMode)
-            shown = selectImage(shown, isSelected());
+        const QSize shown = getShownPictureSize();
         w = shown.width();
         h = shown.height();
         u = truncated((baselineY - h) + sc * nudge);
-        g.drawImage(x, u, shown);
+        drawShown(g, x, u, !resizeMode && isSelected());
     } else {
         w = truncated(sc * currentWidth * scaledWidthFactor);
         h = truncated(sc * currentHeight * scaledHeightFactor);
@@ -602,7 +694,7 @@ void FTPicture::setResizeMode(bool on) {
 int FTPicture::isPointInHandle(int x, int y) const {
     if (!isResizable())
         return HandleNone;
-    const QImage& p = getPicture();
+    const QSize p = getShownPictureSize();
     const int w = p.width();
     const int h = p.height();
     const bool bottomRow = h - kHandleSize <= y && y <= h;
@@ -619,7 +711,7 @@ int FTPicture::isPointInHandle(int x, int y) const {
 }
 
 bool FTPicture::isPointWithin(int x, int y) const {
-    const QImage& p = getPicture();
+    const QSize p = getShownPictureSize();
     return 0 <= x && x <= p.width() && 0 <= y && y <= p.height();
 }
 
@@ -639,7 +731,7 @@ void FTPicture::resizePictureMouseDrag(int handle, int pictureLeft, int pictureT
     const double s = control().getDisplayScale();
     int page = 0;
     control().convertDisplayToPageCoordinates(mouseX, mouseY, page, mouseX, mouseY);
-    const QImage& p = getPicture();
+    const QSize p = getShownPictureSize();
     int w = p.width();
     int h = p.height();
     int dw = 0;
@@ -669,10 +761,10 @@ void FTPicture::resizePictureMouseDrag(int handle, int pictureLeft, int pictureT
     if (w == display.width() && h == display.height())
         resetSize();
     else
-        scaledPicture = createNewPicture(w, h, 32);
+        setScaled(newPictureSize(w, h), QImage());
     calculateScaleFactor();
-    if (!keepProportions && !scaledPicture.isNull())
-        slope = static_cast<double>(scaledPicture.height()) / scaledPicture.width();
+    if (!keepProportions && !scaledSize.isEmpty())
+        slope = static_cast<double>(scaledSize.height()) / scaledSize.width();
 }
 
 void FTPicture::setCursor(Qt::CursorShape cursor) {
@@ -702,13 +794,13 @@ bool FTPicture::callMouseWheel(int, int, int, int) {
 void FTPicture::callPaint(QPainter&, bool, double) {}
 
 void FTPicture::callResize() {
-    if (!scaledPicture.isNull())
-        drawStretched(scaledPicture, display);
+    if (!scaledSize.isEmpty())
+        setScaled(scaledSize, display);
 }
 
 void FTPicture::callResized() {
-    if (!scaledPicture.isNull()) {
-        drawStretched(scaledPicture, display);
+    if (!scaledSize.isEmpty()) {
+        setScaled(scaledSize, display);
         markForUpdate();
     }
 }

@@ -27,9 +27,11 @@ public:
     static constexpr int kMaxSide = 16384;
     static constexpr qint64 kMaxPixels = 16LL * 1024 * 1024;
 
-    // The pixels an item keeps for an original picture of width x height shown at shownWidth x shownHeight
+    // The pixels an item needs for an original picture of width x height shown at shownWidth x shownHeight
     // (at scale 1; 0 or less means the original's side): the original and the picture it is shown at, each
-    // as the item would make it. What a document's picture budget counts. 0 for a size outside the limits.
+    // as the item would make it. A shown size other than the display picture's is not kept as a picture:
+    // it is made in whole when it is written as RTF or asked for (getScaledPicture), and in part when it
+    // is drawn. What a document's picture budget counts. 0 for a size outside the limits.
     static qint64 pixelCost(double width, double height, double shownWidth, double shownHeight);
     // pixelCost of this item's original picture and current size.
     qint64 heldPixels() const;
@@ -49,10 +51,16 @@ public:
     virtual void resetSize();
     void scalePicture(double factor);
     const QImage& getOriginalPicture() const { return originalPicture; }
-    const QImage& getScaledPicture() const { return scaledPicture; }
-    // The scaled picture when there is one, else the display picture.
+    // The whole scaled picture, made when first asked for and kept from then on; a null picture without
+    // one. Drawing never asks for it: it stretches only the part it shows.
+    const QImage& getScaledPicture() const;
+    // The scaled picture when there is one (made as getScaledPicture makes it), else the display picture.
     const QImage& getPicture() const;
     QImage& getPicture();
+    // The pixel size of the picture getPicture returns, without making it.
+    QSize getShownPictureSize() const;
+    // Whether the item keeps a whole scaled picture now.
+    bool holdsScaledPicture() const { return !scaledPicture.isNull(); }
     void getCurrentSize(int& width, int& height);
     int getPictureHeight() const;
     void checkDimensions(int& width, int& height, int maxWidth, int maxHeight, bool keepProportions) const;
@@ -149,6 +157,8 @@ protected:
     // kMaxPixels in all (a larger request is shrunk in proportion).
     QImage createNewPicture(int width, int height, int depth) const;
     static QImage newPicture(int width, int height);
+    // The size newPicture gives for a request.
+    static QSize newPictureSize(int width, int height);
     void findDeltas(int offsetX, int offsetY, int& widthChange, int& heightChange);
     // The XML constructor for subclasses, which hand the tag over once they are made (withTag false);
     // their own element may come without pixel data, which leaves the picture blank.
@@ -159,6 +169,14 @@ protected:
 private:
     void adjustDisplay(const QImage& picture);
     void calculateScaleFactor();
+    // Gives the item a scaled picture of the size that shows the source stretched over it (blank
+    // without a source); nothing is drawn until a part of it is.
+    void setScaled(const QSize& size, const QImage& source);
+    QImage& wholeScaledPicture() const;
+    // Draws the picture shown with its top-left corner at (x, y): of a scaled picture not kept whole,
+    // only the part the painter can show.
+    void drawShown(QPainter& g, int x, int y, bool selected) const;
+    const QImage& scaledPart(const QRect& area) const;
     QImage getHighlightPicture(int width, int height) const;
     QString getPictureHexData();
     QString getPictureRTFData();
@@ -182,7 +200,14 @@ private:
     bool resizeMode = false;
     QString rtfPictData;
     double scaledHeightFactor = 1.0;
-    QImage scaledPicture;
+    // The scaled picture: its size (empty without one), the picture it shows stretched (shared, never
+    // drawn into; null for a blank one), and, once asked for, the whole picture.
+    QSize scaledSize;
+    QImage scaledSource;
+    mutable QImage scaledPicture;
+    // The part of the scaled picture drawn last, and where it lies in the scaled picture.
+    mutable QImage drawnPart;
+    mutable QRect drawnPartArea;
     double scaledWidthFactor = 1.0;
     double slope = 1.0;
 };

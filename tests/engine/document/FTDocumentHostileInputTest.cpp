@@ -210,6 +210,37 @@ TEST_F(FTDocumentHostileInputTest, PicturesBeyondTheDocumentsBudgetAreRefused) {
     EXPECT_THROW(doc->setXML(doc->getXML()), FTXmlReadError);
 }
 
+// Pictures within the budget that claim a large size keep no picture of it: reading, writing and reading
+// back the document cost what its few bytes hold, whatever the size claimed.
+TEST_F(FTDocumentHostileInputTest, PicturesReadAtAClaimedSizeKeepNoPictureOfThatSize) {
+    const int fit = int(FTDocument::kMaxPicturePixels / FTPicture::pixelCost(1, 1, 4096, 4096));
+    const QString xml =
+        documentOf(QStringLiteral("<FTParagraph>") + runOf("x") +
+                   pictureElement(1, 1, 4096, 4096).repeated(fit) + QStringLiteral("</FTParagraph>"));
+    const auto expectNoneHeld = [&] {
+        int seen = 0;
+        for (int i = 0; i < doc->getParagraphCount(); ++i) {
+            const FTParagraph* p = doc->getParagraph(i);
+            for (int k = 0; k < p->getItemCount(); ++k) {
+                if (const auto* picture = dynamic_cast<const FTPicture*>(p->getItem(k).get())) {
+                    ++seen;
+                    EXPECT_EQ(picture->getShownPictureSize(), QSize(4096, 4096));
+                    EXPECT_FALSE(picture->holdsScaledPicture());
+                }
+            }
+        }
+        EXPECT_EQ(seen, fit);
+    };
+    ASSERT_EQ(readWhole(xml), Outcome::Read);
+    expectNoneHeld();
+    const QString written = doc->getXML();
+    EXPECT_EQ(written.count(QStringLiteral("sw=\"4096\"")), fit);
+    doc->setXML(written);
+    expectNoneHeld();
+    ASSERT_EQ(readFragment(xml), Outcome::Read);
+    expectNoneHeld();
+}
+
 TEST_F(FTDocumentHostileInputTest, RtfPicturesBeyondTheBudgetAreLeftOut) {
     QImage image(2048, 2048, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);

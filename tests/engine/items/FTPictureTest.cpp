@@ -416,6 +416,112 @@ TEST_F(FTPicturePaintTest, PrintingDrawsTheOriginalAtTheItemsSize) {
     EXPECT_EQ(img.pixelColor(121, 75), QColor(Qt::white));
 }
 
+// A few bytes of XML may claim any size: reading, copying and writing the picture never make a picture
+// of that size; drawing makes only the part it shows.
+TEST_F(FTPicturePaintTest, AClaimedSizeIsMadeOnlyForWhatIsDrawn) {
+    pugi::xml_document x;
+    pugi::xml_node e = x.append_child("FTPicture");
+    e.append_attribute("w") = "1";
+    e.append_attribute("h") = "1";
+    e.append_attribute("d") = "AAAA";
+    e.append_attribute("sw") = "4096";
+    e.append_attribute("sh") = "4096";
+    WiredPicture p(&doc, &ctl, e, true);
+    EXPECT_EQ(p.getShownPictureSize(), QSize(4096, 4096));
+    EXPECT_FALSE(p.holdsScaledPicture()) << "read";
+
+    auto c = p.clone();
+    auto* copy = dynamic_cast<FTPicture*>(c.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getShownPictureSize(), QSize(4096, 4096));
+    EXPECT_FALSE(copy->holdsScaledPicture()) << "copied";
+    EXPECT_FALSE(p.holdsScaledPicture());
+
+    pugi::xml_document y;
+    EXPECT_STREQ(writeElement(*copy, y).attribute("sw").value(), "4096");
+    EXPECT_FALSE(copy->holdsScaledPicture()) << "written";
+
+    p.setParagraph(&para);
+    QImage img = canvas(100, 80);
+    QPainter g(&img);
+    p.drawForeground(g, 0, 10, 4000, 0, 100, 0, 0, false, 1.0);
+    g.end();
+    EXPECT_FALSE(p.holdsScaledPicture()) << "drawn";
+    EXPECT_EQ(img.pixelColor(50, 40), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(5, 40), QColor(Qt::white));
+}
+
+// A picture of distinct pixels: a pixel stretched from the wrong place shows.
+QImage pattern(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixelColor(
+                x, y, QColor((x * 37 + y * 11) % 256, (x * x + y * 53) % 256, (x * 7 ^ y * 29) % 256));
+    return img;
+}
+
+// Drawing a scaled picture stretches only the part the painter shows, to the very pixels that the whole
+// scaled picture has there.
+TEST_F(FTPicturePaintTest, AScaledPictureDrawsThePixelsOfTheWholeScaledPicture) {
+    struct Case {
+        const char* name;
+        QSize original, shown;
+        bool fromXml; // stretched from the original picture, else from the display picture
+        QPoint shift; // of the painter, on a 300 x 200 canvas
+        QRect clip;   // in the shifted coordinates; none when empty
+        bool selected;
+        double displayScale;
+    } cases[] = {
+        {"enlarged, all shown", {7, 5}, {240, 170}, false, {}, {}, false, 1},
+        {"enlarged past the right and bottom", {7, 5}, {400, 300}, false, {}, {}, false, 1},
+        {"shrunk, top rows scrolled away", {300, 200}, {130, 90}, true, {0, -40}, {}, false, 1},
+        {"a band in the middle, selected", {9, 6}, {280, 190}, true, {}, {63, 47, 101, 41}, true, 1},
+        {"wide, middle columns", {13, 3}, {2600, 60}, false, {-1203, 0}, {}, false, 1},
+        {"wide and shrunk, middle columns, selected", {1500, 40}, {1100, 30}, true, {-517, 0}, {}, true, 1},
+        {"a quarter, cut on the right", {1203, 30}, {301, 45}, true, {}, {0, 0, 167, 100}, false, 1},
+        {"scale 2, cut on every side", {11, 7}, {200, 150}, false, {-30, -25}, {41, 33, 203, 111}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl.displayScale = c.displayScale;
+        const auto make = [&] {
+            auto p = picture(pattern(c.original.width(), c.original.height()));
+            p->setPictureSize(c.shown.width(), c.shown.height());
+            if (c.fromXml) {
+                pugi::xml_document x;
+                const pugi::xml_node e = writeElement(*p, x);
+                p = std::make_shared<WiredPicture>(&doc, &ctl, e, true);
+            }
+            p->setParagraph(&para);
+            p->setPosition(1);
+            return p;
+        };
+        const auto draw = [&](FTPicture& p) {
+            QImage img = canvas(300, 200);
+            QPainter g(&img);
+            g.translate(c.shift);
+            if (!c.clip.isEmpty())
+                g.setClipRect(c.clip);
+            p.drawForeground(g, 0, 5, 10 + p.getShownPictureSize().height(), 0, 3000, 0, 0, false, 1.0);
+            return img;
+        };
+        if (c.selected)
+            doc.select(0, 0, 0, 1);
+        else
+            doc.clearSelection();
+        auto whole = make();
+        ASSERT_FALSE(whole->getScaledPicture().isNull());
+        auto lazy = make();
+        ASSERT_FALSE(lazy->holdsScaledPicture());
+        ASSERT_EQ(lazy->getShownPictureSize(), whole->getShownPictureSize());
+        const QImage expected = draw(*whole);
+        EXPECT_TRUE(draw(*lazy) == expected);
+        EXPECT_TRUE(draw(*lazy) == expected) << "drawn again";
+        EXPECT_FALSE(lazy->holdsScaledPicture());
+    }
+}
+
 TEST_F(FTPicturePaintTest, UnderlinedPictureUnderlinesItsWidth) {
     auto p = picture(solid(30, 10, QColor(0, 0, 255)));
     p->setParagraph(&para);
