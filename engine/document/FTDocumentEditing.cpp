@@ -361,6 +361,14 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
 void FTDocument::deleteSelected() {
     if (!isSelected())
         return;
+    removeSelected();
+    compose();
+    markAllPagesDirty();
+}
+
+void FTDocument::removeSelected() {
+    if (!isSelected())
+        return;
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     getSelectionRange(start, end);
@@ -372,8 +380,6 @@ void FTDocument::deleteSelected() {
     deselectAll();
     setResizePicture();
     setInsertionPoint(&caret, false);
-    compose();
-    markAllPagesDirty();
 }
 
 void FTDocument::deleteAll() {

@@ -409,6 +409,41 @@ TEST_F(FTDocumentDirtyTest, SpellCheckMarkingFollowsTheControlSwitch) {
     EXPECT_TRUE(doc->getParagraph(1)->isSpellingDirty());
 }
 
+TEST_F(FTDocumentDirtyTest, SpellCheckMarkingFlagsTheParagraphsChangedSinceTheLastMarkingWhereverTheyMoved) {
+    // Each marking flags the paragraphs changed since the one before (as it stands then); paragraphs
+    // listed or removed in front of a changed one take it to another index meanwhile.
+    control.spellCheckWhileTyping = true;
+    setParagraphs({"one", "two", "three", "four", "five"});
+    doc->compose();
+    auto flagged = [&] {
+        QStringList names;
+        for (int i = 0; i < doc->getParagraphCount(); ++i)
+            if (doc->getParagraph(i)->isSpellingDirty())
+                names << doc->getParagraph(i)->getText(false);
+        return names;
+    };
+    ASSERT_EQ(flagged(), QStringList());
+    // "three" changes without being flagged; a Return in front of it moves it one down, and the
+    // Return's marking flags it where it stands then (the Return's own paragraphs are flagged too, and
+    // the one after them, marked before the new paragraph was listed).
+    doc->deleteSegment(doc->newInsertionOffset(2, 0), doc->newInsertionOffset(2, 1));
+    doc->setInsertionPoint(0, 3, false);
+    doc->insertString(QStringLiteral("\r"), nullptr);
+    ASSERT_EQ(texts(), (QStringList{"one", "", "two", "hree", "four", "five"}));
+    EXPECT_TRUE(flagged().contains(QStringLiteral("hree"))) << flagged().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(flagged().contains(QStringLiteral("four")));
+    doc->compose();
+    for (int i = 0; i < doc->getParagraphCount(); ++i)
+        doc->getParagraph(i)->spellCheckParagraph(false);
+    // "five" changes; then a deletion from the end of "one" into "two" takes the empty paragraph and
+    // "two" from in front of it.
+    doc->deleteSegment(doc->newInsertionOffset(5, 0), doc->newInsertionOffset(5, 1));
+    doc->deleteSegment(doc->newInsertionOffset(0, 3), doc->newInsertionOffset(2, 0));
+    doc->setInsertionPoint(0, 0, false);
+    doc->insertString(QStringLiteral("x"), nullptr);
+    EXPECT_EQ(flagged(), (QStringList{"xonetwo", "ive"}));
+}
+
 TEST_F(FTDocumentDirtyTest, TimerWalksEveryParagraphAndRestartsOnceWhenAskedDuringAWalk) {
     setParagraphs({"a", "b", "c"});
     FTSpellCheckTimer* timer = doc->getSpellCheckTimer();
