@@ -136,6 +136,20 @@ public:
     void ftcArea_TextChanged();
     void ftcArea_SelectionChanged();
 
+    // While one lives, the window answers its editor's text and selection changes only by marking
+    // itself changed, and counts the words and enables the menus once when the last one goes: an edit
+    // of many steps (Replace All) changes the selection twice for each of them.
+    class EditorChangesHeld {
+    public:
+        explicit EditorChangesHeld(docWindow& window);
+        ~EditorChangesHeld();
+        EditorChangesHeld(const EditorChangesHeld&) = delete;
+        EditorChangesHeld& operator=(const EditorChangesHeld&) = delete;
+
+    private:
+        QPointer<docWindow> window;
+    };
+
 protected:
     // The editor's state that the enabling reads.
     virtual bool caretAtDocumentStart() const;
@@ -163,7 +177,13 @@ private:
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
 
+    // Counts the words and runs the menus' enabling pass.
+    void answerEditorChange();
+
     bool changed = false;
+    // EditorChangesHeld alive, and whether a change came meanwhile.
+    int editorChangesHeld = 0;
+    bool editorChangedMeanwhile = false;
     EditorPreferences appliedPreferences;
     MarkdownPreview* preview = nullptr;
     // Hears the editor's events for the window; it lets go of the editor before the editor goes.
