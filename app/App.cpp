@@ -1,9 +1,11 @@
 #include "app/App.h"
 
 #include "app/AppPrefs.h"
+#include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
+#include "editor/BackupCopies.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
 #include "platform/IOFailure.h"
@@ -152,6 +154,10 @@ void App::Open(const QStringList& filesToOpen) {
         recentFiles.resize(maxRecentFiles);
     updateRecentFilesMenu();
 
+    // Before the documents reopen: a document whose text is recovered gets the recovered window, not a
+    // second one of the older text on disk.
+    offerRecovery();
+
     const PrefTextArray reopen =
         prefs->getArray(AppPrefs::name(AppPrefs::openFileList), std::make_shared<QStringList>());
     if (!reopen->isEmpty()) {
@@ -189,6 +195,8 @@ void App::Open(const QStringList& filesToOpen) {
             return;
         }
     }
+
+    keepDocumentLists();
 
     if (AppPrefs::read(*prefs, AppPrefs::checkForUpdatesOnLaunch) && services.runUpdateCheck)
         services.runUpdateCheck(true);
@@ -236,8 +244,9 @@ docWindow* App::OpenDocument(const QString& file) {
     bool readable = false;
     QString text;
     QString thrown;
+    vorlLibrary::TextDecoding decoding;
     try {
-        text = vorlLibrary::readText(path, nullptr, &readable);
+        text = vorlLibrary::readText(path, nullptr, &readable, &decoding);
     } catch (const IOFailure& failure) {
         readable = false;
         thrown = QString::fromUtf8(failure.what());
@@ -252,14 +261,71 @@ docWindow* App::OpenDocument(const QString& file) {
         return nullptr;
     }
 
-    if (!reopening)
-        addRecentFile(path);
-    docWindow* window = makeWindow(QFileInfo(path).fileName());
+    const QString name = QFileInfo(path).fileName();
+    const OpeningNotes notes = OpeningNotes::of(text, decoding);
+    if (!notes.mayOpen(name))
+        return nullptr;
+
+    docWindow* window = makeWindow(name);
     window->theFile = path;
     window->setDocumentText(text);
-    window->setContentsChanged(false);
+    // Loading is no edit, unless what the editor holds is no longer what the file holds.
+    window->setContentsChanged(notes.changeTheFile());
+    window->rememberFileOnDisk();
     bringToFront(window);
+    // With the window open, so that the lists written then hold it.
+    if (!reopening)
+        addRecentFile(path);
+    notes.tell(name, window);
     return window;
+}
+
+void App::offerRecovery() {
+    const QString folder = docWindow::backupFolder();
+    if (folder.isEmpty())
+        return;
+    const QList<BackupCopies::LeftCopy> left = BackupCopies::takeLeftCopies(folder, this);
+    if (left.isEmpty())
+        return;
+
+    QStringList names;
+    for (const BackupCopies::LeftCopy& copy : left)
+        names.append(copy.origin.name);
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Question;
+    const QString afterwards = QStringLiteral(
+        " opens in a window of its own, unsaved: save it, or close it without saving. Not Now keeps the text "
+        "for the next start.");
+    if (left.size() == 1) {
+        request.message =
+            QStringLiteral("Do you want to recover the unsaved text of \"%1\"?").arg(names.first());
+        request.explanation = QStringLiteral("The program ended before the text was saved. It") + afterwards;
+    } else {
+        request.message = QStringLiteral("Do you want to recover the unsaved text of these documents?");
+        request.explanation = names.join(u'\n') +
+                              QStringLiteral("\n\nThe program ended before their text was saved. Each") +
+                              afterwards;
+    }
+    request.buttons = {QStringLiteral("Recover"), QStringLiteral("Not Now")};
+    request.cancelButton = 1;
+    if (MessagePresenter::current().present(request) != 0) {
+        for (const BackupCopies::LeftCopy& copy : left)
+            delete copy.claim;
+        return;
+    }
+
+    for (const BackupCopies::LeftCopy& copy : left) {
+        docWindow* window = makeWindow(copy.origin.name);
+        // Save puts the text back into the document's file. Each file has one window: when two copies
+        // name the same file, the later one keeps no file and is saved under a name the author chooses.
+        if (!copy.origin.file.isEmpty() && !windowOf(copy.origin.file))
+            window->theFile = copy.origin.file;
+        window->rememberRecoveredFile(copy.origin);
+        window->setDocumentText(copy.text);
+        window->setContentsChanged(true);
+        window->adoptBackup(copy.claim, copy.origin.name);
+        bringToFront(window);
+    }
 }
 
 void App::Close() {
@@ -271,19 +337,38 @@ void App::Close() {
 
 // ---- Quitting ----
 
-bool App::_FileQuit_Action() {
-    auto open = std::make_shared<QStringList>();
+QStringList App::openFileList() const {
+    QStringList open;
     for (docWindow* window : documentWindows()) {
         if (window->theFile.isEmpty())
             continue;
         const QString stored = vorlLibrary::asString(window->theFile);
         if (!stored.isEmpty())
-            open->append(stored);
+            open.append(stored);
     }
+    return open;
+}
+
+bool App::_FileQuit_Action() {
     // The list true now, empty included: an older list would reopen documents closed since.
-    prefs->setArray(AppPrefs::name(AppPrefs::openFileList), open);
+    prefs->setArray(AppPrefs::name(AppPrefs::openFileList), std::make_shared<QStringList>(openFileList()));
     prefs->setArray(AppPrefs::name(AppPrefs::recentFiles), std::make_shared<QStringList>(recentFiles));
     return false;
+}
+
+void App::keepDocumentLists() {
+    if (launching || quitting || closed)
+        return;
+    const QString openName = AppPrefs::name(AppPrefs::openFileList);
+    const QString recentName = AppPrefs::name(AppPrefs::recentFiles);
+    const QStringList open = openFileList();
+    const PrefTextArray storedOpen = prefs->getArray(openName, std::make_shared<QStringList>());
+    const PrefTextArray storedRecent = prefs->getArray(recentName, std::make_shared<QStringList>());
+    if (*storedOpen == open && *storedRecent == recentFiles)
+        return;
+    prefs->setArray(openName, std::make_shared<QStringList>(open));
+    prefs->setArray(recentName, std::make_shared<QStringList>(recentFiles));
+    savePrefs();
 }
 
 void App::quit() {
@@ -360,10 +445,12 @@ void App::windowClosed(docWindow* window) {
     if (quitting)
         return;
     // Without a document window there is no menu bar on this platform: the program saves and quits.
-    if (documentWindows().isEmpty())
+    if (documentWindows().isEmpty()) {
         quit();
-    else
-        runEnablingPass();
+        return;
+    }
+    keepDocumentLists();
+    runEnablingPass();
 }
 
 docWindow* App::windowOf(const QString& file) const {

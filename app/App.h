@@ -52,9 +52,10 @@ public:
     MenuBar1& menus() { return *menuBar; }
 
     // --- Events ---
-    // The application has started: splash, preferences, recent files, the documents left open at the
-    // last quit, then the files given on the command line, a blank document when nothing was opened, and
-    // the update check when it is wanted.
+    // The application has started: splash, preferences, recent files, the offer of the text that backup
+    // copies left behind by an ended program hold, the documents left open at the last quit, then the
+    // files given on the command line, a blank document when nothing was opened, and the update check when
+    // it is wanted.
     void Open(const QStringList& filesToOpen = QStringList());
     void EnableMenuItems();
     // A new untitled document window ("Untitled n"), unless this is the launch and the preferences say
@@ -88,6 +89,8 @@ public:
     docWindow* getFrontmostWindow() const;
     void updateAllDocuments();
     void loadPrefs();
+    // Writes the preferences file. A failure is logged, and the author is told why, once: the next failure
+    // is shown only after a save has gone through again.
     void savePrefs();
     void updateOneWindow(docWindow& window);
     void updateRecentFilesMenu();
@@ -142,6 +145,15 @@ private:
     QList<QPointer<QObject>> handlerChain() const;
     docWindow* makeWindow(const QString& title);
     static bool sameFile(const QString& a, const QString& b);
+    // The stored form of the files of the open windows, frontmost first.
+    QStringList openFileList() const;
+    // Writes the recent files and the open documents into the preferences file when they differ from what
+    // it holds, so that a program that ends without quitting (a crash) reopens what was open. Not while
+    // the program starts (it writes them once at the end) or quits (the quit writes them).
+    void keepDocumentLists();
+    // Asks whether to recover the text of the backup copies that a program left behind when it ended
+    // without closing its windows, and opens a window for each when the author agrees.
+    void offerRecovery();
 
     std::unique_ptr<MenuBar1> menuBar;
     // The widget that had the keyboard focus when a menu bar took it (Alt and a menu's letter): its
@@ -152,6 +164,7 @@ private:
     bool quitting = false;
     bool closed = false;
     bool spellingFolderMissingShown = false;
+    bool prefsSaveFailureShown = false;
     bool enablingFailed = false;
     bool inEnablingPass = false;
 };

@@ -10,6 +10,7 @@
 #include "editor/spellingModule.h"
 #include "editor/windowRefClass.h"
 #include "platform/MessagePresenter.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SpecialFolders.h"
 
 #include <QApplication>
@@ -267,8 +268,10 @@ QString App::getSupportFolder() {
     if (applicationSupport.isEmpty())
         return QString();
     const QString folder = QDir(applicationSupport).filePath(QStringLiteral("Vezuvi Folder"));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        qWarning("Couldn't make the support folder %s", qUtf8Printable(folder));
+    // It holds the author's backups and spelling words: no other user of the machine may look in.
+    QString reason;
+    if (!PrivateFolder::make(folder, &reason)) {
+        qWarning("Couldn't make the support folder %s: %s", qUtf8Printable(folder), qUtf8Printable(reason));
         return QString();
     }
     return folder;

@@ -2,6 +2,7 @@
 
 #include "app/AppPrefs.h"
 #include "editor/docWindow.h"
+#include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
 void App::loadPrefs() {
@@ -16,8 +17,28 @@ void App::setDefaultPreferences() {
 }
 
 void App::savePrefs() {
-    if (!prefs->savePrefs())
-        qWarning("%s", qUtf8Printable(QStringLiteral("Couldn't save prefs.") + prefs->lastError()));
+    if (prefs->savePrefs()) {
+        prefsSaveFailureShown = false;
+        return;
+    }
+    qWarning("%s", qUtf8Printable(QStringLiteral("Couldn't save prefs.") + prefs->lastError()));
+    // The lists are written whenever a document opens or closes: a folder that stays unwritable is
+    // reported once, not on every window.
+    if (prefsSaveFailureShown)
+        return;
+    prefsSaveFailureShown = true;
+    const QString file = prefs->prefsFilePath();
+    const QString reason = prefs->lastErrorMessage();
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("Your settings, recent files and open documents could not be saved.");
+    if (file.isEmpty())
+        request.explanation = QStringLiteral("There is no folder for the preferences.");
+    else if (reason.isEmpty())
+        request.explanation = QStringLiteral("The file \"%1\" could not be written.").arg(file);
+    else
+        request.explanation = QStringLiteral("The file \"%1\" could not be written: %2.").arg(file, reason);
+    MessagePresenter::current().present(request);
 }
 
 void App::updateOneWindow(docWindow& window) {

@@ -14,6 +14,8 @@ void App::addRecentFile(const QString& file) {
     while (recentFiles.size() > maxRecentFiles)
         recentFiles.removeLast();
     updateRecentFilesMenu();
+    // A file was opened or saved under a new name: the lists on disk follow at once.
+    keepDocumentLists();
 }
 
 void App::removeExistingFile(const QString& storedFile) {

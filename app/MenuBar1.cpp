@@ -23,6 +23,8 @@ struct Row {
     int index = -1;
     QAction::MenuRole role = QAction::NoRole;
     int alternate = 0; // a second shortcut, for layouts that put the key's character elsewhere
+    // The desktop's own keys for the command, offered after the shortcuts above.
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
 };
 
 constexpr int cmd(Qt::Key key) {
@@ -45,6 +47,8 @@ const Row rows[] = {
     {1, Kind::Command, "FileSave", "Save", cmd(Qt::Key_S)},
     {1, Kind::Command, "FileSaveAs", "Save As...", cmdShift(Qt::Key_S)},
     {1, Kind::Separator, "UntitledSeparator5", "-"},
+    {1, Kind::Command, "FileClose", "&Close", cmd(Qt::Key_W), true, -1, QAction::NoRole, 0,
+     QKeySequence::Close},
     {1, Kind::Command, "FileQuit", "&Quit", cmd(Qt::Key_Q), true, -1, QAction::QuitRole},
     {1, Kind::Command, "FilePreferences", "Preferences...", 0, true, -1, QAction::PreferencesRole},
 
@@ -61,7 +65,7 @@ const Row rows[] = {
     {1, Kind::Separator, "UntitledSeparator6", "-"},
     {1, Kind::Command, "EditFind", "Find...", cmd(Qt::Key_F)},
 
-    {0, Kind::Menu, "FormatMenu", "Format"},
+    {0, Kind::Menu, "FormatMenu", "F&ormat"},
     {1, Kind::Command, "FormatItalic", "Italic", cmd(Qt::Key_I), false},
     {1, Kind::Command, "FormatBold", "Bold", cmd(Qt::Key_B), false},
     {1, Kind::Command, "FormatCodeinline", "Code (inline)", cmd(Qt::Key_QuoteLeft), false, -1,
@@ -80,7 +84,7 @@ const Row rows[] = {
     {1, Kind::Command, "FormatDecreaseQuoteLevel", "Decrease Quote Level", cmd(Qt::Key_Semicolon)},
     {1, Kind::Command, "FormatIncreaseQuoteLevel", "Increase Quote Level", cmd(Qt::Key_Apostrophe)},
 
-    {0, Kind::Menu, "InsertMenu", "Insert"},
+    {0, Kind::Menu, "InsertMenu", "&Insert"},
     {1, Kind::Submenu, "InsertTemplates", "Templates"},
     {2, Kind::Command, "TemplatesItem", "Feature Head", 0, true, 0},
     {2, Kind::Command, "TemplatesItem", "Column Head", 0, true, 1},
@@ -98,10 +102,10 @@ const Row rows[] = {
     {1, Kind::Command, "InsertTable", "Table...", cmd(Qt::Key_T)},
     {1, Kind::Command, "InsertConvertTabbedTable", "Convert Tabbed Table to Spaces", 0, false},
 
-    {0, Kind::Menu, "WindowMenu", "Window"},
+    {0, Kind::Menu, "WindowMenu", "&Window"},
     {1, Kind::WindowTemplate, "WindowMenuItem", "Untitled", 0, true, 0},
 
-    {0, Kind::Menu, "HelpMenu", "Help"},
+    {0, Kind::Menu, "HelpMenu", "&Help"},
     {1, Kind::Command, "AboutKVXMarkdown", "About Quorvel Vezuvi...", 0, true, -1, QAction::AboutRole},
     {1, Kind::Command, "HelpMarkdownQuickLook", "Markdown Quick Reference"},
     {1, Kind::Command, "HelpKVXStyleGuide", "Quorvel Style Guide"},
@@ -156,6 +160,10 @@ void MenuBar1::build() {
             QList<QKeySequence> shortcuts{QKeySequence(QKeyCombination::fromCombined(row.shortcut))};
             if (row.alternate != 0)
                 shortcuts.append(QKeySequence(QKeyCombination::fromCombined(row.alternate)));
+            for (const QKeySequence& key : QKeySequence::keyBindings(row.standard)) {
+                if (!shortcuts.contains(key))
+                    shortcuts.append(key);
+            }
             action->setShortcuts(shortcuts);
         }
         if (row.kind == Kind::Command || row.kind == Kind::WindowTemplate)

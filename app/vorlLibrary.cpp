@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <QVariant>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vorlLibrary {
@@ -40,7 +41,88 @@ QString decodeSingleByte(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);
 }
 
-QString decodeDocument(QByteArrayView bytes) {
+// The length of the well-formed UTF-8 sequence that starts at `at`, or 0 when none starts there: a stray
+// continuation byte, a lead byte short of its continuations, an overlong form, a surrogate or a code beyond
+// U+10FFFF.
+qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype at) {
+    const auto byte = [bytes](qsizetype i) { return static_cast<uchar>(bytes[i]); };
+    const uchar lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+QChar windowsLatin1Character(uchar byte) {
+    static const QString table = [] {
+        QByteArray every(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            every[i] = static_cast<char>(i);
+        return decodeSingleByte(every);
+    }();
+    return table.size() == 256 ? table.at(byte) : QChar(byte);
+}
+
+// A file that is mostly UTF-8 with a few bytes that are not (a paste from an older file, a tool that wrote
+// one character in its own encoding) keeps its UTF-8 letters; only the stray bytes are read as Windows
+// Latin 1. A file whose stray bytes outnumber its UTF-8 sequences was written in a single-byte encoding, and
+// any UTF-8 sequences in it are chance pairs of its letters, so it is read whole as before.
+QString decodeUtf8WithStrayBytes(QByteArrayView bytes, TextDecoding& decoding) {
+    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+    const qsizetype start = utf8Mark ? 3 : 0;
+    qsizetype sequences = 0;
+    qsizetype stray = 0;
+    for (qsizetype i = start; i < bytes.size();) {
+        const qsizetype length = utf8SequenceLength(bytes, i);
+        stray += length == 0;
+        sequences += length > 1;
+        i += std::max<qsizetype>(length, 1);
+    }
+    decoding.bytesNotUtf8 = stray;
+    if (!utf8Mark && stray > sequences) {
+        decoding.wholeFileAsWindowsLatin1 = true;
+        return decodeSingleByte(bytes);
+    }
+
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype runStart = start;
+    for (qsizetype i = start; i < bytes.size();) {
+        const qsizetype length = utf8SequenceLength(bytes, i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        text.append(QString::fromUtf8(bytes.sliced(runStart, i - runStart)));
+        text.append(windowsLatin1Character(static_cast<uchar>(bytes[i])));
+        runStart = ++i;
+    }
+    text.append(QString::fromUtf8(bytes.sliced(runStart)));
+    return text;
+}
+
+QString decodeDocument(QByteArrayView bytes, TextDecoding& decoding) {
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     if (marked && *marked != QStringConverter::Utf8) {
         // A UTF-16 or UTF-32 byte-order mark says plainly how the file is encoded.
@@ -49,7 +131,7 @@ QString decodeDocument(QByteArrayView bytes) {
     }
     if (std::optional<QString> text = decodeUtf8Strictly(bytes))
         return *std::move(text);
-    return decodeSingleByte(bytes);
+    return decodeUtf8WithStrayBytes(bytes, decoding);
 }
 
 QString backupCandidate(const QDir& folder, const QString& base, qint32 number, const QString& extension) {
@@ -91,9 +173,11 @@ QString convertLineEndings(QStringView text, QStringView lineEnding) {
     return result;
 }
 
-QString readText(const QString& file, const char* encoding, bool* ok) {
+QString readText(const QString& file, const char* encoding, bool* ok, TextDecoding* decoding) {
     if (ok)
         *ok = false;
+    if (decoding)
+        *decoding = TextDecoding();
     // Only regular files: a pipe or a device would block or never end, and freeze the program.
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return {};
@@ -112,7 +196,10 @@ QString readText(const QString& file, const char* encoding, bool* ok) {
             throw std::invalid_argument(std::string("unknown text encoding: ") + encoding);
         text = decoder.decode(bytes);
     } else {
-        text = decodeDocument(bytes);
+        TextDecoding taken;
+        text = decodeDocument(bytes, taken);
+        if (decoding)
+            *decoding = taken;
     }
     if (ok)
         *ok = true;
@@ -161,6 +248,22 @@ bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReaso
     if (!AtomicSave::writeFile(file, bytes, &reason)) {
         if (failureReason)
             *failureReason = reason;
+        return false;
+    }
+    return true;
+}
+
+bool writePrivateText(const QString& file, const QString& text, QString* failureReason) {
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(convertLineEndings(text, platformLineEnding()));
+    return writePrivateBytes(file, bytes, failureReason);
+}
+
+bool writePrivateBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
+    QString reason;
+    if (file.isEmpty() || !AtomicSave::writePrivateFile(file, bytes, &reason)) {
+        if (failureReason)
+            *failureReason = file.isEmpty() ? QStringLiteral("No file was given.") : reason;
         return false;
     }
     return true;

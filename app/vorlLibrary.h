@@ -21,13 +21,25 @@ QString platformLineEnding();
 // Replaces every line ending in `text` (CR LF, lone CR, lone LF) by `lineEnding`.
 QString convertLineEndings(QStringView text, QStringView lineEnding);
 
+// How readText took the bytes of a file that is not wholly UTF-8; all zero for a file that is.
+struct TextDecoding {
+    // The bytes that are no part of a UTF-8 sequence; each was read as the Windows Latin 1 character of
+    // that byte.
+    qsizetype bytesNotUtf8 = 0;
+    // The whole file was read as Windows Latin 1: its bytes beyond ASCII are more often no UTF-8 than
+    // UTF-8 sequences, which is how a file written in a single-byte encoding looks.
+    bool wholeFileAsWindowsLatin1 = false;
+};
+
 // The whole text of `file` with every line ending turned into the platform's. Without an encoding the bytes
-// are read as UTF-8; a file that is not valid UTF-8 is read as Windows Latin 1 instead, which gives every
-// byte a character of its own, so that opening and saving it loses nothing. A UTF-16 or UTF-32 byte-order
-// mark is honoured. A missing file, one that is no regular file or one that cannot be opened gives the empty
-// text and sets `*ok` (when given) to false. A failure while reading throws IOFailure; an unknown encoding
-// name throws std::invalid_argument.
-QString readText(const QString& file, const char* encoding = nullptr, bool* ok = nullptr);
+// are read as UTF-8, and each byte that is no part of a UTF-8 sequence as Windows Latin 1, which gives every
+// byte a character of its own, so that opening and saving it loses nothing; a file whose bytes beyond ASCII
+// are mostly no UTF-8 is read whole as Windows Latin 1. `*decoding` (when given) tells which. A UTF-16 or
+// UTF-32 byte-order mark is honoured. A missing file, one that is no regular file or one that cannot be
+// opened gives the empty text and sets `*ok` (when given) to false. A failure while reading throws
+// IOFailure; an unknown encoding name throws std::invalid_argument.
+QString readText(const QString& file, const char* encoding = nullptr, bool* ok = nullptr,
+                 TextDecoding* decoding = nullptr);
 
 // Writes `text` as the whole content of `file` (UTF-8 without an encoding), with every line ending turned
 // into LF when `unixLineEnding` is true and into the platform's otherwise. The file is replaced through
@@ -42,6 +54,15 @@ QString readText(const QString& file, const char* encoding = nullptr, bool* ok =
 // file was written, with the platform's reason in `*failureReason` otherwise; lastError() is left alone.
 // Never throws.
 [[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr);
+
+// For a file that is the author's alone (a backup copy, the user's spelling words): as writeText with UTF-8
+// and the platform's line endings, and as writeBytes, but through AtomicSave::writePrivateFile, so the file
+// is a regular file of mode 0600 whatever the umask and a symbolic link at `file` is replaced, never written
+// through. lastError() is left alone. Never throw.
+[[nodiscard]] bool writePrivateText(const QString& file, const QString& text,
+                                    QString* failureReason = nullptr);
+[[nodiscard]] bool writePrivateBytes(const QString& file, QByteArrayView bytes,
+                                     QString* failureReason = nullptr);
 
 // 0 and the empty text after a writeText that completed; -1 and "Unknown Exception. File not saved." after
 // one that failed. Nothing else sets them.

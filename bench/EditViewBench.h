@@ -1,15 +1,14 @@
 #pragma once
 
-// What the benchmarks of typing share: the application they need for fonts, and an editing control
-// as far as the engine sees it in the edit view, with an 800 x 600 display picture.
+// What the benchmarks of typing share: the application they need for fonts and widgets, and an editing
+// control as far as the engine sees it in the edit view, with an 800 x 600 display picture.
 
 #include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTTextMeasurer.h"
 #include "engine/foundation/FTUtilities.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
@@ -23,13 +22,14 @@ constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
 
 inline void ensureApplication() {
+    // A widget application, for the peers whose layout only their editor widget may size.
     static QGuiApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "bench";
         static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
+        return new QApplication(argc, argv);
     }();
     (void)app;
     FTUtilities::initialize();
@@ -60,13 +60,11 @@ inline QString markdownText(int paragraphs, const QStringList& kinds = articleKi
     return lines.join(QChar(13));
 }
 
-// The engine's default font for the peers: "Monaco", else the system's fixed-width font, at the
-// engine's 12 points of 72 to the inch, which are 12 pixels (12 points would be 16 pixels at the
+// The engine's default font for the peers, the very font the engine measures and paints "Monaco" with,
+// at the engine's 12 points of 72 to the inch, which are 12 pixels (12 points would be 16 pixels at the
 // offscreen screen's 96 dpi).
 inline QFont peerFont() {
-    QFont font(QStringLiteral("Monaco"));
-    if (!QFontInfo(font).exactMatch())
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = FTFontMetricsMeasurer::installedFont(QStringLiteral("Monaco"));
     font.setPixelSize(12);
     return font;
 }

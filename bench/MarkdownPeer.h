@@ -2,8 +2,9 @@
 
 // What the benchmarks of the Markdown editor share with their peer, the editor a Qt author would write
 // instead: the generated article with every construct the colouring tells apart, the place in it where
-// keystrokes go, a QSyntaxHighlighter doing comparable regular-expression colouring, and the status text
-// counted from the whole text after every change.
+// keystrokes go, a QSyntaxHighlighter doing comparable regular-expression colouring, and a live count kept
+// per block and recounted for the blocks a change touches, as the editor's count follows the paragraphs
+// it is told changed.
 
 #include "EditViewBench.h"
 
@@ -14,9 +15,12 @@
 #include <QString>
 #include <QStringList>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace markdownpeer {
@@ -84,16 +88,73 @@ private:
     std::vector<Rule> rules;
 };
 
-// What the peer's status line would show: the whole text counted after every change.
-inline QString peerStatus(const QTextDocument& document) {
-    const QString text = document.toPlainText();
-    const int words = LiveWordCount::countWords(text);
-    LiveWordCount::Counts counts;
-    counts.characters = static_cast<int>(text.size());
-    counts.words = words;
-    counts.paragraphs = text.isEmpty() ? 0 : static_cast<int>(text.count(QChar(10))) + 1;
-    counts.pages = LiveWordCount::guesstimatePages(text, words);
-    return LiveWordCount::statusText(counts, false);
-}
+// The peer's live count: each block's counts kept with the block, their sums kept beside, and the blocks
+// a change touches counted again. A block that goes takes its counts out of the sums.
+class PeerCount {
+public:
+    explicit PeerCount(QTextDocument& document) : document(document) {
+        connection = QObject::connect(&document, &QTextDocument::contentsChange, &document,
+                                      [this](int position, int, int added) { recount(position, added); });
+        recount(0, document.characterCount());
+    }
+    ~PeerCount() { QObject::disconnect(connection); }
+
+    PeerCount(const PeerCount&) = delete;
+    PeerCount& operator=(const PeerCount&) = delete;
+
+    // What the status line shows, in the editor's words.
+    QString status() const {
+        const int blocks = document.blockCount();
+        LiveWordCount::Counts counts;
+        counts.characters = static_cast<int>(sums->characters) + blocks - 1;
+        counts.words = static_cast<int>(sums->words);
+        counts.paragraphs = counts.characters == 0 ? 0 : blocks;
+        counts.pages = LiveWordCount::pagesFor(static_cast<int>(sums->figureReferences), counts.words);
+        return LiveWordCount::statusText(counts, false);
+    }
+
+private:
+    struct Sums {
+        long long characters = 0;
+        long long words = 0;
+        long long figureReferences = 0;
+    };
+    class BlockCounts : public QTextBlockUserData {
+    public:
+        BlockCounts(std::shared_ptr<Sums> sums, const QString& text)
+            : sums(std::move(sums)), characters(static_cast<int>(text.size())),
+              words(LiveWordCount::countWords(text)),
+              figureReferences(LiveWordCount::countFigureReferences(text)) {
+            add(1);
+        }
+        ~BlockCounts() override { add(-1); }
+
+    private:
+        void add(int sign) {
+            sums->characters += sign * characters;
+            sums->words += sign * words;
+            sums->figureReferences += sign * figureReferences;
+        }
+        std::shared_ptr<Sums> sums;
+        int characters;
+        int words;
+        int figureReferences;
+    };
+
+    void recount(int position, int added) {
+        const QTextBlock last = document.findBlock(position + added);
+        for (QTextBlock block = document.findBlock(position); block.isValid(); block = block.next()) {
+            // The block deletes the counts it held.
+            block.setUserData(new BlockCounts(sums, block.text()));
+            if (block == last)
+                break;
+        }
+    }
+
+    QTextDocument& document;
+    // Shared with the blocks' counts, which the document may delete after the count is gone.
+    std::shared_ptr<Sums> sums = std::make_shared<Sums>();
+    QMetaObject::Connection connection;
+};
 
 } // namespace markdownpeer

@@ -1,9 +1,10 @@
 // The Markdown editor colours and counts on every keystroke, so both must cost the paragraph typed in,
 // not the document: one keystroke in the middle of documents of 1,000, 10,000 and 100,000 paragraphs
 // of generated Markdown, as the colouring and the live count alone and as the whole engine keystroke
-// (insert, colour, compose, count, draw the visible part), and the colouring of a 1 MB Markdown file
-// from scratch. Beside each, what a Qt author would write instead: a QTextDocument with a
-// QSyntaxHighlighter doing comparable regular-expression colouring and a word count of the whole text.
+// (record for undo, insert, colour, compose, count, draw the visible part), and the colouring of a 1 MB
+// Markdown file from scratch. Beside each, what a Qt author would write instead: a QTextDocument with a
+// QSyntaxHighlighter doing comparable regular-expression colouring and a live count kept per block. Both
+// sides draw in the same font at the same size, record undo, and wrap at the same width.
 
 #include "EditViewBench.h"
 #include "MarkdownPeer.h"
@@ -16,6 +17,7 @@
 #include "engine/foundation/FTUtilities.h"
 #include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "engine/undo/FTCUndoManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -40,8 +43,8 @@ using editviewbench::kDisplayHeight;
 using editviewbench::kDisplayWidth;
 using markdownpeer::markdownText;
 using markdownpeer::middleProse;
+using markdownpeer::PeerCount;
 using markdownpeer::PeerHighlighter;
-using markdownpeer::peerStatus;
 
 // The editor's control as far as the engine sees it: it answers the editor's default paragraph style.
 class BenchControl : public editviewbench::BenchControl {
@@ -53,6 +56,8 @@ public:
 
 // Paragraphs enough for a file of about 1 MB.
 constexpr int kOneMegabyteParagraphs = 20000;
+// The page margins of the edit view, inches; the text wraps between them on both sides.
+constexpr double kMargin = 0.1;
 
 struct Editor {
     explicit Editor(const QString& text) {
@@ -64,23 +69,31 @@ struct Editor {
         coloring->open();
         // The edit view's page is as wide as the display.
         doc->setPageSize(kDisplayWidth / 72.0, 11.0);
-        doc->setMargins(0.1, 0.1, 0.1, 0.1);
+        doc->setMargins(kMargin, kMargin, kMargin, kMargin);
         doc->addDefaultTabStops(1, 1.0);
         doc->setText(text);
         coloring->composeDirtyParagraphs();
         doc->compose();
         doc->adjustClippingPage();
         count = std::make_unique<LiveWordCount>(*doc);
+        undo = std::make_unique<FTCUndoManager>(&control, 128);
         middle = middleProse(doc->getParagraphCount());
         const int top = doc->getPage(0)->findParagraphPosition(middle);
         control.yDisplayPosition = -(top - 200);
         doc->draw(0, control.yDisplayPosition, kDisplayHeight);
     }
     ~Editor() {
+        undo.reset();
         count.reset();
         coloring.reset();
         doc->releaseThreads();
         doc.reset();
+    }
+
+    // Types a character at the caret as the control does: recorded for undo, then inserted.
+    void type() {
+        undo->saveTyping(QStringLiteral("a"), doc->getInsertionOffset());
+        doc->insertString(QStringLiteral("a"), nullptr);
     }
 
     // Takes the typed character out again, coloured, composed and counted, outside the timing.
@@ -96,34 +109,47 @@ struct Editor {
     std::unique_ptr<FTDocument> doc;
     std::unique_ptr<MarkdownColoring> coloring;
     std::unique_ptr<LiveWordCount> count;
+    std::unique_ptr<FTCUndoManager> undo;
     int middle = 0;
 };
 
 // A plain-text document laid out and drawn as QPlainTextEdit does: blocks laid out as they are needed,
-// and only the blocks on screen drawn, from the first visible one down.
+// and only the blocks on screen drawn, from the first visible one down. The document is a QPlainTextEdit's,
+// which gives its layout the width to wrap at (only the editor may); the editor is hidden again, so that
+// it neither paints nor asks to.
 struct Peer {
     explicit Peer(const QString& text)
         : display(kDisplayWidth, kDisplayHeight, QImage::Format_ARGB32_Premultiplied) {
         ensureApplication();
-        doc.setDefaultFont(editviewbench::peerFont());
-        layout = new QPlainTextDocumentLayout(&doc);
-        doc.setDocumentLayout(layout);
-        // No wrap width: the generated lines are narrower than the display, so nothing wraps on either side.
-        highlighter = std::make_unique<PeerHighlighter>(&doc);
+        edit = std::make_unique<QPlainTextEdit>();
+        doc = edit->document();
+        doc->setDefaultFont(editviewbench::peerFont());
+        layout = qobject_cast<QPlainTextDocumentLayout*>(doc->documentLayout());
+        // The lines wrap between the same margins as the engine's, at the display's width.
+        doc->setDocumentMargin(kMargin * 72.0);
+        edit->setFrameStyle(QFrame::NoFrame);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setAttribute(Qt::WA_DontShowOnScreen);
+        edit->resize(kDisplayWidth, kDisplayHeight);
+        edit->show();
+        edit->hide();
+        highlighter = std::make_unique<PeerHighlighter>(doc);
+        count = std::make_unique<PeerCount>(*doc);
         setText(text);
         // A few lines above the middle paragraph, as the engine's display is scrolled.
-        middle = middleProse(doc.blockCount());
+        middle = middleProse(doc->blockCount());
         firstVisible = std::max(middle - 10, 0);
         draw();
     }
 
-    void setText(const QString& text) { doc.setPlainText(QString(text).replace(QChar(13), QChar(10))); }
+    void setText(const QString& text) { doc->setPlainText(QString(text).replace(QChar(13), QChar(10))); }
 
     void draw() {
         QPainter painter(&display);
         painter.fillRect(display.rect(), Qt::white);
         double y = 0.0;
-        for (QTextBlock block = doc.findBlockByNumber(firstVisible); block.isValid() && y < kDisplayHeight;
+        for (QTextBlock block = doc->findBlockByNumber(firstVisible); block.isValid() && y < kDisplayHeight;
              block = block.next()) {
             const QRectF bounds = layout->blockBoundingRect(block);
             block.layout()->draw(&painter, QPointF(0.0, y));
@@ -131,9 +157,11 @@ struct Peer {
         }
     }
 
-    QTextDocument doc;
+    std::unique_ptr<QPlainTextEdit> edit;
+    QTextDocument* doc = nullptr;
     QPlainTextDocumentLayout* layout = nullptr;
     std::unique_ptr<PeerHighlighter> highlighter;
+    std::unique_ptr<PeerCount> count;
     QImage display;
     int middle = 0;
     int firstVisible = 0;
@@ -145,7 +173,7 @@ void BM_ColourAndCount_Engine(benchmark::State& state) {
     Editor editor(markdownText(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         editor.doc->setInsertionPoint(editor.middle, 20, false);
-        editor.doc->insertString(QStringLiteral("a"), nullptr);
+        editor.type();
 
         const auto start = std::chrono::steady_clock::now();
         editor.coloring->composeDirtyParagraphs();
@@ -159,16 +187,16 @@ void BM_ColourAndCount_Engine(benchmark::State& state) {
     state.counters["paragraphs"] = static_cast<double>(state.range(0));
 }
 
-// The peer's equivalent: the highlighter recolouring the block and the whole text counted.
+// The peer's equivalent: the highlighter recolouring the block and the block counted again.
 void BM_ColourAndCount_Peer(benchmark::State& state) {
     Peer peer(markdownText(static_cast<int>(state.range(0))));
-    QTextCursor cursor(&peer.doc);
+    QTextCursor cursor(peer.doc);
     for (auto _ : state) {
-        cursor.setPosition(peer.doc.findBlockByNumber(peer.middle).position() + 20);
+        cursor.setPosition(peer.doc->findBlockByNumber(peer.middle).position() + 20);
 
         const auto start = std::chrono::steady_clock::now();
-        cursor.insertText(QStringLiteral("a")); // the highlighter runs inside
-        benchmark::DoNotOptimize(peerStatus(peer.doc));
+        cursor.insertText(QStringLiteral("a")); // the highlighter and the count run inside
+        benchmark::DoNotOptimize(peer.count->status());
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
@@ -177,13 +205,13 @@ void BM_ColourAndCount_Peer(benchmark::State& state) {
     state.counters["paragraphs"] = static_cast<double>(state.range(0));
 }
 
-// The whole keystroke on the engine side: insert, colour, compose, count, draw the visible part.
+// The whole keystroke on the engine side: record, insert, colour, compose, count, draw the visible part.
 void BM_Keystroke_Engine(benchmark::State& state) {
     Editor editor(markdownText(static_cast<int>(state.range(0))));
     FTDocument& doc = *editor.doc;
     for (auto _ : state) {
         doc.setInsertionPoint(editor.middle, 20, false);
-        doc.insertString(QStringLiteral("a"), nullptr);
+        editor.type();
         editor.coloring->composeDirtyParagraphs();
         doc.compose();
         benchmark::DoNotOptimize(editor.count->statusText(true));
@@ -198,11 +226,11 @@ void BM_Keystroke_Engine(benchmark::State& state) {
 
 void BM_Keystroke_Peer(benchmark::State& state) {
     Peer peer(markdownText(static_cast<int>(state.range(0))));
-    QTextCursor cursor(&peer.doc);
+    QTextCursor cursor(peer.doc);
     for (auto _ : state) {
-        cursor.setPosition(peer.doc.findBlockByNumber(peer.middle).position() + 20);
+        cursor.setPosition(peer.doc->findBlockByNumber(peer.middle).position() + 20);
         cursor.insertText(QStringLiteral("a"));
-        benchmark::DoNotOptimize(peerStatus(peer.doc));
+        benchmark::DoNotOptimize(peer.count->status());
         peer.draw();
 
         state.PauseTiming();
@@ -249,9 +277,9 @@ void BM_OpenOneMegabyte_Peer(benchmark::State& state) {
     Peer peer{QString()};
     peer.firstVisible = 0;
     for (auto _ : state) {
-        peer.setText(text); // the highlighter colours every block inside
+        peer.setText(text); // the highlighter colours and the count counts every block inside
         benchmark::DoNotOptimize(peer.layout->documentSize());
-        benchmark::DoNotOptimize(peerStatus(peer.doc));
+        benchmark::DoNotOptimize(peer.count->status());
         peer.draw();
     }
     state.counters["bytes"] = static_cast<double>(text.toUtf8().size());

@@ -1,6 +1,6 @@
 // The document window as the author meets it, beside what a Qt author would write instead (a QPlainTextEdit
-// with a QSyntaxHighlighter doing comparable regular-expression colouring, and a status label counted from
-// the whole text after every change):
+// with a QSyntaxHighlighter doing comparable regular-expression colouring, and a status label from a count
+// kept per block):
 // - one keystroke in the middle of documents of 1,000, 10,000 and 100,000 paragraphs: the key event, the
 //   colouring, the word count and its status label, the redraw and the paint of the window;
 // - opening a 1 MB Markdown file: reading it, colouring, composing, counting and the window's first paint.
@@ -155,15 +155,20 @@ struct PeerWindow {
         layout->addWidget(status);
         layout->addWidget(edit);
         highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
-        QObject::connect(edit, &QPlainTextEdit::textChanged,
-                         [this] { status->setText(markdownpeer::peerStatus(*edit->document())); });
+        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
+        counting = QObject::connect(edit, &QPlainTextEdit::textChanged,
+                                    [this] { status->setText(count->status()); });
         window.resize(kWindowWidth, kWindowHeight);
     }
+    // The highlighter changes the document once more as it goes, after the count.
+    ~PeerWindow() { QObject::disconnect(counting); }
 
     QWidget window;
     QLabel* status = nullptr;
     QPlainTextEdit* edit = nullptr;
     std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
+    std::unique_ptr<markdownpeer::PeerCount> count;
+    QMetaObject::Connection counting;
 };
 
 void BM_Keystroke_Window(benchmark::State& state) {

@@ -45,6 +45,23 @@ void FTUpdateTimer::tick() {
     parentControl->updateDraw();
 }
 
+void FTUpdateTimer::serveSoon() {
+    if (soonPending || !isRunning() || isDrivenByHand())
+        return;
+    soonPending = true;
+    // Posted behind the events already waiting, so that a burst of keys is handled before it draws;
+    // a timer stopped or driven by hand meanwhile has served the request already or leaves it to
+    // its ticks.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            soonPending = false;
+            if (isRunning() && !isDrivenByHand())
+                tick();
+        },
+        Qt::QueuedConnection);
+}
+
 FTInsertionPointTimer::FTInsertionPointTimer(FormattedText* control) : FTControlTimer(control, kPeriod) {}
 
 void FTInsertionPointTimer::start() {

@@ -38,6 +38,10 @@ private:
 // The deferred redraw: every 55 ms it serves the redraw and scroll requests that edits left. Starting
 // and stopping it each update the control at once, so a request pending when the focus goes is
 // served then.
+//
+// A request need not wait for the period: serveSoon serves it on the next pass of the event loop,
+// after the input that arrived with it, so that a key is on screen within a frame and keys that
+// arrive together are drawn once. Driven by hand, only ticks serve requests.
 class FTUpdateTimer : public FTControlTimer {
 public:
     static constexpr int kPeriod = 55;
@@ -47,6 +51,12 @@ public:
     void start();
     void stop();
     void tick() override;
+    // One tick on the next pass of the event loop while the timer runs there; any number of calls
+    // before it make one tick.
+    void serveSoon();
+
+private:
+    bool soonPending = false;
 };
 
 // The caret blink: shown and hidden every 333 ms. After start the caret shows for two periods

@@ -91,7 +91,8 @@ void FormattedText::Event_Open() {
     textIndex.invalidate();
     // The previous setting is not kept: opening switches updates on again unconditionally.
     setInhibitUpdates(true);
-    tripleClickTime = 2 * FTUtilities::getDoubleClickTime();
+    // The desktop's double-click interval, between each press of a series and the one before.
+    tripleClickTime = FTUtilities::getDoubleClickTime();
     inhibitScroll = true;
     adjustDisplayPicture();
     makeDocument();
@@ -192,6 +193,10 @@ void FormattedText::focusOutEvent(QFocusEvent* event) {
     // control, as they do when the menu is opened with the mouse.
     const Qt::FocusReason reason = event->reason();
     focusLostToMenus = reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason;
+    // A composition does not follow the focus elsewhere. A menu leaves it standing, as the command chosen
+    // there ends it before it edits.
+    if (!focusLostToMenus)
+        commitComposition();
     if (doc && focusState)
         Event_LostFocus();
     focusLostToMenus = false;

@@ -4,8 +4,11 @@
 #include "control/FTFlatTextIndex.h"
 #include "control/FTScrollbar.h"
 #include "control/FTTextRange.h"
+#include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "engine/undo/FTCUndoEmptyRuns.h"
+#include "engine/layout/FTDrawnSlice.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyState.h"
 
@@ -14,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FormattedTextOwner;
 class FTAutoCompleteWindow;
@@ -285,6 +290,8 @@ public:
     bool updatesInhibited() const { return inhibitUpdates; }
     bool getUpdateFlag() const { return updateFlag; }
     bool getScrollToCaretFlag() const { return scrollToCaretFlag; }
+    // The rows of the display picture the last drawing drew; none when it drew the whole picture.
+    const std::optional<QRegion>& getLastDrawnRows() const { return drawnRows; }
     // Shows or hides the caret when it may blink: editable, focused, nothing selected, no drag
     // selection, no picture in resize mode.
     virtual void blinkCaret(bool visible);
@@ -381,6 +388,9 @@ public:
                                   int step);
     // Brings the caret's line into view with a margin of 30 pixels at display scale 1.
     virtual void scrollToCaret();
+    // The top and bottom of the caret's line in display pixels of the whole scrolled content, as the
+    // vertical bar counts them; false for a caret that no page slice shows.
+    bool findCaretBand(int& top, int& bottom);
     // Scrolls by as much as the display point lies outside the display.
     virtual void scrollToMouse(int x, int y);
     virtual void scrollToSelection();
@@ -439,6 +449,9 @@ public:
     void SetIncompleteText(const QString& text, std::optional<FTTextRange> range);
     std::optional<FTTextRange> IncompleteTextRange() const { return SV_m_incompleteTextRange; }
     void DiscardIncompleteText();
+    // Ends a composition in progress as committed, before anything else changes the text: the input
+    // method is asked to commit when it serves this control; what it leaves is committed as marked.
+    void commitComposition();
     // A text-input command by its selector name; false (and logged) for one the control lacks.
     bool DoCommand(const QString& selector) { return SV_DoCmmand(selector); }
     virtual void SV_DeleteBackward();
@@ -917,6 +930,8 @@ protected:
         FTUtilities::ParagraphAttributes firstPa;
         // The run of an empty paragraph the insertion goes into: it replaces that run.
         std::shared_ptr<FTObject> emptyRun;
+        // The named styles before: RTF registers those of its style sheet.
+        FTStyleRegistries registries;
     };
     // In place of the selection (or at the caret).
     InsertionStep beginInsertionStep();
@@ -1051,6 +1066,7 @@ protected:
     // ---- mouse and clicks ----
     int tripleClickTime = 0;
     int clickCount = 0;
+    // When the last press of the click series came, in ticks.
     int mouseDownStartTime = -1;
     FTInsertionOffset lastClickOffset;
     int absoluteMouseDownTime = 0;
@@ -1132,6 +1148,8 @@ private:
     void moveSideways(bool right);
     void moveVertically(bool down);
     void extendByWord(bool forward);
+    // Page Up and Page Down: the view and the caret a display's height on, Shift selecting.
+    void movePage(bool down);
     void endCaretMove();
     // The marked text's own undo: what it replaced, taken when the composition began.
     struct Composition {
@@ -1141,10 +1159,75 @@ private:
         QString replacedXml;
         FTUtilities::ParagraphAttributes firstAttributes;
         std::shared_ptr<FTObject> emptyRun;
+        // The empty runs where the marked text goes in, which its removal gives back: the marked text
+        // leaves no trace, and what is committed is recorded from the text as it was.
+        FTCUndoEmptyRuns runs;
+        // Those of the replaced text's paragraphs, which its XML cannot carry beside a tab.
+        FTCUndoEmptyRuns replacedRuns;
     };
     void beginComposition(const std::optional<FTTextRange>& range);
     void removeMarkedText();
     void restoreReplacedText();
+    // Ends the composition without committing it while keeping a selection it replaced deleted, that
+    // deletion recorded as its own step.
+    void withdrawMarkedText();
+
+    // ---- redrawing what changed ----
+    // A redraw the input road, the completion or the caret blink asks for: served on the next pass of
+    // the event loop (and by the redraw timer), and limited to what changed unless another request
+    // asked for everything meanwhile.
+    void requestRedraw(bool scrollToCaret);
+    // What every line's drawing reads from the control besides its own paragraph and the caret; and
+    // whether something is drawn across the lines (a selection, a picture's handles, marked text,
+    // margin guides, a drag), which only a drawing of everything follows.
+    struct DrawingState {
+        int mode = 0;
+        double scale = 0.0;
+        double displayScale = 0.0;
+        bool hiDPT = false;
+        bool focus = false;
+        bool readOnly = false;
+        bool autoComplete = false;
+        bool showInvisibles = false;
+        bool showPilcrows = false;
+        bool acrossLines = false;
+        QColor caret;
+        QColor invisibles;
+        QColor text;
+        QColor page;
+        QColor links[4];
+
+        bool operator==(const DrawingState&) const = default;
+    };
+    DrawingState drawingState() const;
+    // The rows that changed since the last drawing: those of the slices shown now that were not shown
+    // at the same place then, and of the caret's slice then and now, with the rows they painted then;
+    // and the rows the slices shown then and not now painted. None when the whole picture must be
+    // drawn. `shown` gets the slices the drawing will show, `changed` the ids of those drawn anew.
+    std::optional<QRegion> changedRows(std::vector<FTDrawnSlice>& shown, std::vector<int>& changed);
+    // Draws the rows that changed and answers true; false when the whole picture must be drawn.
+    bool drawChanges(int x);
+    // What the display picture shows now, as the next drawing compares it.
+    void recordDrawing(int x);
+    // Asks the platform to repaint what the last drawing changed.
+    void repaintDrawn();
+
+    // The redraw in progress may draw only the rows that changed.
+    bool drawChangesOnly = false;
+    // A request that may stand for any change waits: the redraw that serves it draws everything.
+    bool everythingRequested = true;
+    // What the display picture shows as last drawn.
+    struct DrawnState {
+        bool valid = false;
+        int x = 0;
+        int y = 0;
+        QSize picture;
+        DrawingState state;
+        int caretSlice = -1;
+        std::vector<FTDrawnSlice> slices;
+    };
+    DrawnState drawn;
+    std::optional<QRegion> drawnRows;
 
     KeyState keyState;
     KeyBindings::Action currentAction;

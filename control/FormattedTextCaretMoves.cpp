@@ -1,5 +1,6 @@
 // The caret keys: the arrows with Shift and the word key (by word left and right, by paragraph up
-// and down), Home and End in their four forms, and the page keys, which scroll.
+// and down), Home and End in their four forms, and the page keys, which scroll and take the caret
+// with the page.
 
 #include "control/FormattedText.h"
 
@@ -43,11 +44,66 @@ bool FormattedText::handlePageKeys(bool inhibit) {
         handleEndKey();
     } else if (vScrollbar) {
         // A control without a vertical bar has nothing to page through.
-        const int step = getDisplayHeight();
-        const int value = vScrollbar->value() + (key == Key::PageUp ? -step : step);
-        vScrollbar->setValue(std::clamp(value, 0, vScrollbar->maximum()));
+        movePage(key == Key::PageDown);
     }
     return true;
+}
+
+void FormattedText::movePage(bool down) {
+    // As in the desktop's other text views, the caret keeps its place on the screen and its column
+    // while the page turns, and the next arrow key goes on from there; Shift selects on the way.
+    const bool extend = isShiftKeyPressed();
+    FTInsertionOffset fixed = doc->getInsertionOffset();
+    FTInsertionOffset start, end;
+    if (extend) {
+        dropEmptySelection();
+        if (doc->isSelected()) {
+            doc->getSelectionRange(start, end);
+            fixed = doc->getInsertionOffset().compare(start) <= 0 ? end : start;
+        }
+        doc->deselectAll();
+    } else if (takeSelection(start, end)) {
+        doc->setInsertionPoint(down ? end : start, false);
+    }
+    // The view moves only for a caret out of it: one in it keeps its place on the screen.
+    const auto showCaret = [this] {
+        int top = 0;
+        int bottom = 0;
+        if (findCaretBand(top, bottom) &&
+            (top < vScrollbar->value() || bottom > vScrollbar->value() + getDisplayHeight()))
+            scrollToCaret();
+    };
+    showCaret();
+    const int step = getDisplayHeight();
+    vScrollTo(vScrollbar->value() + (down ? step : -step));
+
+    // Line by line, so that the caret keeps its column, to the first line whose top lies a page from
+    // where it stood; from the first or the last line on to the document's start or end.
+    const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
+    int top = 0;
+    int bottom = 0;
+    if (findCaretBand(top, bottom)) {
+        const int target = top + (down ? step : -step);
+        for (;;) {
+            const FTInsertionOffset from = doc->getInsertionOffset();
+            doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
+            const FTInsertionOffset to = doc->getInsertionOffset();
+            if ((to == from && to.bias == from.bias) || !findCaretBand(top, bottom))
+                break;
+            if (down ? top >= target : top <= target)
+                break;
+        }
+    }
+    const FTInsertionOffset caret = doc->getInsertionOffset();
+    if (extend && caret != fixed)
+        doc->selectSegment(fixed, caret);
+    doc->setAnchor();
+    showCaret();
+    undo->startNewInsertion(caret);
+    setStyleBinding(nullptr);
+    callSelectionChangedEvent();
+    doc->blinkCaret(true);
+    update();
 }
 
 namespace {
@@ -107,7 +163,7 @@ void FormattedText::moveSideways(bool right) {
         if (isWordKeyPressed())
             right ? handleShiftOptionRightArrowKey() : handleShiftOptionLeftArrowKey();
         else
-            doc->addToSelection(right ? 1 : -1);
+            doc->addClusterToSelection(right);
     } else {
         FTInsertionOffset start, end;
         if (takeSelection(start, end)) {
@@ -135,7 +191,7 @@ void FormattedText::moveVertically(bool down) {
             // From the selection's end, or from one character before its start, the move goes on.
             if (down)
                 doc->setInsertionPoint(end, true);
-            else if (const auto before = start - 1)
+            else if (const auto before = doc->stepCluster(start, false))
                 doc->setInsertionPoint(*before, true);
         }
         if (isWordKeyPressed()) {
@@ -216,7 +272,12 @@ void FormattedText::handleHomeKey() {
     if (doc->isSelected())
         doc->getSelectionRange(start, end);
     if (shift && word) {
-        doc->selectSegment(doc->newInsertionOffset(0, 0), end);
+        // The caret goes to the start with the selection's end there, so that the next Shift key
+        // moves this end, and the view follows it.
+        const FTInsertionOffset documentStart = doc->newInsertionOffset(0, 0);
+        doc->selectSegment(documentStart, end);
+        doc->setInsertionPoint(documentStart, true);
+        doc->moveToPage(0);
         update(true, true);
     } else if (shift) {
         doc->setInsertionPoint(start, false);
@@ -245,7 +306,11 @@ void FormattedText::handleEndKey() {
         doc->getSelectionRange(start, end);
     if (shift && word) {
         const int last = doc->getParagraphCount() - 1;
-        doc->selectSegment(start, doc->newInsertionOffset(last, doc->getParagraph(last)->getLength()));
+        const FTInsertionOffset documentEnd =
+            doc->newInsertionOffset(last, doc->getParagraph(last)->getLength());
+        doc->selectSegment(start, documentEnd);
+        doc->setInsertionPoint(documentEnd, true);
+        doc->moveToPage(doc->getNumberOfPages());
         update(true, true);
     } else if (shift) {
         doc->setInsertionPoint(end, false);

@@ -54,6 +54,9 @@ void FormattedText::editCopyAction() {
 void FormattedText::editCutAction() {
     if (!doc || mReadOnly || !doc->isSelected())
         return;
+    commitComposition();
+    if (!doc->isSelected())
+        return;
     copySelected();
     recordSelectionDeletion(*doc, *undo, QStringLiteral("Cut"));
     // Typing after the cut goes on in the style of the first character cut.
@@ -91,8 +94,12 @@ void FormattedText::pasteFrom(const QMimeData& data) {
         }
     }
     if (FTFlavours::carries(data, FTFlavours::kRtf)) {
-        insertRTF(QString::fromLatin1(FTFlavours::read(data, FTFlavours::kRtf)));
-        return;
+        const QByteArray rtf = FTFlavours::read(data, FTFlavours::kRtf);
+        // Another program's bytes under the name of RTF that are no RTF: the next flavour goes in.
+        if (FTFlavours::looksLikeRtf(rtf)) {
+            insertRTF(QString::fromLatin1(rtf));
+            return;
+        }
     }
     if (data.hasUrls()) {
         const QStringList files = FTFlavours::localFiles(data);
@@ -130,6 +137,9 @@ void FormattedText::pasteFrom(const QMimeData& data) {
 
 void FormattedText::editClearAction() {
     if (!doc || mReadOnly || !doc->isSelected())
+        return;
+    commitComposition();
+    if (!doc->isSelected())
         return;
     const bool previous = setInhibitUpdates(true);
     recordSelectionDeletion(*doc, *undo, QStringLiteral("Clear"));

@@ -46,10 +46,9 @@ void FormattedText::insertCompletion(const QString& text) {
     setStyleBinding(nullptr);
     undo->startNewInsertion(doc->getInsertionOffset());
     callTextChanged();
-    // Served by the redraw timer, as after a typed key.
+    // Redrawn as after a typed key.
     doc->blinkCaret(true);
-    updateFlag = true;
-    scrollToCaretFlag = true;
+    requestRedraw(true);
 }
 
 void FormattedText::handleAutoCompleteKey() {

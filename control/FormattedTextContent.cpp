@@ -43,6 +43,8 @@ struct SelectionState {
 template <class Load>
 void replaceContent(FormattedText& control, FTDocument& document, FTCUndoManager& undo, bool canFail,
                     Load load) {
+    // The input method is told that its composition ended; a failed read keeps it as committed text.
+    control.commitComposition();
     const bool previous = control.setInhibitUpdates(true);
     const SelectionState selection(document);
     const QString before = canFail ? document.getXML() : QString();
@@ -106,6 +108,7 @@ void FormattedText::setRTF(const QString& rtf) {
 void FormattedText::deleteAll() {
     if (!doc)
         return;
+    commitComposition();
     doc->deleteAll();
     setStyleBinding(nullptr);
     // The records name places in the content that is gone.

@@ -94,57 +94,52 @@ void FormattedText::handleOptionDeleteWord(bool forward) {
     if (doc->isSelected())
         return;
     const FTInsertionOffset caret = doc->getInsertionOffset();
-    const int count = doc->getParagraphCount();
-    const int step = forward ? 1 : -1;
-    int p = caret.paragraph;
-    // Positions o are 1-based into the paragraph's text; outside 1..length there is no character,
-    // and no character divides no words.
-    int o = forward ? caret.offset : caret.offset - 1;
-    const auto isDivider = [&](int paragraph, int position) {
-        const FTParagraph* at = doc->getParagraph(paragraph);
-        if (!at)
-            return false;
-        const QString text = at->getText(true);
-        return position >= 1 && position <= text.size() && FTUtilities::isWordDivider(text.at(position - 1));
-    };
-    const auto lengthOf = [&](int paragraph) {
-        const FTParagraph* at = doc->getParagraph(paragraph);
-        return at ? at->getLength() : 0;
-    };
-    if (isDivider(p, o))
-        o += step;
-    while (p < count) {
-        const int length = lengthOf(p);
-        bool stopped = false;
-        while (o >= 0 && o <= length) {
-            if (isDivider(p, o)) {
-                stopped = true;
-                break;
-            }
-            o += step;
+    const FTParagraph* paragraph = doc->getParagraph(caret.paragraph);
+    if (!paragraph)
+        return;
+    const int length = paragraph->getLength();
+    const int offset = std::clamp(caret.offset, 0, length);
+    FTInsertionOffset from = doc->newInsertionOffset(caret.paragraph, offset);
+    FTInsertionOffset to = from;
+    if (forward ? offset == length : offset == 0) {
+        // At a paragraph's edge the key takes the paragraph break alone, as the plain key does:
+        // Markdown parts paragraphs with blank lines, and a word beyond them is not what was meant.
+        const int neighbour = caret.paragraph + (forward ? 1 : -1);
+        const FTParagraph* beyond = doc->getParagraph(neighbour);
+        if (!beyond)
+            return;
+        if (forward)
+            to = doc->newInsertionOffset(neighbour, 0);
+        else
+            from = doc->newInsertionOffset(neighbour, beyond->getLength());
+    } else {
+        // The blanks and signs next to the caret, then the word after them; never past the paragraph.
+        // Forward from inside a word, the blank or sign that ends it goes with it.
+        const QString text = paragraph->getText(true);
+        const int size = std::min(length, static_cast<int>(text.size()));
+        const auto dividesAt = [&text](int i) { return FTUtilities::isWordDivider(text.at(i)); };
+        int o = std::min(offset, size);
+        if (forward) {
+            const bool inWord = o < size && !dividesAt(o);
+            while (o < size && dividesAt(o))
+                ++o;
+            while (o < size && !dividesAt(o))
+                ++o;
+            if (inWord && o < size)
+                ++o;
+            to.offset = o;
+            to = doc->alignToCluster(to, true);
+        } else {
+            while (o > 0 && dividesAt(o - 1))
+                --o;
+            while (o > 0 && !dividesAt(o - 1))
+                --o;
+            from.offset = o;
+            from = doc->alignToCluster(from, false);
         }
-        if (stopped)
-            break;
-        // Off the paragraph's end: on into the neighbour, the paragraph break going with the word.
-        p += step;
-        if (p < 0) {
-            p = 0;
-            o = 0;
-            break;
-        }
-        o = forward ? 1 : lengthOf(p);
     }
-    FTInsertionOffset from = doc->newInsertionOffset(caret.paragraph, caret.offset);
-    FTInsertionOffset to = doc->newInsertionOffset(std::max(p, 0), std::max(o, 0));
     if (from == to)
         return;
-    if (from > to)
-        std::swap(from, to);
-    if (to.paragraph >= count) {
-        to = doc->newInsertionOffset(count - 1, lengthOf(count - 1));
-        if (from == to)
-            return;
-    }
     doc->selectSegment(from, to);
     // A word's deletion leaves the typing style as it was.
     saveUndoDelete(forward ? QStringLiteral("Forward Delete") : QStringLiteral("Delete"));

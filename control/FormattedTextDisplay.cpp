@@ -5,6 +5,7 @@
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
 #include "engine/items/FTItemSupport.h"
 
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using FTItemSupport::truncated;
 
@@ -92,25 +94,187 @@ QPainter* FormattedText::getDisplay() const {
 }
 
 void FormattedText::draw() {
+    // Only the redraw that serves a request of the input road or the caret blink may draw just the
+    // rows that changed; a drawing nested in it, or asked for by anything else, draws everything.
+    const bool changesOnly = std::exchange(drawChangesOnly, false);
+    drawnRows.reset();
     if (inhibitUpdates || !doc || picDisplay.isNull())
         return;
     hasMoved =
         hasMoved || yDisplayPosition != lastYDisplayPosition || xDisplayPosition != lastXDisplayPosition;
-    drawBackground();
-    QPainter* g = getDisplay();
-    raisePreDisplayDraw(*g);
     xDisplayAlignmentOffset = calculateDisplayAlignmentOffset(mDisplayAlignment);
     // In page and edit view the document places its page at x. In normal and single view each line
     // adds the horizontal display position itself, so x carries only the alignment: drawing and hit
     // testing then count the sideways scroll once.
     const bool pagePlacedAtX = isPageViewMode() || isEditViewMode();
     const int x = pagePlacedAtX ? xDisplayPosition + xDisplayAlignmentOffset : xDisplayAlignmentOffset;
+    if (changesOnly && drawn.x == x && drawChanges(x))
+        return;
+    drawBackground();
+    QPainter* g = getDisplay();
+    raisePreDisplayDraw(*g);
     doc->draw(x, yDisplayPosition, getDisplayHeight());
     drawIncompleteTextUnderline(*g);
     raisePostDisplayDraw(*g);
+    everythingRequested = false;
+    recordDrawing(x);
+}
+
+bool FormattedText::drawChanges(int x) {
+    std::vector<FTDrawnSlice> shown;
+    std::vector<int> changed;
+    std::optional<QRegion> rows = changedRows(shown, changed);
+    if (!rows)
+        return false;
+    const QRect picture = picDisplay.rect();
+    QPainter* g = getDisplay();
+    QRegion painted;
+    // A changed slice may paint past the rows it had then and has now (a descender, an accent, the
+    // caret): a second pass paints those rows as the slices that reach them draw them.
+    for (int pass = 0; pass < 2 && !rows->isEmpty(); ++pass) {
+        g->save();
+        g->setClipRegion(*rows);
+        if (pass == 0)
+            raisePreDisplayDraw(*g);
+        doc->drawChanges(x, yDisplayPosition, getDisplayHeight(), changed);
+        g->restore();
+        const std::vector<FTDrawnSlice>& placed = doc->getDrawnSlices();
+        // The slices did not come out where they were expected: all of them are drawn again.
+        if (placed.size() != shown.size() ||
+            !std::equal(placed.begin(), placed.end(), shown.begin(),
+                        [](const FTDrawnSlice& a, const FTDrawnSlice& b) { return a.samePlace(b); }))
+            return false;
+        painted += *rows;
+        QRegion beyond;
+        for (const FTDrawnSlice& slice : placed) {
+            if (!slice.ink.isEmpty() && std::binary_search(changed.begin(), changed.end(), slice.id))
+                beyond += QRect(0, slice.ink.top, picture.width(), slice.ink.bottom - slice.ink.top);
+        }
+        *rows = beyond.intersected(picture).subtracted(painted);
+        // What is left to paint changed no slice: every one is now the drawing of the first pass.
+        changed.clear();
+    }
+    if (!rows->isEmpty())
+        return false;
+    if (!painted.isEmpty()) {
+        g->save();
+        g->setClipRegion(painted);
+        drawIncompleteTextUnderline(*g);
+        raisePostDisplayDraw(*g);
+        g->restore();
+    }
+    recordDrawing(x);
+    drawnRows = painted;
+    return true;
+}
+
+void FormattedText::recordDrawing(int x) {
     lastYDisplayPosition = yDisplayPosition;
     lastXDisplayPosition = xDisplayPosition;
     hasMoved = false;
+    drawn.valid = true;
+    drawn.x = x;
+    drawn.y = yDisplayPosition;
+    drawn.picture = picDisplay.size();
+    drawn.state = drawingState();
+    drawn.caretSlice = doc->getInsertionPoint() ? doc->getInsertionPoint()->getCurrentProxyId() : -1;
+    drawn.slices = doc->getDrawnSlices();
+}
+
+FormattedText::DrawingState FormattedText::drawingState() const {
+    DrawingState state;
+    state.mode = getMode();
+    state.scale = scale;
+    state.displayScale = getDisplayScale();
+    state.hiDPT = mIsHiDPT;
+    state.focus = focusState;
+    state.readOnly = mReadOnly;
+    state.autoComplete = mAutoComplete;
+    state.showInvisibles = mShowInvisibles;
+    state.showPilcrows = mShowPilcrows;
+    state.acrossLines = doc->isSelected() || doc->isInResizeMode() || SV_m_incompleteTextRange.has_value() ||
+                        mShowMarginGuides || inMouseDrag || inDragAndDrop || dragHovering;
+    state.caret = mCaretColor;
+    state.invisibles = mInvisiblesColor;
+    state.text = mDefaultTextColor;
+    state.page = doc->getPageBackgroundColor();
+    state.links[0] = mDefaultHyperLinkColor;
+    state.links[1] = mDefaultHyperLinkColorDisabled;
+    state.links[2] = mDefaultHyperLinkColorRollover;
+    state.links[3] = mDefaultHyperLinkColorVisited;
+    return state;
+}
+
+std::optional<QRegion> FormattedText::changedRows(std::vector<FTDrawnSlice>& shown,
+                                                  std::vector<int>& changed) {
+    const DrawingState state = drawingState();
+    // Only the continuous page drawn straight onto the picture is drawn slice by slice, and only from
+    // a picture drawn whole in the same state at the same place.
+    if (!drawn.valid || hasMoved || isPageViewMode() || scale < 1.0 || state.acrossLines ||
+        !(state == drawn.state) || drawn.y != yDisplayPosition || drawn.picture != picDisplay.size())
+        return std::nullopt;
+    shown = doc->getNormalViewSlices(yDisplayPosition);
+
+    // The slices drawn then, by id.
+    std::vector<const FTDrawnSlice*> then;
+    then.reserve(drawn.slices.size());
+    for (const FTDrawnSlice& slice : drawn.slices)
+        then.push_back(&slice);
+    std::sort(then.begin(), then.end(),
+              [](const FTDrawnSlice* a, const FTDrawnSlice* b) { return a->id < b->id; });
+    const auto drawnThen = [&then](int id) -> const FTDrawnSlice* {
+        const auto it = std::lower_bound(then.begin(), then.end(), id,
+                                         [](const FTDrawnSlice* slice, int key) { return slice->id < key; });
+        return it != then.end() && (*it)->id == id ? *it : nullptr;
+    };
+
+    QRegion rows;
+    const auto add = [&rows, this](int top, int bottom) {
+        if (bottom > top)
+            rows += QRect(0, top, picDisplay.width(), bottom - top);
+    };
+    // The caret is drawn by its slice: the slice it stood in and the one it stands in are drawn anew.
+    const int caretSlice = doc->getInsertionPoint() ? doc->getInsertionPoint()->getCurrentProxyId() : -1;
+    std::vector<int> kept;
+    for (const FTDrawnSlice& slice : shown) {
+        const FTDrawnSlice* before = drawnThen(slice.id);
+        if (before && before->samePlace(slice) && slice.id != caretSlice && slice.id != drawn.caretSlice) {
+            kept.push_back(slice.id);
+            continue;
+        }
+        changed.push_back(slice.id);
+        add(slice.top, slice.top + slice.height);
+        if (before) {
+            add(before->top, before->top + before->height);
+            add(before->ink.top, before->ink.bottom);
+        }
+    }
+    // What the slices gone from the display, or gone elsewhere, painted then.
+    std::sort(kept.begin(), kept.end());
+    std::sort(changed.begin(), changed.end());
+    for (const FTDrawnSlice& slice : drawn.slices) {
+        if (std::binary_search(kept.begin(), kept.end(), slice.id))
+            continue;
+        add(slice.top, slice.top + slice.height);
+        add(slice.ink.top, slice.ink.bottom);
+    }
+    return rows.intersected(picDisplay.rect());
+}
+
+void FormattedText::repaintDrawn() {
+    if (!drawnRows) {
+        QWidget::update();
+        return;
+    }
+    // The picture's rows on the screen, from the frame's left edge to the picture's right.
+    const double ratio = devicePixelRatioUsed();
+    const int origin = displayOrigin();
+    for (const QRect& band : *drawnRows) {
+        const int top = truncated(std::floor((band.top() + origin) / ratio));
+        const int bottom = truncated(std::ceil((band.bottom() + 1 + origin) / ratio));
+        const int right = truncated(std::ceil((band.right() + 1 + origin) / ratio));
+        QWidget::update(QRect(0, top, right, bottom - top));
+    }
 }
 
 void FormattedText::drawBackground() {

@@ -135,6 +135,8 @@ void FormattedText::Event_DropObject(const QMimeData* item, int action, const QP
 void FormattedText::callDropObject(const QMimeData* item, int action, const QPoint& position) {
     if (!doc || mReadOnly || !item)
         return;
+    // The drop point is found in the text as it will stay, whoever takes the drop.
+    commitComposition();
     if (raiseDropObject(item, action))
         return;
 
@@ -196,10 +198,15 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
                 // Another program's fragment that is not the engine's XML: the next form goes in.
             }
         }
+        // Bytes under the name of RTF that are no RTF give way to the next form.
+        const auto carriesRtf = [&] {
+            return items.RawDataAvailable(FTFlavours::kRtf) &&
+                   FTFlavours::looksLikeRtf(items.RawData(FTFlavours::kRtf));
+        };
         if (!inserted && items.PictureAvailable()) {
             placeCaret();
             insertPicture(items.picture(), items.folderItem());
-        } else if (!inserted && items.RawDataAvailable(FTFlavours::kRtf)) {
+        } else if (!inserted && carriesRtf()) {
             placeCaret();
             insertRTF(QString::fromLatin1(items.RawData(FTFlavours::kRtf)));
         } else if (!inserted && items.TextAvailable()) {

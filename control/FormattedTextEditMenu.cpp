@@ -116,6 +116,8 @@ bool FormattedText::_EditClear_Action() {
 void FormattedText::editUndoAction() {
     if (!undo || mReadOnly)
         return;
+    // A composition is committed first, and is then what the undo takes back.
+    commitComposition();
     undo->undo();
     callTextChanged();
     update(true, true);
@@ -124,6 +126,7 @@ void FormattedText::editUndoAction() {
 void FormattedText::editRedoAction() {
     if (!undo || mReadOnly)
         return;
+    commitComposition();
     undo->redo();
     callTextChanged();
     update(true, true);

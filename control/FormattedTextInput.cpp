@@ -13,6 +13,8 @@
 #include "engine/undo/FTCUndoManager.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QVariant>
@@ -338,6 +340,7 @@ void FormattedText::beginComposition(const std::optional<FTTextRange>& range) {
             started.replacedXml = doc->getXML(start, end);
             started.firstAttributes = doc->getParagraph(start.paragraph)->getParagraphAttributes();
             started.emptyRun = FTCUndoManager::getEmptyRun(*doc, start.paragraph);
+            started.replacedRuns.capture(*doc, start.paragraph, end.paragraph);
             doc->deleteSelected();
         } else {
             doc->deselectAll();
@@ -345,6 +348,7 @@ void FormattedText::beginComposition(const std::optional<FTTextRange>& range) {
     }
     if (!started.replaced)
         started.start = doc->getInsertionOffset();
+    started.runs.capture(*doc, started.start.paragraph, started.start.paragraph);
     composition = started;
 }
 
@@ -355,6 +359,8 @@ void FormattedText::removeMarkedText() {
     const FTInsertionOffset end = SV_getInsertionOffsetFromOffset(SV_m_incompleteTextRange->endLocation());
     doc->deselectAll();
     doc->deleteSegment(start, end);
+    if (composition)
+        composition->runs.restore(*doc);
     doc->setInsertionPoint(start, true);
     SV_m_incompleteTextRange->length = 0;
 }
@@ -374,6 +380,7 @@ void FormattedText::restoreReplacedText() {
         paragraph->makeDirty();
     }
     doc->insertXml(c.replacedXml, true, true);
+    c.replacedRuns.restore(*doc);
     doc->selectSegment(c.start, c.end);
 }
 
@@ -396,6 +403,34 @@ void FormattedText::SetIncompleteText(const QString& text, std::optional<FTTextR
     SV_m_incompleteTextRange = FTTextRange{end - length, length};
     callTextChanged();
     endInput(wasInhibited);
+}
+
+void FormattedText::withdrawMarkedText() {
+    removeMarkedText();
+    if (composition && composition->replaced) {
+        restoreReplacedText();
+        saveUndoDelete(QStringLiteral("Delete"));
+        doc->deleteSelected();
+    }
+    composition.reset();
+    SV_m_incompleteTextRange.reset();
+}
+
+void FormattedText::commitComposition() {
+    if (!composition || !doc)
+        return;
+    // Asked first, the input method commits what it would have committed itself (the candidate it shows
+    // converted, say); offered to another widget, its commit would land there.
+    const bool served = QGuiApplication::focusObject() == this;
+    if (served)
+        QGuiApplication::inputMethod()->commit();
+    if (!composition)
+        return;
+    const QString marked = SV_m_incompleteTextRange ? TextForRange(SV_m_incompleteTextRange) : QString();
+    InsertText(marked, std::nullopt);
+    // The input method must not go on composing what is now text.
+    if (served)
+        QGuiApplication::inputMethod()->reset();
 }
 
 void FormattedText::DiscardIncompleteText() {
@@ -530,6 +565,10 @@ void FormattedText::inputMethodEvent(QInputMethodEvent* event) {
     const QString preedit = event->preeditString();
     std::optional<FTTextRange> replacement;
     if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+        // Every event replaces the marked text as a whole, and the replacement counts from the caret in
+        // the text without it (the characters before the composition, which a correction replaces).
+        if (composition && !mReadOnly)
+            withdrawMarkedText();
         // Relative to the caret, within the text.
         const int caret = SV_getOffsetFromInsertionOffset(doc->getInsertionOffset());
         const int from = std::max(caret + event->replacementStart(), 0);
@@ -565,8 +604,23 @@ QVariant FormattedText::inputMethodQuery(Qt::InputMethodQuery query) const {
     auto* self = const_cast<FormattedText*>(this);
     if (!doc)
         return QWidget::inputMethodQuery(query);
-    const FTInsertionOffset caret = doc->getInsertionOffset();
+    FTInsertionOffset caret = doc->getInsertionOffset();
     const FTParagraph* paragraph = doc->getParagraph(caret.paragraph);
+    // The input method owns the marked text and keeps it out of the text it is told about: the caret
+    // stands where the marked text begins.
+    QString surrounding = paragraph ? paragraph->getText(false) : QString();
+    bool composing = false;
+    if (composition && SV_m_incompleteTextRange && paragraph) {
+        const FTInsertionOffset from =
+            self->SV_getInsertionOffsetFromOffset(SV_m_incompleteTextRange->location);
+        const FTInsertionOffset to =
+            self->SV_getInsertionOffsetFromOffset(SV_m_incompleteTextRange->endLocation());
+        if (from.paragraph == caret.paragraph && to.paragraph == caret.paragraph) {
+            surrounding.remove(from.offset, to.offset - from.offset);
+            caret.offset = from.offset;
+            composing = true;
+        }
+    }
     switch (query) {
     case Qt::ImEnabled:
         return IsEditable();
@@ -583,12 +637,12 @@ QVariant FormattedText::inputMethodQuery(Qt::InputMethodQuery query) const {
         return QRectF(topLeft.x(), topLeft.y(), 1.0, place->height() / ratio).toAlignedRect();
     }
     case Qt::ImSurroundingText:
-        return paragraph ? paragraph->getText(false) : QString();
+        return surrounding;
     case Qt::ImCursorPosition:
-        return std::clamp(caret.offset, 0, paragraph ? paragraph->getLength() : 0);
+        return std::clamp(caret.offset, 0, static_cast<int>(surrounding.size()));
     case Qt::ImAnchorPosition: {
-        if (!doc->isSelected() || !paragraph)
-            return std::clamp(caret.offset, 0, paragraph ? paragraph->getLength() : 0);
+        if (!doc->isSelected() || !paragraph || composing)
+            return std::clamp(caret.offset, 0, static_cast<int>(surrounding.size()));
         FTInsertionOffset start, end;
         doc->getSelectionRange(start, end);
         // The selection's far end, held to the caret's paragraph.
@@ -609,9 +663,9 @@ QVariant FormattedText::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAbsolutePosition:
         return self->SV_getOffsetFromInsertionOffset(caret);
     case Qt::ImTextBeforeCursor:
-        return paragraph ? paragraph->getText(false).left(std::max(caret.offset, 0)) : QString();
+        return surrounding.left(std::max(caret.offset, 0));
     case Qt::ImTextAfterCursor:
-        return paragraph ? paragraph->getText(false).mid(std::max(caret.offset, 0)) : QString();
+        return surrounding.mid(std::max(caret.offset, 0));
     case Qt::ImFont: {
         const int index = self->SV_getOffsetFromInsertionOffset(caret);
         QFont font(self->FontNameAtLocation(index));

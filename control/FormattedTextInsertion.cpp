@@ -41,8 +41,10 @@ FormattedText::InsertionStep FormattedText::beginInsertionStep() {
 }
 
 FormattedText::InsertionStep FormattedText::beginInsertionStep(const FTInsertionOffset& position) {
-    InsertionStep step{QString(), heldToParagraph(*doc, position), FTInsertionOffset(doc.get()), {}, nullptr};
+    InsertionStep step;
+    step.start = heldToParagraph(*doc, position);
     step.end = step.start;
+    step.registries = FTStyleRegistries::of(*doc);
     if (const FTParagraph* paragraph = doc->getParagraph(step.start.paragraph))
         step.firstPa = paragraph->getParagraphAttributes();
     step.emptyRun = FTCUndoManager::getEmptyRun(*doc, step.start.paragraph);
@@ -61,7 +63,7 @@ FTInsertionOffset FormattedText::recordInsertionStep(InsertionStep step, const Q
         after = step.start;
     const QString inserted = doc->getXML(step.start, after);
     undo->saveCustomInsertion(name, step.start, step.end, after, step.replaced, inserted, step.firstPa,
-                              step.emptyRun);
+                              step.emptyRun, &step.registries);
     return after;
 }
 
@@ -72,6 +74,9 @@ void FormattedText::insertWithUndo(const QString& name, const std::function<void
         explicit WaitPointer(FormattedText& c) : control(c) { control.setMouseCursor(Qt::WaitCursor); }
         ~WaitPointer() { control.setMouseCursor(Qt::ArrowCursor); }
     } wait(*this);
+    // What goes in finds the composed text committed, not marked text that the end of its composition
+    // would take out again.
+    commitComposition();
     const InsertionStep step = beginInsertionStep();
     insert();
     recordInsertionStep(step, name);

@@ -59,6 +59,29 @@ QString keyText(const QKeyEvent& event) {
     }
 }
 
+// A modifier or lock key pressed on its own types nothing, moves nothing and is no key for the owner:
+// it only changes what the next key or click means.
+bool isModifierAlone(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isPrintable(const QString& text) {
     return !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
 }
@@ -114,10 +137,12 @@ bool FormattedText::focusNextPrevChild(bool next) {
 
 void FormattedText::keyPressEvent(QKeyEvent* event) {
     keyState.press(*event);
-    if (!doc) {
+    if (!doc || isModifierAlone(event->key())) {
         event->ignore();
         return;
     }
+    // A key the input method did not take acts on committed text, never on marked text it would leave stale.
+    commitComposition();
     currentAction = KeyBindings::actionFor(*event);
     currentModifiers = event->modifiers();
     currentKeypadEnter = event->key() == Qt::Key_Enter && event->modifiers().testFlag(Qt::KeypadModifier);
@@ -222,8 +247,7 @@ bool FormattedText::beginInput() {
 void FormattedText::endInput(bool wasInhibited) {
     doc->blinkCaret(true);
     setInhibitUpdates(wasInhibited);
-    updateFlag = true;
-    scrollToCaretFlag = true;
+    requestRedraw(true);
 }
 
 void FormattedText::typeText(const QString& text, const FTInsertionOffset& position) {
@@ -247,10 +271,13 @@ bool FormattedText::callKeyDown(const QString& key) {
     }
     const int code = key.isEmpty() ? 0 : key.at(0).unicode();
     // Ctrl with a key that moves nothing and deletes nothing is a menu shortcut; Ctrl with Alt and a
-    // character is the AltGr of some keyboards and types.
+    // character is the AltGr of some keyboards and types. Alt with a character is a menu's letter
+    // or nothing, never text: this desktop's AltGr arrives without the Alt modifier.
     const bool control = currentModifiers.testFlag(Qt::ControlModifier);
-    const bool altGr = control && currentModifiers.testFlag(Qt::AltModifier) && code >= 32;
-    if (control && !altGr && currentAction.key == KeyBindings::Key::None && code != 8 && code != 127) {
+    const bool alt = currentModifiers.testFlag(Qt::AltModifier);
+    const bool altGr = control && alt && code >= 32;
+    const bool shortcut = control ? !altGr : alt && code >= 32;
+    if (shortcut && currentAction.key == KeyBindings::Key::None && code != 8 && code != 127) {
         setInhibitUpdates(wasInhibited);
         return false;
     }

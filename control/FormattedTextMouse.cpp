@@ -90,6 +90,8 @@ void FormattedText::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    // Whatever the press does (a caret elsewhere, a drag, a menu) acts on text, not on a composition.
+    commitComposition();
     const MouseEventScope scope(*this, *event);
     const QPoint at = widgetToDisplay(event->position());
     mousePressTracked = callMouseDown(at.x(), at.y()) && button == Qt::LeftButton;
@@ -274,6 +276,8 @@ void FormattedText::handleClickCount(int x, int y) {
     // that extends from it: counted into a series, a quick second one would select a word instead.
     const bool extending = mouseModifiers() & Qt::ShiftModifier;
     if (inWindow && !extending && clickCount >= 1 && clickCount <= 3 && samePlace(anchorOffset, lastClickOffset)) {
+        // Each press counts from the one before it, as on the rest of the desktop.
+        mouseDownStartTime = now;
         ++clickCount;
         return;
     }
@@ -336,9 +340,12 @@ void FormattedText::handleDoubleClick(int x, int y) {
         if (s <= e && !text.mid(s - 1, e - s + 1).trimmed().isEmpty()) {
             doc->deselectAll();
             const int index = caret.paragraph;
-            doc->selectSegment(index, s - 1, index, e);
-            anchorLeft = doc->newInsertionOffset(index, s - 1);
-            anchorRight = doc->newInsertionOffset(index, e);
+            // The word holds its clusters whole: a keycap's sign or an accent on a divider goes with it.
+            const FTInsertionOffset from = doc->alignToCluster(doc->newInsertionOffset(index, s - 1), false);
+            const FTInsertionOffset to = doc->alignToCluster(doc->newInsertionOffset(index, e), true);
+            doc->selectSegment(from, to);
+            anchorLeft = from;
+            anchorRight = to;
             anchorType = 2;
             update(true, true);
         }

@@ -184,5 +184,5 @@ FTInsertionOffset FormattedText::findAnchorPosition(int unit, const FTInsertionO
         offset = divider ? k - 1 : std::min(FTUtilities::findEndOfWord(text, k, true), length);
     else
         offset = divider ? k : FTUtilities::findEndOfWord(text, k, false) - 1;
-    return doc->newInsertionOffset(position.paragraph, std::max(offset, 0));
+    return doc->alignToCluster(doc->newInsertionOffset(position.paragraph, std::max(offset, 0)), forward);
 }

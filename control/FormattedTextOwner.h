@@ -62,13 +62,17 @@ public:
     virtual void DoubleClick(FormattedText& control, int x, int y) {}
     virtual bool DragEnter(FormattedText& control, const QMimeData* item, int action) { return false; }
     virtual void DragExit(FormattedText& control, const QMimeData* item, int action) {}
-    // The ten drawing values are the line drawing's own, passed through unchanged.
+    // The ten drawing values are the line drawing's own, passed through unchanged. Raised for the lines
+    // a drawing places; the redraw after a key or a blink of the caret leaves the lines of paragraphs
+    // that did not change where they stand, without raising it for them.
     virtual void DrawLine(FormattedText& control, FTParagraphProxy* slice, FTLine* line, QPainter& g,
                           bool drawBeforeSpace, int firstIndent, int page, double x, double y, int leftLimit,
                           int rightLimit, int alignment, bool printing, double printScale) {}
+    // A dropped file the control does not read itself; what the owner inserts at the position goes into the
+    // control's own "Drop" step, so the owner records nothing.
     virtual void DropFolderItem(FormattedText& control, const QString& file,
                                 const FTInsertionOffset& position) {}
-    // True: the owner took the drop.
+    // True: the owner took the drop, and records whatever it changed.
     virtual bool DropObject(FormattedText& control, const QMimeData* item, int action) { return false; }
     virtual void EnableMenuItems(FormattedText& control) {}
     // None: the control has no bar in that direction.
@@ -102,8 +106,12 @@ public:
     virtual void ObjectDoubleClick(FormattedText& control, FTObject* item) {}
     virtual void Open(FormattedText& control) {}
     virtual void Paint(FormattedText& control, QPainter& g) {}
-    // True: the owner inserted the pasted content itself.
+    // True: the owner inserted the pasted content itself, without recording it: the control records the
+    // paste as one step either way.
     virtual bool PasteAction(FormattedText& control) { return false; }
+    // The drawing events of the display picture. The redraw after a key or a blink of the caret draws
+    // only the rows that changed, with g clipped to them: an owner that draws something of its own that
+    // changes asks for a whole redraw (update() or update(compose, redraw)) when it does.
     virtual void PostDisplayDraw(FormattedText& control, QPainter& g) {}
     virtual void PostPageDraw(FormattedText& control, QPainter& g, FTPage* page, bool printing,
                               double printScale) {}

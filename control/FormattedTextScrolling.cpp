@@ -190,16 +190,15 @@ void FormattedText::mouseWheelScroll(FTScrollbar* horizontal, FTScrollbar* verti
         vertical->setValue(vertical->value() + deltaY * step);
 }
 
-void FormattedText::scrollToCaret() {
+bool FormattedText::findCaretBand(int& top, int& bottom) {
     if (!doc)
-        return;
-    const int margin = truncated(getDisplayScale() * 30);
+        return false;
     FTInsertionPoint* caret = doc->getInsertionPoint();
     FTParagraphProxyServices* found = caret ? caret->getCurrentProxyParagraph() : nullptr;
     FTParagraphProxy* slice = found ? found->asProxy() : nullptr;
-    // A caret without a page slice has no place to scroll to.
+    // A caret without a page slice has no place.
     if (!slice || !slice->getParent())
-        return;
+        return false;
     const int offset = caret->position().offset;
     const double drawScale = getDisplayScale();
     // Below a zoom of 1 the page is drawn at scale 1 and shrunk into the display.
@@ -209,10 +208,22 @@ void FormattedText::scrollToCaret() {
     const double pageTop = isPageViewMode() ? doc->getStartOfPageDistance(slice->getAbsolutePage()) : 0.0;
     const double sliceTop =
         isPageViewMode() ? pageViewSliceTop(*doc, *slice, drawScale) : slice->getYPosition();
-    const int top = truncated(pageTop + shrink * (sliceTop + lineTop));
-    const int bottom = truncated(pageTop + shrink * (sliceTop + lineBottom));
-    if (bottom < 0)
+    top = truncated(pageTop + shrink * (sliceTop + lineTop));
+    bottom = truncated(pageTop + shrink * (sliceTop + lineBottom));
+    return true;
+}
+
+void FormattedText::scrollToCaret() {
+    int top = 0;
+    int bottom = 0;
+    if (!findCaretBand(top, bottom) || bottom < 0)
         return;
+    const int margin = truncated(getDisplayScale() * 30);
+    FTInsertionPoint* caret = doc->getInsertionPoint();
+    FTParagraphProxy* slice = caret->getCurrentProxyParagraph()->asProxy();
+    // Below a zoom of 1 the page is drawn at scale 1 and shrunk into the display.
+    const double shrink = scale < 1.0 ? scale : 1.0;
+    const double drawScale = getDisplayScale();
 
     if (vScrollbar) {
         const int scrolled = vScrollbar->value();

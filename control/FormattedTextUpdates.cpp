@@ -7,12 +7,25 @@
 #include "engine/document/FTDocument.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <utility>
 
 void FormattedText::update() {
-    if (!inhibitUpdates)
-        updateFlag = true;
+    // The request may stand for any change, also where it is lost: the next redraw draws everything.
+    everythingRequested = true;
+    if (inhibitUpdates)
+        return;
+    updateFlag = true;
+    if (updateTimer)
+        updateTimer->serveSoon();
+}
+
+void FormattedText::requestRedraw(bool scrollToCaret) {
+    updateFlag = true;
+    scrollToCaretFlag = scrollToCaretFlag || scrollToCaret;
+    if (updateTimer)
+        updateTimer->serveSoon();
 }
 
 void FormattedText::update(bool compose, bool redraw) {
@@ -29,16 +42,23 @@ void FormattedText::update(bool compose, bool redraw) {
         doc->compose();
         adjustScrollbarParameters();
     }
-    if (redraw)
-        draw();
-    QWidget::update();
+    if (!redraw) {
+        QWidget::update();
+        return;
+    }
+    draw();
+    repaintDrawn();
 }
 
 void FormattedText::updateDraw() {
     if (inhibitUpdates || !doc)
         return;
-    if (updateFlag)
+    if (updateFlag) {
+        // Only the requests whose changes the slices and the caret show leave the redraw free to draw
+        // what changed.
+        const QScopedValueRollback<bool> changesOnly(drawChangesOnly, !everythingRequested);
         update(doc->hasDirtyParagraphs(), true);
+    }
     if (scrollToCaretFlag) {
         scrollToCaret();
         scrollToCaretFlag = false;
@@ -83,7 +103,9 @@ void FormattedText::blinkCaret(bool visible) {
     if (doc->isInResizeMode())
         return;
     doc->blinkCaret(visible);
-    update();
+    // As any request, lost while updates are held back.
+    if (!inhibitUpdates)
+        requestRedraw(false);
 }
 
 void FormattedText::clearKeyStrokeTiming() {

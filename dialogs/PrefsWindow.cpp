@@ -107,13 +107,15 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     connect(pbSave, &QPushButton::clicked, this, &PrefsWindow::pbSave_Action);
 }
 
+// The pop-up shows the font the editor really uses, which is not the stored one when that is not installed;
+// the stored name stays until the author picks a font.
 void PrefsWindow::pmFont_Open() {
-    const QString stored = AppPrefs::read(*app.prefs, AppPrefs::textFont);
+    const QString inUse = docWindow::fontFamilyInUse(AppPrefs::read(*app.prefs, AppPrefs::textFont));
     const QStringList families = QFontDatabase::families();
     int chosen = 0;
     for (int i = 0; i < families.size(); ++i) {
         pmFont->addItem(families.at(i));
-        if (families.at(i).compare(stored, Qt::CaseInsensitive) == 0)
+        if (families.at(i).compare(inUse, Qt::CaseInsensitive) == 0)
             chosen = i;
     }
     pmFont->setCurrentIndex(chosen);

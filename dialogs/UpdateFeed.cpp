@@ -67,9 +67,21 @@ QString downloadFileName(const QUrl& url) {
     const QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
     if (name.isEmpty() || name.startsWith(u'.'))
         return {};
-    for (const QChar c : name)
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+    for (const char32_t c : name.toUcs4()) {
+        if (c == u'/' || c == u'\\')
             return {};
+        // Invisible characters make a name read as another in "Download Complete!": a right-to-left override
+        // before "gpj.exe" shows a program as a picture, and a line separator splits the name in two.
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return {};
+        default:
+            break;
+        }
+    }
     return name;
 }
 
@@ -79,7 +91,10 @@ bool isPermittedDownload(const QUrl& download, const QUrl& feed) {
     const QString scheme = download.scheme().toLower();
     if (scheme == u"https")
         return true;
-    return scheme == u"http" && download.host().compare(feed.host(), Qt::CaseInsensitive) == 0;
+    // Anyone on the path can swap a plain HTTP file, so the feed only vouches for one when it came the same
+    // way from the same host: an HTTPS feed would otherwise lend its trust to a file nobody protected.
+    return scheme == u"http" && feed.scheme().compare(u"http", Qt::CaseInsensitive) == 0 &&
+           download.host().compare(feed.host(), Qt::CaseInsensitive) == 0;
 }
 
 QString kilobytesText(qint64 kilobytes, const QLocale& locale) {

@@ -27,12 +27,12 @@ namespace UpdateRules {
 int compareVersions(QStringView a, QStringView b);
 
 // The name to save a download under: the last segment of the URL's path, decoded. Empty when there is no
-// safe name: nothing after the last "/", a separator or control character in it, or a leading dot (which
-// would make it hidden or point at a folder).
+// safe name: nothing after the last "/", a separator in it, a control, format (bidirectional, zero-width)
+// or line-separating character, or a leading dot (which would make it hidden or point at a folder).
 QString downloadFileName(const QUrl& url);
 
-// Whether the program may fetch `download` on the feed's word: over HTTPS always, over plain HTTP only from
-// the feed's own host.
+// Whether the program may fetch `download` on the feed's word: over HTTPS always, over plain HTTP only when
+// the feed itself came over plain HTTP from the same host.
 bool isPermittedDownload(const QUrl& download, const QUrl& feed);
 
 // The download progress count: kilobytes grouped by thousands in `locale`, and no digit at all for 0.

@@ -1,5 +1,7 @@
 #include "dialogs/UpdateInteraction.h"
 
+#include "platform/MessagePresenter.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -13,13 +15,16 @@ QString boxTitle() {
 } // namespace
 
 void DesktopUpdateInteraction::inform(QWidget* parent, const QString& message) {
-    QMessageBox::information(parent, boxTitle(), message);
+    QMessageBox box(QMessageBox::Information, boxTitle(), message, QMessageBox::Ok, parent);
+    showTextsAsPlainText(box);
+    box.exec();
 }
 
 void DesktopUpdateInteraction::reportError(QWidget* parent, const QString& message, const QString& detail) {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, boxTitle(), message, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
+    showTextsAsPlainText(box);
     box.exec();
 }
 
@@ -33,6 +38,7 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
     QPushButton* website = box.addButton(QObject::tr("Go to Website"), QMessageBox::ActionRole);
     box.setDefaultButton(download);
     box.setEscapeButton(cancel);
+    showTextsAsPlainText(box);
     box.exec();
     if (box.clickedButton() == download)
         return Offer::Download;
@@ -48,6 +54,7 @@ bool DesktopUpdateInteraction::offerToOpen(QWidget* parent, const QString& messa
     QPushButton* no = box.addButton(QObject::tr("No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    showTextsAsPlainText(box);
     box.exec();
     return box.clickedButton() == yes;
 }

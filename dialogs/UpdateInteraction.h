@@ -25,7 +25,7 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
-// Real message boxes and the desktop's handlers.
+// Real message boxes and the desktop's handlers. Every box shows its texts as plain text.
 class DesktopUpdateInteraction : public UpdateInteraction {
 public:
     void inform(QWidget* parent, const QString& message) override;

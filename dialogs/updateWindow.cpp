@@ -4,10 +4,12 @@
 #include "dialogs/UpdateInteraction.h"
 #include "prefs/prefsClass.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 const QString UpdateSettings::feedKey = QStringLiteral("updatefeedurl");
 const QString UpdateSettings::defaultFeedUrl =
@@ -47,6 +50,12 @@ int httpStatus(const QNetworkReply* reply) {
 
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
+}
+
+// The body size a server announced, or -1.
+qint64 announcedSize(const QNetworkReply* reply) {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
 }
 
 QString existingFolder(QStandardPaths::StandardLocation location) {
@@ -90,7 +99,14 @@ updateWindow::updateWindow(UpdateSettings settingsIn, QWidget* parent)
     silence = new QTimer(this);
     silence->setSingleShot(true);
     silence->setInterval(settings.timeout);
-    connect(silence, &QTimer::timeout, this, &updateWindow::timedOut);
+    connect(silence, &QTimer::timeout, this, [this] { timedOut(tr("The server did not answer in time.")); });
+    // The silence timer restarts with every piece; this one does not, so a server that trickles without end
+    // cannot hold the check open.
+    feedClock = new QTimer(this);
+    feedClock->setSingleShot(true);
+    feedClock->setInterval(settings.feedTimeLimit);
+    connect(feedClock, &QTimer::timeout, this,
+            [this] { timedOut(tr("The update information did not arrive in time.")); });
     connect(PushButton1, &QPushButton::clicked, this, &updateWindow::cancelPressed);
     // Escape and the close box end the check as Cancel does.
     connect(this, &QDialog::rejected, this, &updateWindow::cancelPressed);
@@ -128,16 +144,14 @@ void updateWindow::checkFromMenu(const prefsClass& prefs) {
         window->exec();
 }
 
-QNetworkReply* updateWindow::get(const QUrl& url) {
-    QNetworkRequest request(url);
+QNetworkReply* updateWindow::get(QNetworkRequest request) {
     // Following a redirect never gives up HTTPS, and a plain HTTP address may only lead to its own host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         url.scheme().compare(u"https", Qt::CaseInsensitive) == 0
+                         request.url().scheme().compare(u"https", Qt::CaseInsensitive) == 0
                              ? QNetworkRequest::NoLessSafeRedirectPolicy
                              : QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* started = hp->get(request);
     started->setParent(this);
-    silenceExpired = false;
     silence->start();
     connect(started, &QNetworkReply::downloadProgress, silence, qOverload<>(&QTimer::start));
     return started;
@@ -156,13 +170,39 @@ void updateWindow::start() {
         });
         return;
     }
-    reply = get(settings.feedUrl);
+    reply = get(QNetworkRequest(settings.feedUrl));
+    feedClock->start();
+    // Read as it comes, so that a feed too large is stopped at the limit instead of piling up in memory.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (reply)
+            feedWithinLimit(announcedSize(reply));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, &updateWindow::feedData);
     connect(reply, &QNetworkReply::finished, this, &updateWindow::feedFinished);
 }
 
+void updateWindow::feedData() {
+    if (!reply)
+        return;
+    feedBytes += reply->readAll();
+    feedWithinLimit(-1);
+}
+
+bool updateWindow::feedWithinLimit(qint64 announcedSize) {
+    if (feedBytes.size() <= settings.feedSizeLimit && announcedSize <= settings.feedSizeLimit)
+        return true;
+    failed(QNetworkReply::UnknownContentError, tr("The update information is larger than %1 bytes.")
+                                                   .arg(QLocale().toString(settings.feedSizeLimit)));
+    return false;
+}
+
 void updateWindow::feedFinished() {
-    if (QNetworkReply* finished = takeSucceeded(Stage::Feed))
-        evaluateFeed(QString::fromUtf8(finished->readAll()));
+    QNetworkReply* finished = takeSucceeded(Stage::Feed);
+    if (!finished)
+        return;
+    feedBytes += finished->readAll();
+    if (feedWithinLimit(-1))
+        evaluateFeed(QString::fromUtf8(std::exchange(feedBytes, QByteArray())));
 }
 
 QNetworkReply* updateWindow::takeSucceeded(Stage expected) {
@@ -171,14 +211,11 @@ QNetworkReply* updateWindow::takeSucceeded(Stage expected) {
         return nullptr;
     reply = nullptr;
     silence->stop();
+    feedClock->stop();
     finished->deleteLater();
     if (stage != expected)
         return nullptr;
     const int status = httpStatus(finished);
-    if (silenceExpired) {
-        failed(QNetworkReply::TimeoutError, tr("The server did not answer in time."));
-        return nullptr;
-    }
     if (finished->error() != QNetworkReply::NoError || !isSuccess(status)) {
         failed(status > 0 && !isSuccess(status) ? status : int(finished->error()), finished->errorString());
         return nullptr;
@@ -248,10 +285,42 @@ void updateWindow::download(const QUrl& url) {
         return;
     }
     StaticText1->setText(tr("Downloading: %1KB downloaded...").arg(QString()));
-    reply = get(url);
+    QNetworkRequest request(url);
+    // The file exactly as the server holds it: unpacked on the way, a compressed file would be saved as
+    // something else, and its size could not be held to the one announced.
+    request.setRawHeader("Accept-Encoding", "identity");
+    downloadReceived = 0;
+    downloadAnnounced = -1;
+    reply = get(request);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &updateWindow::downloadHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &updateWindow::downloadData);
     connect(reply, &QNetworkReply::downloadProgress, this, &updateWindow::downloadProgress);
     connect(reply, &QNetworkReply::finished, this, &updateWindow::downloadFinished);
+}
+
+void updateWindow::downloadHeaders() {
+    if (!reply)
+        return;
+    downloadAnnounced = announcedSize(reply);
+    // Refused before a byte of it arrives.
+    downloadWithinLimits(0);
+}
+
+bool updateWindow::downloadWithinLimits(qint64 bytes) {
+    downloadReceived += bytes;
+    if (downloadReceived > settings.downloadSizeLimit || downloadAnnounced > settings.downloadSizeLimit) {
+        failedWithMessage(
+            tr("The update was not downloaded, because it is too large."),
+            tr("An update may have at most %1 bytes.").arg(QLocale().toString(settings.downloadSizeLimit)));
+        return false;
+    }
+    if (downloadAnnounced >= 0 && downloadReceived > downloadAnnounced) {
+        failedWithMessage(
+            tr("The update was not downloaded, because the server sent more than it announced."),
+            tr("It announced %1 bytes.").arg(QLocale().toString(downloadAnnounced)));
+        return false;
+    }
+    return true;
 }
 
 void updateWindow::downloadData() {
@@ -260,6 +329,8 @@ void updateWindow::downloadData() {
     const QByteArray bytes = reply->readAll();
     // Only a successful answer is the file; an error page is not saved.
     if (!isSuccess(httpStatus(reply)))
+        return;
+    if (!downloadWithinLimits(bytes.size()))
         return;
     QString error;
     if (!target.isOpen() && !target.open(downloadFolder(), downloadName, &error)) {
@@ -283,13 +354,16 @@ void updateWindow::downloadFinished() {
     QNetworkReply* finished = takeSucceeded(Stage::Download);
     if (!finished)
         return;
+    const QByteArray rest = finished->readAll();
+    if (!downloadWithinLimits(rest.size()))
+        return;
     QString error;
     // An empty file is still the whole download.
     if (!target.isOpen() && !target.open(downloadFolder(), downloadName, &error)) {
         failedWithMessage(tr("The update could not be saved."), error);
         return;
     }
-    if (!target.write(finished->readAll(), &error) || !target.commit(&error)) {
+    if (!target.write(rest, &error) || !target.commit(&error)) {
         failedWithMessage(tr("The update could not be saved."), error);
         return;
     }
@@ -317,6 +391,8 @@ void updateWindow::cancelPressed() {
 void updateWindow::abandonTransfer() {
     stage = Stage::Done;
     silence->stop();
+    feedClock->stop();
+    feedBytes.clear();
     if (reply) {
         reply->disconnect(this);
         reply->abort();
@@ -326,12 +402,9 @@ void updateWindow::abandonTransfer() {
     target.discard();
 }
 
-void updateWindow::timedOut() {
-    if (!reply)
-        return;
-    silenceExpired = true;
-    // The reply finishes with an abort error; the handlers report it as the timeout it is.
-    reply->abort();
+void updateWindow::timedOut(const QString& detail) {
+    if (reply)
+        failed(QNetworkReply::TimeoutError, detail);
 }
 
 void updateWindow::failed(int code, const QString& detail) {
@@ -343,8 +416,14 @@ void updateWindow::failed(int code, const QString& detail) {
 void updateWindow::failedWithMessage(const QString& message, const QString& detail) {
     if (stage == Stage::Done)
         return;
+    // Offline at start-up is no news to the author: the check made on its own says nothing until there is
+    // an update to offer, unless the author has since asked for it and sees this window.
+    const bool quiet = stage == Stage::Feed && automaticCheck && !isVisible();
     abandonTransfer();
-    settings.interaction->reportError(messageParent(), message, detail);
+    if (quiet)
+        qWarning().noquote() << "The update check at launch failed:" << message << detail;
+    else
+        settings.interaction->reportError(messageParent(), message, detail);
     finish();
 }
 

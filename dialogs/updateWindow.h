@@ -3,6 +3,7 @@
 #include "dialogs/AppVersion.h"
 #include "dialogs/DownloadTarget.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QPointer>
 #include <QUrl>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QNetworkRequest;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
@@ -33,6 +35,12 @@ struct UpdateSettings {
     QString downloadFolder;
     // How long the server may send nothing before the check or the download counts as failed.
     std::chrono::milliseconds timeout{30000};
+    // How long fetching the feed may take in all, however steadily the server keeps sending.
+    std::chrono::milliseconds feedTimeLimit{60000};
+    // The largest feed and the largest download taken: far above any real feed (four short elements) and any
+    // real update, so that a server cannot fill memory or the disk by sending without end.
+    qint64 feedSizeLimit = 256 * 1024;
+    qint64 downloadSizeLimit = qint64(1024) * 1024 * 1024;
     std::shared_ptr<UpdateInteraction> interaction;
 
     // The program's own: the feed named in `prefs`, the running version and real message boxes.
@@ -48,7 +56,8 @@ public:
     explicit updateWindow(UpdateSettings settings, QWidget* parent = nullptr);
     ~updateWindow() override;
 
-    // True for the check made at start-up: a current version is then not announced.
+    // True for the check made at start-up: a current version is then not announced, and a feed that cannot
+    // be fetched is only logged unless the author has asked to see the check.
     bool automaticCheck = false;
 
     // Starts fetching the feed; returns at once.
@@ -73,21 +82,26 @@ public:
 private:
     enum class Stage { Idle, Feed, Download, Done };
 
-    QNetworkReply* get(const QUrl& url);
+    QNetworkReply* get(QNetworkRequest request);
+    void feedData();
     void feedFinished();
+    bool feedWithinLimit(qint64 announcedSize);
     // The transfer that has just finished, when it succeeded with a 2xx answer; otherwise null, after the
     // failure has been reported (or when the check had already moved on).
     QNetworkReply* takeSucceeded(Stage expected);
     void evaluateFeed(const QString& page);
     void askUpgrade(const UpdateFeed& feed);
     void download(const QUrl& url);
+    void downloadHeaders();
     void downloadData();
+    // Counts `bytes` as received; false, after reporting, when the download has grown past what is taken.
+    bool downloadWithinLimits(qint64 bytes);
     void downloadProgress(qint64 received, qint64 total);
     void downloadFinished();
     void cancelPressed();
     // Stops the transfer under way and gives up its file; the check is over.
     void abandonTransfer();
-    void timedOut();
+    void timedOut(const QString& detail);
     // The communication error message with its code, said once per check; closes the window.
     void failed(int code, const QString& detail);
     void failedWithMessage(const QString& message, const QString& detail);
@@ -102,8 +116,12 @@ private:
     QNetworkAccessManager* hp;
     QPointer<QNetworkReply> reply;
     QTimer* silence;
+    QTimer* feedClock;
     Stage stage = Stage::Idle;
-    bool silenceExpired = false;
+    QByteArray feedBytes;
+    // The download's bytes so far, and the size its server announced (-1: none).
+    qint64 downloadReceived = 0;
+    qint64 downloadAnnounced = -1;
     DownloadTarget target;
     QString downloadName;
     QString savedPath;

@@ -37,6 +37,7 @@ void LiveWordCount::forget(const FTParagraph& paragraph) {
 }
 
 void LiveWordCount::countParagraph(FTParagraph& paragraph) {
+    ++countedParagraphs;
     forget(paragraph);
     const QString text = paragraph.getText(false);
     // Counted once a change: the counts kept here stand until the paragraph changes again.

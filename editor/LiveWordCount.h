@@ -69,6 +69,8 @@ public:
     // How often the count had to walk the whole document because the paragraph list changed in a way
     // it was not told of (it never should).
     int fullRecountCount() const { return fullRecounts; }
+    // How many paragraphs the count has counted, one by one, since it was made.
+    long long paragraphsCounted() const { return countedParagraphs; }
 
 private:
     void leaving(const FTParagraph& paragraph) override;
@@ -90,6 +92,7 @@ private:
     std::pmr::unordered_map<const FTParagraph*, ParagraphCounts> counted{&countsMemory};
     ParagraphCounts total;
     int fullRecounts = 0;
+    long long countedParagraphs = 0;
     // Every paragraph left the document since the last count.
     bool wholeTextReplaced = false;
 };

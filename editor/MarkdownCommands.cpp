@@ -18,6 +18,8 @@
 #include <QMimeData>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 const QChar paragraphEnd(u'\r');
@@ -83,9 +85,16 @@ MarkdownCommands::MarkdownCommands(docWindow& window)
 MarkdownCommands::~MarkdownCommands() = default;
 
 void MarkdownCommands::bindHandlers() {
+    // Each command reads the text it changes, so a composition in progress is committed first.
+    const auto bind = [this](const QString& item, std::function<bool(qint32)> handler) {
+        window.bindMenuHandler(item, [this, handler = std::move(handler)](qint32 index) {
+            editor.commitComposition();
+            return handler(index);
+        });
+    };
     for (const FormatCommand& command : formatCommands) {
         const QString item = QString::fromLatin1(command.item);
-        window.bindMenuHandler(item, [this, item](qint32) { return runFormatCommand(item); });
+        bind(item, [this, item](qint32) { return runFormatCommand(item); });
     }
     const struct {
         const char* item;
@@ -102,11 +111,9 @@ void MarkdownCommands::bindHandlers() {
     };
     for (const auto& command : commands) {
         const auto handler = command.handler;
-        window.bindMenuHandler(QString::fromLatin1(command.item),
-                               [this, handler](qint32) { return (this->*handler)(); });
+        bind(QString::fromLatin1(command.item), [this, handler](qint32) { return (this->*handler)(); });
     }
-    window.bindMenuHandler(QStringLiteral("TemplatesItem"),
-                           [this](qint32 index) { return TemplatesItem(index); });
+    bind(QStringLiteral("TemplatesItem"), [this](qint32 index) { return TemplatesItem(index); });
     // The pop-up opens as the button goes down, as a menu does.
     connect(window.bbHeading, &QToolButton::pressed, this, [this] {
         bbHeading_MouseDown();
@@ -380,7 +387,9 @@ bool MarkdownCommands::PasteAction() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return false;
-    insertRecorded(QStringLiteral("Paste"), convertPastedText(data->text()));
+    // Only the insertion is the window's: the editor's paste command records the one "Paste" step around
+    // it, as for a paste it makes itself. A step of our own would be a second one over the same change.
+    editor.insertText(convertPastedText(data->text()));
     return true;
 }
 

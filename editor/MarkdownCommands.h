@@ -15,7 +15,8 @@ class ftcMarkdown;
 // menu's templates and references, the Table command, the paste conversion, the Tab key, the headings
 // pop-up and the Find command. Each command that changes the text replaces it through the editor and
 // records one named undo step that holds the paragraphs concerned before and after, so that undo and
-// redo both give back the text exactly.
+// redo both give back the text exactly; a paste alone is recorded by the editor's paste command, which
+// the converted text is inserted for. A composition in progress is committed before any command runs.
 class MarkdownCommands : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +68,8 @@ public:
     // The clipboard's text with its line ends made paragraph ends and each leading pair of blanks of a line
     // made a tab.
     static QString convertPastedText(const QString& text);
-    // Pastes the clipboard's text converted, recorded as "Paste"; false when the clipboard holds no text.
+    // The editor's paste event: inserts the clipboard's text converted, unrecorded (the editor's paste
+    // command records the step); false when the clipboard holds no text.
     bool PasteAction();
     // The Tab key indents the block; every other key is left to the editor.
     bool KeyDown(const QString& key);

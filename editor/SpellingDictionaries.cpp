@@ -180,8 +180,10 @@ bool SpellingDictionaries::addWord(const QString& word, QString* failureReason) 
         content.append('\n');
     content.append(word.toUtf8()).append('\n');
 
+    // The author's words are hers alone, and a link put in the file's place is replaced, never written
+    // through.
     QDir().mkpath(QFileInfo(userFile).absolutePath());
-    return vorlLibrary::writeBytes(userFile, content, failureReason);
+    return vorlLibrary::writePrivateBytes(userFile, content, failureReason);
 }
 
 bool SpellingDictionaries::checkWord(QStringView word, bool acceptUppercase, bool acceptCapitalized) const {

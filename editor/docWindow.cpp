@@ -12,13 +12,18 @@
 #include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
 #include "engine/document/FTDocument.h"
+#include "engine/undo/FTCUndoManager.h"
 #include "prefs/prefsClass.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QQuickWidget>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +31,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -79,12 +85,15 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
+    setUpFileOnDisk();
+    prepareSurfaceForPreview();
     fitControlsToWindow();
     app->windowCreated(this);
     bindHandlers();
     commands = new MarkdownCommands(*this);
     // Opening the editor raises its Open event, which applies the preferences to it.
     ftcArea->Event_Open();
+    setContentsChanged(false);
     TimerAutoBackup->start();
 }
 
@@ -257,6 +266,7 @@ void docWindow::bindMenuHandler(const QString& name, MenuBar1::Handler handler) 
 void docWindow::bindHandlers() {
     bindMenuHandler(QStringLiteral("FileSave"), [this](qint32) { return FileSave(); });
     bindMenuHandler(QStringLiteral("FileSaveAs"), [this](qint32) { return FileSaveAs(); });
+    bindMenuHandler(QStringLiteral("FileClose"), [this](qint32) { return FileClose(); });
 
     // The editor's Edit items work while it has the focus.
     MenuBar1& menus = App::instance()->menus();
@@ -273,15 +283,16 @@ void docWindow::bindHandlers() {
     const struct {
         const char* item;
         bool (FormattedText::*handler)();
-    } editCommands[] = {
-        {"EditUndo", &FormattedText::_EditUndo_Action},   {"EditRedo", &FormattedText::_EditRedo_Action},
-        {"EditCut", &FormattedText::_EditCut_Action},     {"EditCopy", &FormattedText::_EditCopy_Action},
-        {"EditPaste", &FormattedText::_EditPaste_Action}, {"EditClear", &FormattedText::_EditClear_Action}};
+    } editCommands[] = {{"EditCut", &FormattedText::_EditCut_Action},
+                        {"EditCopy", &FormattedText::_EditCopy_Action},
+                        {"EditPaste", &FormattedText::_EditPaste_Action},
+                        {"EditClear", &FormattedText::_EditClear_Action}};
     for (const auto& command : editCommands) {
         const auto handler = command.handler;
         menus.bind(ftcArea, QString::fromLatin1(command.item),
                    [this, handler](qint32) { return (ftcArea->*handler)(); });
     }
+    bindUndoItems(menus);
     menus.bind(ftcArea, QStringLiteral("EditSelectAll"),
                [this](qint32) { return ftcArea->_EditSelectAll_Action(); });
     menus.setEnabler(ftcArea, [this] { ftcArea->callEnableMenuItems(); });
@@ -342,9 +353,16 @@ bool docWindow::hasSelection() const {
 void docWindow::setDocumentText(const QString& text) {
     if (!isVisible())
         fitControlsToWindow();
-    ftcArea->setText(text);
+    {
+        // A new text is laid out after it is reported changed, which marks every paragraph changed
+        // again: counted before that, it would be counted again at the first key. It is counted once,
+        // when it is in.
+        const QScopedValueRollback<bool> holding(countHeld, true);
+        ftcArea->setText(text);
+    }
     ftcArea->deselectAll();
     ftcArea->moveCaretToBeginning();
+    updateWordCount();
 }
 
 QString docWindow::documentText() const {
@@ -359,15 +377,26 @@ void docWindow::applyEditorPreferences(const EditorPreferences& preferences) {
     ftcMarkdown& editor = *ftcArea;
     editor.hide();
     editor.setShowInvisibles(preferences.showInvisibles);
-    editor.setDefaultFont(preferences.textFont);
+    editor.setDefaultFont(fontFamilyInUse(preferences.textFont));
     editor.setDefaultFontSize(preferences.textSize);
     editor.changeFontAndSize(editor.DefaultFont(), editor.DefaultFontSize());
     editor.update();
     editor.show();
 }
 
+QString docWindow::fontFamilyInUse(const QString& wanted) {
+    const QStringList installed = QFontDatabase::families();
+    const auto found = std::find_if(installed.begin(), installed.end(), [&](const QString& family) {
+        return family.compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+    if (found != installed.end())
+        return *found;
+    // The family that the desktop's fixed-width font comes out as, rather than the alias it may be given as.
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
+
 void docWindow::updateWordCount() {
-    if (!wordCount)
+    if (!wordCount || countHeld)
         return;
     const App* app = App::instance();
     const bool counting = app && LiveWordCount::countingOn(app->dontCountWords, *app->prefs);
@@ -393,7 +422,7 @@ void docWindow::ftcArea_open() {
 }
 
 void docWindow::ftcArea_TextChanged() {
-    changed = true;
+    showChanged(true);
     answerEditorChange();
 }
 
@@ -424,6 +453,18 @@ docWindow::EditorChangesHeld::~EditorChangesHeld() {
 
 // ---- Preview ----
 
+// The preview's browser view draws through a Quick widget, which is composed into the window from a texture
+// and so needs the window's native surface to be one that takes textures. A window whose native window
+// exists when the first such child comes in is destroyed and made anew by Qt, and the window manager then
+// places and stacks the new one as it likes. A hidden, empty Quick widget asks for that surface before the
+// window is first shown, so the native window is made once; it asks for the same surface the browser view
+// will, a plain one where the Quick scene is drawn in software.
+void docWindow::prepareSurfaceForPreview() {
+    auto* surfaceKind = new QQuickWidget(ppMode->widget(1));
+    surfaceKind->setObjectName(QStringLiteral("previewSurface"));
+    surfaceKind->hide();
+}
+
 void docWindow::ensurePreview() {
     if (hvPreview)
         return;
@@ -450,7 +491,59 @@ void docWindow::bbEditPreview_Action() {
     bbEditPreview->setText(QString::fromLatin1(switchToPreview));
 }
 
+// ---- The changed mark ----
+
+void docWindow::setContentsChanged(bool value) {
+    showChanged(value);
+    const FTCUndoManager* history = ftcArea ? ftcArea->getUndoManager() : nullptr;
+    savedState = !value && history ? std::optional<quint64>(history->getState()) : std::nullopt;
+}
+
+void docWindow::showChanged(bool value) {
+    unsavedChanges = value;
+    setWindowModified(value);
+}
+
+void docWindow::bindUndoItems(MenuBar1& menus) {
+    const struct {
+        const char* item;
+        bool (FormattedText::*replay)();
+    } replays[] = {{"EditUndo", &FormattedText::_EditUndo_Action},
+                   {"EditRedo", &FormattedText::_EditRedo_Action}};
+    for (const auto& command : replays) {
+        const auto replay = command.replay;
+        menus.bind(ftcArea, QString::fromLatin1(command.item), [this, replay](qint32) {
+            FormattedText& editor = *ftcArea;
+            const bool handled = (editor.*replay)();
+            // The replay marked the text changed; it may have been the way back to the saved text.
+            const FTCUndoManager* history = editor.getUndoManager();
+            if (history && savedState && history->getState() == *savedState)
+                showChanged(false);
+            return handled;
+        });
+    }
+}
+
+// A name holding the mark's place holder itself shows it as it is: Qt reads a doubled one as the text.
+void docWindow::setWindowTitle(const QString& name) {
+    QString title = name;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    QMainWindow::setWindowTitle(title + QLatin1String("[*]"));
+}
+
+QString docWindow::windowTitle() const {
+    QString title = QMainWindow::windowTitle();
+    if (title.endsWith(QLatin1String("[*]")))
+        title.chop(3);
+    return title.replace(QLatin1String("[*][*]"), QLatin1String("[*]"));
+}
+
 // ---- Closing ----
+
+bool docWindow::FileClose() {
+    close();
+    return true;
+}
 
 void docWindow::closeEvent(QCloseEvent* event) {
     if (!mayClose()) {
@@ -470,5 +563,6 @@ void docWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (App* app = App::instance())
             app->windowActivated(this);
+        offerToReload();
     }
 }

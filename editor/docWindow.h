@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class FTScrollbar;
+class FileOnDisk;
 class LiveWordCount;
 class MarkdownCommands;
 class MarkdownPreview;
@@ -21,6 +23,10 @@ class QToolButton;
 class QWebEngineView;
 class ftcMarkdown;
 class myLabelClass;
+namespace BackupCopies {
+class Claim;
+struct Origin;
+}
 
 // The preferences that reach a window's editor when they are applied to it.
 struct EditorPreferences {
@@ -69,8 +75,16 @@ public:
     // The Format, Insert and Find commands, the paste conversion, the Tab key and the headings pop-up.
     MarkdownCommands* commands = nullptr;
 
-    bool contentsChanged() const { return changed; }
-    void setContentsChanged(bool value) { changed = value; }
+    // Whether the document has changes its file does not hold; the title marks them the desktop's way.
+    bool contentsChanged() const { return unsavedChanges; }
+    // Unchanged means that the file holds the text of this moment: undo or redo that brings the text back
+    // to it clears the mark again. A document marked changed without an edit has no such moment.
+    void setContentsChanged(bool value);
+
+    // The document's name, which the title bar shows followed by the mark of unsaved changes. These take
+    // and give the name alone: QWidget's own title also holds the place of the mark.
+    void setWindowTitle(const QString& name);
+    QString windowTitle() const;
 
     // The item of that name in the window's menu bar (for a group, of that name and index), or nullptr.
     QAction* menuItem(const QString& name) const;
@@ -91,9 +105,14 @@ public:
     // Applies the editor preferences (invisibles, font and size) to the editor.
     virtual void applyEditorPreferences(const EditorPreferences& preferences);
     const EditorPreferences& editorPreferences() const { return appliedPreferences; }
+    // The family the editor shows its text in when `wanted` is asked for: that one where it is installed,
+    // else the desktop's fixed-width font (the program's default "Monaco" is missing from most systems).
+    static QString fontFamilyInUse(const QString& wanted);
     // Counts the text (or the selection) into the status label; empties the label while counting is
     // suspended or live word count is off. Costs the paragraphs changed since the last count.
     virtual void updateWordCount();
+    // The live count behind the status label; none until the editor has its document.
+    const LiveWordCount* liveWordCount() const { return wordCount.get(); }
     // Printed pages: 500 words a page, and a page for every three pieces the figure references cut the
     // text into.
     static qint32 guesstimatePages(const QString& text, qint32 words);
@@ -102,6 +121,8 @@ public:
     // Save: into the document's file, or through Save As when it has none.
     bool FileSave();
     bool FileSaveAs();
+    // Close: as the window's close box, asking first about unsaved changes.
+    bool FileClose();
 
     // ---- Control events ----
     // Switches between the editor and the preview of the text as it is now.
@@ -114,18 +135,34 @@ public:
     SaveAnswer askToSave();
     // Writes the text to theFile as UTF-8 with the platform's line endings. On success the window is
     // unchanged and its backup copy is gone; on failure the author is told why, and the window stays
-    // changed with its backup. Returns whether the file was written.
-    bool saveTheFile();
-    // Asks for a file (proposing the title + ".md"), makes it the document's file and saves; the file
-    // becomes the most recent one and names the window. False when the dialog was cancelled or the save
-    // failed.
+    // changed with its backup. Returns whether the file was written. When another program has changed or
+    // removed the file since the window read or wrote it, the author is asked first (unless the file was
+    // just chosen in the Save As dialog): write over it, save under another name, or cancel.
+    bool saveTheFile(bool fileJustChosen = false);
+    // Asks for a file (proposing the document's file, or the title + ".md" for a document without one),
+    // makes it the document's file and saves; the file becomes the most recent one and names the window.
+    // False when the dialog was cancelled or the save failed.
     bool saveAsTheFile();
+    // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
+    // changes: called when the text has been read from it or written to it.
+    void rememberFileOnDisk();
+    // Takes theFile as the crashed window that wrote `origin` last knew it, so that Save asks first when
+    // another program has changed the file since.
+    void rememberRecoveredFile(const BackupCopies::Origin& origin);
     // Writes the text into this window's backup copy in the support folder's "Backups".
     void saveBackup();
     // 20 letters from a to z, drawn from the system's random source.
     static QString randomName();
-    // The folder the backups go to, made when missing; empty when there is no support folder.
+    // The folder the backups go to, made when missing and kept private to its owner; empty when there is no
+    // support folder.
     static QString backupFolder();
+    // Makes this window, just made, the keeper of a copy that a program left behind when it ended without
+    // closing its window: the window shows that copy's text as recovered (its title says so) and goes on
+    // backing up into the same copy, so that the text survives another crash, until the author saves or
+    // discards it. The window takes the claim over.
+    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName);
+    // Whether the window shows recovered text that has not been saved or discarded yet.
+    bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
     // ---- Editor events ----
     FTScrollbar* ftcArea_GetVerticalScrollbar();
@@ -170,17 +207,40 @@ private:
     void layOutControls();
     void fitControlsToWindow();
     void bindHandlers();
+    // Undo and Redo run through the window, which then sees whether they brought back the saved text.
+    void bindUndoItems(MenuBar1& menus);
+    void showChanged(bool value);
     void bindPreviewEditItems();
     void ensurePreview();
-    // Deletes the backup copy this window wrote last, when it is still there.
+    void prepareSurfaceForPreview();
+    // Deletes the backup copy this window wrote last and its note, when they are still there. A window that
+    // showed recovered text shows its document's own from then on (its title loses the mark).
     void removeBackup();
+    // Takes a new name for this window's copies, one that no copy and no running window has.
+    void claimBackupName(const QString& folder);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
+    // Follows the window's file on disk from now on; the window offers a reload when it is in front.
+    void setUpFileOnDisk();
+    enum class DiskAnswer { Write, SaveAs, Cancel };
+    // Before a save: Write when the file is as the window last read or wrote it, else the author's answer.
+    DiskAnswer askAboutFileOnDisk();
+    // While the window has no unsaved changes and its file has changed on disk, offers to read it again.
+    void offerToReload();
 
     // Counts the words and runs the menus' enabling pass.
     void answerEditorChange();
 
-    bool changed = false;
+    bool unsavedChanges = false;
+    // The editor's undo state when the text was last what the file holds, if undo or redo can reach it.
+    std::optional<quint64> savedState;
+    // The hold on backupName while the window lives (a child of the window).
+    BackupCopies::Claim* backupClaim = nullptr;
+    // The name of the document whose recovered text the window shows; empty once it is saved.
+    QString recoveredName;
+    FileOnDisk* fileOnDisk = nullptr;
+    // A reload is being offered: the changes a program makes in several steps are one question.
+    bool offeringReload = false;
     // EditorChangesHeld alive, and whether a change came meanwhile.
     int editorChangesHeld = 0;
     bool editorChangedMeanwhile = false;
@@ -190,4 +250,6 @@ private:
     std::unique_ptr<EditorEvents> editorEvents;
     // The live count of the editor's document, made once the editor has its document.
     std::unique_ptr<LiveWordCount> wordCount;
+    // While a new text goes in, the count waits for it to be in.
+    bool countHeld = false;
 };

@@ -5,9 +5,11 @@
 
 #include "app/App.h"
 #include "app/vorlLibrary.h"
+#include "editor/BackupCopies.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
 #include "platform/MessagePresenter.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,26 +52,36 @@ docWindow::SaveAnswer docWindow::askToSave() {
     }
 }
 
-bool docWindow::saveTheFile() {
+bool docWindow::saveTheFile(bool fileJustChosen) {
     const FTDocument* document = ftcArea->getDoc();
     if (theFile.isEmpty() || !document)
         return false;
+    switch (fileJustChosen ? DiskAnswer::Write : askAboutFileOnDisk()) {
+    case DiskAnswer::Write:
+        break;
+    case DiskAnswer::SaveAs:
+        return saveAsTheFile();
+    case DiskAnswer::Cancel:
+        return false;
+    }
     QString reason;
     if (!vorlLibrary::writeText(theFile, document->getText(), nullptr, false, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
         reportSaveFailure(theFile, reason);
         return false;
     }
-    changed = false;
+    setContentsChanged(false);
+    rememberFileOnDisk();
     removeBackup();
     return true;
 }
 
 bool docWindow::saveAsTheFile() {
     App* app = App::instance();
-    const QString proposedName = windowTitle() + QStringLiteral(".md");
-    const QString proposed =
-        theFile.isEmpty() ? proposedName : QFileInfo(theFile).dir().filePath(proposedName);
+    // A recovered window proposes its document's name, not the title that says it is recovered.
+    const QString proposed = !theFile.isEmpty()         ? theFile
+                             : showsRecoveredText() ? recoveredName + QStringLiteral(".md")
+                                                    : windowTitle() + QStringLiteral(".md");
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
     if (chosen.isEmpty())
@@ -79,7 +91,8 @@ bool docWindow::saveAsTheFile() {
     const QString previousTitle = windowTitle();
     theFile = QFileInfo(chosen).absoluteFilePath();
     setWindowTitle(QFileInfo(theFile).fileName());
-    if (!saveTheFile()) {
+    // The dialog has asked before naming a file that exists.
+    if (!saveTheFile(true)) {
         // Nothing was written there: the document keeps the file and the name it had.
         theFile = previousFile;
         setWindowTitle(previousTitle);
@@ -103,7 +116,7 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
 }
 
 bool docWindow::mayClose() {
-    if (!changed) {
+    if (!contentsChanged()) {
         removeBackup();
         return true;
     }
@@ -131,7 +144,8 @@ QString docWindow::backupFolder() {
     if (support.isEmpty())
         return QString();
     const QString folder = QDir(support).filePath(QStringLiteral("Backups"));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    // The copies are the author's unsaved text: no other user of the machine may look in.
+    if (!PrivateFolder::make(folder))
         return QString();
     return folder;
 }
@@ -145,42 +159,84 @@ QString docWindow::randomName() {
     return name;
 }
 
+void docWindow::claimBackupName(const QString& folder) {
+    // Twenty random letters meet no other copy in practice; a name refused again and again means that the
+    // folder takes no lock now, and the next tick tries anew.
+    for (int attempt = 0; attempt < 8 && !backupClaim; ++attempt) {
+        const QString name = randomName();
+        // Never the name of a copy that another window writes (its lock is held) or that a crash left behind
+        // (it waits to be offered to the author).
+        if (QFileInfo::exists(BackupCopies::copyFile(folder, name)))
+            continue;
+        backupClaim = BackupCopies::Claim::take(folder, name, this);
+    }
+    if (backupClaim)
+        backupName = backupClaim->name();
+}
+
 void docWindow::saveBackup() {
     const FTDocument* document = ftcArea->getDoc();
     const QString folder = backupFolder();
     if (folder.isEmpty() || !document)
         return;
-
-    if (backupName.isEmpty()) {
-        // A name no open window uses and no file of the folder carries, so that this window never writes
-        // over another window's copy or one a crash left behind.
-        QList<QString> taken;
-        if (App* app = App::instance()) {
-            for (const docWindow* window : app->documentWindows())
-                taken.append(window->backupName);
-        }
-        QString name;
-        do {
-            name = randomName();
-        } while (taken.contains(name) ||
-                 QFileInfo::exists(QDir(folder).filePath(QStringLiteral(" 001.") + name)));
-        backupName = name;
+    if (!backupClaim)
+        claimBackupName(folder);
+    if (!backupClaim) {
+        qWarning("Couldn't lock a backup copy in %s", qUtf8Printable(folder));
+        return;
     }
 
     const QString target = vorlLibrary::returnBackupFile(folder, backupName, 1);
     if (target.isEmpty())
         return;
-    // The copy is replaced whole or not at all, so a failed write leaves the last copy in place.
-    if (!vorlLibrary::writeText(target, document->getText(), nullptr, false)) {
-        qWarning("Couldn't write the backup copy %s", qUtf8Printable(target));
+    // The note goes first, so that a copy never stands without the name of its document.
+    BackupCopies::Origin origin;
+    origin.file = theFile;
+    origin.name = showsRecoveredText() ? recoveredName
+                  : theFile.isEmpty()  ? windowTitle()
+                                       : QFileInfo(theFile).fileName();
+    if (!theFile.isEmpty())
+        origin.known = fileOnDisk->knownStamp();
+    if (!BackupCopies::writeNote(target, origin))
+        qWarning("Couldn't write the note of the backup copy %s", qUtf8Printable(target));
+    // The copy is replaced whole or not at all, so a failed write leaves the last copy in place. It is the
+    // author's unsaved text: hers alone.
+    QString reason;
+    if (!vorlLibrary::writePrivateText(target, document->getText(), &reason)) {
+        qWarning("Couldn't write the backup copy %s: %s", qUtf8Printable(target), qUtf8Printable(reason));
         return;
     }
     if (!backupFile.isEmpty() && backupFile != target)
-        QFile::remove(backupFile);
+        BackupCopies::remove(backupFile);
     backupFile = target;
 }
 
 void docWindow::removeBackup() {
-    if (!backupFile.isEmpty() && QFileInfo::exists(backupFile))
-        QFile::remove(backupFile);
+    BackupCopies::remove(backupFile);
+    if (!showsRecoveredText())
+        return;
+    // Saved or discarded, the recovered text is the document's own again.
+    recoveredName.clear();
+    if (theFile.isEmpty())
+        return;
+    setWindowTitle(QFileInfo(theFile).fileName());
+    if (windowMenuRef)
+        windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
+}
+
+void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentName) {
+    if (!claim)
+        return;
+    if (backupClaim) {
+        BackupCopies::remove(backupFile);
+        delete backupClaim;
+    }
+    claim->setParent(this);
+    backupClaim = claim;
+    backupName = claim->name();
+    backupFile = claim->copyFile();
+    recoveredName = documentName;
+    setWindowTitle(documentName + QStringLiteral(" (recovered)"));
+    if (windowMenuRef)
+        windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
 }

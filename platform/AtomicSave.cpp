@@ -3,8 +3,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicSave {
@@ -105,6 +107,61 @@ bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason
     if (!saved && failureReason)
         *failureReason = writer.failureReason();
     return saved;
+}
+
+// QSaveFile resolves a symbolic link and replaces the file it points to, keeping the link; and it gives a new
+// file the umask's mode. Neither suits a private file, so the temporary file is made and renamed here: it is
+// created owner-only, and the rename replaces whatever entry stands at the path, a link included, without
+// following it.
+bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
+    const auto fail = [failureReason](const QString& why) {
+        if (failureReason)
+            *failureReason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file was given."));
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return fail(systemReason(EISDIR));
+        if (S_ISREG(existing.st_mode) && ::access(target.constData(), W_OK) != 0)
+            return fail(systemReason(errno));
+    }
+
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(systemReason(errno));
+    const auto discard = [&](int error, bool open) {
+        if (open)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(systemReason(error));
+    };
+    // The umask may have taken the owner's own bits away.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return discard(errno, true);
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return discard(written < 0 ? errno : EIO, true);
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return discard(errno, true);
+    if (::close(fd) != 0)
+        return discard(errno, false);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return discard(errno, false);
+    syncFolderOf(path);
+    return true;
 }
 
 } // namespace AtomicSave

@@ -19,6 +19,14 @@ namespace AtomicSave {
 // may not be written is not replaced; neither is one in a folder where no new file may be made.
 [[nodiscard]] bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason = nullptr);
 
+// The same for a file that is the author's alone (preferences, spelling words, backup copies): whatever the
+// process's umask, the new file may be read and written by its owner only (mode 0600). A symbolic link at
+// `path` is replaced by the regular file, never written through, so that a link placed there cannot redirect
+// the save to another file. A regular file that exists but may not be written, or a folder at `path`, is not
+// replaced.
+[[nodiscard]] bool writePrivateFile(const QString& path, QByteArrayView bytes,
+                                    QString* failureReason = nullptr);
+
 // The same for content that arrives in pieces, such as a download: open, write the pieces, then commit.
 // Until commit succeeds the old file is untouched; a writer destroyed without a successful commit discards
 // what it wrote.

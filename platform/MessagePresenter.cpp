@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,6 +32,7 @@ public:
                         request.message, QMessageBox::NoButton,
                         request.window ? request.window : QApplication::activeWindow());
         box.setInformativeText(request.explanation);
+        showTextsAsPlainText(box);
         const QStringList captions =
             request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
         QList<QPushButton*> buttons;
@@ -68,6 +70,16 @@ void MessagePresenter::install(MessagePresenter* presenter) {
 void MessagePresenter::uninstall(MessagePresenter* presenter) {
     if (installed == presenter)
         installed = nullptr;
+}
+
+void showTextsAsPlainText(QMessageBox& box) {
+    // The box's own format setting covers its message only; the explanation's label keeps the automatic
+    // format unless it is set too.
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
 }
 
 void showMessage(const QString& message, const QString& explanation, MessageBoxRequest::Icon icon) {

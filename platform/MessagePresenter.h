@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 // One modal message box: a message, an explanation under it, an icon and up to three buttons.
@@ -41,3 +42,8 @@ public:
 // Shows a box with one "OK" button through the current presenter.
 void showMessage(const QString& message, const QString& explanation = QString(),
                  MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None);
+
+// Shows every text of `box` as the characters it holds: a file's name, a server's answer or a feed's
+// description is never taken for markup, and nothing in it is a link. Called once the box has all its texts,
+// since the box makes the label of its explanation only when that is set.
+void showTextsAsPlainText(QMessageBox& box);

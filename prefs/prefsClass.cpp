@@ -43,6 +43,10 @@ QString prefsClass::lastError() const {
     return QStringLiteral("(%1 %2)").arg(saveDictModule::lastError()).arg(saveDictModule::lastErrorMsg());
 }
 
+QString prefsClass::lastErrorMessage() const {
+    return saveDictModule::lastErrorMsg();
+}
+
 QStringList prefsClass::getPrefList() const {
     return prefs->keys();
 }

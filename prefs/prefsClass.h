@@ -32,6 +32,11 @@ public:
     // The last file operation's code and message in parentheses, as "(4 )" or, after a save the disk
     // refused, "(2 No space left on device)".
     QString lastError() const;
+    // After a save that could not write the file, the platform's reason ("Permission denied"); empty
+    // otherwise.
+    QString lastErrorMessage() const;
+    // The full path of the preferences file, or empty when the platform names no preferences folder.
+    QString prefsFilePath() const;
     // Every key, in the dictionary's order; a new list.
     QStringList getPrefList() const;
 
@@ -68,8 +73,6 @@ public:
     std::shared_ptr<rect> getRect(const QString& key, std::shared_ptr<rect> defaultValue) const;
 
 private:
-    // The full path of the preferences file, or empty when the platform names no preferences folder.
-    QString prefsFilePath() const;
     template <typename T>
     std::shared_ptr<T> getObject(const QString& key, std::shared_ptr<T> defaultValue) const;
 

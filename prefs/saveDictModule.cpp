@@ -305,9 +305,11 @@ bool savePrettyXMLfile(const pugi::xml_document& document, const QString& file) 
         return false;
     }
     const QByteArray text = prettyXMLText(document);
-    // A crash or a full disk leaves the old file whole; the reason of a failure goes to the message.
+    // A crash or a full disk leaves the old file whole; the reason of a failure goes to the message. The file
+    // holds the author's settings and recent files: it is hers alone, and a link put in its place is
+    // replaced, never written through.
     QString reason;
-    if (!AtomicSave::writeFile(file, text, &reason)) {
+    if (!AtomicSave::writePrivateFile(file, text, &reason)) {
         lastErrorCode = 2;
         lastErrorMessage = reason;
         return false;

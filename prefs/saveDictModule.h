@@ -32,7 +32,8 @@ const dtClass* returnDatatype(const PrefValue& value);
 const dtClass* returnDatatype(const QString& elementName);
 
 // Writes the dictionary into the file, replacing it atomically: the file is either the old one or the new
-// one, never a part. An entry whose value cannot be written is left out; the other entries are saved.
+// one, never a part. An entry whose value cannot be written is left out; the other entries are saved. The
+// file is written as a regular file only its owner may read (AtomicSave::writePrivateFile).
 bool saveXMLfile(const std::shared_ptr<PrefDictionary>& dictionary, const QString& file);
 // The dictionary read from the file, or nullptr. A well-formed file whose root is not "dictionary" gives an
 // empty dictionary.
@@ -49,7 +50,7 @@ pugi::xml_node returnAsXMLNode(const std::shared_ptr<PrefDictionary>& dictionary
 // level of "array" and "dictionary" nesting, "\n" between lines and none after the last. Texts are written
 // as they are (lines inside a text are not indented), so they read back unchanged.
 QByteArray prettyXMLText(const pugi::xml_document& document);
-// Writes prettyXMLText of the document into the file, atomically.
+// Writes prettyXMLText of the document into the file, atomically, as a private regular file.
 bool savePrettyXMLfile(const pugi::xml_document& document, const QString& file);
 // Two blanks per count; nothing for a count of 0 or less.
 QString pad(int count);

@@ -161,9 +161,13 @@ RTFStyleAttributes& FtcRtfReader::boundedCharacterState() {
 }
 
 void FtcRtfReader::addString(const QString& text) {
-    if (text.isEmpty())
+    // Control characters other than the tab (escaped, or raw bytes of a careless writer) have no place in
+    // the text: its engine XML would not carry them, so what undo and redo put back would differ.
+    QString kept = text;
+    kept.removeIf([](QChar c) { return c.unicode() < 32 && c != u'\t'; });
+    if (kept.isEmpty())
         return;
-    FTStyleRun run(doc->parentControl, text, true, -1);
+    FTStyleRun run(doc->parentControl, kept, true, -1);
     run.copyStyleData(boundedCharacterState());
     for (std::shared_ptr<FTObject>& item : run.splitOnTabs())
         items.push_back(std::move(item));

@@ -6,6 +6,7 @@
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/items/FTItemDocumentServices.h"
+#include "engine/layout/FTDrawnSlice.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTParagraphDocumentServices.h"
 
@@ -150,6 +151,9 @@ public:
     virtual QString getCharacter(const FTInsertionOffset& position) const;
     // A copy of the item before the position (a style run cut to that one character), or none.
     virtual std::shared_ptr<FTObject> getObjectAtOffset(const FTInsertionOffset& position) const;
+    // What a deletion key at the position takes: a copy of the item of the cluster after (forward)
+    // or before it, a style run holding the whole cluster in the style of its first character.
+    std::shared_ptr<FTObject> getClusterAtOffset(const FTInsertionOffset& position, bool forward) const;
     // The document's own picture before the position, or none.
     virtual std::shared_ptr<FTPicture> getPictureAtOffset(const FTInsertionOffset& position) const;
     // 0 when both documents hold equal paragraphs, -1 otherwise.
@@ -455,8 +459,18 @@ public:
     // Drawing: x is the pages' left edge in the display picture, y the vertical display position
     // (0 at the top, -n scrolled down by n), height the display picture's height.
     void draw(int x, int y, int height);
+    // The same where the display painter's clip holds the rows that changed since the last drawing: the
+    // slices with the given ids changed (the clip holds their rows and what they painted then); in the
+    // continuous views every other slice is the same drawing as then and is painted again only where
+    // it meets the clip (FTPage::drawNormalViewMode).
+    void drawChanges(int x, int y, int height, const std::vector<int>& changed);
     void drawPageViewMode(int x, int y, int height);
     void drawNormalViewMode(int x, int y);
+    // Outside page view: the slices a drawing at the vertical display position y shows, top to
+    // bottom, placed as the drawing would place them, without drawing; and those the last drawing drew,
+    // with the rows it painted. Empty in page view.
+    std::vector<FTDrawnSlice> getNormalViewSlices(int y);
+    const std::vector<FTDrawnSlice>& getDrawnSlices() const { return drawnSlices; }
     bool showMarginGuides() const;
     QColor getMarginGuideColor() const;
     // The page picture that page drawing paints into, made at the page picture's size on first need:
@@ -568,8 +582,19 @@ public:
     bool selectionHyperLinkColor(QColor& normal, QColor& rollover, QColor& visited, QColor& disabled,
                                  bool& ulNormal, bool& ulRollover, bool& ulVisited, bool& ulDisabled) const;
 
+    // ---- the selection layer: grapheme clusters ----
+
+    // The characters (UTF-16 units) of the cluster after (forward) or before the position in its
+    // paragraph; a paragraph end counts one.
+    int getClusterLength(const FTInsertionOffset& position, bool forward) const;
+    // The position one cluster on; none where the position's paragraph does not exist.
+    std::optional<FTInsertionOffset> stepCluster(const FTInsertionOffset& position, bool forward) const;
+    // The position itself between two clusters; inside one, its start (forward false) or its end.
+    FTInsertionOffset alignToCluster(const FTInsertionOffset& position, bool forward) const;
+
     // ---- the selection layer: caret movement ----
 
+    // By count clusters (a paragraph end counts one), forward when positive.
     void moveInsertionPoint(int count, bool recompute);
     void moveInsertionPointByLine(int lines, int x, double scale);
     void moveInsertionPointInCurrentLine(int x, double scale);
@@ -587,7 +612,10 @@ public:
 
     // ---- the selection layer: extending the selection ----
 
+    // By characters, at the end the anchor designates.
     void addToSelection(int count);
+    // By one cluster at the end the anchor designates, so that no end stands inside one.
+    void addClusterToSelection(bool forward);
     virtual bool addToSelectionAnchorLeft(int count, int length, FTInsertionOffset& start,
                                           FTInsertionOffset& end);
     virtual bool addToSelectionAnchorRight(int count, int length, FTInsertionOffset& start,
@@ -654,6 +682,8 @@ protected:
                                    bool takeAttributesAlways);
 
 private:
+    // The word boundary by characters, before it is held to the clusters.
+    FTInsertionOffset findWordBoundaryFromCaret(bool forward, bool skipDividers) const;
     // Each piece of text at a delimiter, the delimiter kept as its own element, no empty parts.
     static QStringList splitString(const QString& text, const QString& delimiter);
     // Puts the paragraph into the list at the index; a continuous page that has a slot for every
@@ -708,6 +738,7 @@ private:
     std::map<int, std::shared_ptr<FTCharacterStyle>> characterStyles;
     QImage clippingPage;
     QSize clippingSize;
+    std::vector<FTDrawnSlice> drawnSlices;
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;

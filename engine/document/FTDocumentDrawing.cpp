@@ -11,12 +11,30 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 void FTDocument::draw(int x, int y, int height) {
-    if (parentControl->isPageViewMode())
+    if (parentControl->isPageViewMode()) {
+        drawnSlices.clear();
         drawPageViewMode(x, y, height);
-    else
-        drawNormalViewMode(x, y);
+        return;
+    }
+    drawNormalViewMode(x, y);
+}
+
+void FTDocument::drawChanges(int x, int y, int height, const std::vector<int>& changed) {
+    if (parentControl->isPageViewMode()) {
+        draw(x, y, height);
+        return;
+    }
+    QPainter* g = parentControl->getDisplay();
+    const std::vector<FTDrawnSlice> before = std::exchange(drawnSlices, {});
+    if (!g || pages.empty())
+        return;
+    std::vector<int> sorted = changed;
+    std::sort(sorted.begin(), sorted.end());
+    pages.front()->drawNormalViewMode(*g, *this, x, y, insertionPoint.get(), &drawnSlices, &before, &sorted);
 }
 
 void FTDocument::drawPageViewMode(int x, int y, int height) {
@@ -37,9 +55,16 @@ void FTDocument::drawPageViewMode(int x, int y, int height) {
 
 void FTDocument::drawNormalViewMode(int x, int y) {
     QPainter* g = parentControl->getDisplay();
+    drawnSlices.clear();
     if (!g || pages.empty())
         return;
-    pages.front()->drawNormalViewMode(*g, *this, x, y, insertionPoint.get());
+    pages.front()->drawNormalViewMode(*g, *this, x, y, insertionPoint.get(), &drawnSlices);
+}
+
+std::vector<FTDrawnSlice> FTDocument::getNormalViewSlices(int y) {
+    if (pages.empty() || parentControl->isPageViewMode())
+        return {};
+    return pages.front()->normalViewSlices(*this, y);
 }
 
 bool FTDocument::showMarginGuides() const {

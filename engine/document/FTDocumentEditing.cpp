@@ -21,13 +21,6 @@ namespace {
 const QString kReturn(QChar(13));
 const QString kTab(QChar(9));
 
-// Whether the characters after caret offset `offset` are a surrogate pair.
-bool surrogatePairAt(const FTParagraph& paragraph, int offset) {
-    const QString text = paragraph.getText(true);
-    return offset >= 0 && offset + 1 < text.size() && text[offset].isHighSurrogate() &&
-           text[offset + 1].isLowSurrogate();
-}
-
 } // namespace
 
 FTParagraph* FTDocument::caretParagraph(int& offset) const {
@@ -261,6 +254,21 @@ void FTDocument::insertPicture(const QImage& picture) {
 
 // ---- deletion ----
 
+std::shared_ptr<FTObject> FTDocument::getClusterAtOffset(const FTInsertionOffset& position,
+                                                         bool forward) const {
+    const FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph)
+        return nullptr;
+    const int count = getClusterLength(position, forward);
+    // 1-based, as the items count: the cluster's first character.
+    const int first = forward ? position.offset + 1 : position.offset - count + 1;
+    std::shared_ptr<FTObject> object =
+        getObjectAtOffset(FTInsertionOffset(const_cast<FTDocument*>(this), position.paragraph, first, false));
+    if (FTStyleRun* run = asRun(object); run && count > 1)
+        run->appendText(paragraph->getText(true).mid(first, count - 1));
+    return object;
+}
+
 bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
     removed.reset();
     int offset = 0;
@@ -293,8 +301,12 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
             deleteParagraph(*next);
             return true;
         }
-        if (surrogatePairAt(*current, offset)) {
-            current->deleteSegment(offset + 1, offset + 2);
+        // A character outside the basic plane is two UTF-16 units, and an accented letter or an
+        // emoji sequence several characters: each goes whole.
+        const int count =
+            getClusterLength(FTInsertionOffset(this, current->getAbsoluteIndex(), offset, false), true);
+        if (count > 1) {
+            current->deleteSegment(offset + 1, offset + count);
             current->makeDirtyFrom(offset, current->getLength() - offset);
         } else
             current->deleteCharacter(offset + 1);
@@ -313,11 +325,11 @@ bool FTDocument::deleteCharacter(bool forward, FTParagraphPtr& removed) {
         insertionPoint->setInsertionPoint(previousIndex, joinOffset, true, false);
         return true;
     }
-    // A character outside the basic plane is two UTF-16 units, and it goes as one.
-    const int count = offset >= 2 && surrogatePairAt(*current, offset - 2) ? 2 : 1;
-    if (count == 2) {
-        current->deleteSegment(offset - 1, offset);
-        current->makeDirtyFrom(offset - 2, current->getLength() - (offset - 2));
+    const int count =
+        getClusterLength(FTInsertionOffset(this, current->getAbsoluteIndex(), offset, false), false);
+    if (count > 1) {
+        current->deleteSegment(offset - count + 1, offset);
+        current->makeDirtyFrom(offset - count, current->getLength() - (offset - count));
     } else
         current->deleteCharacter(offset);
     insertionPoint->setInsertionPoint(current->getAbsoluteIndex(), std::max(offset - count, 0), true, false);

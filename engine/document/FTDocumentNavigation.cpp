@@ -1,6 +1,7 @@
 #include "engine/document/FTDocument.h"
 
 #include "engine/document/FTSelectionSupport.h"
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/foundation/FTScrollbarServices.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 using FTSelectionSupport::toInteger;
 
@@ -54,12 +56,46 @@ int takeIndivisibleItem(const FTParagraph& paragraph, int line, int offset) {
 
 } // namespace
 
+// ---- grapheme clusters ----
+
+int FTDocument::getClusterLength(const FTInsertionOffset& position, bool forward) const {
+    const FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph)
+        return 1;
+    const int length = paragraph->getLength();
+    const int offset = position.offset;
+    // A paragraph end counts one, as does a step from past it.
+    if (forward ? offset >= length : (offset <= 0 || offset > length))
+        return 1;
+    const QString text = paragraph->getText(true);
+    const int step =
+        forward ? FTClusters::next(text, offset) - offset : offset - FTClusters::previous(text, offset);
+    return std::max(step, 1);
+}
+
+std::optional<FTInsertionOffset> FTDocument::stepCluster(const FTInsertionOffset& position,
+                                                         bool forward) const {
+    const int length = getClusterLength(position, forward);
+    return position.add(forward ? length : -length);
+}
+
+FTInsertionOffset FTDocument::alignToCluster(const FTInsertionOffset& position, bool forward) const {
+    const FTParagraph* paragraph = getParagraph(position.paragraph);
+    if (!paragraph || position.offset <= 0 || position.offset >= paragraph->getLength())
+        return position;
+    FTInsertionOffset aligned = position;
+    aligned.offset = FTClusters::align(paragraph->getText(true), position.offset, forward);
+    return aligned;
+}
+
 // ---- caret movement ----
 
 void FTDocument::moveInsertionPoint(int count, bool recompute) {
     if (count == 0)
         return;
-    auto result = getInsertionOffset().add(count);
+    std::optional<FTInsertionOffset> result = getInsertionOffset();
+    for (int i = 0; i < std::abs(count) && result; ++i)
+        result = stepCluster(*result, count > 0);
     if (!result)
         return;
     if (isOffsetBetweenLines(*result))
@@ -174,6 +210,19 @@ void FTDocument::moveToPage(int page) {
 
 // ---- extending the selection by characters ----
 
+void FTDocument::addClusterToSelection(bool forward) {
+    // The end that moves: the caret without a selection, else the end the anchor names.
+    FTInsertionOffset moving = getInsertionOffset();
+    if (isSelected() && anchor != AnchorTagNone) {
+        FTInsertionOffset start(this);
+        FTInsertionOffset end(this);
+        getSelectionRange(start, end);
+        moving = anchor == AnchorTagLeft ? start : end;
+    }
+    const int length = getClusterLength(moving, forward);
+    addToSelection(forward ? length : -length);
+}
+
 void FTDocument::addToSelection(int count) {
     if (count == 0)
         return;
@@ -210,7 +259,7 @@ bool FTDocument::addToSelectionAnchorLeft(int count, int length, FTInsertionOffs
     if (count < 0) {
         start = start.add(count).value_or(start);
         if (start.isEndOfParagraph() && getParagraph(start.paragraph)->getLength() > 0)
-            start = start.add(-1).value_or(start);
+            start = stepCluster(start, false).value_or(start);
         if (start.isBetweenLines())
             start.bias = true;
         return true;
@@ -238,7 +287,7 @@ bool FTDocument::addToSelectionAnchorRight(int count, int length, FTInsertionOff
     if (count >= 1) {
         end = end.add(count).value_or(end);
         if (end.isBeginningOfParagraph() && getParagraph(end.paragraph)->getLength() > 0)
-            end = end.add(1).value_or(end);
+            end = stepCluster(end, true).value_or(end);
         else
             end.bias = false;
         return true;

@@ -20,6 +20,12 @@ bool isObjectCharacter(const QString& c) {
 // ---- words ----
 
 FTInsertionOffset FTDocument::findWordBoundaryAtInsertion(bool forward, bool skipDividers) const {
+    // A divider may open a cluster (a keycap, a blank carrying an accent): the boundary then goes to
+    // the cluster's edge in the direction of travel.
+    return alignToCluster(findWordBoundaryFromCaret(forward, skipDividers), forward);
+}
+
+FTInsertionOffset FTDocument::findWordBoundaryFromCaret(bool forward, bool skipDividers) const {
     FTInsertionOffset p = getInsertionOffset();
     if (!getParagraph(p.paragraph))
         return p;
@@ -90,6 +96,9 @@ bool FTDocument::findWordBoundaryAtOffset(const FTInsertionOffset* position, FTI
         --first;
     start.offset = first + 1;
     end.offset = last;
+    // A word holds its clusters whole.
+    start = alignToCluster(start, false);
+    end = alignToCluster(end, true);
     return true;
 }
 

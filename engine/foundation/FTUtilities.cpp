@@ -23,6 +23,10 @@ namespace {
 // The one id counter of the program.
 int nextID = 0;
 
+bool isRemovedControl(char16_t c) {
+    return c < 32 && c != u'\t' && c != u'\r' && c != u'\n';
+}
+
 QColor colorFromComponents(int r, int g, int b) {
     return QColor(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
 }
@@ -184,7 +188,7 @@ QString prepareText(const QString& text) {
                 ++i;
         } else if (c == '\n') {
             *out++ = QLatin1Char('\r');
-        } else if (c < 32 && c != '\t') {
+        } else if (isRemovedControl(c)) {
             // Control characters other than tab and paragraph end have no place in the text.
         } else {
             *out++ = in[i];
@@ -192,6 +196,15 @@ QString prepareText(const QString& text) {
     }
     result.truncate(out - result.constData());
     return result;
+}
+
+std::array<qsizetype, 32> countRemovedControlCharacters(QStringView text) {
+    std::array<qsizetype, 32> counts{};
+    for (const QChar c : text) {
+        if (isRemovedControl(c.unicode()))
+            ++counts[c.unicode()];
+    }
+    return counts;
 }
 
 QString getSuffix(const QString& name) {

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
+
 class FTStyleRun;
 class FTTextMeasurer;
 struct FTFontDescription;
@@ -54,6 +56,8 @@ int flipScriptLevel(int scriptLevel, bool subscript);
 // Every line ending becomes a carriage return and every control character other than tab and
 // carriage return is removed.
 QString prepareText(const QString& text);
+// How many of each control character (by its code, 0 to 31) prepareText removes from `text`.
+std::array<qsizetype, 32> countRemovedControlCharacters(QStringView text);
 
 // The text after the last "." of a name; empty when there is none or the name ends with it.
 QString getSuffix(const QString& name);

@@ -1,5 +1,6 @@
 #include "engine/layout/FTLine.h"
 
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTUtilities.h"
@@ -670,6 +671,17 @@ int FTLine::findOffset(double x, double scale) {
         ++f;
     if (f > length)
         f = (lineType == LineTypeLast || lineType == LineTypeOnly) ? length + 1 : length;
+    if (f > 0 && f < length && paragraph) {
+        // Inside a cluster (the halves of an emoji, a letter and its accents) the point goes to
+        // whichever of the cluster's edges on this line is nearer.
+        const int first = std::max(paragraphOffset - 1, 0);
+        const QString text = paragraph->getText(true);
+        if (!FTClusters::isBoundary(text, first + f)) {
+            const int before = std::max(FTClusters::previous(text, first + f) - first, 0);
+            const int after = std::min(FTClusters::next(text, first + f) - first, length);
+            f = x - w(before) < w(after) - x ? before : after;
+        }
+    }
     return f;
 }
 
@@ -766,12 +778,13 @@ double FTLine::drawingScale(bool printing, double printScale) const {
 
 int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
                  double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
-                 double printScale, bool lastParagraphOfDocument, bool pilcrowSelected) {
+                 double printScale, bool lastParagraphOfDocument, bool pilcrowSelected, FTRows* ink,
+                 bool skipOutsideClip) {
     FTControlServices& services = control();
     services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit, rightLimit,
                           alignmentCode, printing, printScale);
     if (items.empty())
-        return static_cast<int>(getLineHeight(withBeforeSpace, 1.0));
+        return getDrawnHeight(withBeforeSpace, 1.0);
     drawBeforeSpace = withBeforeSpace;
     selectPilcrow = pilcrowSelected;
     endOfDoc = lastParagraphOfDocument;
@@ -783,15 +796,33 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
         baselineOffset += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     const double baseline = y + baselineOffset;
     int bandPixels = 0;
-    // A line wholly above or below the painter's clip is placed, as hit tests and the caret read it,
-    // but not painted: its text is neither shaped nor drawn.
+    // A line whose ink cannot reach the painter's clip is placed, as hit tests and the caret read it,
+    // but not painted: its text is neither shaped nor drawn. Ink may stand out of the band (stacked
+    // accents, a tall glyph of a fallback font) by as much as the band is high, so a line that near
+    // the clip is painted: what a clip shows then never depends on where the clip ends, and a drawing
+    // clipped to the rows that changed gives those rows the pixels a whole drawing gives them.
     const double band = getLineHeight(withBeforeSpace, scale);
     const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
-    if (g.hasClipping() && (y + band <= clip.top() || y >= clip.bottom())) {
+    // The rows the line's ink may reach where its glyphs are not known.
+    const auto mayReach = [&] { return FTRows{static_cast<int>(y - band), static_cast<int>(y + 2 * band)}; };
+    if (skipOutsideClip && g.hasClipping() && (y + 2 * band <= clip.top() || y - band >= clip.bottom())) {
         bandPixels = static_cast<int>(band);
+        if (ink)
+            ink->add(mayReach());
     } else {
+        const FTLineGlyphs::InkScope glyphs;
         bandPixels = drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
         drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
+        QRectF box;
+        if (ink && paintsOnlyGlyphsInItsBand() && glyphs.box(box)) {
+            // Two pixels past the glyphs' boxes for what antialiasing and hinting add at their edges.
+            ink->add(static_cast<int>(y), static_cast<int>(y) + bandPixels);
+            if (!box.isEmpty())
+                ink->add(static_cast<int>(std::floor(box.top())) - 2,
+                         static_cast<int>(std::ceil(box.bottom())) + 2);
+        } else if (ink) {
+            ink->add(mayReach());
+        }
     }
     int bandTop = static_cast<int>(y);
     // Outside page view y is a display coordinate: the scroll position turns it into a position on
@@ -800,6 +831,19 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
         bandTop += std::abs(services.getYDisplayPosition());
     setDrawnGeometry(static_cast<int>(x), static_cast<int>(baseline), bandTop, bandTop + bandPixels);
     return bandPixels;
+}
+
+bool FTLine::paintsOnlyGlyphsInItsBand() const {
+    return std::all_of(items.begin(), items.end(), [](const Entry& entry) {
+        const FTStyleRun* run = asRun(entry.item.get());
+        return run && !run->underline && !run->marked && !run->strikeThrough && !run->misspelled &&
+               !run->isHyperlink() && !run->extras().hasShadow;
+    });
+}
+
+int FTLine::getDrawnHeight(bool withBeforeSpace, double scale) {
+    // A line without items answers its height at the scale of 1, whatever the drawing's scale.
+    return static_cast<int>(getLineHeight(withBeforeSpace, items.empty() ? 1.0 : scale));
 }
 
 int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit,
@@ -873,6 +917,10 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
 void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale) {
     if (lineType != LineTypeLast && lineType != LineTypeOnly)
         return;
+    // Most lines show no mark: the mark's font is made only for those that do.
+    const bool shown = control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow);
+    if (!selectPilcrow && !shown)
+        return;
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(10.0 * scale))));
     font.setBold(false);
@@ -884,7 +932,7 @@ void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double sca
                                                       : QColor(0xDA, 0xDA, 0xDA);
         g.fillRect(x, y, w, bandHeight, fill);
     }
-    if (control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow)) {
+    if (shown) {
         int markY = y;
         if (lineType == LineTypeOnly && drawBeforeSpace)
             markY += static_cast<int>(FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0));

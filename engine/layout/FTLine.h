@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/foundation/FTSmallVector.h"
+#include "engine/layout/FTDrawnSlice.h"
 
 #include <QString>
 #include <QStringList>
@@ -170,9 +171,18 @@ public:
     // the items' foregrounds, and records where the line was drawn. x is the line's left as the slice
     // placed it, y the top of its band, both at the drawing scale (the print scale when printing,
     // else the display scale). Answers the band's height in whole pixels.
+    // With ink, adds the rows the line's drawing paints (those it may paint, where that is not
+    // known); without skipOutsideClip the line is painted also where its ink cannot reach the clip.
     int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page, double x,
              double y, int leftLimit, int rightLimit, int alignmentCode, bool printing, double printScale,
-             bool lastParagraphOfDocument, bool pilcrowSelected);
+             bool lastParagraphOfDocument, bool pilcrowSelected, FTRows* ink = nullptr,
+             bool skipOutsideClip = true);
+    // What draw answers at the drawing scale, without drawing.
+    int getDrawnHeight(bool withBeforeSpace, double scale);
+    // Whether all the line paints besides its glyphs stays within its band: every item a style run
+    // whose text bears nothing drawn beside its glyphs (an underline, a mark, a strikethrough, a link, a
+    // shadow, a misspelling).
+    bool paintsOnlyGlyphsInItsBand() const;
     int drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int rightLimit, bool withBeforeSpace,
                         bool printing, double printScale);
     void drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit, int rightLimit,

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPainter>
 #include <QPoint>
+#include <QRawFont>
+#include <QRectF>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QThread>
@@ -17,6 +19,12 @@
 
 namespace {
 
+// The box each glyph of a glyph run covers, and the box of them all, relative to the run's origin.
+struct RunBounds {
+    QList<QRectF> glyphs;
+    QRectF whole;
+};
+
 // One run's glyphs, with what they were shaped from. Positions are relative to the run's left end
 // on its baseline.
 struct RunGlyphs {
@@ -24,12 +32,79 @@ struct RunGlyphs {
     QFont font;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QList<QGlyphRun> runs;
+    // The glyphs' boxes, by run; measured when a paint first needs them.
+    std::vector<RunBounds> bounds;
     bool made = false;
     // Drawn as a string at every paint: the text holds characters that a laid-out line treats
     // otherwise than a drawn string (tabs and other controls, line and paragraph separators, soft
     // hyphens, object placeholders).
     bool direct = false;
+
+    const std::vector<RunBounds>& measured() {
+        if (bounds.size() == static_cast<size_t>(runs.size()))
+            return bounds;
+        bounds.clear();
+        for (const QGlyphRun& run : runs) {
+            RunBounds b;
+            const QRawFont font = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            b.glyphs.reserve(indexes.size());
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+                const QRectF box = font.boundingRect(indexes.at(i)).translated(positions.at(i));
+                b.glyphs.push_back(box);
+                b.whole = b.whole.united(box);
+            }
+            bounds.push_back(std::move(b));
+        }
+        return bounds;
+    }
 };
+
+// Draws the glyphs at the origin. Where the painter clips, a run that lies wholly inside the clip is
+// drawn whole, one that lies outside it not at all, and of one across its edge only the glyphs that
+// reach into it: a glyph paints inside its box, give or take the pixel or two that antialiasing and
+// hinting add at its edges. What the clip shows is what drawing every glyph shows; a line drawn to
+// redraw the few rows it shares with a changed one costs the glyphs in those rows.
+void drawRuns(QPainter& g, const QPointF& origin, RunGlyphs& kept) {
+    if (!g.hasClipping()) {
+        for (const QGlyphRun& run : kept.runs)
+            g.drawGlyphRun(origin, run);
+        return;
+    }
+    constexpr qreal kSlack = 2.0;
+    const QRectF clip = g.clipBoundingRect().adjusted(-kSlack, -kSlack, kSlack, kSlack).translated(-origin);
+    const std::vector<RunBounds>& bounds = kept.measured();
+    for (qsizetype r = 0; r < kept.runs.size(); ++r) {
+        const QGlyphRun& run = kept.runs.at(r);
+        const RunBounds& b = bounds[static_cast<size_t>(r)];
+        // Decorations span the run: such a run is drawn whole.
+        const bool decorated =
+            run.flags() & (QGlyphRun::Underline | QGlyphRun::Overline | QGlyphRun::StrikeOut);
+        if (decorated || clip.contains(b.whole)) {
+            g.drawGlyphRun(origin, run);
+            continue;
+        }
+        if (!clip.intersects(b.whole))
+            continue;
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> shownIndexes;
+        QList<QPointF> shownPositions;
+        for (qsizetype i = 0; i < b.glyphs.size(); ++i) {
+            if (!clip.intersects(b.glyphs.at(i)))
+                continue;
+            shownIndexes.push_back(indexes.at(i));
+            shownPositions.push_back(positions.at(i));
+        }
+        if (shownIndexes.isEmpty())
+            continue;
+        QGlyphRun shown = run;
+        shown.setGlyphIndexes(shownIndexes);
+        shown.setPositions(shownPositions);
+        g.drawGlyphRun(origin, shown);
+    }
+}
 
 bool drawnAsString(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
@@ -99,6 +174,19 @@ struct FTLineGlyphs::Cache {
     std::uint64_t clock = 0;
     bool enabled = true;
     LineScope* open = nullptr;
+    InkScope* ink = nullptr;
+
+    // What was drawn goes into the open ink scope: the glyphs' boxes, or nothing known.
+    void noteGlyphs(RunGlyphs& kept, const QPointF& origin) {
+        if (!ink)
+            return;
+        for (const RunBounds& b : kept.measured())
+            ink->drawn = ink->drawn.united(b.whole.translated(origin));
+    }
+    void noteUnknown() {
+        if (ink)
+            ink->unknown = true;
+    }
 
     // Drops the half of the lines drawn longest ago once the limit is passed, so that the cost of
     // trimming spreads over the many lines drawn before it is due again.
@@ -154,6 +242,21 @@ FTLineGlyphs::LineScope::~LineScope() {
     cache().open = outer;
 }
 
+FTLineGlyphs::InkScope::InkScope() {
+    Cache& c = cache();
+    outer = c.ink;
+    c.ink = this;
+}
+
+FTLineGlyphs::InkScope::~InkScope() {
+    cache().ink = outer;
+}
+
+bool FTLineGlyphs::InkScope::box(QRectF& box) const {
+    box = drawn;
+    return !unknown;
+}
+
 void FTLineGlyphs::drawText(QPainter& g, const QPoint& baselineLeft, const QString& text) {
     draw(g, baselineLeft, text, &text);
 }
@@ -164,8 +267,11 @@ void FTLineGlyphs::drawText(QPainter& g, const QPoint& baselineLeft, QStringView
 
 void FTLineGlyphs::draw(QPainter& g, const QPoint& baselineLeft, QStringView text, const QString* whole) {
     auto asString = [&]() { return whole ? *whole : text.toString(); };
-    const LineScope* scope = cache().open;
+    Cache& c = cache();
+    const LineScope* scope = c.open;
     if (!scope || !scope->line || scope->item < 0 || text.isEmpty()) {
+        if (!text.isEmpty())
+            c.noteUnknown();
         g.drawText(baselineLeft, asString());
         return;
     }
@@ -180,16 +286,19 @@ void FTLineGlyphs::draw(QPainter& g, const QPoint& baselineLeft, QStringView tex
         kept = shape(asString(), font, direction);
     if (kept.direct) {
         // The kept text is the text drawn: no copy of the characters is needed.
+        c.noteUnknown();
         g.drawText(baselineLeft, kept.text);
         return;
     }
-    for (const QGlyphRun& run : kept.runs)
-        g.drawGlyphRun(QPointF(baselineLeft), run);
+    c.noteGlyphs(kept, QPointF(baselineLeft));
+    drawRuns(g, QPointF(baselineLeft), kept);
 }
 
 void FTLineGlyphs::drawMark(QPainter& g, const QPoint& baselineLeft, const QString& text) {
     Cache& c = cache();
     if (!c.enabled || text.isEmpty()) {
+        if (!text.isEmpty())
+            c.noteUnknown();
         g.drawText(baselineLeft, text);
         return;
     }
@@ -207,9 +316,11 @@ void FTLineGlyphs::drawMark(QPainter& g, const QPoint& baselineLeft, const QStri
         found = c.marks.end() - 1;
     }
     if (found->direct) {
+        c.noteUnknown();
         g.drawText(baselineLeft, found->text);
         return;
     }
+    c.noteGlyphs(*found, QPointF(baselineLeft));
     for (const QGlyphRun& run : found->runs)
         g.drawGlyphRun(QPointF(baselineLeft), run);
 }

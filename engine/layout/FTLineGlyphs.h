@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 
 #include <cstddef>
@@ -28,6 +29,8 @@ public:
     // While a scope is open, drawText keeps and reuses the glyphs of item `setItem` of the line.
     // Printing keeps none: its scale and device change from page to page.
     class LineScope;
+    // While one is open, the boxes of the glyphs that drawText and drawMark draw are gathered in it.
+    class InkScope;
 
     // Draws the text as QPainter::drawText(baselineLeft, text) does, with the painter's font and
     // pen: from the open scope's kept glyphs where they fit, else shaping it (and keeping the
@@ -56,6 +59,25 @@ private:
     static void draw(QPainter& g, const QPoint& baselineLeft, QStringView text, const QString* whole);
 
 public:
+    class InkScope {
+    public:
+        InkScope();
+        ~InkScope();
+        InkScope(const InkScope&) = delete;
+        InkScope& operator=(const InkScope&) = delete;
+        // The box that holds every glyph drawn while the scope was open, in the painter's coordinates
+        // of the moment (empty when none was); false when a text was drawn as a string, whose glyphs
+        // are not known here. A glyph paints inside its box, give or take the pixel or two that
+        // antialiasing and hinting add at its edges.
+        bool box(QRectF& drawn) const;
+
+    private:
+        friend class FTLineGlyphs;
+        InkScope* outer = nullptr;
+        QRectF drawn;
+        bool unknown = false;
+    };
+
     class LineScope {
     public:
         // keep false opens a scope that keeps nothing (printing).

@@ -3,6 +3,7 @@
 #include "engine/foundation/FTBase.h"
 #include "engine/foundation/FTChunkedList.h"
 #include "engine/foundation/FTInsertionOffset.h"
+#include "engine/layout/FTDrawnSlice.h"
 
 #include <cstdint>
 #include <memory>
@@ -116,8 +117,23 @@ public:
     void drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
                           bool printing, double printScale, int displayHeight = 0);
     // The continuous page, in the document's page picture's area at x: straight onto g, or through the
-    // picture below a zoom of 1. Only the slices that reach into the picture, plus two.
-    void drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret);
+    // picture below a zoom of 1. Only the slices that reach into the picture, plus two; those are
+    // listed in drawn, when given, as the drawing placed them with the rows it painted. Lines whose
+    // ink cannot reach g's clip are placed but not painted, so that a clip limits the drawing to the
+    // rows that changed.
+    //
+    // Given the slices the last drawing drew and the ids of those that changed since (sorted), the
+    // drawing is one of what changed: the changed slices are painted (the caller clips to their rows
+    // and what they painted then); every other is the same drawing as then, painted again (all its
+    // lines, clipped) only where the rows it painted then meet the clip, and otherwise neither painted
+    // nor placed again.
+    void drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
+                            std::vector<FTDrawnSlice>* drawn = nullptr,
+                            const std::vector<FTDrawnSlice>* before = nullptr,
+                            const std::vector<int>* changed = nullptr);
+    // The slices drawNormalViewMode draws at the vertical display position y, placed as it would place
+    // them, without drawing anything.
+    std::vector<FTDrawnSlice> normalViewSlices(FTDocument& document, int y);
     // Copies the page picture into g, shrunk when the scale is below 1.
     void drawPage(QPainter& g, const QImage& picture, int x, int y, double scale);
 
@@ -195,6 +211,9 @@ private:
     void remeasure(int index, double scale);
     // The slice at the index with its y position on the continuous page brought up to date.
     FTParagraphProxy* placed(int index);
+    // Calls each(index, slice, top) for the slices a drawing of the continuous page at the vertical
+    // display position y shows, top to bottom; each answers the rows the slice fills.
+    template <class Each> void forEachShownSlice(FTDocument& document, int y, Each each);
     // Where the text ends on the nearest page before this one that holds any; none when none does.
     FTInsertionOffset endOfTextBefore() const;
 

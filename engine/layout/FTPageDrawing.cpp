@@ -5,6 +5,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTInsertionPoint.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/layout/FTParagraphProxy.h"
 
@@ -12,11 +13,13 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -157,29 +160,91 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     }
 }
 
-void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret) {
+template <class Each> void FTPage::forEachShownSlice(FTDocument& document, int y, Each each) {
+    const QSize size = document.getClippingPageSize();
+    const double scale = parentControl->getDisplayScale();
+    const int t = toInt(FTUtilities::getScaledLength(document.getTopMargin(), scale, 72.0));
+    const int y0 = y + t;
+    const int last = getParagraphCount() - 1;
+    if (size.isEmpty() || last < 0)
+        return;
+    const int first = findParagraphIndex(-y0);
+    const int end = std::min(findParagraphIndex(-y0 + size.height()) + 2, last);
+    setNormalModeRange(first, end);
+    double sy = y0 + findParagraphPosition(first);
+    for (int i = first; i <= end; ++i) {
+        if (FTParagraphProxy* slice = placed(i))
+            sy += each(i, *slice, sy);
+    }
+}
+
+std::vector<FTDrawnSlice> FTPage::normalViewSlices(FTDocument& document, int y) {
+    std::vector<FTDrawnSlice> slices;
+    forEachShownSlice(document, y, [&slices](int index, FTParagraphProxy& slice, double top) {
+        const int height = slice.getDrawnHeight(index != 0);
+        // What the drawing will paint is known once it has painted; till then the slice's own rows.
+        slices.push_back({slice.getProxyId(), toInt(top), height, {toInt(top), toInt(top) + height}});
+        return height;
+    });
+    return slices;
+}
+
+void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y, FTInsertionPoint* caret,
+                                std::vector<FTDrawnSlice>* drawn, const std::vector<FTDrawnSlice>* before,
+                                const std::vector<int>* changed) {
     const QSize size = document.getClippingPageSize();
     if (size.isEmpty())
         return;
     const double zoom = parentControl->getScale();
+    if (drawn)
+        drawn->clear();
     // Everything the picture shows, drawn into `target` in the picture's coordinates.
     auto drawContents = [&](QPainter& target) {
         parentControl->callPrePageDraw(target, this, false, 1.0);
 
         const double scale = parentControl->getDisplayScale();
-        const int t = toInt(FTUtilities::getScaledLength(document.getTopMargin(), scale, 72.0));
-        const int y0 = y + t;
-        const int last = getParagraphCount() - 1;
-        if (last >= 0) {
-            const int first = findParagraphIndex(-y0);
-            const int end = std::min(findParagraphIndex(-y0 + size.height()) + 2, last);
-            setNormalModeRange(first, end);
-            double sy = y0 + findParagraphPosition(first);
-            for (int i = first; i <= end; ++i) {
-                if (FTParagraphProxy* slice = placed(i))
-                    sy += slice->drawNormalView(target, i != 0, sy, caret);
-            }
+        // The last drawing's slices by id, for a drawing of what changed since.
+        std::vector<const FTDrawnSlice*> then;
+        if (before) {
+            for (const FTDrawnSlice& slice : *before)
+                then.push_back(&slice);
+            std::sort(then.begin(), then.end(),
+                      [](const FTDrawnSlice* a, const FTDrawnSlice* b) { return a->id < b->id; });
         }
+        const auto drawnBefore = [&then](int id) -> const FTDrawnSlice* {
+            const auto it =
+                std::lower_bound(then.begin(), then.end(), id,
+                                 [](const FTDrawnSlice* slice, int key) { return slice->id < key; });
+            return it != then.end() && (*it)->id == id ? *it : nullptr;
+        };
+        const auto isChanged = [changed](int id) {
+            return !changed || std::binary_search(changed->begin(), changed->end(), id);
+        };
+        const QRegion clip = target.hasClipping() ? target.clipRegion() : QRegion();
+        const QRect clipBounds = clip.boundingRect();
+        forEachShownSlice(document, y, [&](int index, FTParagraphProxy& slice, double top) {
+            FTDrawnSlice placed{slice.getProxyId(), toInt(top), 0, {}};
+            const FTDrawnSlice* was = before ? drawnBefore(placed.id) : nullptr;
+            if (was && !isChanged(placed.id) &&
+                was->samePlace({placed.id, placed.top, slice.getDrawnHeight(index != 0), {}})) {
+                // The same drawing as then: painted again only where it meets the clip, every line of it,
+                // since a line's ink may reach past its neighbours'.
+                placed = *was;
+                if (!was->ink.isEmpty() &&
+                    clip.intersects(QRect(clipBounds.left(), was->ink.top, std::max(clipBounds.width(), 1),
+                                          was->ink.bottom - was->ink.top))) {
+                    FTRows repainted;
+                    slice.drawNormalView(target, index != 0, top, caret, repainted, true);
+                }
+                if (drawn)
+                    drawn->push_back(placed);
+                return placed.height;
+            }
+            placed.height = slice.drawNormalView(target, index != 0, top, caret, placed.ink, false);
+            if (drawn)
+                drawn->push_back(placed);
+            return placed.height;
+        });
 
         if (document.showMarginGuides()) {
             int left = toInt(document.getLeftMargin() * 72.0 * scale);

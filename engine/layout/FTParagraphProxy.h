@@ -5,6 +5,7 @@
 #include "engine/paragraph/FTParagraph.h"
 
 class FTInsertionPoint;
+struct FTRows;
 class FTPage;
 class FTPicture;
 class QPainter;
@@ -97,11 +98,21 @@ public:
     // Answers the height drawn. Page view and printing use drawPageView, the continuous page
     // drawNormalView; the caret may be none (printing).
     virtual int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret);
+    // The same, adding to ink the rows the drawing painted, or may have painted where that is not known;
+    // with everyLine the lines whose ink cannot reach g's clip are painted too.
+    int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret, FTRows& ink,
+                       bool everyLine);
     virtual int drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
                              bool printing, double printScale);
-    int drawLines(QPainter& g, double y, bool printing, double printScale, FTInsertionPoint* caret);
-    void drawBackground(QPainter& g, int x, int y, bool printing, double printScale);
-    void drawInsertionPoint(QPainter& g, double x, double y, double rightLimit, FTInsertionPoint* caret);
+    int drawLines(QPainter& g, double y, bool printing, double printScale, FTInsertionPoint* caret,
+                  FTRows* ink = nullptr, bool everyLine = false);
+    // What drawNormalView answers, without drawing.
+    int getDrawnHeight(bool withBeforeSpace) const;
+    // Answers how many rows the background filled from y (none without a background).
+    int drawBackground(QPainter& g, int x, int y, bool printing, double printScale);
+    // Adds to ink, when given, the rows the caret and what stands beside it took.
+    void drawInsertionPoint(QPainter& g, double x, double y, double rightLimit, FTInsertionPoint* caret,
+                            FTRows* ink = nullptr);
     double getXPosition() const { return xPos; }
 
     // The paragraph's document and control; none once the slice is cleared.

@@ -5,6 +5,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/layout/FTDrawnSlice.h"
 #include "engine/layout/FTLine.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -42,6 +43,12 @@ int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y
     return drawLines(g, y, false, 1.0, caret);
 }
 
+int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
+                                     FTRows& ink, bool everyLine) {
+    drawBeforeSpace = withBeforeSpace;
+    return drawLines(g, y, false, 1.0, caret, &ink, everyLine);
+}
+
 int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
                                    bool printing, double printScale) {
     drawBeforeSpace = withBeforeSpace;
@@ -49,7 +56,7 @@ int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, 
 }
 
 int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double printScale,
-                                FTInsertionPoint* caret) {
+                                FTInsertionPoint* caret, FTRows* ink, bool everyLine) {
     if (!parent || !parent->doc || parent->getLineCount() == 0)
         return 0;
     FTDocument& document = *parent->doc;
@@ -68,8 +75,8 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     setXPosition(x);
     if (control.isPageViewMode())
         setYPosition(y);
-    if (lineStart <= lineEnd)
-        drawBackground(g, toInt(xPos), toInt(y), printing, printScale);
+    const int top = toInt(y);
+    const int filled = lineStart <= lineEnd ? drawBackground(g, toInt(xPos), top, printing, printScale) : 0;
 
     FTLine* firstLine = parent->getLine(lineStart);
     const double caretX = x + 1;
@@ -88,19 +95,37 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
                 lx = x;
             const int h =
                 line->draw(this, g, drawBeforeSpace, toInt(indent), page, lx, y, toInt(x), toInt(rightLimit),
-                           alignment, printing, printScale, lastParagraph, pilcrowSelected);
+                           alignment, printing, printScale, lastParagraph, pilcrowSelected, ink, !everyLine);
             total += h;
             y += h;
         }
     }
-    drawInsertionPoint(g, caretX, caretY, rightLimit, caret);
+    // The slice's rows, and those its paragraph's background filled.
+    if (ink)
+        ink->add(top, top + std::max(total, filled));
+    drawInsertionPoint(g, caretX, caretY, rightLimit, caret, ink);
     return total;
 }
 
-void FTParagraphProxy::drawBackground(QPainter& g, int x, int y, bool printing, double printScale) {
+int FTParagraphProxy::getDrawnHeight(bool withBeforeSpace) const {
+    if (!parent || !parent->doc || parent->getLineCount() == 0)
+        return 0;
+    // Only the alignments drawLines draws lines for.
+    const int alignment = parent->getAlignment();
+    if (alignment != AlignmentLeft && alignment != AlignmentCenter && alignment != AlignmentRight)
+        return 0;
+    const double scale = parent->parentControl->getDisplayScale();
+    int total = 0;
+    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    for (int i = std::max(lineStart, 0); i <= last; ++i)
+        total += parent->getLine(i)->getDrawnHeight(withBeforeSpace, scale);
+    return total;
+}
+
+int FTParagraphProxy::drawBackground(QPainter& g, int x, int y, bool printing, double printScale) {
     const QColor color = parent ? parent->getBackgroundColor() : QColor(255, 255, 255);
     if (!parent || (color.red() == 255 && color.green() == 255 && color.blue() == 255))
-        return;
+        return 0;
     FTControlServices& control = *parent->parentControl;
     const double scale = printing ? printScale : control.getDisplayScale();
     int width = 0;
@@ -111,12 +136,14 @@ void FTParagraphProxy::drawBackground(QPainter& g, int x, int y, bool printing, 
         width = toInt(toInt(parent->getWrapWidth()) * scale);
     }
     const int height = toInt(getHeight(drawBeforeSpace, scale));
-    if (width > 0 && height > 0)
-        g.fillRect(x, y, width, height, QColor(color.red(), color.green(), color.blue()));
+    if (width <= 0 || height <= 0)
+        return 0;
+    g.fillRect(x, y, width, height, QColor(color.red(), color.green(), color.blue()));
+    return height;
 }
 
 void FTParagraphProxy::drawInsertionPoint(QPainter& g, double x, double y, double rightLimit,
-                                          FTInsertionPoint* caret) {
+                                          FTInsertionPoint* caret, FTRows* ink) {
     if (!parent)
         return;
     FTControlServices* parentControl = parent->parentControl;
@@ -143,6 +170,8 @@ void FTParagraphProxy::drawInsertionPoint(QPainter& g, double x, double y, doubl
         const int top = toInt(cy - ascent);
         const int bottom = toInt(cy + descent);
         g.fillRect(toInt(cx), top, pen, std::max(bottom - top + 1, 1), parentControl->CaretColor());
+        if (ink)
+            ink->add(top, top + std::max(bottom - top + 1, 1));
     }
     const FTInsertionOffset position = caret->getOffset();
     int lineIndex = 0;
@@ -159,6 +188,9 @@ void FTParagraphProxy::drawInsertionPoint(QPainter& g, double x, double y, doubl
         if (!options.isEmpty()) {
             g.setPen(QColor(0x66, 0x66, 0x66));
             g.drawText(QPoint(toInt(cx), toInt(cy)), QStringLiteral("..."));
+            // Dots on the caret's baseline in the painter's font: within the line, or the lines beside.
+            if (ink)
+                ink->add(toInt(cy - 2 * (ascent + descent)), toInt(cy + 2 * (ascent + descent)) + 1);
         }
     }
     if (hiDPT)

@@ -1,6 +1,7 @@
 // Line breaking, tab placement and the paragraph's pixel widths.
 
 #include "engine/foundation/FTControlServices.h"
+#include "engine/foundation/FTTextMeasurer.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTItemSupport.h"
 #include "engine/items/FTPicture.h"
@@ -14,6 +15,7 @@
 #include "engine/paragraph/FTTabStop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace FTItemKinds;
@@ -562,6 +564,15 @@ double marginWidthOf(FTParagraphDocumentServices* document) {
     return document ? document->getMarginWidth() : 0.0;
 }
 
+// The least room a tab leaves before the text after it: the width of a blank in the control's default font,
+// whose metrics the tab takes.
+double tabGap(const FTControlServices* control) {
+    if (!control)
+        return 0.0;
+    const FTFontDescription font{control->DefaultFont(), control->DefaultFontSize()};
+    return FTUtilities::getStringWidth(QStringLiteral(" "), font, 1.0, &control->getTextMeasurer());
+}
+
 } // namespace
 
 double FTParagraph::getWrapWidth() {
@@ -622,10 +633,17 @@ void FTParagraph::populateTabs(int startItem, int startOffset) {
         --lastTab;
     if (lastTab < startItem)
         return;
+    // A tab parts the text before it from the text after it by a blank at least: a stop nearer than that is
+    // passed over for the next one, or a column whose text ends just short of a stop would run into the next
+    // column's text. (findTabStop takes the first stop strictly beyond the place it is given.)
+    const double gap = tabGap(parentControl);
+    const auto stopAfter = [&](double from) {
+        return findTabStop(gap > 0.0 ? std::nextafter(from + gap, 0.0) : from);
+    };
     double x = 0.0;
     FTObject& start = *items[startItem];
     if (auto* tab = dynamic_cast<FTTab*>(&start)) {
-        const double position = findTabStop(0.0);
+        const double position = stopAfter(0.0);
         tab->setTabPosition(position);
         x = position * 72.0;
     } else {
@@ -634,7 +652,7 @@ void FTParagraph::populateTabs(int startItem, int startOffset) {
     for (int i = startItem + 1; i <= lastTab; ++i) {
         FTObject& item = *items[i];
         if (auto* tab = dynamic_cast<FTTab*>(&item)) {
-            const double position = findTabStop(x);
+            const double position = stopAfter(x);
             tab->setTabPosition(position);
             x = position * 72.0;
         } else {

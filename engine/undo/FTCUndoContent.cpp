@@ -257,6 +257,8 @@ void FTCUndoPaste::undo() {
         d.insertXml(selectedContent, true, true);
         d.selectSegment(startPosition, endPosition);
     }
+    if (registries)
+        registries->first.restoreTo(d);
 }
 
 void FTCUndoPaste::redo() {
@@ -268,6 +270,9 @@ void FTCUndoPaste::redo() {
         d.deselectAll();
     }
     d.setInsertionPoint(startPosition, false);
+    // The styles the content came with are registered before it goes in again.
+    if (registries)
+        registries->second.restoreTo(d);
     // The inserted content's first paragraph carries the attributes the paste left there.
     d.insertXml(newContent, true, true);
     d.selectSegment(startPosition, newOffset);

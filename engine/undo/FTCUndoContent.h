@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/undo/FTCUndoBase.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class FTObject;
@@ -101,12 +104,18 @@ public:
 
     void redo() override;
     void undo() override;
+    // The insertion registered named styles: each replay leaves the registries as its state had them.
+    void keepStyleRegistries(FTStyleRegistries before, FTStyleRegistries after) {
+        registries.emplace(std::move(before), std::move(after));
+    }
 
 protected:
     Span spanBefore() const override;
     Span spanAfter() const override;
 
 private:
+    // The registries before and after, when they differ.
+    std::optional<std::pair<FTStyleRegistries, FTStyleRegistries>> registries;
     // The run of the paragraph at the start when it held no text (the insertion replaced it).
     std::shared_ptr<FTObject> emptyRun;
     FTUtilities::ParagraphAttributes firstPa;

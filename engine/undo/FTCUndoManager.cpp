@@ -1,6 +1,7 @@
 #include "engine/undo/FTCUndoManager.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTInsertionPoint.h"
@@ -53,11 +54,17 @@ void FTCUndoManager::pop() {
         undoStack.pop_back();
 }
 
+void FTCUndoManager::dropOldest() {
+    if (undoStack.front()->isUndoable())
+        baseState = undoStack.front()->getState();
+    undoStack.pop_front();
+}
+
 void FTCUndoManager::trimToLimit() {
     if (stackLimit < 0)
         return;
     while (static_cast<int>(undoStack.size()) > stackLimit + 1)
-        undoStack.pop_front();
+        dropOldest();
 }
 
 void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
@@ -71,7 +78,7 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
     // One place is made for the new record; a stack that redo left above the limit shrinks too.
     if (stackLimit >= 0) {
         while (static_cast<int>(undoStack.size()) > stackLimit)
-            undoStack.pop_front();
+            dropOldest();
     }
     undoStack.push_back(std::move(record));
 }
@@ -98,6 +105,7 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     const bool typing = asTyping(record.get()) != nullptr;
     const auto* made = dynamic_cast<const FTCUndoBase*>(record.get());
     const bool changeFollows = made && made->isMadeBeforeChange();
+    stamp(*record);
     push(std::move(record));
     if (undoable)
         redoStack.clear();
@@ -133,12 +141,14 @@ void FTCUndoManager::clear() {
     runsAhead.clear();
     undoStack.clear();
     redoStack.clear();
+    forgetStates();
     startNewInsertion();
 }
 
 void FTCUndoManager::dispose() {
     undoStack.clear();
     redoStack.clear();
+    forgetStates();
 }
 
 void FTCUndoManager::setStackLimit(int limit) {
@@ -183,6 +193,15 @@ bool FTCUndoManager::isRedoable() const {
     return !redoStack.empty();
 }
 
+quint64 FTCUndoManager::getState() const {
+    // Only the empty typing record waiting on top can be one that changed nothing.
+    for (auto record = undoStack.rbegin(); record != undoStack.rend(); ++record) {
+        if ((*record)->isUndoable())
+            return (*record)->getState();
+    }
+    return baseState;
+}
+
 QString FTCUndoManager::getRedoName() const {
     return redoStack.empty() ? QString() : redoStack.back()->getUndoName();
 }
@@ -205,6 +224,7 @@ template <class Step> void FTCUndoManager::replay(Step step) {
         // The document no longer matches what the records expect: none of them may replay.
         undoStack.clear();
         redoStack.clear();
+        forgetStates();
         parentControl->setInhibitUpdates(previous);
         if (doc) {
             doc->deselectAll();
@@ -299,6 +319,7 @@ void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& pos
             typing = asTyping(peek(0));
         }
         typing->addKey(at, piece);
+        stamp(*typing);
         if (piece == kReturn) {
             at = FTInsertionOffset(doc, at.paragraph + 1, 0, true);
         } else {
@@ -345,9 +366,9 @@ std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(const FTDocument& docu
         }
         return nullptr;
     }
-    const FTInsertionOffset at(const_cast<FTDocument*>(&document), caret.paragraph,
-                               forward ? offset + 1 : offset, false);
-    return document.getObjectAtOffset(at);
+    // The key takes a whole cluster: an emoji, a letter with its accents.
+    const FTInsertionOffset at(const_cast<FTDocument*>(&document), caret.paragraph, offset, false);
+    return document.getClusterAtOffset(at, forward);
 }
 
 std::shared_ptr<FTBase> FTCUndoManager::getDeletionObject(bool forward) {
@@ -383,6 +404,7 @@ void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const 
         // Paragraphs that this key reaches and the earlier keys of the run left alone.
         current->addRunsBefore(before, caretBeforeDeletion, current->joinCount());
         current->paragraphPosition = caret.getOffset();
+        stamp(*current);
         redoStack.clear();
     }
     current->obj.push_back(removed);
@@ -460,9 +482,16 @@ void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionO
                                          const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                                          const QString& replaced, const QString& inserted,
                                          const FTUtilities::ParagraphAttributes& firstPa,
-                                         const std::shared_ptr<FTObject>& emptyRun) {
-    appendItem(std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted, firstPa,
-                                              emptyRun));
+                                         const std::shared_ptr<FTObject>& emptyRun,
+                                         const FTStyleRegistries* registriesBefore) {
+    auto record = std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted,
+                                                 firstPa, emptyRun);
+    if (registriesBefore && doc) {
+        FTStyleRegistries now = FTStyleRegistries::of(*doc);
+        if (now != *registriesBefore)
+            record->keepStyleRegistries(*registriesBefore, std::move(now));
+    }
+    appendItem(std::move(record));
 }
 
 std::shared_ptr<FTObject> FTCUndoManager::getEmptyRun(const FTDocument& document, int paragraph) {

@@ -17,6 +17,7 @@ class FTControlServices;
 class FTDocument;
 class FTInsertionPoint;
 class FTObject;
+struct FTStyleRegistries;
 
 // The undo and redo stacks of one editing control. The control's commands record each edit
 // through one of the save operations; its caret moves start a new typing record; Undo and Redo
@@ -45,6 +46,11 @@ public:
     QString getUndoName() const;
     bool isRedoable() const;
     bool isUndoable() const;
+    // The document's state as far as the records know it: every recorded change makes a new one, and undo
+    // and redo bring back the one they return to, so two equal states hold the same text. An owner that
+    // notes the state when it saves tells from it when undo or redo has brought the text back to the file.
+    // Emptying the stacks makes a state no earlier moment had.
+    quint64 getState() const;
     // A record whose replay fails leaves the history (which no longer matches the document): both
     // stacks are emptied, the control's update setting is restored and updated, and the failure
     // goes on to the caller.
@@ -71,11 +77,14 @@ public:
     void saveContent(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& endBefore,
                      const FTInsertionOffset& endAfter, const QString& before, const QString& after);
     // emptyRun: what getEmptyRun gave before the insertion (none when the paragraph had text).
+    // registriesBefore: the document's named styles before the insertion, given when it may register
+    // styles of its own; the record then puts back each state's styles with its text.
     void saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
                              const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                              const QString& replaced, const QString& inserted,
                              const FTUtilities::ParagraphAttributes& firstPa,
-                             const std::shared_ptr<FTObject>& emptyRun = nullptr);
+                             const std::shared_ptr<FTObject>& emptyRun = nullptr,
+                             const FTStyleRegistries* registriesBefore = nullptr);
     void saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
                     const FTInsertionOffset& end);
     void saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& xml,
@@ -140,6 +149,12 @@ public:
 private:
     UndoItemInterface* peek(int depth) const;
     void pop();
+    // Drops the oldest record, whose state then becomes the one that undoing everything leads to.
+    void dropOldest();
+    // The record takes in a change: it now leaves a state of its own behind.
+    void stamp(UndoItemInterface& record) { record.setState(++lastState); }
+    // The stacks were emptied over the content they knew.
+    void forgetStates() { baseState = ++lastState; }
     void push(std::unique_ptr<UndoItemInterface> record);
     void trimToLimit();
     // The record of that kind on top or right under the top, or none.
@@ -162,4 +177,7 @@ private:
     std::vector<std::unique_ptr<UndoItemInterface>> redoStack;
     int stackLimit = 128;
     std::deque<std::unique_ptr<UndoItemInterface>> undoStack;
+    // The last state number given out, and the state below the oldest record of the undo stack.
+    quint64 lastState = 0;
+    quint64 baseState = 0;
 };

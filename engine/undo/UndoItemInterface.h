@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What the undo manager sees of every record: finishing what the record gathers while it is on
 // top, its name for the Edit menu, whether it can be undone and redone, and the replays.
@@ -17,4 +18,11 @@ public:
     // Called by the manager right before and right after each undo (undoing) or redo.
     virtual void aboutToReplay(bool /*undoing*/) {}
     virtual void replayed(bool /*undoing*/) {}
+
+    // The state of the document that the record leaves behind, as its manager numbers the states.
+    quint64 getState() const { return state; }
+    void setState(quint64 value) { state = value; }
+
+private:
+    quint64 state = 0;
 };

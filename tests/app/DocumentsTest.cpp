@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
+
 using namespace app_test;
 
 namespace {
@@ -202,6 +204,78 @@ TEST_F(Documents, QuitWithNoFileOpenStoresAnEmptyListSoNothingStaleReopens) {
     startApp();
     ASSERT_EQ(app->documentWindows().size(), 1);
     EXPECT_TRUE(app->documentWindows().first()->theFile.isEmpty());
+}
+
+// A program that ends without quitting (a crash, a kill) still reopens what was open: the lists reach the
+// disk as soon as a document opens, gets a new file or closes.
+TEST_F(Documents, TheListsReachTheDiskWhenADocumentOpensOrClosesNotOnlyAtTheQuit) {
+    startApp();
+    const QString first = makeDocument(QStringLiteral("first.md"));
+    const QString second = makeDocument(QStringLiteral("second.md"));
+    const QString renamed = QDir(documentsFolder()).filePath(QStringLiteral("renamed.md"));
+    app->services.chooseFileToSave = [&](QWidget*, const QString&) { return renamed; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList open;
+        QStringList recent;
+    };
+    const Step steps[] = {
+        {"open", [&] { app->OpenDocument(first); }, {first}, {first}},
+        {"open another", [&] { app->OpenDocument(second); }, {second, first}, {second, first}},
+        {"save an untitled one",
+         [&] { app->NewDocument()->FileSaveAs(); },
+         {renamed, second, first},
+         {renamed, second, first}},
+        {"close one",
+         [&] {
+             app->windowOf(second)->close();
+             flushDeletions();
+         },
+         {renamed, first},
+         {renamed, second, first}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const std::unique_ptr<prefsClass> onDisk = storedPrefs();
+        ASSERT_NE(onDisk, nullptr);
+        EXPECT_EQ(stored(*onDisk, "openfilelist"), step.open);
+        EXPECT_EQ(stored(*onDisk, "recentfiles"), step.recent);
+    }
+
+    // The program ends without its quit: the next start reopens what was open.
+    app.reset();
+    flushDeletions();
+    startApp();
+    QStringList reopened;
+    for (docWindow* window : app->documentWindows())
+        reopened << window->theFile;
+    EXPECT_EQ(reopened, (QStringList{renamed, first}));
+}
+
+// Settings, recent files and the list of documents to reopen are lost when the preferences file cannot be
+// written: the author is told why, once, not on every document that opens or closes.
+TEST_F(Documents, APreferencesFileThatCannotBeWrittenIsReportedOnceWithTheReason) {
+    for (const bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst ? "documents opened before the quit" : "a quit alone");
+        startApp();
+        // A folder stands where the file belongs.
+        ASSERT_TRUE(QDir().mkpath(prefsPath()));
+        messages.shown.clear();
+        if (openFirst) {
+            app->OpenDocument(makeDocument(QStringLiteral("one.md")));
+            app->OpenDocument(makeDocument(QStringLiteral("two.md")));
+        }
+        quitAndEnd();
+        ASSERT_EQ(messages.shown.size(), 1) << messages.messages().join(u'\n').toStdString();
+        EXPECT_EQ(messages.shown.first().message,
+                  QStringLiteral("Your settings, recent files and open documents could not be saved."));
+        EXPECT_EQ(messages.shown.first().explanation,
+                  QStringLiteral("The file \"%1\" could not be written: Is a directory.").arg(prefsPath()));
+        EXPECT_EQ(messages.shown.first().icon, MessageBoxRequest::Icon::Warning);
+        ASSERT_TRUE(QDir(prefsPath()).removeRecursively());
+    }
 }
 
 TEST_F(Documents, ADeletedDocumentIsNotReopenedAndNothingIsSaid) {

@@ -57,6 +57,7 @@ const QStringList expectedBar = {
     "  FileSave \"Save\" Ctrl+S",
     "  FileSaveAs \"Save As...\" Ctrl+Shift+S",
     "  - UntitledSeparator5",
+    "  FileClose \"&Close\" Ctrl+W",
     "  FileQuit \"&Quit\" Ctrl+Q",
     "  FilePreferences \"Preferences...\"",
     "MENU EditMenu \"&Edit\"",
@@ -71,7 +72,7 @@ const QStringList expectedBar = {
     "  EditSelectAll \"Select &All\" Ctrl+A",
     "  - UntitledSeparator6",
     "  EditFind \"Find...\" Ctrl+F",
-    "MENU FormatMenu \"Format\"",
+    "MENU FormatMenu \"F&ormat\"",
     "  FormatItalic \"Italic\" Ctrl+I manual",
     "  FormatBold \"Bold\" Ctrl+B manual",
     "  FormatCodeinline \"Code (inline)\" Ctrl+` manual",
@@ -88,7 +89,7 @@ const QStringList expectedBar = {
     "  - UntitledSeparator0",
     "  FormatDecreaseQuoteLevel \"Decrease Quote Level\" Ctrl+;",
     "  FormatIncreaseQuoteLevel \"Increase Quote Level\" Ctrl+'",
-    "MENU InsertMenu \"Insert\"",
+    "MENU InsertMenu \"&Insert\"",
     "  menu InsertTemplates \"Templates\"",
     "    TemplatesItem \"Feature Head\" #0",
     "    TemplatesItem \"Column Head\" #1",
@@ -105,9 +106,9 @@ const QStringList expectedBar = {
     "  - UntitledSeparator12",
     "  InsertTable \"Table...\" Ctrl+T",
     "  InsertConvertTabbedTable \"Convert Tabbed Table to Spaces\" manual",
-    "MENU WindowMenu \"Window\"",
+    "MENU WindowMenu \"&Window\"",
     "  WindowMenuItem \"Untitled\" #0",
-    "MENU HelpMenu \"Help\"",
+    "MENU HelpMenu \"&Help\"",
     "  AboutKVXMarkdown \"About Quorvel Vezuvi...\"",
     "  HelpMarkdownQuickLook \"Markdown Quick Reference\"",
     "  HelpKVXStyleGuide \"Quorvel Style Guide\"",
@@ -124,7 +125,7 @@ TEST_F(MenuBar, TheBarIsBuiltAsDefined) {
     QMenuBar* bar = app->menus().buildMenuBar(&host);
     EXPECT_EQ(describe(bar), expectedBar);
 
-    // 66 items under 61 names: six menus and sixty entries, the six templates sharing one name.
+    // 67 items under 62 names: six menus and sixty-one entries, the six templates sharing one name.
     QStringList names;
     std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
         for (QAction* action : actions) {
@@ -134,8 +135,22 @@ TEST_F(MenuBar, TheBarIsBuiltAsDefined) {
         }
     };
     collect(bar->actions());
-    EXPECT_EQ(names.size(), 66);
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 61);
+    EXPECT_EQ(names.size(), 67);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 62);
+}
+
+// Alt and a letter opens each menu: every menu has an access key, none the same as another's.
+TEST_F(MenuBar, EveryMenuHasAnAccessKeyOfItsOwn) {
+    makeApp();
+    QWidget host;
+    QMenuBar* bar = app->menus().buildMenuBar(&host);
+    QSet<QKeySequence> keys;
+    for (QAction* menu : bar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(menu->text());
+        EXPECT_FALSE(key.isEmpty()) << menu->text().toStdString();
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), bar->actions().size());
 }
 
 TEST_F(MenuBar, EveryDocumentWindowHasTheWholeBarWithItsWindowItem) {
@@ -203,7 +218,11 @@ TEST_F(MenuBar, NoTwoItemsShareAShortcut) {
             owners.insert(shortcut, item->objectName());
         }
     }
-    EXPECT_EQ(owners.size(), 27);
+    // Close answers to Ctrl+W and to whatever other keys the desktop has for closing a window.
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    const qsizetype otherCloseKeys =
+        closeKeys.size() - (closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)) ? 1 : 0);
+    EXPECT_EQ(owners.size(), 28 + otherCloseKeys);
 }
 
 TEST_F(MenuBar, ShortcutsAreKeysSoEveryLayoutReachesThem) {

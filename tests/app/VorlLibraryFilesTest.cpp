@@ -73,6 +73,43 @@ TEST_F(FileUtilities, TextThatIsNotUtf8SurvivesOpeningAndSaving) {
     EXPECT_EQ(QByteArray(toWindowsLatin1.encode(vorlLibrary::readText(path("saved.md")))), original);
 }
 
+TEST_F(FileUtilities, StrayBytesInAUtf8FileAreReadAloneAndSaid) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        qsizetype bytesNotUtf8;
+        bool wholeFile;
+    } cases[] = {
+        {"UTF-8 throughout", "caf\xc3\xa9 \xe2\x82\xac", QStringLiteral("caf\u00e9 \u20ac"), 0, false},
+        {"one stray byte", "caf\xc3\xa9 and one stray \xe9 byte",
+         QStringLiteral("caf\u00e9 and one stray \u00e9 byte"), 1, false},
+        // A sequence cut short, a lone continuation byte, an overlong form and a surrogate are no UTF-8:
+        // each of their bytes is read alone, the letters around them as UTF-8.
+        {"broken sequences among letters",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \xe2\x82| \x80 \xc0\xaf \xed\xa0\x80 "
+         "\xf0\x9f\x98\x80",
+         QStringLiteral("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9 \u00e2\u201a| \u20ac \u00c0\u00af "
+                        "\u00ed\u00a0\u20ac \U0001F600"),
+         8, false},
+        {"a UTF-8 mark says UTF-8 whatever follows", "\xef\xbb\xbfna\xefve \xe9t\xe9",
+         QStringLiteral("na\u00efve \u00e9t\u00e9"), 3, false},
+        // A single-byte file reads as it always did, chance UTF-8 pairs ("\xc9\x94" would be U+0254)
+        // included.
+        {"Windows Latin 1 throughout", "\xc9T\xc9\x94 caf\xe9 na\xefve",
+         QStringLiteral("\u00c9T\u00c9\u201d caf\u00e9 na\u00efve"), 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putBytes(path("file.md"), c.bytes);
+        vorlLibrary::TextDecoding decoding;
+        decoding.bytesNotUtf8 = -1;
+        EXPECT_EQ(vorlLibrary::readText(path("file.md"), nullptr, nullptr, &decoding), c.text);
+        EXPECT_EQ(decoding.bytesNotUtf8, c.bytesNotUtf8);
+        EXPECT_EQ(decoding.wholeFileAsWindowsLatin1, c.wholeFile);
+    }
+}
+
 TEST_F(FileUtilities, ReadTextHonoursByteOrderMarks) {
     putBytes(path("bom8.md"), "\xef\xbb\xbf\xc3\xa9t\xc3\xa9");
     EXPECT_EQ(vorlLibrary::readText(path("bom8.md")), QStringLiteral("\u00e9t\u00e9"));

@@ -124,6 +124,7 @@ public:
     using FormattedText::filterKeys;
     void setPressInProgress(bool pressed) { inMouseDownEvent = pressed; }
     void requestScrollToCaret() { scrollToCaretFlag = true; }
+    void clearScrollToCaret() { scrollToCaretFlag = false; }
 };
 
 // A control of a fixed size with the fixed-width measurer (10 pixels a character, lines as high as

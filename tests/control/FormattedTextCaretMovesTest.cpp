@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 
 // The caret keys with this desktop's modifiers: by character, word, line, paragraph, line ends and
-// document ends, Shift extending, and the page keys scrolling.
+// document ends, and by page with the view, Shift extending.
 
 namespace {
 
@@ -121,21 +121,155 @@ protected:
 
 } // namespace
 
-TEST_F(PagedCaretMoves, PageKeysScrollByTheDisplaysHeightAndLeaveTheCaret) {
+TEST_F(PagedCaretMoves, PageKeysTurnThePageAndTheCaretKeepsItsPlaceOnTheScreen) {
     setText(QStringList(200, QStringLiteral("line")).join(QChar(13)));
     place(3, 1);
     FTScrollbar& bar = *control->getVScrollbar();
+    const std::optional<QRect> before = control->caretRectangle();
+    ASSERT_TRUE(before);
     key(Qt::Key_PageDown);
     EXPECT_EQ(bar.value(), control->getDisplayHeight());
-    EXPECT_EQ(caret(), (P{3, 1}));
-    key(Qt::Key_PageUp);
+    EXPECT_GT(caret().first, 3);
+    EXPECT_EQ(caret().second, 1) << "the column stays";
+    // The same place on the screen, but for the part of a line by which a page is not whole lines.
+    const std::optional<QRect> after = control->caretRectangle();
+    ASSERT_TRUE(after);
+    EXPECT_GE(after->top(), before->top());
+    EXPECT_LT(after->top(), before->top() + before->height());
+    EXPECT_FALSE(doc().isSelected());
     key(Qt::Key_PageUp);
     EXPECT_EQ(bar.value(), 0);
-    bar.setValue(bar.maximum() - 5);
+    EXPECT_EQ(caret(), (P{3, 1}));
+    // The next arrow key goes on from where the page key left the caret.
     key(Qt::Key_PageDown);
-    EXPECT_EQ(bar.value(), bar.maximum());
+    const P paged = caret();
+    key(Qt::Key_Down);
+    EXPECT_EQ(caret(), (P{paged.first + 1, 1}));
     // Ctrl+End scrolls to the very bottom.
     bar.setValue(0);
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(bar.value(), bar.maximum());
+}
+
+TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
+    setText(QStringList(200, QStringLiteral("line")).join(QChar(13)));
+    // The lines on a page: a page key moves the caret to the first line a display's height away.
+    place(0, 0);
+    const int lineTop = control->caretRectangle()->top();
+    place(1, 0);
+    const int pitch = control->caretRectangle()->top() - lineTop;
+    ASSERT_GT(pitch, 0);
+    const int page = (control->getDisplayHeight() + pitch - 1) / pitch;
+    ASSERT_LT(page + 10, 100);
+
+    using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
+    using Selection = std::optional<std::pair<P, P>>;
+    enum class View { Anywhere, Top, Bottom };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        P caret;
+        Selection selected; // made after the caret is placed; the caret stays at its end
+        Keys keys;
+        P caretAfter;
+        Selection selectionAfter;
+        View view = View::Anywhere;
+    };
+    const std::vector<Case> cases = {
+        {"page down", {3, 1}, {}, {{Qt::Key_PageDown, {}}}, {3 + page, 1}, {}},
+        {"page up", {100, 2}, {}, {{Qt::Key_PageUp, {}}}, {100 - page, 2}, {}},
+        {"page down on the last page goes to the end", {198, 1}, {}, {{Qt::Key_PageDown, {}}}, {199, 4}, {}},
+        {"page up on the first page goes to the start",
+         {2, 3},
+         {},
+         {{Qt::Key_PageUp, {}}},
+         {0, 0},
+         {},
+         View::Top},
+        {"page down from a selection goes on from its end",
+         {5, 2},
+         {{{3, 1}, {5, 2}}},
+         {{Qt::Key_PageDown, {}}},
+         {5 + page, 2},
+         {}},
+        {"shift and page down select",
+         {3, 1},
+         {},
+         {{Qt::Key_PageDown, shift}},
+         {3 + page, 1},
+         {{{3, 1}, {3 + page, 1}}}},
+        {"shift and page up select",
+         {100, 2},
+         {},
+         {{Qt::Key_PageUp, shift}},
+         {100 - page, 2},
+         {{{100 - page, 2}, {100, 2}}}},
+        {"shift and page up after page down give the selection back",
+         {3, 1},
+         {},
+         {{Qt::Key_PageDown, shift}, {Qt::Key_PageUp, shift}},
+         {3, 1},
+         {}},
+        {"shift and down extend from where shift and page down left the caret",
+         {3, 1},
+         {},
+         {{Qt::Key_PageDown, shift}, {Qt::Key_Down, shift}},
+         {4 + page, 1},
+         {{{3, 1}, {4 + page, 1}}}},
+        {"ctrl+shift+home selects to the start and takes the caret there",
+         {5, 2},
+         {},
+         {{Qt::Key_Home, ctrlShift}},
+         {0, 0},
+         {{{0, 0}, {5, 2}}},
+         View::Top},
+        {"then shift and right move the start",
+         {5, 2},
+         {},
+         {{Qt::Key_Home, ctrlShift}, {Qt::Key_Right, shift}},
+         {0, 1},
+         {{{0, 1}, {5, 2}}}},
+        {"ctrl+shift+end selects to the end and takes the caret there",
+         {5, 2},
+         {},
+         {{Qt::Key_End, ctrlShift}},
+         {199, 4},
+         {{{5, 2}, {199, 4}}},
+         View::Bottom},
+        {"then shift and left move the end",
+         {5, 2},
+         {},
+         {{Qt::Key_End, ctrlShift}, {Qt::Key_Left, shift}},
+         {199, 3},
+         {{{5, 2}, {199, 3}}}},
+    };
+    FTScrollbar& bar = *control->getVScrollbar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().deselectAll();
+        bar.setValue(bar.maximum() / 2);
+        place(c.caret.first, c.caret.second);
+        if (c.selected)
+            select(c.selected->first.first, c.selected->first.second, c.selected->second.first,
+                   c.selected->second.second);
+        for (const auto& [k, modifiers] : c.keys)
+            key(k, modifiers);
+        EXPECT_EQ(caret(), c.caretAfter);
+        if (c.selectionAfter) {
+            EXPECT_EQ(selection(), *c.selectionAfter);
+        } else {
+            EXPECT_FALSE(doc().isSelected());
+        }
+        if (c.view == View::Top) {
+            EXPECT_EQ(bar.value(), 0);
+        } else if (c.view == View::Bottom) {
+            EXPECT_EQ(bar.value(), bar.maximum());
+        }
+        // Wherever the keys took it, the caret is in view.
+        const std::optional<QRect> shown = control->caretRectangle();
+        ASSERT_TRUE(shown);
+        EXPECT_GE(shown->top(), 0);
+        EXPECT_LE(shown->bottom(), control->getDisplayHeight());
+    }
 }

@@ -1,4 +1,5 @@
 #include "ClipboardTestSupport.h"
+#include "InputMethodTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/UndoHistory.h"
 
@@ -6,9 +7,9 @@
 #include <map>
 #include <random>
 
-// Random edits through the control, pastes, drops and moves among them, then every step undone and
-// redone through the Edit menu's actions: each step count must show the document's whole XML as it
-// stood when the history had that many steps.
+// Random edits through the control, pastes (some made by the owner), drops, moves and input-method
+// compositions among them, then every step undone and redone through the Edit menu's actions: each step count
+// must show the document's whole XML as it stood when the history had that many steps.
 class ClipboardHistoryTest : public ClipboardTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     void SetUp() override {
@@ -45,7 +46,7 @@ protected:
     void randomEdit() {
         FTInsertionOffset start(&doc());
         FTInsertionOffset end(&doc());
-        const int kind = pick(19);
+        const int kind = pick(23);
         lastEdit = "kind " + std::to_string(kind);
         switch (kind) {
         case 0:
@@ -132,6 +133,53 @@ protected:
             dropAt(*filesData({firstFile, secondFile}), target.paragraph, target.offset);
             break;
         }
+        case 19:
+            // The owner inserts the clipboard's text itself, as the document window does.
+            putOnClipboard(textData(QStringLiteral("  own\ntext")));
+            lastEdit += " paste through the owner " + where();
+            pasteThroughOwner();
+            break;
+        case 20:
+        case 21: {
+            lastEdit += " composition " + where();
+            const std::optional<FTTextRange> range = composeSomething();
+            if (!range) {
+                input_method::cancel(*control);
+            } else if (kind == 20) {
+                input_method::commit(*control, QStringLiteral("\u65e5\u672c"));
+            } else {
+                // A correction of up to three characters before the marked text.
+                const int before = control->SV_getInsertionOffsetFromOffset(range->location).offset;
+                const int replaced = pick(std::min(before, 3) + 1);
+                lastEdit += " correcting " + std::to_string(replaced);
+                input_method::commit(*control, QStringLiteral("\u65e5"), -replaced, replaced);
+            }
+            break;
+        }
+        case 22: {
+            // A composition still open when a paste or a drop arrives, and the input method's cancel after.
+            lastEdit += " composition " + where();
+            // Committed by what follows, the composition is a step of its own, as after a click, rather than
+            // more of the typing before it: the state noted before this edit stays one the history passes.
+            undo().startNewInsertion(doc().getInsertionOffset());
+            composeSomething();
+            const int road = pick(3);
+            if (road == 0) {
+                putOnClipboard(textData(QStringLiteral("p\r\nq")));
+                lastEdit += " ended by a paste";
+                control->editPasteAction();
+            } else if (road == 1) {
+                putOnClipboard(textData(QStringLiteral("o\nw")));
+                lastEdit += " ended by the owner's paste";
+                pasteThroughOwner();
+            } else {
+                const FTInsertionOffset target = randomPosition(lastVisibleParagraph());
+                lastEdit += " ended by a drop at " + target.dump().toStdString();
+                dropAt(*textData(QStringLiteral("dropped")), target.paragraph, target.offset);
+            }
+            input_method::cancel(*control);
+            break;
+        }
         default: {
             randomRange(start, end);
             const FTInsertionOffset target = randomPosition(lastVisibleParagraph());
@@ -144,6 +192,25 @@ protected:
             break;
         }
         }
+    }
+
+    void pasteThroughOwner() {
+        events.onPaste = [](FormattedText& c) {
+            c.insertText(QGuiApplication::clipboard()->text().replace(QLatin1Char('\n'), QLatin1Char('\r')));
+            return true;
+        };
+        control->editPasteAction();
+        events.onPaste = nullptr;
+    }
+
+    // Marked text updated a few times with the input method's cursor anywhere in it; its range.
+    std::optional<FTTextRange> composeSomething() {
+        QString marked;
+        for (int updates = 1 + pick(3); updates > 0; --updates) {
+            marked += QChar(u'\u3042' + pick(20));
+            input_method::preedit(*control, marked, pick(static_cast<int>(marked.size()) + 1));
+        }
+        return control->IncompleteTextRange();
     }
 
     std::string where() {

@@ -388,6 +388,56 @@ TEST_F(ClipboardTest, RawEightBitRtfIsReadInItsOwnCodePage) {
     }
 }
 
+// Whatever a paste or a drop brings (named styles, bytes that only claim to be RTF, control characters),
+// undo gives back the document exactly as it was, its registered styles included, and redo exactly the
+// document the paste made.
+TEST_F(ClipboardTest, UndoAndRedoOfAnyPasteOrDropAreExact) {
+    using Formats = std::vector<std::pair<QString, QByteArray>>;
+    const QString text = QStringLiteral("text/plain");
+    const struct {
+        const char* name;
+        Formats formats;
+        QString pasted;
+    } cases[] = {
+        {"RTF with a style sheet",
+         {{kRtfMime,
+           "{\\rtf1\\ansi{\\stylesheet{\\s1\\b Heading;}{\\*\\cs2\\i Emph;}}{\\s1 one}\\par {\\cs2 two}}"}},
+         QStringLiteral("<one\rtwo>")},
+        {"bytes that are not RTF under its name, beside text",
+         {{kRtfMime, "plain\001\002 bytes\033"}, {text, "T"}},
+         QStringLiteral("<T>")},
+        {"bytes that are not RTF under its name alone", {{kRtfMime, "not\007rtf"}}, QStringLiteral("<>")},
+        {"RTF holding control characters",
+         {{kRtfMime, "{\\rtf1\\ansi a\\'01b\002c}"}},
+         QStringLiteral("<abc>")},
+        {"text holding control characters", {{text, "a\001b\033c"}}, QStringLiteral("<abc>")},
+    };
+    for (const auto& c : cases) {
+        for (const bool drop : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (drop ? " dropped" : " pasted"));
+            load(QStringLiteral("<>"));
+            // A new text keeps the registered styles: those of an earlier case go.
+            doc().clearCharacterStyles();
+            doc().clearParagraphStyles();
+            click(0, 1);
+            const QString before = doc().getXML();
+            auto data = std::make_unique<QMimeData>();
+            for (const auto& [format, bytes] : c.formats)
+                data->setData(format, bytes);
+            if (drop) {
+                dropAt(*data, 0, 1);
+            } else {
+                putOnClipboard(std::move(data));
+                control->editPasteAction();
+            }
+            EXPECT_EQ(doc().getText(), c.pasted);
+            expectUndoAndRedoExact(before);
+            // Once more: the first redo made the state the second undo starts from.
+            expectUndoAndRedoExact(before);
+        }
+    }
+}
+
 namespace {
 
 // A control whose next immediate update fails, as a paste can fail halfway through.

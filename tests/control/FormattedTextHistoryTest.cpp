@@ -4,6 +4,7 @@
 // typed there).
 
 #include "CommandTestSupport.h"
+#include "InputMethodTestSupport.h"
 
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTTabStop.h"
@@ -81,6 +82,13 @@ protected:
     // The document as the history stands now.
     void noteState() {
         const int d = depth();
+        // A command of several steps (a correction the input method commits: the corrected characters'
+        // deletion, then the typing) passes states that no test saw.
+        for (int k = notedDepth + 1; k < d; ++k) {
+            states.erase(k);
+            madeBy[k] = lastCommand;
+        }
+        notedDepth = d;
         const QString xml = snapshot();
         if (!states.count(d) || states[d] != xml)
             madeBy[d] = lastCommand;
@@ -139,6 +147,31 @@ protected:
         control->update(true, true);
     }
 
+    // An input method's composition: marked text updated a few times with its cursor anywhere in it, then
+    // cancelled, committed, or committed as a correction of up to three characters before it.
+    void compose() {
+        QString marked;
+        for (int updates = 1 + pick(3); updates > 0; --updates) {
+            marked += QChar(u'\u3042' + pick(20));
+            input_method::preedit(*control, marked, pick(static_cast<int>(marked.size()) + 1));
+        }
+        const std::optional<FTTextRange> range = control->IncompleteTextRange();
+        switch (range ? pick(3) : 0) {
+        case 0:
+            input_method::cancel(*control);
+            break;
+        case 1:
+            input_method::commit(*control, marked);
+            break;
+        default: {
+            const int before = control->SV_getInsertionOffsetFromOffset(range->location).offset;
+            const int replaced = pick(std::min(before, 3) + 1);
+            input_method::commit(*control, marked.left(1) + QStringLiteral("ct"), -replaced, replaced);
+            break;
+        }
+        }
+    }
+
     std::vector<Command> commands() {
         const QString finds[] = {QStringLiteral("o"), QStringLiteral("e"), QStringLiteral("x"),
                                  QStringLiteral(" ")};
@@ -176,6 +209,7 @@ protected:
              [this] { control->InsertTextWithUndo(pick(2) ? QStringLiteral("in\rserted") : QStringLiteral("t\tab")); }},
             {"insert RTF",
              [this] { control->InsertRTFWithUndo(QStringLiteral("{\\rtf1\\ansi {\\i it}\\par {\\b b}\\tab x}")); }},
+            {"compose", [this] { compose(); }},
         };
     }
 
@@ -203,6 +237,8 @@ protected:
             const QString name = undo().getUndoName();
             control->editUndoAction();
             ASSERT_EQ(depth(), k - 1);
+            if (!states.count(k - 1))
+                continue;
             const QString undone = snapshot();
             ASSERT_TRUE(undone == states[k - 1])
                 << partingOf(undone, states[k - 1]) << "\nundoing " << name.toStdString() << " to step "
@@ -212,6 +248,8 @@ protected:
         for (int k = 1; k <= steps; ++k) {
             ASSERT_TRUE(control->isRedoActionAvailable()) << "step " << k;
             control->editRedoAction();
+            if (!states.count(k))
+                continue;
             const QString redone = snapshot();
             ASSERT_TRUE(redone == states[k])
                 << partingOf(redone, states[k]) << "\nredoing " << undo().getUndoName().toStdString()
@@ -226,6 +264,7 @@ protected:
     std::map<int, QString> states;
     std::map<int, std::string> madeBy;
     std::string lastCommand;
+    int notedDepth = 0;
 };
 
 TEST_P(HistoryTest, TypingAndCharacterCommands) {
@@ -251,6 +290,11 @@ TEST_P(HistoryTest, EveryCommandTogether) {
     run({"click", "select", "letter", "letters", "word and tab", "Return", "Bold", "Italic", "Size", "bigger",
          "Upper Case", "hyperlink", "Replace", "Center Alignment", "Paragraph Margins", "Clear", "paste",
          "page break", "insert text", "insert RTF"});
+}
+
+TEST_P(HistoryTest, TypingCompositionsAndInsertions) {
+    run({"click", "select", "letter", "Return", "compose", "Bold", "Clear", "paste", "insert text",
+         "insert RTF"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HistoryTest, ::testing::Range(1u, 9u));

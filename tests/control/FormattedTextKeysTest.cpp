@@ -143,3 +143,61 @@ TEST_F(Keys, KeysDuringAMousePressAreSwallowed) {
     EXPECT_EQ(text(), QString());
     control->setPressInProgress(false);
 }
+
+TEST_F(Keys, AltWithACharacterNeverTypesButAltGrDoes) {
+    type(QStringLiteral("ab"));
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"Alt with a letter no menu uses", Qt::Key_W, Qt::AltModifier, "w", false},
+        {"Alt and Shift with a letter", Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, "X", false},
+        {"Alt with a digit", Qt::Key_3, Qt::AltModifier, "3", false},
+        // This desktop reports AltGr as a group switch, not as Alt.
+        {"AltGr", Qt::Key_Q, Qt::GroupSwitchModifier, "@", true},
+        // Some keyboards send Ctrl and Alt for AltGr.
+        {"Ctrl and Alt as AltGr", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier,
+         QString::fromUtf8("\xE2\x82\xAC"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = text();
+        owner.clearLog();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        QApplication::sendEvent(control.get(), &press);
+        EXPECT_EQ(text(), c.typed ? before + c.text : before);
+        EXPECT_EQ(press.isAccepted(), c.typed) << "a key the control leaves goes on to the window";
+        EXPECT_EQ(owner.count("KeyDown"), 1) << "the owner hears it first either way";
+    }
+}
+
+TEST_F(Keys, AModifierOrLockKeyAloneDoesNothing) {
+    type(QStringLiteral("abc"));
+    key(Qt::Key_Left);
+    const int keys[] = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,     Qt::Key_AltGr,
+                        Qt::Key_Meta,  Qt::Key_Super_L, Qt::Key_CapsLock};
+    for (const int k : keys) {
+        SCOPED_TRACE(k);
+        control->clearScrollToCaret();
+        owner.clearLog();
+        owner.keysDown.clear();
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString());
+        QApplication::sendEvent(control.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString());
+        QApplication::sendEvent(control.get(), &release);
+        EXPECT_TRUE(owner.keysDown.empty()) << "no KeyDown with an empty key";
+        EXPECT_FALSE(control->getScrollToCaretFlag()) << "no scroll back to the caret";
+        EXPECT_FALSE(press.isAccepted());
+        EXPECT_EQ(text(), QStringLiteral("abc"));
+        EXPECT_EQ(caret(), std::make_pair(0, 2));
+    }
+    // Held, Shift still extends what comes next.
+    QTest::keyPress(control.get(), Qt::Key_Shift);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyRelease(control.get(), Qt::Key_Shift);
+    EXPECT_TRUE(doc().isSelected());
+}

@@ -71,29 +71,37 @@ TEST_F(MouseClicks, PressesAtOnePlaceCountUpToATripleClickThenStartAgain) {
 
 TEST_F(MouseClicks, OnlyQuickPressesAtOnePlaceJoinASeries) {
     openWith(QStringLiteral("alpha beta gamma"));
-    const int window = control->getTripleClickTime();
-    ASSERT_EQ(window, 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval() * 60 / 1000);
+    // The desktop's double-click interval, in the control's ticks of a sixtieth of a second.
+    const int window = QGuiApplication::styleHints()->mouseDoubleClickInterval() * 60 / 1000;
+    EXPECT_EQ(control->getTripleClickTime(), window);
     const QPoint p = at(0, 8);
     click(p);
     ticks += window + 1;
     press(p);
     release(p);
-    EXPECT_FALSE(selection()) << "past the window the second press is a new single click";
+    EXPECT_FALSE(selection()) << "past the interval the second press is a new single click";
+    EXPECT_EQ(mouse.count("DoubleClick"), 0);
 
     click(at(0, 2));
     quickClick(at(0, 8));
     EXPECT_FALSE(selection()) << "a quick press elsewhere is a new single click";
     EXPECT_EQ(mouse.count("DoubleClick"), 0);
 
-    // The window runs from the first press: a third press just inside it still counts.
+    // Each press counts from the one before it: a third press an interval after the second joins
+    // the series however long ago the first came.
     click(p);
-    ticks += window / 2;
+    ticks += window;
     press(p);
     release(p);
-    ticks += window / 2;
+    EXPECT_EQ(selection(), (Range{0, 6, 0, 10}));
+    ticks += window;
     press(p);
     release(p);
     EXPECT_EQ(selection(), (Range{0, 0, 0, 16})) << "the last paragraph has no end to take";
+    ticks += window + 1;
+    press(p);
+    release(p);
+    EXPECT_FALSE(selection()) << "a press past the interval starts a new series";
 }
 
 TEST_F(MouseClicks, ShiftClickExtendsFromTheCaretOrTheSelection) {

@@ -128,3 +128,35 @@ TEST_F(Updates, RefreshAndAFullUpdateComposeAndRedrawAtOnce) {
     EXPECT_EQ(control.immediate, (std::vector<std::pair<bool, bool>>{{true, true}, {true, true}}));
     EXPECT_FALSE(control.getDoc()->hasDirtyParagraphs());
 }
+
+TEST_F(Updates, KeysAreDrawnOnTheNextPassOfTheEventLoopOnceForKeysThatCameTogether) {
+    control.callGotFocus();
+    // The redraw timer runs on the event loop, as in the program; its period never passes here.
+    control.setTimersDrivenByHand(false);
+    control.getInsertionPointTimer()->setDrivenByHand(true);
+    owner.clearLog();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::postEvent(
+            &control, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QCoreApplication::postEvent(
+            &control, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    }
+    // A pass handles what is waiting; the redraw asked for by the first key waits behind the other two.
+    for (int pass = 0; pass < 3 && (control.getUpdateFlag() || control.getDoc()->getText().size() < 3);
+         ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(control.getDoc()->getText(), QStringLiteral("aaa"));
+    EXPECT_FALSE(control.getUpdateFlag()) << "served without waiting for the redraw timer";
+    EXPECT_FALSE(control.getScrollToCaretFlag());
+    EXPECT_EQ(owner.count("PreDisplayDraw"), 1) << "three keys, one drawing";
+    control.setTimersDrivenByHand(true);
+}
+
+TEST_F(Updates, ARequestDrivenByHandWaitsForTheTick) {
+    control.callGotFocus();
+    control.update();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control.getUpdateFlag());
+    control.getUpdateTimer()->tick();
+    EXPECT_FALSE(control.getUpdateFlag());
+}

@@ -26,6 +26,7 @@ QUrl LocalHttpServer::url(const QString& target) const {
 void LocalHttpServer::accept() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
         socket->setParent(this);
+        ++connections;
         auto request = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
             request->append(socket->readAll());
@@ -38,7 +39,10 @@ void LocalHttpServer::accept() {
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
             answer(socket, words.size() > 1 ? words[1] : QByteArray("/"));
         });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --connections;
+            socket->deleteLater();
+        });
     }
 }
 
@@ -56,7 +60,12 @@ void LocalHttpServer::answer(QTcpSocket* socket, const QByteArray& target) {
         return;
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.announcedLength >= 0)
+        head += "Content-Length: " + QByteArray::number(response.announcedLength) + "\r\n";
+    else if (!response.endless && !response.chunked)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
@@ -67,28 +76,38 @@ void LocalHttpServer::answer(QTcpSocket* socket, const QByteArray& target) {
     if (response.stallAfter >= 0)
         body.truncate(response.stallAfter);
     const bool closeAtEnd = response.stallAfter < 0;
-    if (response.pieceSize <= 0) {
-        socket->write(body);
+    const bool chunked = response.chunked;
+    const auto frame = [chunked](const QByteArray& piece) {
+        return chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+    };
+    const QByteArray lastChunk = chunked && closeAtEnd ? QByteArray("0\r\n\r\n") : QByteArray();
+    if (response.pieceSize <= 0 && !response.endless) {
+        socket->write((body.isEmpty() ? QByteArray() : frame(body)) + lastChunk);
         if (closeAtEnd)
             socket->disconnectFromHost();
         return;
     }
     // One piece per timer tick, so that the client's event loop sees the download grow.
+    const int pieceSize = response.pieceSize > 0 ? response.pieceSize : int(body.size());
     auto rest = std::make_shared<QByteArray>(body);
     auto timer = new QTimer(socket);
     timer->setInterval(response.pauseMs);
-    const int pieceSize = response.pieceSize;
     QPointer<QTcpSocket> guard(socket);
-    connect(timer, &QTimer::timeout, socket, [guard, timer, rest, pieceSize, closeAtEnd] {
-        if (!guard)
-            return;
-        guard->write(rest->left(pieceSize));
-        rest->remove(0, pieceSize);
-        if (rest->isEmpty()) {
-            timer->stop();
-            if (closeAtEnd)
-                guard->disconnectFromHost();
-        }
-    });
+    const bool endless = response.endless;
+    connect(timer, &QTimer::timeout, socket,
+            [guard, timer, rest, body, pieceSize, closeAtEnd, endless, frame, lastChunk] {
+                if (!guard)
+                    return;
+                if (endless && rest->size() < pieceSize)
+                    rest->append(body);
+                guard->write(frame(rest->left(pieceSize)));
+                rest->remove(0, pieceSize);
+                if (rest->isEmpty() && !endless) {
+                    timer->stop();
+                    guard->write(lastChunk);
+                    if (closeAtEnd)
+                        guard->disconnectFromHost();
+                }
+            });
     timer->start();
 }

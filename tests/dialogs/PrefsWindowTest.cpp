@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,6 +20,10 @@ protected:
     void SetUp() override { makeApp(); }
     std::unique_ptr<PrefsWindow> open() { return std::make_unique<PrefsWindow>(*app); }
     prefsClass& prefs() { return *app->prefs; }
+    // The family the editor shows a font that is not installed in.
+    static QString fixedWidthFamily() {
+        return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    }
 };
 
 TEST_F(PrefsDialog, IsAFixedDialogOfTheGivenSizeWithItsControls) {
@@ -75,9 +80,21 @@ TEST_F(PrefsDialog, TheFontPopUpListsTheInstalledFontsAndFindsTheStoredOneInAnyC
     auto dialog = open();
     ASSERT_EQ(dialog->pmFont->count(), families.size());
     EXPECT_EQ(dialog->pmFont->currentText(), wanted);
+}
 
-    prefs().setString(QStringLiteral("textfont"), QStringLiteral("No Such Font At All"));
-    EXPECT_EQ(open()->pmFont->currentIndex(), 0);
+// The pop-up shows the font the editor really uses; the stored name stays until the author picks a font.
+TEST_F(PrefsDialog, AFontThatIsNotInstalledShowsAsTheFixedWidthFontTheEditorUses) {
+    ASSERT_TRUE(QFontDatabase::families().contains(fixedWidthFamily()));
+    for (const QString stored : {QStringLiteral("No Such Font At All"), QStringLiteral("Monaco")}) {
+        if (QFontDatabase::families().contains(stored, Qt::CaseInsensitive))
+            continue;
+        SCOPED_TRACE(stored.toStdString());
+        prefs().setString(QStringLiteral("textfont"), stored);
+        auto dialog = open();
+        EXPECT_EQ(dialog->pmFont->currentText(), fixedWidthFamily());
+        dialog->pbSave->click();
+        EXPECT_EQ(prefs().getString(QStringLiteral("textfont"), QString()), stored);
+    }
 }
 
 TEST_F(PrefsDialog, AnEmptyStoreShowsTheProgramsDefaultsAndOpeningWritesNothing) {
@@ -91,7 +108,7 @@ TEST_F(PrefsDialog, AnEmptyStoreShowsTheProgramsDefaultsAndOpeningWritesNothing)
     if (QFontDatabase::families().contains(QStringLiteral("Monaco"), Qt::CaseInsensitive)) {
         EXPECT_EQ(dialog->pmFont->currentText().toLower(), QStringLiteral("monaco"));
     } else {
-        EXPECT_EQ(dialog->pmFont->currentIndex(), 0);
+        EXPECT_EQ(dialog->pmFont->currentText(), fixedWidthFamily());
     }
     EXPECT_TRUE(prefs().getPrefList().isEmpty());
 }

@@ -81,13 +81,39 @@ TEST(UpdateDownloads, FileNameIsTheLastPathSegmentWhenSafe) {
         {"https://h.org/files/a%5Cb.zip", ""},
         {"https://h.org/files/a%00b.zip", ""},
         {"https://h.org/files/a%0Ab.zip", ""},
+        {"https://h.org/files/a%C2%85b.zip", ""}, // a control character beyond ASCII (next line)
+        // Characters that change how a name reads without showing themselves.
+        {"https://h.org/files/photo%E2%80%AEgpj.exe", ""}, // right-to-left override: "photoexe.jpg"
+        {"https://h.org/files/photo\u202Egpj.exe", ""},    // the same, not percent-encoded in the feed
+        {"https://h.org/files/a%E2%80%AAb.zip", ""},       // left-to-right embedding
+        {"https://h.org/files/a%E2%80%ABb.zip", ""},       // right-to-left embedding
+        {"https://h.org/files/a%E2%80%ACb.zip", ""},       // pop directional formatting
+        {"https://h.org/files/a%E2%80%ADb.zip", ""},       // left-to-right override
+        {"https://h.org/files/a%E2%81%A6b.zip", ""},       // left-to-right isolate
+        {"https://h.org/files/a%E2%81%A7b.zip", ""},       // right-to-left isolate
+        {"https://h.org/files/a%E2%81%A8b.zip", ""},       // first strong isolate
+        {"https://h.org/files/a%E2%81%A9b.zip", ""},       // pop directional isolate
+        {"https://h.org/files/a%E2%80%8Eb.zip", ""},       // left-to-right mark
+        {"https://h.org/files/a%E2%80%8Fb.zip", ""},       // right-to-left mark
+        {"https://h.org/files/a%E2%80%8Bb.zip", ""},       // zero-width space
+        {"https://h.org/files/a%E2%80%8Cb.zip", ""},       // zero-width non-joiner
+        {"https://h.org/files/a%E2%80%8Db.zip", ""},       // zero-width joiner
+        {"https://h.org/files/a%E2%81%A0b.zip", ""},       // word joiner
+        {"https://h.org/files/a%EF%BB%BFb.zip", ""},       // zero-width no-break space
+        {"https://h.org/files/a%C2%ADb.zip", ""},          // soft hyphen
+        {"https://h.org/files/a%F3%A0%80%81b.zip", ""},    // a format character beyond the first plane
+        {"https://h.org/files/a%E2%80%A8b.zip", ""},       // line separator
+        {"https://h.org/files/a%E2%80%A9b.zip", ""},       // paragraph separator
+        // Letters of any script, and visible marks, are a name's own.
+        {"https://h.org/files/%D7%A2%D7%93%D7%9B%D7%95%D7%9F.zip", "\u05E2\u05D3\u05DB\u05D5\u05DF.zip"},
+        {"https://h.org/files/caf%C3%A9-%F0%9F%93%9D.zip", "caf\u00E9-\U0001F4DD.zip"},
     };
     for (const auto& [url, name] : cases)
-        EXPECT_EQ(UpdateRules::downloadFileName(QUrl(QString::fromLatin1(url))), QString::fromLatin1(name))
+        EXPECT_EQ(UpdateRules::downloadFileName(QUrl(QString::fromUtf8(url))), QString::fromUtf8(name))
             << url;
 }
 
-TEST(UpdateDownloads, PlainHttpOnlyFromTheFeedsOwnHost) {
+TEST(UpdateDownloads, PlainHttpOnlyFromAPlainHttpFeedsOwnHost) {
     const QUrl httpFeed(QStringLiteral("http://www.quorvel.test/updates/author.xml"));
     const QUrl httpsFeed(QStringLiteral("https://www.quorvel.test/updates/author.xml"));
     const struct {
@@ -96,7 +122,7 @@ TEST(UpdateDownloads, PlainHttpOnlyFromTheFeedsOwnHost) {
         bool fromHttpsFeed;
     } cases[] = {
         {"https://cdn.elsewhere.test/u.zip", true, true},
-        {"http://WWW.Quorvel.test/u.zip", true, true},
+        {"http://WWW.Quorvel.test/u.zip", true, false}, // an HTTPS feed vouches for HTTPS files only
         {"http://cdn.elsewhere.test/u.zip", false, false},
         {"ftp://www.quorvel.test/u.zip", false, false},
         {"file:///etc/passwd", false, false},

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +94,34 @@ QString communicationError(int code) {
 }
 
 const QString feedTarget = QStringLiteral("/updates/author.xml");
+
+// Collects what the program logs while it lives.
+class LogCapture {
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::keep); }
+    ~LogCapture() {
+        qInstallMessageHandler(previous);
+        lines().clear();
+    }
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& message) {
+        lines().append(message);
+    }
+    QtMessageHandler previous;
+};
+
+// A port that was just free and is closed again: nobody listens there.
+QUrl unreachableFeed() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return {};
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/updates/author.xml").arg(probe.serverPort()));
+}
 
 class UpdateCheck : public ::testing::Test {
 protected:
@@ -323,7 +354,7 @@ TEST_F(UpdateCheck, ASilentServerTimesOutWithOneMessage) {
     LocalHttpServer::Response silent;
     silent.silent = true;
     server.route(feedTarget, silent);
-    runCheck(true, quick);
+    runCheck(false, quick);
     EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
     EXPECT_EQ(ui->errorDetails, QStringList{QStringLiteral("The server did not answer in time.")});
 
@@ -342,23 +373,154 @@ TEST_F(UpdateCheck, ASilentServerTimesOutWithOneMessage) {
     EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
 }
 
-TEST_F(UpdateCheck, AnUnreachableServerIsReportedOnce) {
-    UpdateSettings offline = settings();
-    {
-        // A port that was just free and is closed again: nobody listens there.
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        offline.feedUrl =
-            QUrl(QStringLiteral("http://127.0.0.1:%1/updates/author.xml").arg(probe.serverPort()));
-    }
-    runCheck(true, offline);
-    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::ConnectionRefusedError)});
+TEST_F(UpdateCheck, AFeedThatCannotBeFetchedIsReportedOnceWhenAskedForAndOnlyLoggedAtLaunch) {
+    LocalHttpServer::Response silent;
+    silent.silent = true;
+    server.route(feedTarget, silent);
+    const struct {
+        const char* what;
+        QUrl feed;
+        int code;
+    } cases[] = {
+        {"nobody listens", unreachableFeed(), QNetworkReply::ConnectionRefusedError},
+        {"not a web address", QUrl(QStringLiteral("ftp://127.0.0.1/updates/author.xml")),
+         QNetworkReply::ProtocolUnknownError},
+        {"the server says nothing", server.url(feedTarget), QNetworkReply::TimeoutError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.feed.isValid());
+        UpdateSettings offline = settings();
+        offline.feedUrl = c.feed;
+        offline.timeout = std::chrono::milliseconds(150);
 
-    ui = std::make_shared<ScriptedInteraction>();
-    offline.interaction = ui;
-    offline.feedUrl = QUrl(QStringLiteral("ftp://127.0.0.1/updates/author.xml"));
-    runCheck(true, offline);
-    EXPECT_EQ(ui->errors.size(), 1);
+        runCheck(false, offline);
+        EXPECT_EQ(ui->errors, QStringList{communicationError(c.code)});
+
+        ui = std::make_shared<ScriptedInteraction>();
+        offline.interaction = ui;
+        LogCapture log;
+        runCheck(true, offline);
+        EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+        EXPECT_EQ(LogCapture::lines().filter(communicationError(c.code)).size(), 1)
+            << LogCapture::lines().join(u'\n').toStdString();
+        ui = std::make_shared<ScriptedInteraction>();
+    }
+}
+
+TEST_F(UpdateCheck, TheLaunchCheckReportsAFailureOnceTheAuthorWatchesIt) {
+    // "Check for Updates..." while the check at launch still runs shows that same check.
+    LocalHttpServer::Response silent;
+    silent.silent = true;
+    server.route(feedTarget, silent);
+    UpdateSettings quick = settings();
+    quick.timeout = std::chrono::milliseconds(150);
+    window = new updateWindow(quick);
+    window->automaticCheck = true;
+    window->start();
+    window->exec();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
+}
+
+TEST_F(UpdateCheck, AFeedThatNeverEndsIsStoppedAtTheLimit) {
+    // Far longer than the test waits: only the size limit can end these checks in time.
+    UpdateSettings patient = settings();
+    patient.timeout = std::chrono::minutes(10);
+    patient.feedTimeLimit = std::chrono::minutes(10);
+    const QByteArray endlessPage = "<update><Description>" + QByteArray(16 * 1024, 'x');
+    LocalHttpServer::Response unmarked{200, endlessPage, {}, 16 * 1024, 1};
+    unmarked.endless = true;
+    LocalHttpServer::Response chunked = unmarked;
+    chunked.chunked = true;
+    // A length far past the limit, then silence: refused on the announcement alone.
+    LocalHttpServer::Response announced{200, endlessPage};
+    announced.announcedLength = qint64(2) * 1024 * 1024 * 1024;
+    announced.stallAfter = 1024;
+    const struct {
+        const char* what;
+        LocalHttpServer::Response response;
+    } cases[] = {{"no length", unmarked}, {"in chunks", chunked}, {"a large length", announced}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = std::make_shared<ScriptedInteraction>();
+        patient.interaction = ui;
+        server.route(feedTarget, c.response);
+        runCheck(false, patient);
+        EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::UnknownContentError)});
+        EXPECT_EQ(ui->errorDetails,
+                  QStringList{QStringLiteral("The update information is larger than %1 bytes.")
+                                  .arg(QLocale().toString(patient.feedSizeLimit))});
+        EXPECT_TRUE(ui->offers.isEmpty());
+        // The program hung up, and the server stopped sending.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+    }
+    EXPECT_EQ(patient.feedSizeLimit, UpdateSettings().feedSizeLimit) << "the real limit was tried";
+}
+
+TEST_F(UpdateCheck, AFeedThatTricklesIsStoppedAtTheTimeLimit) {
+    // A byte now and then keeps the silence timer from ever running out.
+    UpdateSettings quick = settings();
+    quick.timeout = std::chrono::minutes(10);
+    quick.feedTimeLimit = std::chrono::milliseconds(300);
+    LocalHttpServer::Response trickle{200, QByteArray("<update> "), {}, 1, 20};
+    trickle.endless = true;
+    server.route(feedTarget, trickle);
+    runCheck(false, quick);
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::TimeoutError)});
+    EXPECT_EQ(ui->errorDetails,
+              QStringList{QStringLiteral("The update information did not arrive in time.")});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+}
+
+TEST_F(UpdateCheck, ADownloadPastItsLimitOrItsAnnouncedSizeIsStoppedAndLeavesNothing) {
+    const QString target = QStringLiteral("/files/u.zip");
+    const qint64 limit = 64 * 1024;
+    const QString tooLarge = QStringLiteral("The update was not downloaded, because it is too large.");
+    const QString pastAnnounced =
+        QStringLiteral("The update was not downloaded, because the server sent more than it announced.");
+
+    LocalHttpServer::Response endless{200, payload(8 * 1024), {}, 8 * 1024, 1};
+    endless.endless = true;
+    LocalHttpServer::Response announcedLarge{200, payload(4 * 1024)};
+    announcedLarge.announcedLength = limit + 1;
+    announcedLarge.stallAfter = 1024;
+    // Chunks take precedence over the length, so the length announced does not end the body.
+    LocalHttpServer::Response moreThanAnnounced = endless;
+    moreThanAnnounced.chunked = true;
+    moreThanAnnounced.announcedLength = 1000;
+    const struct {
+        const char* what;
+        LocalHttpServer::Response response;
+        qint64 limit;
+        QString error; // empty: saved
+    } cases[] = {
+        {"without end", endless, limit, tooLarge},
+        {"announced past the limit", announcedLarge, limit, tooLarge},
+        {"more than announced", moreThanAnnounced, UpdateSettings().downloadSizeLimit, pastAnnounced},
+        {"exactly the limit", {200, payload(int(limit)), {}, 8 * 1024, 1}, limit, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = std::make_shared<ScriptedInteraction>();
+        ui->offerAnswer = Offer::Download;
+        UpdateSettings patient = settings();
+        patient.timeout = std::chrono::minutes(10);
+        patient.downloadSizeLimit = c.limit;
+        serveFeed(QStringLiteral("2.2.0"), server.url(target));
+        server.route(target, c.response);
+        runCheck(false, patient);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+            EXPECT_EQ(contentsOf(QDir(folder.path()).filePath(QStringLiteral("u.zip"))), payload(int(limit)));
+            QFile::remove(QDir(folder.path()).filePath(QStringLiteral("u.zip")));
+            continue;
+        }
+        EXPECT_EQ(ui->errors, QStringList{c.error});
+        EXPECT_TRUE(ui->openOffers.isEmpty());
+        EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+    }
 }
 
 TEST_F(UpdateCheck, GoToWebsiteOpensTheSiteAndLeavesNoWindowBehind) {
@@ -416,9 +578,9 @@ TEST_F(UpdateCheck, TheLaunchCheckRunsOnlyWhenEnabledAndNeverWaits) {
     int boxes = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             ++boxes;
-            modal->close();
+            box->close();
         }
     });
     closer.start(20);
@@ -438,6 +600,17 @@ TEST_F(UpdateCheck, TheLaunchCheckRunsOnlyWhenEnabledAndNeverWaits) {
     EXPECT_EQ(server.requests(), QStringList{feedTarget});
     // The running version is current against this feed, and an automatic check then says nothing.
     EXPECT_EQ(boxes, 0);
+
+    // Offline at launch: nothing is shown. Asked for, the same failure is.
+    prefs.setString(UpdateSettings::feedKey, unreachableFeed().toString());
+    updateWindow::startLaunchCheck(prefs);
+    window = updateWindow::current();
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_EQ(boxes, 0);
+    updateWindow::checkFromMenu(prefs);
+    EXPECT_EQ(updateWindow::current(), nullptr);
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST(UpdateSettingsTest, TheFeedAddressIsAPreferenceWithTheMagazinesFeedAsDefault) {

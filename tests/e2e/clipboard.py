@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Copy from one window through the Edit menu, paste into another: the clipboard carries the editor's own
 flavour, RTF and plain text, and the pasted text is coloured as Markdown there. Plain text with LF line ends
-from another X client (xclip) is pasted with its leading pairs of blanks made tabs."""
+from another X client (xclip) is pasted with its leading pairs of blanks made tabs, as one step that undo and
+redo take back and put back whole in the saved file."""
 
 from harness import Image, check, read_bytes_when, run, wait_until
 
@@ -49,6 +50,16 @@ def scenario(session):
     expected = TARGET + "\n" + SOURCE + "\n" + FOREIGN_PASTED
     read_bytes_when(target, lambda data: data == expected.encode("utf-8"), 20,
                     "the target to hold the foreign text with tabs")
+
+    # The paste is one step: Undo takes it back whole, a second Undo the Return typed before it, and Redo
+    # puts back each in turn. The file says what the text holds after every step.
+    steps = [("ctrl+z", TARGET + "\n" + SOURCE + "\n", "one undo to take the whole paste back"),
+             ("ctrl+z", TARGET + "\n" + SOURCE, "a second undo to take back the Return before the paste"),
+             ("ctrl+shift+z", TARGET + "\n" + SOURCE + "\n", "a redo to put the Return back"),
+             ("ctrl+shift+z", expected, "a second redo to put the whole paste back")]
+    for key, text, what in steps:
+        program.key(key, "ctrl+s")
+        read_bytes_when(target, lambda data, text=text: data == text.encode("utf-8"), 20, what)
 
     program.key("ctrl+q")
     program.check_clean_exit()

@@ -22,7 +22,7 @@ import time
 import traceback
 from pathlib import Path
 
-TOOLS = ["Xvfb", "xdotool", "xclip", "xwininfo", "import", "convert", "dbus-daemon"]
+TOOLS = ["Xvfb", "xdotool", "xclip", "xwininfo", "xprop", "import", "convert", "dbus-daemon", "openbox"]
 SCREEN = "1280x900x24"
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                      "SUMMARY: UndefinedBehaviorSanitizer")
@@ -281,10 +281,14 @@ class Program:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def focus(self, window):
-        """Gives the window the keyboard focus (there is no window manager) and waits until it has it."""
+        """Gives the window the keyboard focus and waits until it has it. Without a window manager the
+        window is raised and focused directly; a window manager is asked to activate it."""
         self._alive()
-        self.session.xdotool("windowraise", str(window), check=False)
-        self.session.xdotool("windowfocus", str(window), check=False)
+        if self.session.window_manager:
+            self.session.xdotool("windowactivate", str(window), check=False)
+        else:
+            self.session.xdotool("windowraise", str(window), check=False)
+            self.session.xdotool("windowfocus", str(window), check=False)
         wait_until(lambda: self.session.focused_window() == window, 10, f"the focus on window {window}")
         # Qt activates the window when the focus-in event arrives; a round trip lets it be handled.
         time.sleep(0.2)
@@ -362,7 +366,7 @@ class Program:
 class Session:
     """A private X server, a temporary home with its own preferences, and the program runs on them."""
 
-    def __init__(self, name, program, artifacts, accessibility=False):
+    def __init__(self, name, program, artifacts, accessibility=False, window_manager=False):
         self.name = name
         self.program = Path(program).resolve()
         self.artifacts = Path(artifacts)
@@ -379,6 +383,7 @@ class Session:
         self.runs = []
         self.helpers = []
         self.xvfb = None
+        self.window_manager = None
 
         env = dict(os.environ)
         for variable in ("QT_QPA_PLATFORM", "LC_ALL", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP",
@@ -414,6 +419,8 @@ class Session:
         self.env = env
         self.bus = None
         self._start_display()
+        if window_manager:
+            self._start_window_manager()
         if accessibility:
             self._start_accessibility()
 
@@ -431,8 +438,16 @@ class Session:
         return self.support_folder / "Backups"
 
     def backups(self):
+        """The backup copies (a blank, "001." and 20 letters), without the notes and locks beside them."""
         folder = self.backups_folder
-        return sorted(p for p in folder.iterdir() if p.is_file()) if folder.is_dir() else []
+        if not folder.is_dir():
+            return []
+        return sorted(p for p in folder.iterdir() if p.is_file() and re.fullmatch(r" 001\.[a-z]{20}", p.name))
+
+    def backup_files(self):
+        """Every file of the backups folder: copies, their notes and their locks."""
+        folder = self.backups_folder
+        return sorted(p.name for p in folder.iterdir()) if folder.is_dir() else []
 
     def document(self, name, text=None, data=None):
         """A file in the session's documents folder, written with text (UTF-8) or bytes when given."""
@@ -485,11 +500,29 @@ class Session:
             self.artifacts / f"{self.name}-xvfb.txt", "the X server")
         self.env["DISPLAY"] = f":{number}"
 
+    def _start_window_manager(self):
+        """Openbox on the display, as a desktop has a window manager that places, frames and stacks windows;
+        ready once it announces itself on the root window."""
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=open(self.artifacts / f"{self.name}-openbox.txt", "wb"),
+                                               start_new_session=True, preexec_fn=_die_with_parent)
+
+        def announced():
+            if self.window_manager.poll() is not None:
+                raise Failure("the window manager ended at its start")
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                 capture_output=True, text=True, timeout=10).stdout
+            return "window id" in out
+        wait_until(announced, 30, "the window manager to start")
+
     def windows(self, title=None):
         """The program's visible top-level windows (menus and dialogs included), optionally only those with
-        exactly that title. Without a window manager they are the children of the root window; they are
-        found by the program's class name, as Qt does not give every window a plain name."""
-        out = self.xdotool("search", "--all", "--maxdepth", "1", "--onlyvisible", "--classname",
+        exactly that title. Without a window manager they are the children of the root window, with one they
+        lie in its frames; they are found by the program's class name, as Qt does not give every window a
+        plain name."""
+        depth = "3" if self.window_manager else "1"
+        out = self.xdotool("search", "--all", "--maxdepth", depth, "--onlyvisible", "--classname",
                            "^quorvelauthor$", check=False)
         found = [int(w) for w in out.split()]
         if title is None:
@@ -497,7 +530,12 @@ class Session:
         return [w for w in found if self.xdotool("getwindowname", str(w), check=False).strip() == title]
 
     def stacking(self):
-        """The ids of the root window's children, topmost first."""
+        """The ids of the top-level windows, topmost first: the root window's children, or with a window
+        manager the windows it manages, in the order it stacks them."""
+        if self.window_manager:
+            out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=self.env,
+                                 capture_output=True, text=True, timeout=10, check=True).stdout
+            return [int(m, 16) for m in reversed(re.findall(r"0x[0-9a-f]+", out))]
         out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True,
                              timeout=10, check=True).stdout
         return [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
@@ -649,6 +687,9 @@ class Session:
             if helper.poll() is None:
                 helper.kill()
                 helper.wait()
+        if self.window_manager and self.window_manager.poll() is None:
+            os.killpg(self.window_manager.pid, signal.SIGKILL)
+            self.window_manager.wait()
         if self.bus and self.bus.poll() is None:
             # The accessibility bus and registry it started run in its process group.
             os.killpg(self.bus.pid, signal.SIGKILL)
@@ -677,7 +718,7 @@ def read_bytes_when(path, predicate, timeout, what):
         raise Failure(f"{failure}; the file holds {held}") from None
 
 
-def run(scenario, budget=150, accessibility=False):
+def run(scenario, budget=150, accessibility=False, window_manager=False):
     """Runs one scenario function with a fresh session; exit code 0 when every check held.
 
     budget: seconds the scenario may take in all, kept below ctest's timeout so that a hang is reported
@@ -705,7 +746,7 @@ def run(scenario, budget=150, accessibility=False):
     session = None
     started = time.monotonic()
     try:
-        session = Session(name, options.program, options.artifacts, accessibility)
+        session = Session(name, options.program, options.artifacts, accessibility, window_manager)
         scenario(session)
         signal.alarm(0)
         print(f"PASSED {name} in {time.monotonic() - started:.1f} s")

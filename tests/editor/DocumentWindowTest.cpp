@@ -13,13 +13,17 @@
 #include "editor/myLabelClass.h"
 #include "engine/items/FTStyleRun.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 
 using namespace window_test;
 
@@ -32,6 +36,13 @@ protected:
         QAction* item = index < 0 ? app->menus().item(QString::fromLatin1(name))
                                   : app->menus().item(QString::fromLatin1(name), index);
         return item && item->isEnabled();
+    }
+    // Keys typed into the editor, which go into its undo history as an author's keys do.
+    static void typeKeys(docWindow* window, const QString& text) { QTest::keyClicks(window->ftcArea, text); }
+    // Runs the handler that the window's editor binds to the Edit item.
+    bool runEditItem(docWindow* window, const char* item) {
+        const MenuBar1::Handler* handler = app->menus().handler(window->ftcArea, QString::fromLatin1(item));
+        return handler && (*handler)(-1);
     }
 };
 
@@ -165,6 +176,134 @@ TEST_F(DocumentWindow, OnlyReportedEditsMarkTheWindowChanged) {
     EXPECT_EQ(opened->documentText(), QStringLiteral("nxt"));
 }
 
+// The title bar shows the desktop's mark while the file does not hold the text: after an edit, until a save,
+// or until undo or redo bring back the text the file holds.
+TEST_F(DocumentWindow, TheTitleMarksUnsavedChangesUntilTheTextIsTheFilesAgain) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    window->show();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* text;
+        bool marked;
+    } steps[] = {
+        {"opened", [] {}, "text", false},
+        {"typed", [&] { typeKeys(window, QStringLiteral("ab")); }, "abtext", true},
+        {"undone", [&] { runEditItem(window, "EditUndo"); }, "text", false},
+        {"redone", [&] { runEditItem(window, "EditRedo"); }, "abtext", true},
+        {"saved", [&] { window->FileSave(); }, "abtext", false},
+        {"undone after the save", [&] { runEditItem(window, "EditUndo"); }, "text", true},
+        {"redone to the saved text", [&] { runEditItem(window, "EditRedo"); }, "abtext", false},
+        // The keys go on in the record that held the saved text: undo takes them all away.
+        {"typed on", [&] { typeKeys(window, QStringLiteral("c")); }, "abctext", true},
+        {"undone past the saved text", [&] { runEditItem(window, "EditUndo"); }, "text", true},
+        {"marked unchanged as an open does", [&] { window->setContentsChanged(false); }, "text", false},
+        {"marked changed as an open that changed the text does", [&] { window->setContentsChanged(true); },
+         "text", true},
+        {"typed and undone after that",
+         [&] {
+             typeKeys(window, QStringLiteral("d"));
+             runEditItem(window, "EditUndo");
+         },
+         "text", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(window->documentText(), QString::fromLatin1(step.text));
+        EXPECT_EQ(window->contentsChanged(), step.marked);
+        EXPECT_EQ(window->isWindowModified(), step.marked);
+        EXPECT_EQ(window->windowHandle()->title(),
+                  step.marked ? QStringLiteral("doc.md*") : QStringLiteral("doc.md"));
+        // The name the program works with carries no mark.
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("doc.md"));
+    }
+}
+
+// A name that holds the mark's place holder itself shows it, and comes back, as it is.
+TEST_F(DocumentWindow, ANameThatLooksLikeTheMarkStaysAsItIs) {
+    docWindow* window = openFile(QStringLiteral("odd[*]name[*].md"), "text");
+    window->show();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("odd[*]name[*].md"));
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("odd[*]name[*].md"));
+    window->setContentsChanged(true);
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("odd[*]name[*].md*"));
+    window->setContentsChanged(false);
+}
+
+// File > Close (Ctrl+W) closes the front window as its close box does: a changed one asks first.
+TEST_F(DocumentWindow, FileCloseClosesTheFrontWindowAfterTheCloseQuestion) {
+    QAction* item = app->menus().item(QStringLiteral("FileClose"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    const struct {
+        const char* name;
+        bool edited;
+        int answer;
+        bool closes;
+        QByteArray fileAfter;
+    } cases[] = {
+        {"unchanged", false, -1, true, "old"},
+        {"Save", true, 0, true, "new old"},
+        {"Don't Save", true, 1, true, "old"},
+        {"Cancel", true, 2, false, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+        const QString path = window->theFile;
+        if (c.edited)
+            typeKeys(window, QStringLiteral("new "));
+        ASSERT_EQ(app->getFrontmostWindow(), window);
+        EXPECT_TRUE(enabled("FileClose"));
+        answering.shown.clear();
+        if (c.answer >= 0)
+            answering.answers = {c.answer};
+        QPointer<docWindow> guard(window);
+        item->trigger();
+        flushDeletions();
+        EXPECT_EQ(answering.shown.size(), c.edited ? 1 : 0);
+        if (!answering.shown.isEmpty()) {
+            EXPECT_EQ(answering.shown.front().message,
+                      QStringLiteral("Do you want to save changes to this document before closing?"));
+        }
+        EXPECT_EQ(bool(guard), !c.closes);
+        EXPECT_EQ(bytesOf(path), c.fileAfter);
+        if (guard) {
+            EXPECT_EQ(guard->documentText(), QStringLiteral("new old"));
+            guard->setContentsChanged(false);
+            guard->close();
+            flushDeletions();
+        }
+    }
+}
+
+// A stored font that is not installed (the default "Monaco" on most systems) gives way to the desktop's
+// fixed-width font; the stored name stays.
+TEST_F(DocumentWindow, TheEditorUsesTheFixedWidthFontForAFontThatIsNotInstalled) {
+    const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    const QString installed = QFontDatabase::families().value(1);
+    ASSERT_FALSE(installed.isEmpty());
+    const struct {
+        QString stored;
+        QString used;
+    } cases[] = {
+        {QStringLiteral("No Such Font At All"), fixed},
+        {installed.toLower(), installed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        app->prefs->setString(QStringLiteral("textfont"), c.stored);
+        docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+        EXPECT_EQ(window->ftcArea->DefaultFont(), c.used);
+        EXPECT_EQ(window->editorPreferences().textFont, c.stored);
+        EXPECT_EQ(app->prefs->getString(QStringLiteral("textfont"), QString()), c.stored);
+        window->close();
+        flushDeletions();
+    }
+}
+
 TEST_F(DocumentWindow, ThePreviewShowsTheTextOfTheMomentAndSwitchingBackChangesNothing) {
     docWindow* window = openFile(QStringLiteral("doc.md"), "# Heading\n\nSome *text*.");
     window->show();
@@ -241,6 +380,23 @@ TEST_F(DocumentWindow, EditorChangesHeldAreAnsweredOnceTheLastHoldEnds) {
     EXPECT_EQ(status(),
               QStringLiteral("\tChars\tWords\tParas\tPages") + lineEnd + QStringLiteral("(\t4\t1\t1\t1\t)"));
     EXPECT_TRUE(bold->isEnabled());
+}
+
+// Opening counts the text once; the first key then counts the paragraph it changed, as every other key does.
+TEST_F(DocumentWindow, TheFirstKeyAfterOpeningCountsOnlyTheParagraphItChanged) {
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " of a few words\n";
+    docWindow* window = openFile(QStringLiteral("long.md"), text);
+    const LiveWordCount& count = *window->liveWordCount();
+    EXPECT_LT(count.paragraphsCounted(), 2 * 301) << "each of the file's paragraphs is counted once";
+    const long long opened = count.paragraphsCounted();
+    doc(window).setInsertionPoint(150, 3, true);
+    type(window, QStringLiteral("x"));
+    EXPECT_LE(count.paragraphsCounted() - opened, 1);
+    LiveWordCount fromScratch(doc(window));
+    EXPECT_EQ(window->status->getText(), fromScratch.statusText(true));
 }
 
 // Typing asks for a deferred redraw, which the redraw timer serves with composition.

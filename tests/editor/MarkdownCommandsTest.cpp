@@ -12,10 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -188,7 +192,7 @@ TEST_F(Authoring, EveryCommandUndoesAndRedoesToTheExactDocument) {
         {"Figure", [](MarkdownCommands& c) { c.InsertFigureGraphic(); }},
         {"Inline Graphic", [](MarkdownCommands& c) { c.InsertInlineGraphic(); }},
         {"Convert Table", [](MarkdownCommands& c) { c.InsertConvertTabbedTable(); }},
-        {"Paste", [](MarkdownCommands& c) { c.PasteAction(); }},
+        {"Paste", [this](MarkdownCommands&) { window->ftcArea->editPasteAction(); }},
         {"Tab", [](MarkdownCommands& c) { c.KeyDown(QStringLiteral("\t")); }},
     };
     const struct {
@@ -494,16 +498,156 @@ TEST_F(Authoring, APasteIsConvertedAndOneUndoTakesItAway) {
         load(QStringLiteral("start end"));
         caret(0, 6);
         QGuiApplication::clipboard()->setText(QString::fromUtf8(pasted));
-        EXPECT_TRUE(window->ftcArea->raisePasteAction());
+        window->ftcArea->_EditPaste_Action();
         EXPECT_EQ(text(), QStringLiteral("start \t\ta\r\tb\rcend"));
         EXPECT_EQ(undo().getUndoName(), QStringLiteral("Paste"));
         window->ftcArea->_EditUndo_Action();
         EXPECT_EQ(text(), QStringLiteral("start end"));
+        EXPECT_FALSE(undo().isUndoable());
     }
 
     // No text on the clipboard: the editor pastes in its own way.
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(window->ftcArea->raisePasteAction());
+}
+
+// A paste as an author makes it in a window of a file: through the Edit menu, its shortcut or the editor's
+// own handler, into text whose paragraphs the paste splits. It is one step: one undo gives back the file
+// as it was and one redo the pasted one, however often the author goes back and forth.
+class WindowPaste : public WindowTest {};
+
+TEST_F(WindowPaste, IsOneStepThatUndoAndRedoReplayIntoTheSavedFile) {
+    const QByteArray original = "alpha beta\ngamma\ndelta\nepsilon";
+    const QByteArray pasted = "alpone\ntwo\nthreeha beta\ngamma\ndelta\nepsilon";
+    const struct {
+        const char* name;
+        std::function<void(docWindow*)> paste;
+    } roads[] = {
+        {"the Edit menu",
+         [this](docWindow*) {
+             app->runEnablingPass();
+             app->menus().item(QStringLiteral("EditPaste"))->trigger();
+         }},
+        {"Ctrl+V", [](docWindow* w) { QTest::keyClick(w->ftcArea, Qt::Key_V, Qt::ControlModifier); }},
+        {"the editor's handler", [](docWindow* w) { w->ftcArea->_EditPaste_Action(); }},
+    };
+    const auto item = [this](const char* name) { return app->menus().item(QString::fromLatin1(name)); };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        docWindow* window = openFile(QStringLiteral("doc.md"), original);
+        window->show();
+        window->activateWindow();
+        window->ftcArea->setFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != window->ftcArea)
+            GTEST_SKIP() << "this platform gives no keyboard focus";
+        FTDocument& document = doc(window);
+        FTCUndoManager& undo = *window->ftcArea->getUndoManager();
+        // Loading colours runs with a background that recolouring leaves out; start from the recoloured form,
+        // which is what every replay gives back.
+        document.markAllParagraphsDirty();
+        window->ftcArea->update(true, true);
+        document.setInsertionPoint(0, 3, true);
+        undo.startNewInsertion(document.getInsertionOffset());
+        const QString before = document.getXML();
+        QGuiApplication::clipboard()->setText(QStringLiteral("one\ntwo\nthree"));
+
+        road.paste(window);
+        EXPECT_EQ(paragraphs(window),
+                  (QStringList{"alpone", "two", "threeha beta", "gamma", "delta", "epsilon"}));
+        const QString after = document.getXML();
+        for (int round = 0; round < 2; ++round) {
+            int undone = 0;
+            for (app->runEnablingPass(); item("EditUndo")->isEnabled(); app->runEnablingPass()) {
+                item("EditUndo")->trigger();
+                ++undone;
+            }
+            EXPECT_EQ(undone, 1);
+            EXPECT_EQ(difference(document.getXML(), before), "");
+            ASSERT_TRUE(window->FileSave());
+            EXPECT_EQ(bytesOf(window->theFile), original);
+
+            int redone = 0;
+            for (app->runEnablingPass(); item("EditRedo")->isEnabled(); app->runEnablingPass()) {
+                item("EditRedo")->trigger();
+                ++redone;
+            }
+            EXPECT_EQ(redone, 1);
+            EXPECT_EQ(difference(document.getXML(), after), "");
+            ASSERT_TRUE(window->FileSave());
+            EXPECT_EQ(bytesOf(window->theFile), pasted);
+        }
+        window->close();
+        flushDeletions();
+    }
+}
+
+// Text dragged in from another program is one step as well: the window leaves drops to its editor, which
+// records each.
+TEST_F(WindowPaste, ADropIsOneStepToo) {
+    const QByteArray original = "alpha beta\ngamma";
+    docWindow* window = openFile(QStringLiteral("doc.md"), original);
+    window->show();
+    FTDocument& document = doc(window);
+    FTCUndoManager& undo = *window->ftcArea->getUndoManager();
+    document.markAllParagraphsDirty();
+    window->ftcArea->update(true, true);
+    const QString before = document.getXML();
+
+    QMimeData data;
+    data.setText(QStringLiteral("one\ntwo"));
+    // Within the first line of the text.
+    const QPoint point = window->ftcArea->displayToWidget(QPoint(30, 10)).toPoint();
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->ftcArea, &enter);
+    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->ftcArea, &drop);
+    ASSERT_EQ(document.getParagraphCount(), 3);
+    ASSERT_TRUE(window->FileSave());
+    const QByteArray dropped = bytesOf(window->theFile);
+    const QString after = document.getXML();
+
+    window->ftcArea->_EditUndo_Action();
+    EXPECT_FALSE(undo.isUndoable());
+    EXPECT_EQ(difference(document.getXML(), before), "");
+    ASSERT_TRUE(window->FileSave());
+    EXPECT_EQ(bytesOf(window->theFile), original);
+    window->ftcArea->_EditRedo_Action();
+    EXPECT_FALSE(undo.isRedoable());
+    EXPECT_EQ(difference(document.getXML(), after), "");
+    ASSERT_TRUE(window->FileSave());
+    EXPECT_EQ(bytesOf(window->theFile), dropped);
+}
+
+// A menu command chosen while an input method composes works on the composition committed: what it inserts
+// goes in after the composed text, which the input method's cancel then no longer takes away.
+TEST_F(Authoring, AMenuCommandCommitsTheCompositionFirst) {
+    window->show();
+    window->activateWindow();
+    window->ftcArea->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != window->ftcArea)
+        GTEST_SKIP() << "this platform gives no keyboard focus";
+    load(QStringLiteral("abc"));
+    caret(0, 3);
+    const QString before = document().getXML();
+    QInputMethodEvent preedit(QStringLiteral("xy"), {});
+    QApplication::sendEvent(window->ftcArea, &preedit);
+    ASSERT_EQ(text(), QStringLiteral("abcxy"));
+
+    app->runEnablingPass();
+    app->menus().item(QStringLiteral("FormatComment"))->trigger();
+    QInputMethodEvent cancel;
+    QApplication::sendEvent(window->ftcArea, &cancel);
+    EXPECT_EQ(text(), QStringLiteral("abcxy<!-- comment -->"));
+
+    const QString after = document().getXML();
+    while (undo().isUndoable())
+        window->ftcArea->_EditUndo_Action();
+    EXPECT_EQ(difference(document().getXML(), before), "");
+    while (undo().isRedoable())
+        window->ftcArea->_EditRedo_Action();
+    EXPECT_EQ(difference(document().getXML(), after), "");
 }
 
 // ---- Headings pop-up ----

@@ -6,6 +6,7 @@
 #include "ConverterTestSupport.h"
 
 #include "app/vorlLibrary.h"
+#include "editor/BackupCopies.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -97,11 +98,14 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
     EXPECT_FALSE(window->contentsChanged());
     EXPECT_EQ(bytesOf(path), QByteArray("draft"));
 
-    // A file's window proposes its own name with ".md" added, in the file's folder.
-    proposedFiles.clear();
-    fileToSave.clear();
-    window->FileSaveAs();
-    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("chosen.md.md"))});
+    // A file's window proposes the file itself, whatever its name ends with.
+    for (const char* name : {"chosen.md", "notes.markdown", "README"}) {
+        docWindow* opened = openFile(QString::fromLatin1(name), "text");
+        proposedFiles.clear();
+        fileToSave.clear();
+        opened->FileSaveAs();
+        EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QString::fromLatin1(name))});
+    }
 }
 
 // What a failed save must keep: the file as it was, the text, the changed state, the backup copy, and the
@@ -359,10 +363,14 @@ TEST_F(Backups, SavingRemovesTheCopyAndTheNextTickWritesItAgainUnderTheSameName)
     fileToSave = QDir(documentsFolder()).filePath(QStringLiteral("renamed.md"));
     window->FileSaveAs();
     EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(copy)));
     window->saveBackup();
     EXPECT_EQ(window->backupName, name);
     EXPECT_EQ(window->backupFile, copy);
     EXPECT_EQ(bytesOf(copy), QByteArray("edited text"));
+    // The note beside the copy names the document as it is called now.
+    EXPECT_EQ(BackupCopies::readNote(copy).file, fileToSave);
+    EXPECT_EQ(BackupCopies::readNote(copy).name, QStringLiteral("renamed.md"));
 
     // The folder went away while the program ran: the next tick makes it again.
     QDir(backupsFolder()).removeRecursively();
@@ -381,10 +389,13 @@ TEST_F(Backups, ACrashKeepsTheCopyAnOrderlyCloseRemovesIt) {
 
     closed->close();
     EXPECT_FALSE(QFileInfo::exists(closedCopy));
+    EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(closedCopy)));
     // The process ends without closing its windows.
+    const QString crashedFile = crashed->theFile;
     app.reset();
     flushDeletions();
     EXPECT_EQ(bytesOf(crashedCopy), QByteArray("unsaved text"));
+    EXPECT_EQ(BackupCopies::readNote(crashedCopy).file, crashedFile);
 }
 
 } // namespace

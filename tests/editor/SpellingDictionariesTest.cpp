@@ -280,6 +280,27 @@ TEST_F(SpellingLists, AWordThatCannotBeSavedIsKnownForTheRunAndTheFileStaysWhole
     EXPECT_TRUE(withoutUserFile.checkWord(u"Quorvel", false, false));
 }
 
+// The user's words are hers alone whatever the umask, and a link put in the file's place is replaced by the
+// file, never followed to the file it points at.
+TEST_F(SpellingLists, TheUsersWordsAreHersAloneAndALinkInTheirPlaceIsReplaced) {
+    writeLists({QStringLiteral("the")});
+    const ScopedUmask usual(022);
+    SpellingDictionaries checker;
+    load(checker);
+    ASSERT_TRUE(checker.addWord(QStringLiteral("Quorvel")));
+    EXPECT_EQ(modeOf(userFile()), 0600);
+
+    const QString elsewhere = path(QStringLiteral("elsewhere.txt"));
+    putBytes(elsewhere, "someone else's\n");
+    ASSERT_TRUE(QFile::remove(userFile()));
+    ASSERT_TRUE(QFile::link(elsewhere, userFile()));
+    ASSERT_TRUE(checker.addWord(QStringLiteral("Vezuvi")));
+    EXPECT_TRUE(isPlainFile(userFile()));
+    EXPECT_EQ(modeOf(userFile()), 0600);
+    EXPECT_TRUE(bytesOf(userFile()).endsWith("\nVezuvi\n")) << bytesOf(userFile()).toStdString();
+    EXPECT_EQ(bytesOf(elsewhere), QByteArray("someone else's\n"));
+}
+
 TEST_F(SpellingLists, ListFilesReadAnyLineEndingAndOnlyTwoFields) {
     putBytes(mainFile(), "the\tT\r\ncat\tC6\textra\rdog\n\nlonely");
     putBytes(phoneticFile(), "\xef\xbb\xbf"

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <deque>
 
@@ -67,8 +68,11 @@ protected:
     }
 
     QString backupsFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Backups")); }
+    // The backup copies, without the notes and locks beside them.
     QStringList backups() const {
-        return QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        return QDir(backupsFolder())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
+            .filter(QRegularExpression(QStringLiteral("^ 001\\.[^.]+$")));
     }
 
     AnsweringPresenter answering;

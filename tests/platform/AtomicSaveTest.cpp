@@ -1,6 +1,9 @@
 #include "platform/AtomicSave.h"
 
 #include "support/FaultInjection.h"
+#include "support/FileModes.h"
+
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,16 +50,24 @@ QStringList filesIn(const QString& folder) {
 // the cut-off file in place of the old one and reported success; larger ones failed while writing.
 const qsizetype saveSizes[] = {1, 100, 5000, 8192, 16383, 16385, 70000, 1024 * 1024};
 
+// The two ways of saving a whole file: both must keep the old file whole through any failure.
+using WholeFileWriter = bool (*)(const QString&, QByteArrayView, QString*);
+const struct {
+    const char* name;
+    WholeFileWriter write;
+} writers[] = {{"shared", &AtomicSave::writeFile}, {"private", &AtomicSave::writePrivateFile}};
+
 // Checks one failing save in a folder that holds only `old` at `path` and, when given, the ballast file;
 // returns what went wrong, empty when nothing did.
 std::string checkRefusedSave(const QString& path, const QByteArray& old, qsizetype size,
-                             const QString& expectedReason, const QStringList& expectedFiles) {
+                             const QString& expectedReason, const QStringList& expectedFiles,
+                             WholeFileWriter write = &AtomicSave::writeFile) {
     std::string problems;
     const auto note = [&](const std::string& what) {
         problems += "size " + std::to_string(size) + ": " + what + "\n";
     };
     QString reason;
-    if (AtomicSave::writeFile(path, content(size, quint32(size)), &reason))
+    if (write(path, content(size, quint32(size)), &reason))
         note("the save reported success");
     if (reason != expectedReason)
         note("the reason was \"" + reason.toStdString() + "\"");
@@ -139,10 +150,16 @@ TEST(AtomicSave, AFileSizeLimitFailsSmallAndLargeSavesAndKeepsTheOldFile) {
     bool smallSaved = false;
     {
         const FileSizeLimit limit(4096);
-        for (const qsizetype size : saveSizes) {
-            if (size > 4096)
-                problems += checkRefusedSave(path, old, size, QStringLiteral("File too large"),
-                                             QStringList{QStringLiteral("doc.md")});
+        for (const auto& writer : writers) {
+            for (const qsizetype size : saveSizes) {
+                if (size <= 4096)
+                    continue;
+                const std::string found =
+                    checkRefusedSave(path, old, size, QStringLiteral("File too large"),
+                                     QStringList{QStringLiteral("doc.md")}, writer.write);
+                if (!found.empty())
+                    problems += std::string(writer.name) + " " + found;
+            }
         }
         // What fits under the limit is saved.
         smallSaved = AtomicSave::writeFile(path, content(4096, 5));
@@ -210,16 +227,19 @@ TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
                 chmod(QFile::encodeName(folder).constData(), 0555);
             if (c.place != "mount" && !dropPrivileges())
                 return skipMark + "root's privileges cannot be given up";
-            QString reason;
             std::string problems;
-            if (AtomicSave::writeFile(path, "replacement", &reason))
-                problems += "the save reported success\n";
-            if (!reason.contains(QLatin1String(c.reasonPart)))
-                problems += "the reason was \"" + reason.toStdString() + "\"\n";
-            if (bytesOf(path) != "precious")
-                problems += "the old file changed\n";
-            if (filesIn(folder) != QStringList{QStringLiteral("doc.md")})
-                problems += "the folder holds " + filesIn(folder).join(u' ').toStdString() + "\n";
+            for (const auto& writer : writers) {
+                const std::string name = std::string(writer.name) + ": ";
+                QString reason;
+                if (writer.write(path, "replacement", &reason))
+                    problems += name + "the save reported success\n";
+                if (!reason.contains(QLatin1String(c.reasonPart)))
+                    problems += name + "the reason was \"" + reason.toStdString() + "\"\n";
+                if (bytesOf(path) != "precious")
+                    problems += name + "the old file changed\n";
+                if (filesIn(folder) != QStringList{QStringLiteral("doc.md")})
+                    problems += name + "the folder holds " + filesIn(folder).join(u' ').toStdString() + "\n";
+            }
             return problems;
         });
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -229,6 +249,75 @@ TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
         }
         EXPECT_EQ(report, "");
     }
+}
+
+// Preferences, spelling words and backup copies are the author's alone, whatever the umask, and a link put
+// in their place is replaced, never written through (it could point at any file the author may write).
+TEST(AtomicSave, APrivateFileIsItsOwnersAloneAndReplacesALinkInItsPlace) {
+    QTemporaryDir temp;
+    const ScopedUmask usual(022);
+    const QString path = temp.filePath(QStringLiteral("prefs.xml"));
+    ASSERT_TRUE(AtomicSave::writePrivateFile(path, "first"));
+    EXPECT_EQ(modeOf(path), 0600);
+    // One that others could read before is theirs no more.
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(AtomicSave::writePrivateFile(path, "second"));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(bytesOf(path), QByteArray("second"));
+
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere.txt"));
+    ASSERT_TRUE(putBytes(elsewhere, "not the author's"));
+    ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
+    for (const QString& target : {elsewhere, temp.filePath(QStringLiteral("nowhere"))}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(target, path));
+        QString reason;
+        ASSERT_TRUE(AtomicSave::writePrivateFile(path, "mine", &reason)) << reason.toStdString();
+        EXPECT_TRUE(isPlainFile(path));
+        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(bytesOf(path), QByteArray("mine"));
+    }
+    EXPECT_EQ(bytesOf(elsewhere), QByteArray("not the author's"));
+    EXPECT_EQ(modeOf(elsewhere), 0644);
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("nowhere"))));
+
+    // A folder in the file's place stays, and no temporary file is left anywhere.
+    const QString folder = temp.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString reason;
+    EXPECT_FALSE(AtomicSave::writePrivateFile(folder, "x", &reason));
+    EXPECT_EQ(reason, QStringLiteral("Is a directory"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(filesIn(temp.path()),
+              (QStringList{QStringLiteral("elsewhere.txt"), QStringLiteral("prefs.xml")}));
+}
+
+// The support folder and its backups: made owner-only, and tightened when they let others in; the shared
+// folders above them are left as they are.
+TEST(PrivateFolder, IsMadeOwnerOnlyAndTightenedWhenOthersMayEnter) {
+    QTemporaryDir temp;
+    const ScopedUmask usual(022);
+    const QString support = temp.filePath(QStringLiteral("share/Vezuvi Folder"));
+    ASSERT_TRUE(PrivateFolder::make(support));
+    EXPECT_EQ(modeOf(support), 0700);
+    EXPECT_EQ(modeOf(temp.filePath(QStringLiteral("share"))), 0755);
+
+    const QString backups = QDir(support).filePath(QStringLiteral("Backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    for (const int loose : {0755, 0777, 0750, 0701}) {
+        ASSERT_EQ(chmod(QFile::encodeName(backups).constData(), mode_t(loose)), 0);
+        ASSERT_TRUE(PrivateFolder::make(backups));
+        EXPECT_EQ(modeOf(backups), 0700) << std::oct << loose;
+    }
+
+    // A file where the folder belongs is not a folder.
+    const QString blocked = temp.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(putBytes(blocked, "x"));
+    QString reason;
+    EXPECT_FALSE(PrivateFolder::make(blocked, &reason));
+    EXPECT_EQ(reason, QStringLiteral("Not a directory"));
+    EXPECT_EQ(modeOf(blocked), 0644);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "PrefsTestSupport.h"
 
+#include "support/FileModes.h"
+
 #include "prefs/prefsClass.h"
 #include "prefs/saveDictModule.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using prefs_test::describe;
 using prefs_test::str;
@@ -320,6 +323,32 @@ TEST_F(PrefsFile, SaveReplacesCreatesAndReportsFailures) {
     EXPECT_FALSE(saveDictModule::saveXMLfile(std::make_shared<PrefDictionary>(), QString()));
     EXPECT_EQ(saveDictModule::lastError(), 2);
     EXPECT_EQ(saveDictModule::lastErrorMsg(), QString());
+}
+
+// The file holds the author's settings and recent files: hers alone whatever the umask, and a link put in
+// its place is replaced by the file, never followed to the file it points at.
+TEST_F(PrefsFile, IsTheOwnersAloneAndNeverWrittenThroughALink) {
+    const ScopedUmask usual(022);
+    prefsClass prefs{QLatin1String(fileName)};
+    prefs.setInteger(QStringLiteral("textsize"), 14);
+    ASSERT_TRUE(prefs.savePrefs()) << str(prefs.lastError());
+    EXPECT_EQ(modeOf(prefsPath()), 0600);
+
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.txt"));
+    {
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+    }
+    ASSERT_TRUE(QFile::remove(prefsPath()));
+    ASSERT_TRUE(QFile::link(elsewhere, prefsPath()));
+    ASSERT_TRUE(prefs.savePrefs()) << str(prefs.lastError());
+    EXPECT_FALSE(QFileInfo(prefsPath()).isSymLink());
+    EXPECT_EQ(modeOf(prefsPath()), 0600);
+    EXPECT_EQ(reloaded(), "dict{textsize=int:14}");
+    QFile other(elsewhere);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("someone else's"));
 }
 
 TEST_F(PrefsFile, NothingToWriteLeavesTheOldFile) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "support/FaultInjection.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 

@@ -161,6 +161,25 @@ TEST(FTUtilitiesText, PrepareTextChangesOnlyWhatItMustWhereverItStands) {
     }
 }
 
+TEST(FTUtilitiesText, TheCountOfRemovedControlCharactersIsWhatPrepareTextRemoves) {
+    QString every;
+    for (char16_t code = 0; code < 32; ++code)
+        every += QChar(code) + QString(code % 3 + 1, QChar(code)) + QStringLiteral("x");
+    for (const QString& text :
+         {every, QStringLiteral("a\r\nb\tc"), QString(), QStringLiteral("\f\f\x1b[0m")}) {
+        const std::array<qsizetype, 32> counts = countRemovedControlCharacters(text);
+        const QString prepared = prepareText(text);
+        for (char16_t code = 0; code < 32; ++code) {
+            if (code == u'\r' || code == u'\n')
+                continue;
+            EXPECT_EQ(counts[code], text.count(QChar(code)) - prepared.count(QChar(code)))
+                << "code " << int(code) << " in " << text.toStdString();
+        }
+        EXPECT_EQ(counts[u'\r'] + counts[u'\n'] + counts[u'\t'], 0);
+    }
+    EXPECT_EQ(countRemovedControlCharacters(QStringLiteral("\f\f\x1b[0m"))[0x0C], 2);
+}
+
 TEST(FTUtilitiesFiles, Suffix) {
     EXPECT_EQ(getSuffix(QStringLiteral("archive.tar.gz")), QStringLiteral("gz"));
     EXPECT_EQ(getSuffix(QStringLiteral(".profile")), QStringLiteral("profile"));

@@ -118,6 +118,45 @@ TEST_F(LayoutTest, TabCrossingTheLineEndStaysOnTheLine) {
     EXPECT_DOUBLE_EQ(t->getTabPosition(), 1.5);
 }
 
+// A tab leaves at least a blank (10 px) before the text after it: a stop (every 36 px) nearer than that is
+// passed over. The places where the text after each tab starts on the composed line:
+TEST_F(LayoutTest, ATabLeavesAtLeastABlankBeforeTheTextAfterIt) {
+    setColumn(400.0);
+    const struct {
+        const char* name;
+        QString text;
+        std::vector<double> after;
+    } cases[] = {
+        {"more than a blank to the stop", QStringLiteral("aa\tb"), {36.0}},
+        {"less than a blank to the stop", QStringLiteral("aaa\tb"), {72.0}},
+        {"just short of the stop", QStringLiteral("aaaaaaa\tb"), {108.0}},
+        {"exactly a blank to the stop", QStringLiteral("aaaaaaaaaaaaaaaaa\tb"), {180.0}},
+        {"a tab at the line's start", QStringLiteral("\tb"), {36.0}},
+        // The table rows of Insert > Table: the second column ends 6 px short of a stop.
+        {"columns", QStringLiteral("aaaaa\tbbb\tc\td"), {72.0, 144.0, 180.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FTParagraph::ItemList list;
+        const QStringList pieces = c.text.split(QLatin1Char('\t'));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                list.push_back(tab());
+            if (!pieces.at(i).isEmpty())
+                list.push_back(run(pieces.at(i)));
+        }
+        compose(list);
+        ASSERT_EQ(p->getLineCount(), 1);
+        FTLine& line = *p->getLine(0);
+        std::vector<double> after;
+        for (qsizetype k = 0; k < c.text.size(); ++k) {
+            if (c.text.at(k) == QLatin1Char('\t'))
+                after.push_back(line.getOffsetWidth(static_cast<int>(k) + 1, 1.0));
+        }
+        EXPECT_EQ(after, c.after);
+    }
+}
+
 // Blanks after a line that ends with a tab begin no line of their own and are not shown twice.
 TEST_F(LayoutTest, BlanksAfterALineEndingInATabHangOnThatLine) {
     compose({run(QStringLiteral("aaaaaaaaa")), tab(), run(QStringLiteral("   bbbb"))});

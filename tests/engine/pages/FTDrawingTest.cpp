@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 QRgb rgbAt(const QImage& image, int x, int y) {
@@ -361,3 +364,76 @@ TEST_F(DrawingTest, ThePageIgnoresAndKeepsTheDisplayPaintersState) {
 }
 
 } // namespace
+
+// Before drawing, the document tells where a drawing at a scroll position will place each slice it
+// shows, so that a redraw can be limited to the rows that changed; the drawing places them there.
+TEST_F(DrawingTest, TheSlicesADrawingShowsAreKnownBeforeItDrawsThem) {
+    QStringList texts;
+    for (int i = 0; i < 40; ++i)
+        texts << (i % 4 == 1
+                      ? QString()
+                      : QStringLiteral("paragraph %1 %2").arg(i).arg(QString(i % 7 * 6, QLatin1Char('w'))));
+    setParagraphs(texts);
+    for (const int i : {5, 6, 17})
+        paragraph(i).setBeforeSpace(0.25);
+    paragraph(9).setAfterSpace(0.5);
+    for (int i = 0; i < doc->getParagraphCount(); ++i)
+        paragraph(i).makeDirty();
+    doc->compose();
+    struct Case {
+        const char* name;
+        double displayScale;
+        int y;
+    };
+    for (const Case c : {Case{"the top", 1.0, 0}, Case{"scrolled", 1.0, -213},
+                         Case{"scrolled further", 1.0, -417}, Case{"a high-resolution display", 2.0, -301}}) {
+        control.displayScale = c.displayScale;
+        for (int i = 0; i < doc->getParagraphCount(); ++i)
+            paragraph(i).makeDirty();
+        doc->compose();
+        control.makeDisplay(300, 200);
+        control.yDisplayPosition = c.y;
+        const std::vector<FTDrawnSlice> expected = doc->getNormalViewSlices(c.y);
+        drawn(c.y);
+        const std::vector<FTDrawnSlice>& placed = doc->getDrawnSlices();
+        ASSERT_GT(placed.size(), 3u) << c.name;
+        ASSERT_EQ(expected.size(), placed.size()) << c.name;
+        for (size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_TRUE(expected[i].samePlace(placed[i]))
+                << c.name << ", slice " << i << ": expected at " << expected[i].top << " ("
+                << expected[i].height << " high), drawn at " << placed[i].top << " (" << placed[i].height
+                << ")";
+            // What a slice paints holds its own rows.
+            EXPECT_TRUE(placed[i].ink.contains({placed[i].top, placed[i].top + placed[i].height}))
+                << c.name << ", slice " << i;
+            if (i > 0)
+                EXPECT_EQ(placed[i].top, placed[i - 1].top + placed[i - 1].height)
+                    << c.name << ", slice " << i;
+        }
+    }
+}
+
+// A line whose ink stands out of its band (marks stacked on a letter) is painted where a clip cuts
+// through the neighbouring lines, so that the rows of any clip show what a drawing of everything shows.
+TEST_F(DrawingTest, AClipShowsTheRowsADrawingOfEverythingShows) {
+    QStringList texts;
+    for (int i = 0; i < 12; ++i)
+        texts << (i % 2 == 0 ? QStringLiteral("e\u0301\u0301\u0301\u0301 o\u0323\u0323\u0323\u0323 %1").arg(i)
+                             : QStringLiteral("gjpqy %1").arg(i));
+    setParagraphs(texts);
+    control.makeDisplay(300, 200);
+    const QImage whole = drawn().copy();
+    for (int top = 70; top < 200; top += 3) {
+        for (const int height : {1, 4, 10}) {
+            control.makeDisplay(300, 200);
+            QPainter& g = *control.getDisplay();
+            g.setClipRect(0, top, 300, height);
+            const QImage clipped = drawn();
+            for (int y = top; y < std::min(top + height, 200); ++y)
+                ASSERT_EQ(std::memcmp(clipped.constScanLine(y), whole.constScanLine(y),
+                                      static_cast<size_t>(whole.bytesPerLine())),
+                          0)
+                    << "row " << y << " of the clip at " << top << ", " << height << " high";
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "engine/undo/FTCUndoBase.h"
 #include "engine/undo/FTCUndoTyping.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -89,6 +90,100 @@ TEST_F(UndoTest, ReplaysRunWithUpdatesOffAndUpdateOnceAfterwards) {
     ASSERT_EQ(control.immediateUpdates.size(), 1u);
     EXPECT_EQ(control.immediateUpdates[0], std::make_pair(true, true));
     EXPECT_EQ(undo->getRedoName(), QStringLiteral("Typing"));
+}
+
+// ---- the state numbers ----
+
+// An owner notes the state when it saves (after `before`); after `after`, the state says whether the text is
+// the saved one again.
+TEST_F(UndoTest, TheNotedStateComesBackExactlyWhenTheTextDoes) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> after;
+        bool back;
+    };
+    const auto typeAt = [this](int offset, const char* text) {
+        moveCaret(0, offset);
+        type(QString::fromLatin1(text));
+    };
+    const Case cases[] = {
+        {"typing undone", [] {},
+         [&] {
+             type(QStringLiteral("a"));
+             undo->undo();
+         },
+         true},
+        {"typing undone and redone", [] {},
+         [&] {
+             type(QStringLiteral("a"));
+             undo->undo();
+             undo->redo();
+         },
+         false},
+        {"undone past the note and redone to it", [&] { type(QStringLiteral("a")); },
+         [&] {
+             undo->undo();
+             undo->redo();
+         },
+         true},
+        {"typing going on", [&] { type(QStringLiteral("ab")); }, [&] { type(QStringLiteral("c")); }, false},
+        {"a run of Backspaces going on",
+         [&] {
+             typeAt(0, "abc");
+             moveCaret(0, 3);
+             backspace();
+         },
+         [&] { backspace(); }, false},
+        {"typing going on in the record that held the noted text", [&] { type(QStringLiteral("ab")); },
+         [&] {
+             type(QStringLiteral("c"));
+             undo->undo();
+         },
+         false},
+        {"a run of Backspaces going on past the note",
+         [&] {
+             typeAt(0, "abc");
+             moveCaret(0, 3);
+             backspace();
+         },
+         [&] {
+             backspace();
+             undo->undo();
+         },
+         false},
+        {"a second record undone", [&] { typeAt(0, "ab"); },
+         [&] {
+             typeAt(1, "x");
+             typeAt(0, "y");
+             undo->undo();
+             undo->undo();
+         },
+         true},
+        // With a limit of 2, the first of four records leaves the stack: undoing all that is left stops
+        // after it, not at the noted empty document.
+        {"the oldest record dropped under the limit", [&] { undo->setStackLimit(2); },
+         [&] {
+             for (const char* key : {"a", "b", "c", "d"})
+                 typeAt(static_cast<int>(doc->getParagraph(0)->getLength()), key);
+             while (undo->isUndoable())
+                 undo->undo();
+         },
+         false},
+        {"emptied stacks", [&] { type(QStringLiteral("a")); }, [&] { undo->clear(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setParagraphs({QString()});
+        undo->setStackLimit(128);
+        c.before();
+        const quint64 noted = undo->getState();
+        const QStringList notedTexts = texts();
+        c.after();
+        EXPECT_EQ(undo->getState() == noted, c.back);
+        if (c.back)
+            EXPECT_EQ(texts(), notedTexts);
+    }
 }
 
 // ---- typing ----

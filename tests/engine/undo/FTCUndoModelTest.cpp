@@ -194,12 +194,27 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
     std::map<int, QString> states;
     // The edit that made each step.
     std::map<int, std::string> madeBy;
+    // The manager's state number at each step, and the document each state number was seen with: one
+    // number never stands for two documents, and undo and redo give back the number of the step they
+    // return to.
+    std::map<int, quint64> stateNumbers;
+    std::map<quint64, QString> documentOfState;
+    const auto sameDocumentAsBefore = [&]() -> ::testing::AssertionResult {
+        const auto [seen, fresh] = documentOfState.try_emplace(undo->getState(), doc->getXML());
+        if (fresh || seen->second == doc->getXML())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "state " << undo->getState()
+               << " stood for another document: " << xmlDifference(doc->getXML(), seen->second);
+    };
     states[0] = doc->getXML();
+    stateNumbers[0] = undo->getState();
     afterStep = [&] {
         const int depth = undoDepth(*undo);
         if (!states.count(depth) || states[depth] != doc->getXML())
             madeBy[depth] = lastEdit;
         states[depth] = doc->getXML();
+        stateNumbers[depth] = undo->getState();
     };
     const int edits = 350;
     for (int i = 0; i < edits; ++i) {
@@ -208,6 +223,7 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         doc->compose();
         ASSERT_TRUE(everyParagraphHasItems(*doc)) << "after " << lastEdit;
         afterStep();
+        ASSERT_TRUE(sameDocumentAsBefore()) << "after " << lastEdit;
     }
     const int depth = undoDepth(*undo);
     const QString final = doc->getXML();
@@ -224,6 +240,8 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
             << " to step " << k - 1 << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
+        ASSERT_EQ(undo->getState(), stateNumbers[k - 1]) << "after undoing to step " << k - 1;
+        ASSERT_TRUE(sameDocumentAsBefore()) << "after undoing to step " << k - 1;
     }
     EXPECT_FALSE(undo->isUndoable());
     for (int k = 1; k <= depth; ++k) {
@@ -235,6 +253,8 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
             << " to step " << k << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
+        ASSERT_EQ(undo->getState(), stateNumbers[k]) << "after redoing to step " << k;
+        ASSERT_TRUE(sameDocumentAsBefore()) << "after redoing to step " << k;
     }
     EXPECT_FALSE(undo->isRedoable());
     EXPECT_EQ(doc->getXML(), final);

@@ -1,0 +1,113 @@
+#include "app/OpeningNotes.h"
+
+#include "engine/foundation/FTUtilities.h"
+#include "platform/MessagePresenter.h"
+
+#include <QStringList>
+
+namespace {
+
+// The control characters an author may meet in a text file, by the names editors give them.
+struct ControlName {
+    char16_t code;
+    const char* one;
+    const char* many;
+};
+constexpr ControlName controlNames[] = {
+    {0x00, "null character (NUL)", "null characters (NUL)"},
+    {0x07, "bell character", "bell characters"},
+    {0x08, "backspace", "backspaces"},
+    {0x0B, "vertical tab", "vertical tabs"},
+    {0x0C, "form feed (page break)", "form feeds (page breaks)"},
+    {0x1B, "escape character (ESC)", "escape characters (ESC)"},
+};
+
+// "2 form feeds (page breaks), 1 escape character (ESC) and 7 other control characters": the named ones
+// each on its own, the rest together, so that a binary file does not give a list of thirty.
+QString removedList(const std::array<qsizetype, 32>& removed) {
+    QStringList kinds;
+    qsizetype others = 0;
+    for (const qsizetype count : removed)
+        others += count;
+    for (const ControlName& name : controlNames) {
+        const qsizetype count = removed[name.code];
+        if (count > 0)
+            kinds << QStringLiteral("%1 %2").arg(count).arg(
+                QLatin1StringView(count == 1 ? name.one : name.many));
+        others -= count;
+    }
+    if (others > 0) {
+        kinds << QStringLiteral("%1 %2control %3")
+                     .arg(others)
+                     .arg(kinds.isEmpty() ? QString() : QStringLiteral("other "))
+                     .arg(others == 1 ? QStringLiteral("character") : QStringLiteral("characters"));
+    }
+    if (kinds.size() < 2)
+        return kinds.join(QString());
+    const QString last = kinds.takeLast();
+    return kinds.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+OpeningNotes OpeningNotes::of(const QString& text, const vorlLibrary::TextDecoding& decoding) {
+    OpeningNotes notes;
+    notes.decoding = decoding;
+    notes.removed = FTUtilities::countRemovedControlCharacters(text);
+    return notes;
+}
+
+bool OpeningNotes::changeTheFile() const {
+    if (decoding.bytesNotUtf8 > 0 || decoding.wholeFileAsWindowsLatin1)
+        return true;
+    for (const qsizetype count : removed) {
+        if (count > 0)
+            return true;
+    }
+    return false;
+}
+
+QString OpeningNotes::explanation() const {
+    QStringList sentences;
+    if (decoding.wholeFileAsWindowsLatin1) {
+        sentences << QStringLiteral("It is not in UTF-8 and was read as Windows Latin 1 (Western European) "
+                                    "text; if letters look wrong, it is in another encoding.");
+    } else if (decoding.bytesNotUtf8 == 1) {
+        sentences << QStringLiteral(
+            "One byte is not UTF-8 text; it was read as a Windows Latin 1 character.");
+    } else if (decoding.bytesNotUtf8 > 1) {
+        sentences << QStringLiteral(
+                         "%1 bytes are not UTF-8 text; they were read as Windows Latin 1 characters.")
+                         .arg(decoding.bytesNotUtf8);
+    }
+    const QString removedCharacters = removedList(removed);
+    if (!removedCharacters.isEmpty())
+        sentences << QStringLiteral("Left out, as the editor cannot hold them: %1.").arg(removedCharacters);
+    if (!sentences.isEmpty())
+        sentences << QStringLiteral("Saving writes the text as it is shown, in UTF-8.");
+    return sentences.join(u' ');
+}
+
+bool OpeningNotes::mayOpen(const QString& fileName, QWidget* window) const {
+    if (!looksLikeNoText())
+        return true;
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("\"%1\" does not look like a text file. Open it anyway?").arg(fileName);
+    request.explanation = explanation();
+    request.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
+    request.cancelButton = 1;
+    request.window = window;
+    return MessagePresenter::current().present(request) == 0;
+}
+
+void OpeningNotes::tell(const QString& fileName, QWidget* window) const {
+    if (!changeTheFile() || looksLikeNoText())
+        return;
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Information;
+    request.message = QStringLiteral("Opening \"%1\" changed some of its characters.").arg(fileName);
+    request.explanation = explanation();
+    request.window = window;
+    MessagePresenter::current().present(request);
+}

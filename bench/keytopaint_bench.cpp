@@ -1,0 +1,362 @@
+// How long a typed key takes to reach the screen, and what it costs, in the document window and in what a Qt
+// author would write instead (a QPlainTextEdit with a QSyntaxHighlighter doing comparable regular-expression
+// colouring, and a status label from a count kept per block), in the middle of documents of 1,000, 10,000 and
+// 100,000 paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the
+// clock runs until the event loop has painted the editor and flushed the window: the benchmark's time is
+// that wall time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key
+// until the work it left is done, first_cpu_us that of the first key after opening. A burst of keys posted
+// together shows how many paints they take.
+//
+// Offscreen by default; under a real X server (QT_QPA_PLATFORM=xcb with xvfb-run) the flush reaches the
+// server. Caret blinking is off on both sides, so that only the key paints.
+
+#include "ApplicationMain.h"
+#include "MarkdownPeer.h"
+
+#include "app/App.h"
+#include "app/AppPrefs.h"
+#include "app/markdownTypes.h"
+#include "control/FTControlTimers.h"
+#include "editor/docWindow.h"
+#include "editor/ftcMarkdown.h"
+#include "engine/document/FTDocument.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "prefs/prefsClass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using markdownpeer::markdownText;
+using markdownpeer::middleProse;
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+// Keys timed per document size: enough for a 90th percentile.
+constexpr int kKeys = 100;
+constexpr int kBurst = 4;
+
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The application object in folders of its own, with live word count on. A window stays open throughout,
+// since the application quits when its last document window closes.
+class Session {
+public:
+    Session() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+        // Neither side blinks its caret while keys are timed.
+        QApplication::setCursorFlashTime(0);
+        markdownTypes::_Initialize();
+        app = std::make_unique<App>(AppServices());
+        app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+        AppPrefs::write(*app->prefs, AppPrefs::defaultWindowSize, QSize(kWindowWidth, kWindowHeight));
+        keeper = app->NewDocument();
+    }
+    ~Session() {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A file of the generated article in this platform's line ends.
+    QString writeArticle(int paragraphs) {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("article%1.md").arg(paragraphs));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(markdownText(paragraphs).replace(QChar(13), QChar(10)).toUtf8());
+        return path;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<App> app;
+    docWindow* keeper = nullptr;
+};
+
+std::unique_ptr<Session> shared;
+
+Session& session() {
+    if (!shared)
+        shared = std::make_unique<Session>();
+    return *shared;
+}
+
+// Lets the window settle: everything waiting is handled, timers that are due included.
+void settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Follows keys to the screen: the keys that reach the widget that takes them, and the paints of the widget
+// that shows them once the last key expected has arrived.
+class KeyWatch : public QObject {
+public:
+    // shown: whether a paint of showsKeys shows what the keys did (none: every paint after them does).
+    KeyWatch(QWidget* takesKeys, QWidget* showsKeys, std::function<bool()> shown = {})
+        : takesKeys(takesKeys), showsKeys(showsKeys), shown(std::move(shown)) {
+        takesKeys->installEventFilter(this);
+        showsKeys->installEventFilter(this);
+    }
+    ~KeyWatch() override {
+        if (takesKeys)
+            takesKeys->removeEventFilter(this);
+        if (showsKeys)
+            showsKeys->removeEventFilter(this);
+    }
+
+    struct Timing {
+        double wall = 0.0;
+        double cpu = 0.0;
+        int paints = 0;
+        bool painted = false;
+    };
+
+    // Posts the keys to the window, one press and release each, and runs the event loop until the editor
+    // is painted after the last of them; the processor time runs on until what they left waiting is done.
+    Timing type(QWindow* window, const std::vector<std::pair<Qt::Key, QString>>& keys) {
+        expected = static_cast<int>(keys.size());
+        taken = 0;
+        paints = 0;
+        QEventLoop loop;
+        waiting = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(2000);
+
+        const double cpuStart = processSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& [key, text] : keys) {
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+        loop.exec();
+        const auto end = std::chrono::steady_clock::now();
+        waiting = nullptr;
+        Timing timing;
+        timing.painted = paints > 0;
+        QCoreApplication::processEvents();
+        timing.cpu = processSeconds() - cpuStart;
+        timing.wall = std::chrono::duration<double>(end - start).count();
+        timing.paints = paints;
+        return timing;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == takesKeys && event->type() == QEvent::KeyPress) {
+            ++taken;
+        } else if (watched == showsKeys && event->type() == QEvent::Paint && taken == expected &&
+                   (!shown || shown())) {
+            ++paints;
+            if (waiting)
+                waiting->quit();
+        }
+        return false;
+    }
+
+private:
+    // The window may go before the watch.
+    QPointer<QWidget> takesKeys;
+    QPointer<QWidget> showsKeys;
+    std::function<bool()> shown;
+    QEventLoop* waiting = nullptr;
+    int expected = 0;
+    int taken = 0;
+    int paints = 0;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t at =
+        std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    return values[at];
+}
+
+// Types "a" and takes it out again with Backspace, kKeys times; times the "a". A burst types kBurst of them
+// at once and takes them out one Backspace at a time.
+void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::function<QString()>& typedText,
+         bool burst) {
+    const QString before = typedText();
+    const std::vector<std::pair<Qt::Key, QString>> typed(burst ? kBurst : 1,
+                                                         {Qt::Key_A, QStringLiteral("a")});
+    // The first key after opening, apart: it must cost what any other costs.
+    const KeyWatch::Timing first = watch.type(window, {{Qt::Key_A, QStringLiteral("a")}});
+    watch.type(window, {{Qt::Key_Backspace, QString()}});
+    std::vector<double> walls;
+    double cpu = 0.0;
+    int paints = 0;
+    for (auto _ : state) {
+        const KeyWatch::Timing timing = watch.type(window, typed);
+        if (!timing.painted) {
+            state.SkipWithError("the editor was not painted after the key");
+            break;
+        }
+        state.SetIterationTime(timing.wall);
+        walls.push_back(timing.wall);
+        cpu += timing.cpu;
+        paints += timing.paints;
+        for (size_t i = 0; i < typed.size(); ++i)
+            watch.type(window, {{Qt::Key_Backspace, QString()}});
+    }
+    if (typedText() != before)
+        state.SkipWithError("typing and taking the characters out again changed the text");
+    const double keys = static_cast<double>(std::max<size_t>(walls.size(), 1));
+    state.counters["p50_ms"] = percentile(walls, 0.5) * 1000.0;
+    state.counters["p90_ms"] = percentile(walls, 0.9) * 1000.0;
+    state.counters["cpu_us"] = cpu / keys / static_cast<double>(typed.size()) * 1e6;
+    state.counters["paints"] = paints / keys;
+    state.counters["first_cpu_us"] = first.cpu * 1e6;
+}
+
+void windowKeys(benchmark::State& state, bool burst) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    docWindow* window = session().app->OpenDocument(session().writeArticle(paragraphs));
+    ftcMarkdown* editor = window->ftcArea;
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    editor->setFocus();
+    settle(200);
+    if (!editor->getFocusState())
+        state.SkipWithError("the editor has no keyboard focus");
+    const int middle = middleProse(editor->getDoc()->getParagraphCount());
+    editor->setInsertionPoint(middle, 20, true);
+    editor->scrollToCaret();
+    editor->getInsertionPointTimer()->setDrivenByHand(true);
+    settle(100);
+    // The editor's redraw serves the request its keys leave; a paint before that shows the old picture.
+    KeyWatch watch(editor, editor, [editor] { return !editor->getUpdateFlag(); });
+    const auto typedText = [editor, middle] { return editor->getDoc()->getParagraph(middle)->getText(true); };
+    run(state, window->windowHandle(), watch, typedText, burst);
+    state.counters["paragraphs"] = paragraphs;
+    window->setContentsChanged(false);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The peer: an editor window with a status label above a plain-text editor wrapping at its width.
+struct PeerWindow {
+    PeerWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        status = new QLabel(&window);
+        edit = new QPlainTextEdit(&window);
+        edit->document()->setDefaultFont(editviewbench::peerFont());
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        layout->addWidget(status);
+        layout->addWidget(edit);
+        highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
+        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
+        counting = QObject::connect(edit, &QPlainTextEdit::textChanged,
+                                    [this] { status->setText(count->status()); });
+        window.resize(kWindowWidth, kWindowHeight);
+    }
+    // The highlighter changes the document once more as it goes, after the count.
+    ~PeerWindow() { QObject::disconnect(counting); }
+
+    QWidget window;
+    QLabel* status = nullptr;
+    QPlainTextEdit* edit = nullptr;
+    std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
+    std::unique_ptr<markdownpeer::PeerCount> count;
+    QMetaObject::Connection counting;
+};
+
+void peerKeys(benchmark::State& state, bool burst) {
+    session();
+    const int paragraphs = static_cast<int>(state.range(0));
+    PeerWindow peer;
+    peer.edit->setPlainText(markdownText(paragraphs).replace(QChar(13), QChar(10)));
+    peer.window.show();
+    peer.window.activateWindow();
+    QApplication::setActiveWindow(&peer.window);
+    peer.edit->setFocus();
+    const int middle = middleProse(paragraphs);
+    QTextCursor cursor(peer.edit->document()->findBlockByNumber(middle));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 20);
+    peer.edit->setTextCursor(cursor);
+    peer.edit->centerCursor();
+    settle(300);
+    KeyWatch watch(peer.edit, peer.edit->viewport());
+    const auto typedText = [&peer, middle] {
+        return peer.edit->document()->findBlockByNumber(middle).text();
+    };
+    run(state, peer.window.windowHandle(), watch, typedText, burst);
+    state.counters["paragraphs"] = paragraphs;
+}
+
+void BM_KeyToPaint_Window(benchmark::State& state) {
+    windowKeys(state, false);
+}
+
+void BM_KeyToPaint_Peer(benchmark::State& state) {
+    peerKeys(state, false);
+}
+
+void BM_KeyBurstToPaint_Window(benchmark::State& state) {
+    windowKeys(state, true);
+}
+
+void BM_KeyBurstToPaint_Peer(benchmark::State& state) {
+    peerKeys(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_KeyToPaint_Window)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(kKeys)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToPaint_Peer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(kKeys)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBurstToPaint_Window)
+    ->Arg(10000)
+    ->Iterations(kKeys / 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBurstToPaint_Peer)
+    ->Arg(10000)
+    ->Iterations(kKeys / 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // The windows go while the application still runs.
+    return runBenchmarksInApplication(argc, argv, [] { shared.reset(); });
+}

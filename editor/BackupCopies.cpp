@@ -1,0 +1,180 @@
+#include "editor/BackupCopies.h"
+
+#include "app/vorlLibrary.h"
+#include "platform/IOFailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace BackupCopies {
+
+namespace {
+
+const QString noteSuffix = QStringLiteral(".document");
+const QString lockSuffix = QStringLiteral(".lock");
+// A note is a few hundred bytes; anything longer is not one of ours.
+constexpr qint64 noteLimit = 64 * 1024;
+
+QString lockFile(const QString& folder, const QString& name) {
+    return copyFile(folder, name) + lockSuffix;
+}
+
+// The window's name in the file name of a copy, a note or a lock; empty for any other file.
+QString nameIn(const QString& fileName) {
+    static const QRegularExpression pattern(QStringLiteral("^ 001\\.([a-z]{20})(\\.document|\\.lock)?$"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A file's text, read as a document is read; nothing when it is no regular file or cannot be read.
+std::optional<QString> textOf(const QString& file) {
+    const QFileInfo info(file);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    try {
+        bool read = false;
+        QString text = vorlLibrary::readText(file, nullptr, &read);
+        if (read)
+            return text;
+    } catch (const IOFailure&) {
+    }
+    return std::nullopt;
+}
+
+// Whether the copy holds text that exists nowhere else: an empty copy holds none, and neither does one
+// whose document's file holds the same text. A file that cannot be read counts as different.
+bool holdsTextToLose(const QString& text, const Origin& origin) {
+    if (text.isEmpty())
+        return false;
+    if (origin.file.isEmpty())
+        return true;
+    const std::optional<QString> saved = textOf(origin.file);
+    return !saved || *saved != text;
+}
+
+} // namespace
+
+Claim* Claim::take(const QString& folder, const QString& name, QObject* parent) {
+    auto lock = std::make_unique<QLockFile>(lockFile(folder, name));
+    // A window holds its lock as long as it is open, so age says nothing: a lock is free only when the
+    // program that holds it has ended.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return new Claim(folder, name, std::move(lock), parent);
+}
+
+Claim::Claim(const QString& folder, const QString& name, std::unique_ptr<QLockFile> lock, QObject* parent)
+    : QObject(parent), folder(folder), copyName(name), lock(std::move(lock)) {}
+
+// The lock file goes with the lock.
+Claim::~Claim() = default;
+
+QString Claim::copyFile() const {
+    return BackupCopies::copyFile(folder, copyName);
+}
+
+QString copyFile(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(QStringLiteral(" 001.") + name);
+}
+
+QString noteFile(const QString& copy) {
+    return copy + noteSuffix;
+}
+
+bool writeNote(const QString& copy, const Origin& origin) {
+    QJsonObject note;
+    note.insert(QStringLiteral("file"), origin.file);
+    note.insert(QStringLiteral("name"), origin.name);
+    if (origin.known) {
+        QJsonObject known;
+        known.insert(QStringLiteral("exists"), origin.known->exists);
+        if (origin.known->exists) {
+            known.insert(QStringLiteral("modified"), double(origin.known->modified.toMSecsSinceEpoch()));
+            known.insert(QStringLiteral("size"), double(origin.known->size));
+        }
+        note.insert(QStringLiteral("known"), known);
+    }
+    return vorlLibrary::writePrivateBytes(noteFile(copy), QJsonDocument(note).toJson());
+}
+
+Origin readNote(const QString& copy) {
+    Origin origin;
+    const QString note = noteFile(copy);
+    QFile file(note);
+    if (!QFileInfo(note).isSymLink() && QFileInfo(note).isFile() && file.open(QIODevice::ReadOnly)) {
+        const QJsonObject fields = QJsonDocument::fromJson(file.read(noteLimit)).object();
+        origin.file = fields.value(QStringLiteral("file")).toString();
+        origin.name = fields.value(QStringLiteral("name")).toString();
+        const QJsonValue known = fields.value(QStringLiteral("known"));
+        if (known.isObject()) {
+            const QJsonObject stamp = known.toObject();
+            FileOnDisk::Stamp seen;
+            seen.exists = stamp.value(QStringLiteral("exists")).toBool();
+            if (seen.exists) {
+                seen.modified = QDateTime::fromMSecsSinceEpoch(
+                    qint64(stamp.value(QStringLiteral("modified")).toDouble()));
+                seen.size = qint64(stamp.value(QStringLiteral("size")).toDouble(-1));
+            }
+            origin.known = seen;
+        }
+    }
+    // Only a whole path names a file; anything else would be taken relative to wherever the program runs.
+    if (!QDir::isAbsolutePath(origin.file))
+        origin.file.clear();
+    if (origin.name.isEmpty())
+        origin.name = origin.file.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(origin.file).fileName();
+    return origin;
+}
+
+void remove(const QString& copy) {
+    if (copy.isEmpty())
+        return;
+    QFile::remove(copy);
+    QFile::remove(noteFile(copy));
+}
+
+QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
+    QSet<QString> names;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        const QString name = nameIn(entry);
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+
+    QList<LeftCopy> left;
+    for (const QString& name : std::as_const(names)) {
+        Claim* claim = Claim::take(folder, name, parent);
+        if (!claim)
+            continue; // a running program's window writes it
+        const QString copy = claim->copyFile();
+        if (const std::optional<QString> text = textOf(copy)) {
+            Origin origin = readNote(copy);
+            if (holdsTextToLose(*text, origin)) {
+                left.append(LeftCopy{claim, std::move(origin), *text, QFileInfo(copy).lastModified()});
+                continue;
+            }
+        } else if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) {
+            // Something that cannot be read is neither offered nor thrown away.
+            delete claim;
+            continue;
+        }
+        remove(copy);
+        delete claim;
+    }
+    std::stable_sort(left.begin(), left.end(),
+                     [](const LeftCopy& a, const LeftCopy& b) { return a.written < b.written; });
+    return left;
+}
+
+} // namespace BackupCopies

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "editor/FileOnDisk.h"
+
+#include <memory>
+#include <optional>
+
+class QLockFile;
+
+// The backup copies in the folder "Backups". A document window's copy is the file named a blank, "001.",
+// and the window's 20 letters; it holds the document's text and nothing else. Beside it lie two small files
+// of the same name: "<copy>.document" names the document the copy belongs to, and "<copy>.lock" is held by
+// the running program whose window writes the copy. A copy whose lock no running program holds was left
+// behind when its program ended without closing the window (a crash, a kill, a power cut).
+namespace BackupCopies {
+
+// What the note beside a copy says of its document: its file (empty for one never saved) and the name the
+// author knows it by ("notes.md", "Untitled 2").
+struct Origin {
+    QString file;
+    QString name;
+    // The file as the window last read or wrote it, when the window had one: a change made to the file
+    // after that (before the crash or since) is one the author is asked about before the recovered text
+    // replaces it.
+    std::optional<FileOnDisk::Stamp> known;
+};
+
+// A running program's hold on the name of one copy, for as long as the object lives. Another program (or
+// another window) cannot take the same name meanwhile; when the program ends, however it ends, the name
+// is free again.
+class Claim : public QObject {
+public:
+    // The hold on `name` in `folder`, or nullptr when a running program holds it already or no lock can be
+    // made there.
+    static Claim* take(const QString& folder, const QString& name, QObject* parent = nullptr);
+    ~Claim() override;
+
+    const QString& name() const { return copyName; }
+    // The copy this name stands for.
+    QString copyFile() const;
+
+private:
+    Claim(const QString& folder, const QString& name, std::unique_ptr<QLockFile> lock, QObject* parent);
+
+    QString folder;
+    QString copyName;
+    std::unique_ptr<QLockFile> lock;
+};
+
+// The copy of the window named `name` in `folder`: a blank, "001." and the name.
+QString copyFile(const QString& folder, const QString& name);
+// The note beside `copy` that names its document.
+QString noteFile(const QString& copy);
+
+// Writes the note beside `copy`, a file of the author's only. Returns whether it was written.
+bool writeNote(const QString& copy, const Origin& origin);
+// What the note beside `copy` says; without a readable note the name is "Untitled".
+Origin readNote(const QString& copy);
+
+// Removes `copy` and its note.
+void remove(const QString& copy);
+
+// A copy left behind, claimed for the program that found it.
+struct LeftCopy {
+    Claim* claim = nullptr;
+    Origin origin;
+    QString text;
+    // When the copy was written last.
+    QDateTime written;
+};
+
+// The copies of `folder` that no running program holds and that hold text the author could lose: text that
+// is neither empty nor the same as the text of the document's file. Each comes claimed, its claim a child
+// of `parent`; deleting the claim gives the copy up again. Copies that hold nothing to lose are removed with
+// their notes, and so are notes and locks that no running program holds and whose copy is gone. The copies
+// come in the order they were written, the one written last at the end.
+QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent);
+
+} // namespace BackupCopies

@@ -1,0 +1,359 @@
+// After a program ends without closing its windows (a crash, a kill), the next start offers the text of the
+// backup copies it left, each in a window that names its document; copies that another running program
+// writes are never taken, and copies that hold nothing to lose are cleared away.
+
+#include "support/AppTestSupport.h"
+#include "support/FaultInjection.h"
+#include "support/FileModes.h"
+
+#include "editor/BackupCopies.h"
+#include "editor/ftcMarkdown.h"
+#include "editor/windowRefClass.h"
+#include "engine/document/FTDocument.h"
+
+#include <QLockFile>
+
+#include <deque>
+
+using namespace app_test;
+
+namespace {
+
+// Answers each box with the next queued button (the first when none is queued) and keeps what was shown.
+class Answering : public MessagePresenter {
+public:
+    Answering() { install(this); }
+    ~Answering() override { uninstall(this); }
+    int present(const MessageBoxRequest& request) override {
+        shown.append(request);
+        if (answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    QList<MessageBoxRequest> shown;
+};
+
+QByteArray bytesOf(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>");
+}
+
+class CrashRecovery : public AppTest {
+protected:
+    static void type(docWindow* window, const QString& text) {
+        window->ftcArea->getDoc()->insertString(text, nullptr);
+        window->ftcArea->callTextChanged();
+    }
+    static QString textOf(docWindow* window) { return window->documentText(); }
+
+    QString backupsFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Backups")); }
+    QStringList backupFiles() const {
+        return QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    // The program ends without closing its windows: the copies stay and nobody holds them any more.
+    void crash() {
+        app.reset();
+        flushDeletions();
+    }
+    // The window titled `title`, or nullptr.
+    docWindow* windowTitled(const QString& title) const {
+        for (docWindow* window : app->documentWindows()) {
+            if (window->windowTitle() == title)
+                return window;
+        }
+        return nullptr;
+    }
+    // A copy as a window of a program writes it: the text, and the note naming its document.
+    QString leaveCopy(const QString& name, const QByteArray& text, const BackupCopies::Origin& origin) const {
+        QDir().mkpath(backupsFolder());
+        const QString copy = BackupCopies::copyFile(backupsFolder(), name);
+        QFile out(copy);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        out.close();
+        EXPECT_TRUE(BackupCopies::writeNote(copy, origin));
+        return copy;
+    }
+
+    Answering answering;
+};
+
+TEST_F(CrashRecovery, TheNextStartOffersTheUnsavedTextInWindowsThatNameTheirDocuments) {
+    const QString notes = makeDocument(QStringLiteral("notes.md"), "saved text\n");
+    startApp();
+    docWindow* edited = app->OpenDocument(notes);
+    type(edited, QStringLiteral("unsaved "));
+    edited->saveBackup();
+    docWindow* untitled = app->NewDocument();
+    const QString untitledName = untitled->windowTitle();
+    type(untitled, QStringLiteral("never saved"));
+    untitled->saveBackup();
+    // Each copy carries the name of its document beside it, and the copy itself stays the plain text.
+    EXPECT_EQ(bytesOf(edited->backupFile), QByteArray("unsaved saved text\n"));
+    const BackupCopies::Origin note = BackupCopies::readNote(edited->backupFile);
+    EXPECT_EQ(note.file, notes);
+    EXPECT_EQ(note.name, QStringLiteral("notes.md"));
+    EXPECT_EQ(BackupCopies::readNote(untitled->backupFile).name, untitledName);
+    EXPECT_TRUE(BackupCopies::readNote(untitled->backupFile).file.isEmpty());
+    crash();
+
+    answering.shown.clear();
+    startApp();
+    ASSERT_EQ(answering.shown.size(), 1);
+    const MessageBoxRequest& offer = answering.shown.first();
+    EXPECT_EQ(offer.message, QStringLiteral("Do you want to recover the unsaved text of these documents?"));
+    EXPECT_TRUE(offer.explanation.startsWith(QStringLiteral("notes.md\n") + untitledName + u'\n') ||
+                offer.explanation.startsWith(untitledName + QStringLiteral("\nnotes.md\n")))
+        << offer.explanation.toStdString();
+    EXPECT_EQ(offer.buttons, (QStringList{QStringLiteral("Recover"), QStringLiteral("Not Now")}));
+    EXPECT_EQ(offer.cancelButton, 1);
+
+    // Recovered: a window for each, titled as recovered, with the text as it was, unsaved. The document's
+    // window is the one of its file, so that the reopened list does not open the older text beside it.
+    ASSERT_EQ(app->documentWindows().size(), 2);
+    docWindow* recovered = windowTitled(QStringLiteral("notes.md (recovered)"));
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(recovered->theFile, notes);
+    EXPECT_EQ(textOf(recovered), QStringLiteral("unsaved saved text\n"));
+    EXPECT_TRUE(recovered->contentsChanged());
+    EXPECT_TRUE(recovered->showsRecoveredText());
+    EXPECT_EQ(recovered->windowMenuRef->text(), QStringLiteral("notes.md (recovered)"));
+    EXPECT_EQ(app->windowOf(notes), recovered);
+    docWindow* recoveredUntitled = windowTitled(untitledName + QStringLiteral(" (recovered)"));
+    ASSERT_NE(recoveredUntitled, nullptr);
+    EXPECT_TRUE(recoveredUntitled->theFile.isEmpty());
+    EXPECT_EQ(textOf(recoveredUntitled), QStringLiteral("never saved"));
+
+    // Save puts the text into the document's file; the copy and its note go, and the title is the file's.
+    const QString copy = recovered->backupFile;
+    ASSERT_TRUE(recovered->FileSave());
+    EXPECT_EQ(bytesOf(notes), QByteArray("unsaved saved text\n"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(copy)));
+    EXPECT_EQ(recovered->windowTitle(), QStringLiteral("notes.md"));
+    EXPECT_EQ(recovered->windowMenuRef->text(), QStringLiteral("notes.md"));
+    EXPECT_FALSE(recovered->showsRecoveredText());
+
+    // Discarded: closing without saving removes the copy and its note.
+    const QString untitledCopy = recoveredUntitled->backupFile;
+    answering.answers = {1}; // Don't Save
+    recoveredUntitled->close();
+    flushDeletions();
+    EXPECT_FALSE(QFileInfo::exists(untitledCopy));
+    EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(untitledCopy)));
+}
+
+TEST_F(CrashRecovery, NotNowKeepsTheTextForTheNextStart) {
+    startApp();
+    docWindow* window = app->NewDocument();
+    type(window, QStringLiteral("draft"));
+    window->saveBackup();
+    const QString copy = window->backupFile;
+    crash();
+
+    answering.answers = {1};
+    startApp();
+    EXPECT_EQ(answering.shown.size(), 1);
+    ASSERT_EQ(app->documentWindows().size(), 1);
+    EXPECT_FALSE(app->documentWindows().first()->showsRecoveredText());
+    EXPECT_EQ(bytesOf(copy), QByteArray("draft"));
+    quitAndEnd();
+    EXPECT_EQ(bytesOf(copy), QByteArray("draft"));
+
+    answering.shown.clear();
+    startApp();
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.first().message,
+              QStringLiteral("Do you want to recover the unsaved text of \"Untitled 2\"?"));
+    ASSERT_NE(windowTitled(QStringLiteral("Untitled 2 (recovered)")), nullptr);
+}
+
+// A recovered window goes on backing up into the same copy, so that its text survives another crash.
+TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
+    startApp();
+    docWindow* window = app->NewDocument();
+    type(window, QStringLiteral("first"));
+    window->saveBackup();
+    const QString copy = window->backupFile;
+    crash();
+
+    startApp();
+    docWindow* recovered = windowTitled(QStringLiteral("Untitled 2 (recovered)"));
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(recovered->backupFile, copy);
+    type(recovered, QStringLiteral("second "));
+    recovered->saveBackup();
+    EXPECT_EQ(recovered->backupFile, copy);
+    EXPECT_EQ(bytesOf(copy), QByteArray("second first"));
+    EXPECT_EQ(BackupCopies::readNote(copy).name, QStringLiteral("Untitled 2"));
+    crash();
+
+    answering.shown.clear();
+    startApp();
+    ASSERT_EQ(answering.shown.size(), 1);
+    docWindow* again = windowTitled(QStringLiteral("Untitled 2 (recovered)"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(textOf(again), QStringLiteral("second first"));
+
+    // Save As proposes the document's name, not the title that says it is recovered.
+    QString proposed;
+    app->services.chooseFileToSave = [&](QWidget*, const QString& name) {
+        proposed = name;
+        return QString();
+    };
+    again->FileSave();
+    EXPECT_EQ(proposed, QStringLiteral("Untitled 2.md"));
+}
+
+// The file may change while the program is down (a colleague's sync, a checkout): the recovered text
+// replaces such a change only when the author says so, and a file left as it was is saved over at once.
+TEST_F(CrashRecovery, SavingRecoveredTextAsksFirstWhenTheFileChangedSinceTheCrash) {
+    const QString changedLater = makeDocument(QStringLiteral("changed.md"), "saved text\n");
+    const QString leftAlone = makeDocument(QStringLiteral("alone.md"), "kept text\n");
+    startApp();
+    for (const QString& file : {changedLater, leftAlone}) {
+        docWindow* window = app->OpenDocument(file);
+        type(window, QStringLiteral("unsaved "));
+        window->saveBackup();
+    }
+    crash();
+    {
+        QFile out(changedLater);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("a colleague's longer text\n");
+    }
+
+    startApp();
+    docWindow* recovered = windowTitled(QStringLiteral("changed.md (recovered)"));
+    docWindow* unchanged = windowTitled(QStringLiteral("alone.md (recovered)"));
+    ASSERT_NE(recovered, nullptr);
+    ASSERT_NE(unchanged, nullptr);
+
+    answering.shown.clear();
+    answering.answers = {2}; // Cancel
+    EXPECT_FALSE(recovered->FileSave() && !recovered->contentsChanged());
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.first().message,
+              QStringLiteral("The file \"changed.md\" has been changed by another program."));
+    EXPECT_EQ(bytesOf(changedLater), QByteArray("a colleague's longer text\n"));
+    EXPECT_TRUE(recovered->contentsChanged());
+
+    answering.shown.clear();
+    ASSERT_TRUE(unchanged->FileSave());
+    EXPECT_TRUE(answering.shown.isEmpty());
+    EXPECT_EQ(bytesOf(leftAlone), QByteArray("unsaved kept text\n"));
+}
+
+// Only copies that no running program writes are offered; a copy that holds nothing the author could
+// lose is removed without a word, and so are notes and locks that outlived their copies.
+TEST_F(CrashRecovery, OnlyCopiesThatNoRunningProgramHoldsAndThatHoldUnsavedTextAreOffered) {
+    const QString same = makeDocument(QStringLiteral("same.md"), "as on disk\n");
+    const QString older = makeDocument(QStringLiteral("older.md"), "old\n");
+    struct Case {
+        const char* name;
+        QByteArray text;
+        BackupCopies::Origin origin;
+        bool offered;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"aaaaaaaaaaaaaaaaaaaa", "newer\n", {older, QStringLiteral("older.md")}, true, true},
+        {"bbbbbbbbbbbbbbbbbbbb", "as on disk\n", {same, QStringLiteral("same.md")}, false, false},
+        {"cccccccccccccccccccc", "", {QString(), QStringLiteral("Untitled 1")}, false, false},
+        {"dddddddddddddddddddd", "live text", {QString(), QStringLiteral("Untitled 4")}, false, true},
+        {"eeeeeeeeeeeeeeeeeeee",
+         "left by a killed program",
+         {QString(), QStringLiteral("Untitled 7")},
+         true,
+         true},
+        {"ffffffffffffffffffff",
+         "a gone file's text",
+         {QStringLiteral("/nowhere/gone.md"), QStringLiteral("gone.md")},
+         true,
+         true},
+    };
+    QStringList copies;
+    for (const Case& c : cases)
+        copies << leaveCopy(QString::fromLatin1(c.name), c.text, c.origin);
+    // A copy from before notes existed: offered under a plain name.
+    const QString bare = BackupCopies::copyFile(backupsFolder(), QStringLiteral("gggggggggggggggggggg"));
+    {
+        QFile out(bare);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("no note");
+    }
+    // Leftovers of copies that are gone.
+    const QString strayNote = BackupCopies::noteFile(
+        BackupCopies::copyFile(backupsFolder(), QStringLiteral("hhhhhhhhhhhhhhhhhhhh")));
+    ASSERT_TRUE(BackupCopies::writeNote(
+        BackupCopies::copyFile(backupsFolder(), QStringLiteral("hhhhhhhhhhhhhhhhhhhh")), {}));
+
+    // Another running program writes "ddd...": it holds the lock beside the copy.
+    QLockFile live(copies.at(3) + QStringLiteral(".lock"));
+    live.setStaleLockTime(0);
+    ASSERT_TRUE(live.tryLock(0));
+    // "eee..." was written by a program that was killed while it held its lock.
+    const std::string child = faults::runInChild([&] {
+        auto* held = new QLockFile(copies.at(4) + QStringLiteral(".lock"));
+        held->setStaleLockTime(0);
+        return held->tryLock(0) ? std::string() : std::string("the child could not lock");
+    });
+    ASSERT_EQ(child, "");
+    ASSERT_TRUE(QFileInfo::exists(copies.at(4) + QStringLiteral(".lock")));
+
+    startApp();
+    QStringList titles;
+    for (docWindow* window : app->documentWindows())
+        titles << window->windowTitle();
+    titles.sort();
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Untitled (recovered)"), QStringLiteral("Untitled 7 (recovered)"),
+                           QStringLiteral("gone.md (recovered)"), QStringLiteral("older.md (recovered)")}));
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(QFileInfo::exists(copies.at(i)), cases[i].kept);
+        EXPECT_EQ(QFileInfo::exists(BackupCopies::noteFile(copies.at(i))), cases[i].kept);
+    }
+    EXPECT_EQ(bytesOf(copies.at(3)), QByteArray("live text"));
+    EXPECT_EQ(bytesOf(older), QByteArray("old\n"));
+    EXPECT_EQ(bytesOf(same), QByteArray("as on disk\n"));
+    EXPECT_FALSE(QFileInfo::exists(strayNote));
+    EXPECT_FALSE(QFileInfo::exists(strayNote.chopped(9) + QStringLiteral(".lock")));
+
+    // Once its program has ended, the other program's copy is offered too.
+    live.unlock();
+    crash();
+    answering.shown.clear();
+    startApp();
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_TRUE(answering.shown.first().explanation.contains(QStringLiteral("Untitled 4\n")))
+        << answering.shown.first().explanation.toStdString();
+}
+
+// Backups are the author's unsaved text: the folders are hers alone, and so are the copies and their notes,
+// whatever the umask and however loose the folders were before.
+TEST_F(CrashRecovery, CopiesAndTheirFoldersAreTheAuthorsAlone) {
+    const ScopedUmask usual(022);
+    const QString support = QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder"));
+    ASSERT_TRUE(QDir().mkpath(backupsFolder()));
+    ASSERT_TRUE(QFile::setPermissions(support, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(backupsFolder(), QFile::permissions(support)));
+    ASSERT_EQ(modeOf(backupsFolder()), 0755);
+
+    startApp();
+    docWindow* window = app->getFrontmostWindow();
+    type(window, QStringLiteral("private"));
+    window->saveBackup();
+    EXPECT_EQ(modeOf(support), 0700);
+    EXPECT_EQ(modeOf(backupsFolder()), 0700);
+    EXPECT_EQ(modeOf(window->backupFile), 0600);
+    EXPECT_EQ(modeOf(BackupCopies::noteFile(window->backupFile)), 0600);
+}
+
+} // namespace

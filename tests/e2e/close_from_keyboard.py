@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The title marks unsaved changes (a "*" after the name) until Save, or until Undo brings back the saved text;
+File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, Cancel keeps
+it, Save writes it; an unchanged one closes at once, and with the last window the program ends."""
+
+from harness import check, read_bytes_when, run, wait_until
+
+QUESTION = "Do you want to save changes to this document before closing?"
+
+
+def scenario(session):
+    session.write_prefs()
+    draft = session.document("draft.md", text="old")
+    program, window = session.open_document(draft)
+
+    def title_becomes(title):
+        wait_until(lambda: program.title(window) == title, 10, f'the title "{title}" (it is '
+                                                               f'"{program.title(window)}")')
+
+    # Typing marks the title; undoing back to the file's text takes the mark away, redoing puts it back.
+    program.type("new ")
+    title_becomes("draft.md*")
+    session.screenshot("changed-title")
+    program.key("ctrl+z")
+    title_becomes("draft.md")
+    program.key("ctrl+shift+z")
+    title_becomes("draft.md*")
+    program.key("ctrl+s")
+    title_becomes("draft.md")
+    read_bytes_when(draft, lambda data: data == b"new old", 20, "the saved text")
+
+    # A second window, so that closing the first does not end the program.
+    program.key("ctrl+n")
+    untitled = program.wait_window("Untitled 1")
+    program.focus(window)
+
+    # File > Close from the menu (Alt+F, then its access key C), on a changed window: Cancel keeps it.
+    program.type("more ")
+    title_becomes("draft.md*")
+    program.menu("f")
+    session.screenshot("file-menu")
+    program.key("c")
+    texts, buttons = session.message_box()
+    check(QUESTION in texts, f"the close question reads {texts}")
+    session.click_accessible(buttons["Cancel"])
+    wait_until(lambda: not session.message_boxes(), 10, "the close question to go")
+    check(window in program.windows(), "Cancel closed the window")
+    check(program.title(window) == "draft.md*", f"after Cancel the title reads {program.title(window)!r}")
+
+    # Ctrl+W asks the same; Save writes the file and closes the window; the other window stays.
+    program.focus(window)
+    program.key("ctrl+w")
+    texts, buttons = session.message_box()
+    check(QUESTION in texts, f"the close question after Ctrl+W reads {texts}")
+    session.click_accessible(buttons["Save"])
+    program.wait_gone(window)
+    read_bytes_when(draft, lambda data: data == b"new more old", 20, "the text saved by the close question")
+    check(untitled in program.windows(), "the other window closed too")
+
+    # An unchanged window closes without a question; with it the last window goes and the program ends.
+    program.focus(untitled)
+    program.key("ctrl+w")
+    program.check_clean_exit()
+
+
+if __name__ == "__main__":
+    raise SystemExit(run(scenario, budget=170, accessibility=True))

@@ -1,0 +1,279 @@
+// A document window and the bytes of its file: what opening had to change is told once and leaves the
+// window changed; another program's change or removal of the file is asked about at Save, and offered as a
+// reload when the window comes to the front with nothing unsaved.
+
+#include "WindowTestSupport.h"
+
+#include "app/vorlLibrary.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace window_test;
+
+namespace {
+
+class FileChanges : public WindowTest {
+protected:
+    // Another program writes the file; its time is set apart from the moment the window read it, as a
+    // change within the same millisecond and of the same size would otherwise pass unseen.
+    static void otherProgramWrites(const QString& path, const QByteArray& bytes) {
+        putBytes(path, bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    // Another program saves as careful programs do: a new file renamed over the old one.
+    static void otherProgramReplaces(const QString& path, const QByteArray& bytes) {
+        const QString fresh = path + QStringLiteral(".new");
+        otherProgramWrites(fresh, bytes);
+        ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    static void bringForward(QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    QStringList messages() const {
+        QStringList texts;
+        for (const MessageBoxRequest& request : answering.shown)
+            texts << request.message;
+        return texts;
+    }
+};
+
+TEST_F(FileChanges, WhatOpeningChangesIsToldOnceAndTheWindowCountsAsChanged) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        QString told; // a piece of the explanation; empty: nothing is told
+        QByteArray saved;
+    } cases[] = {
+        {"UTF-8", "caf\xc3\xa9\nnext", QStringLiteral("caf\u00e9\nnext"), QString(), "caf\xc3\xa9\nnext"},
+        {"one stray byte", "caf\xc3\xa9 and one stray \xe9 byte",
+         QStringLiteral("caf\u00e9 and one stray \u00e9 byte"),
+         QStringLiteral("One byte is not UTF-8 text; it was read as a Windows Latin 1 character."),
+         "caf\xc3\xa9 and one stray \xc3\xa9 byte"},
+        {"Windows Latin 1", "na\xefve caf\xe9", QStringLiteral("na\u00efve caf\u00e9"),
+         QStringLiteral("read as Windows Latin 1 (Western European)"), "na\xc3\xafve caf\xc3\xa9"},
+        {"control characters", "page one\fpage two\f\x1b[1mbold", QStringLiteral("page onepage two[1mbold"),
+         QStringLiteral("2 form feeds (page breaks) and 1 escape character (ESC)."),
+         "page onepage two[1mbold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answering.shown.clear();
+        docWindow* window = openFile(QStringLiteral("file.md"), c.bytes);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->documentText(), c.text);
+        EXPECT_EQ(window->contentsChanged(), !c.told.isEmpty());
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(answering.shown.isEmpty());
+        } else {
+            ASSERT_EQ(answering.shown.size(), 1);
+            const MessageBoxRequest& box = answering.shown.first();
+            EXPECT_EQ(box.message, QStringLiteral("Opening \"file.md\" changed some of its characters."));
+            EXPECT_TRUE(box.explanation.contains(c.told)) << box.explanation.toStdString();
+            EXPECT_EQ(box.window, window);
+        }
+        // A save writes the text as shown: UTF-8, nothing encoded twice, and nothing asked.
+        window->FileSave();
+        EXPECT_EQ(bytesOf(window->theFile), c.saved);
+        EXPECT_FALSE(window->contentsChanged());
+        EXPECT_EQ(answering.shown.size(), c.told.isEmpty() ? 0 : 1);
+        window->close();
+        flushDeletions();
+    }
+}
+
+TEST_F(FileChanges, AFileWithNulBytesOpensOnlyWhenTheAuthorSaysSo) {
+    const QByteArray binary("\x7f"
+                            "ELF\x02\x01\x01\x00\x00\x00 text\x1b",
+                            16);
+    const QString path = makeDocument(QStringLiteral("program"), binary);
+    const qsizetype windows = app->documentWindows().size();
+
+    answering.answers = {1};
+    EXPECT_EQ(app->OpenDocument(path), nullptr);
+    ASSERT_EQ(answering.shown.size(), 1);
+    const MessageBoxRequest& question = answering.shown.first();
+    EXPECT_EQ(question.message,
+              QStringLiteral("\"program\" does not look like a text file. Open it anyway?"));
+    EXPECT_TRUE(question.explanation.contains(
+        QStringLiteral("3 null characters (NUL), 1 escape character (ESC) and 3 other control characters.")))
+        << question.explanation.toStdString();
+    EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("Open"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(question.cancelButton, 1);
+    EXPECT_EQ(app->documentWindows().size(), windows);
+    EXPECT_TRUE(app->recentFiles.isEmpty() || vorlLibrary::fromString(app->recentFiles.first()) != path);
+
+    answering.answers = {0};
+    docWindow* window = app->OpenDocument(path);
+    ASSERT_NE(window, nullptr);
+    // Asked once: the question already said what opening removes.
+    EXPECT_EQ(answering.shown.size(), 2);
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_EQ(window->documentText(), QStringLiteral("\u007f"
+                                                     "ELF text"));
+    EXPECT_EQ(bytesOf(path), binary);
+}
+
+TEST_F(FileChanges, ASaveOverAnotherProgramsChangeAsksFirst) {
+    const struct {
+        const char* name;
+        QByteArray theirs; // empty: the file was deleted
+        int answer;
+        QByteArray fileAfter;
+        bool savedElsewhere;
+    } cases[] = {
+        {"changed, Cancel", "theirs", 2, "theirs", false},
+        {"changed, Overwrite", "theirs", 1, "mine old", false},
+        {"changed, Save As", "theirs", 0, "theirs", true},
+        {"same size, Overwrite", "OLD", 1, "mine old", false},
+        {"deleted, Cancel", "", 2, "<unreadable>", false},
+        {"deleted, Save", "", 1, "mine old", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+        const QString path = window->theFile;
+        type(window, QStringLiteral("mine "));
+        if (c.theirs.isEmpty())
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            otherProgramWrites(path, c.theirs);
+
+        answering.shown.clear();
+        answering.answers = {c.answer};
+        fileToSave = QDir(documentsFolder()).filePath(QStringLiteral("elsewhere.md"));
+        QFile::remove(fileToSave);
+        window->FileSave();
+        ASSERT_EQ(answering.shown.size(), 1);
+        const MessageBoxRequest& question = answering.shown.first();
+        EXPECT_EQ(question.message,
+                  c.theirs.isEmpty()
+                      ? QStringLiteral("The file \"doc.md\" has been deleted or moved by another program.")
+                      : QStringLiteral("The file \"doc.md\" has been changed by another program."));
+        EXPECT_EQ(question.buttons,
+                  (QStringList{QStringLiteral("Save As..."),
+                               c.theirs.isEmpty() ? QStringLiteral("Save") : QStringLiteral("Overwrite"),
+                               QStringLiteral("Cancel")}));
+        EXPECT_EQ(question.cancelButton, 2);
+        EXPECT_EQ(bytesOf(path), c.fileAfter);
+        EXPECT_EQ(bytesOf(fileToSave),
+                  c.savedElsewhere ? QByteArray("mine old") : QByteArray("<unreadable>"));
+        EXPECT_EQ(window->theFile, c.savedElsewhere ? fileToSave : path);
+        const bool saved = c.answer != 2;
+        EXPECT_EQ(window->contentsChanged(), !saved);
+
+        // The window's own saves are never asked about.
+        if (saved) {
+            type(window, QStringLiteral("more "));
+            window->FileSave();
+            EXPECT_EQ(answering.shown.size(), 1);
+            EXPECT_EQ(bytesOf(window->theFile), QByteArray("mine more old"));
+        }
+        answering.answers = {1};
+        window->close();
+        flushDeletions();
+    }
+}
+
+TEST_F(FileChanges, TheCloseQuestionsSaveAsksAboutAnotherProgramsChangeToo) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+    type(window, QStringLiteral("mine "));
+    otherProgramWrites(window->theFile, "theirs");
+    QPointer<docWindow> guard(window);
+    answering.answers = {0, 2}; // Save, then Cancel when told of the other program's change
+    EXPECT_FALSE(window->close());
+    flushDeletions();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(messages(),
+              (QStringList{QStringLiteral("Do you want to save changes to this document before closing?"),
+                           QStringLiteral("The file \"doc.md\" has been changed by another program.")}));
+    EXPECT_EQ(bytesOf(window->theFile), QByteArray("theirs"));
+    EXPECT_TRUE(window->contentsChanged());
+}
+
+TEST_F(FileChanges, AWindowComingToTheFrontOffersToReloadItsChangedFile) {
+    const struct {
+        const char* name;
+        bool unsavedChanges;
+        QByteArray theirs;
+        int answer;
+        bool offered;
+        QString textAfter;
+    } cases[] = {
+        {"Reload", false, "theirs\nnow", 0, true, QStringLiteral("theirs\nnow")},
+        {"Don't Reload", false, "theirs\nnow", 1, true, QStringLiteral("old")},
+        // Reloading would throw the author's changes away: they are asked about at the next save.
+        {"unsaved changes", true, "theirs\nnow", 0, false, QStringLiteral("mine old")},
+        // Written again with the very text the window shows.
+        {"the same text", false, "old", 0, false, QStringLiteral("old")},
+    };
+    bringForward(keeper);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+        bringForward(window);
+        if (c.unsavedChanges)
+            type(window, QStringLiteral("mine "));
+        bringForward(keeper);
+        otherProgramWrites(window->theFile, c.theirs);
+
+        answering.shown.clear();
+        answering.answers = {c.answer};
+        bringForward(window);
+        ASSERT_EQ(answering.shown.size(), c.offered ? 1 : 0);
+        if (c.offered) {
+            const MessageBoxRequest& offer = answering.shown.first();
+            EXPECT_EQ(offer.message,
+                      QStringLiteral("The file \"doc.md\" has been changed by another program."));
+            EXPECT_EQ(offer.buttons, (QStringList{QStringLiteral("Reload"), QStringLiteral("Don't Reload")}));
+            EXPECT_EQ(offer.window, window);
+        }
+        EXPECT_EQ(window->documentText(), c.textAfter);
+        EXPECT_EQ(window->contentsChanged(), c.unsavedChanges);
+
+        // One offer for one change, however often the window comes back to the front.
+        bringForward(keeper);
+        bringForward(window);
+        EXPECT_EQ(answering.shown.size(), c.offered ? 1 : 0);
+
+        // A save asks only when it would write over what the window does not show.
+        answering.answers = {2};
+        window->FileSave();
+        const bool overDifferentText = c.unsavedChanges || (c.offered && c.answer == 1);
+        EXPECT_EQ(answering.shown.size(), (c.offered ? 1 : 0) + (overDifferentText ? 1 : 0));
+        answering.answers = {1};
+        window->close();
+        flushDeletions();
+    }
+}
+
+TEST_F(FileChanges, AChangeWhileTheWindowIsInFrontIsOfferedAsItHappensReplacementsIncluded) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+    bringForward(window);
+    // The window's own save replaces the file as well, and is no news.
+    type(window, QStringLiteral("mine "));
+    window->FileSave();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answering.shown.isEmpty());
+
+    answering.answers = {1, 0};
+    otherProgramReplaces(window->theFile, "first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answering.shown.size() == 1; }));
+    EXPECT_EQ(window->documentText(), QStringLiteral("mine old"));
+    otherProgramReplaces(window->theFile, "second");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answering.shown.size() == 2; }));
+    EXPECT_EQ(window->documentText(), QStringLiteral("second"));
+    EXPECT_FALSE(window->contentsChanged());
+}
+
+} // namespace
