@@ -148,6 +148,7 @@ struct FontEntry {
     }
 
     bool measuresAsAdvances(QStringView text);
+    bool measuresAsAdvancesAround(QStringView text, const std::vector<std::pair<int, int>>& edited);
 
     QFont font;
     QFontMetricsF metrics;
@@ -161,6 +162,7 @@ private:
     bool piecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
     bool partsStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
     bool commonStandsAtAdvances(QStringView common);
+    bool stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to);
 
     // Long texts found to measure as their advances, latest first: an edited paragraph's text is
     // checked again only around the edit.
@@ -320,6 +322,35 @@ bool shapesAsItStands(QStringView text, qsizetype from, qsizetype to) {
     return true;
 }
 
+// text[from, to), widened to whole characters, with what shaping it apart from the rest changes
+// around it.
+bool FontEntry::stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    if (insidePair(text, from))
+        --from;
+    if (insidePair(text, to))
+        ++to;
+    return shapesAsItStands(text, from, to) && piecesStandAtAdvances(text, from, to) &&
+           partsStandAtAdvances(text, from, to);
+}
+
+bool FontEntry::measuresAsAdvancesAround(QStringView text, const std::vector<std::pair<int, int>>& edited) {
+    const qsizetype n = text.size();
+    qsizetype covered = 0;
+    for (const auto& [first, last] : edited)
+        covered +=
+            std::min<qsizetype>(last + kShapingReach, n) - std::max<qsizetype>(first - kShapingReach, 0);
+    // Edits all over the text: it is checked whole, once.
+    if (covered > n / 2)
+        return measuresAsAdvances(text);
+    for (const auto& [first, last] : edited) {
+        const qsizetype from = std::clamp<qsizetype>(first - kShapingReach, 0, n);
+        const qsizetype to = std::clamp<qsizetype>(last + kShapingReach, from, n);
+        if (!stretchStandsAtAdvances(text, from, to))
+            return false;
+    }
+    return true;
+}
+
 bool FontEntry::measuresAsAdvances(QStringView text) {
     const qsizetype n = text.size();
     if (n == 0)
@@ -337,17 +368,12 @@ bool FontEntry::measuresAsAdvances(QStringView text) {
         qsizetype tail = 0;
         while (tail < shorter - head && text[n - 1 - tail] == known[known.size() - 1 - tail])
             ++tail;
-        qsizetype from = std::max<qsizetype>(head - kShapingReach, 0);
-        qsizetype to = std::min(n - tail + kShapingReach, n);
+        const qsizetype from = std::max<qsizetype>(head - kShapingReach, 0);
+        const qsizetype to = std::min(n - tail + kShapingReach, n);
         if (to - from > n / 2)
             continue;
-        if (insidePair(text, from))
-            --from;
-        if (insidePair(text, to))
-            ++to;
         // The characters the two texts share were looked at when the known one was checked.
-        if (!shapesAsItStands(text, from, to) || !piecesStandAtAdvances(text, from, to) ||
-            !partsStandAtAdvances(text, from, to))
+        if (!stretchStandsAtAdvances(text, from, to))
             return false;
         *it = text.toString();
         std::rotate(checkedTexts.begin(), it, it + 1);
@@ -457,6 +483,11 @@ bool FTTextMeasurer::measuresAsAdvances(QStringView, const FTFontDescription&, d
     return false;
 }
 
+bool FTTextMeasurer::measuresAsAdvancesAround(QStringView text, const FTFontDescription& font, double scale,
+                                              const std::vector<std::pair<int, int>>&) const {
+    return measuresAsAdvances(text, font, scale);
+}
+
 double FTFontMetricsMeasurer::ascent(const FTFontDescription& font, double scale) const {
     return entryFor(font, scale).ascent;
 }
@@ -492,4 +523,10 @@ void FTFontMetricsMeasurer::advances(QStringView text, const FTFontDescription& 
 bool FTFontMetricsMeasurer::measuresAsAdvances(QStringView text, const FTFontDescription& font,
                                                double scale) const {
     return entryFor(font, scale).measuresAsAdvances(text);
+}
+
+bool FTFontMetricsMeasurer::measuresAsAdvancesAround(QStringView text, const FTFontDescription& font,
+                                                     double scale,
+                                                     const std::vector<std::pair<int, int>>& edited) const {
+    return entryFor(font, scale).measuresAsAdvancesAround(text, edited);
 }

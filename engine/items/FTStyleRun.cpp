@@ -889,7 +889,8 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
         m.single.resize(count);
         for (size_t i = 0; i < count; ++i)
             m.single[i] = static_cast<float>(std::max(single[i], 0.0));
-        m.addsUpExactly = -1;
+        m.addsUpExactly = Advances::kUnknown;
+        m.forgetEdits();
     }
     return m.single;
 }
@@ -897,9 +898,58 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
 bool FTStyleRun::measuresAsAdvances() {
     singleAdvances();
     Advances& m = *measures->advances;
-    if (m.addsUpExactly < 0)
-        m.addsUpExactly = measurer().measuresAsAdvances(QStringView(text).left(length), m.font, 1.0) ? 1 : 0;
+    if (m.addsUpExactly < 0) {
+        const QStringView measured = QStringView(text).left(length);
+        const bool addsUp = m.addsUpExactly == Advances::kUnknown && m.addedUpBeforeEdits
+                                ? measurer().measuresAsAdvancesAround(measured, m.font, 1.0, m.edited)
+                                : measurer().measuresAsAdvances(measured, m.font, 1.0);
+        m.addsUpExactly = addsUp ? 1 : 0;
+        m.forgetEdits();
+    }
     return m.addsUpExactly == 1;
+}
+
+void FTStyleRun::Advances::noteEdit(int at, int removed, int inserted) {
+    const bool addedUp = addsUpExactly == 1 || (addsUpExactly == kUnknown && addedUpBeforeEdits);
+    addsUpExactly = kUnknown;
+    if (!addedUp) {
+        forgetEdits();
+        return;
+    }
+    // Where the stretches edited before stand in the new text: a place in the removed characters goes
+    // to the edit's start.
+    const int delta = inserted - removed;
+    auto moved = [&](int place) { return place < at ? place : (place < at + removed ? at : place + delta); };
+    // Edits closer than this are one stretch: the measurer looks this far around each anyway.
+    constexpr int kNear = 128;
+    std::pair<int, int> added{at, at + inserted};
+    std::vector<std::pair<int, int>> kept;
+    kept.reserve(edited.size() + 1);
+    bool placed = false;
+    for (const auto& [from, to] : edited) {
+        const std::pair<int, int> stretch{moved(from), std::max(moved(to), moved(from))};
+        if (stretch.second + kNear < added.first) {
+            kept.push_back(stretch);
+        } else if (added.second + kNear < stretch.first) {
+            if (!placed) {
+                kept.push_back(added);
+                placed = true;
+            }
+            kept.push_back(stretch);
+        } else {
+            added = {std::min(added.first, stretch.first), std::max(added.second, stretch.second)};
+        }
+    }
+    if (!placed)
+        kept.push_back(added);
+    // Edits all over the run: it is shaped whole again.
+    constexpr size_t kMostEdits = 4096;
+    if (kept.size() > kMostEdits) {
+        forgetEdits();
+        return;
+    }
+    edited = std::move(kept);
+    addedUpBeforeEdits = true;
 }
 
 bool FTStyleRun::addsUpKnown() {
@@ -909,8 +959,10 @@ bool FTStyleRun::addsUpKnown() {
 void FTStyleRun::learnAddingUp(FTStyleRun* const* runs, size_t count) {
     // Empty runs neither start nor part a group.
     auto unknown = [](FTStyleRun* run) {
+        // A run edited since it added up is asked alone, around its edits.
         return run->length > 0 &&
-               !(run->advancesFitText() && run->measures->advances->addsUpExactly != Advances::kUnknown);
+               !(run->advancesFitText() && (run->measures->advances->addsUpExactly != Advances::kUnknown ||
+                                            run->measures->advances->addedUpBeforeEdits));
     };
     size_t i = 0;
     while (i < count) {
@@ -957,15 +1009,18 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     if (!measures || !measures->advances)
         return;
     Advances& m = *measures->advances;
-    // The edited text is shaped anew where it is asked about; the measurer checks only around the edit.
-    m.addsUpExactly = -1;
     const int size = static_cast<int>(text.size());
     if (!known || length != size || static_cast<int>(m.single.size()) - removed + inserted != size || at < 0 ||
         at + inserted > size) {
         std::vector<float>().swap(m.single);
         m.text.clear();
+        m.addsUpExactly = Advances::kUnknown;
+        m.forgetEdits();
         return;
     }
+    // The edited text is shaped anew where it is asked about: where it added up before, only around
+    // the edits.
+    m.noteEdit(at, removed, inserted);
     const auto place = m.single.begin() + at;
     if (removed > inserted) {
         m.single.erase(place, place + (removed - inserted));

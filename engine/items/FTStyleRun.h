@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class FTParagraphStyle;
@@ -222,6 +223,16 @@ private:
         std::int8_t addsUpExactly = kUnknown;
         static constexpr std::int8_t kUnknown = -1;
         static constexpr std::int8_t kGroupOtherwise = -2;
+        // While addsUpExactly is kUnknown: whether the text added up before the edits since, which
+        // changed only the stretches `edited` ([from, to) from 0, ascending, apart). A Replace All of
+        // many occurrences in one long run then looks at the run again only around them.
+        bool addedUpBeforeEdits = false;
+        std::vector<std::pair<int, int>> edited;
+        void forgetEdits() {
+            addedUpBeforeEdits = false;
+            edited.clear();
+        }
+        void noteEdit(int at, int removed, int inserted);
     };
     // What only runs that lines break inside, or that are typed in, need: widths of parts of the
     // run, replaced in turn, and the advances. Kept apart and made on first need, so that the common

@@ -363,4 +363,57 @@ TEST_F(LineBreakingPropertyTest, AnEditedLongTextAddsUpOnlyWhereItStillMeasuresA
     }
 }
 
+TEST_F(LineBreakingPropertyTest, ARunEditedInManyPlacesBreaksAsOneBrokenBeforeAddingUpWasKnown) {
+    // A long run that adds up, edited in several places after its lines were broken (as Replace All
+    // edits it): each edit may bring in kerned pairs or a ligature, which the run's lines must measure.
+    FTFontMetricsMeasurer fonts;
+    const NeverAddingUpMeasurer before(fonts);
+    const QString base = QStringLiteral("mum nun mun num ").repeated(150);
+    struct Edit {
+        int at;
+        int removed;
+        const char* inserted;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"letters", {{40, 3, "nmu"}, {700, 0, "mmm "}, {1500, 4, ""}, {2300, 1, "u"}}},
+        {"kerned pairs far apart", {{40, 3, "nmu"}, {900, 0, "AVAVAVAVAVAVAVAVAV"}, {1800, 2, "mu"}}},
+        {"kerned pairs at the last edit",
+         {{100, 0, "mm"}, {1200, 4, "nu"}, {2390, 0, "To To To To Ty Ty Wa Wa"}}},
+        {"a ligature between two edits",
+         {{500, 0, "nn"}, {1000, 0, "office affluent difficult "}, {1500, 0, "mm"}}},
+        {"a pair made by deleting", {{600, 0, "T"}, {601, 0, "xo"}, {601, 1, ""}, {1700, 0, "AVAVAVAVAV"}}},
+        {"edits next to one another",
+         {{800, 0, "m"}, {801, 0, "m"}, {802, 0, "AVAVAVAVAVAVAV"}, {790, 3, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(base);
+        r->setFont(QStringLiteral("DejaVu Sans"));
+        r->setFontSize(13);
+        setColumn(260.5);
+        ASSERT_FALSE(composedWith(fonts, {r}).empty());
+        QString text = base;
+        for (const Edit& edit : c.edits) {
+            if (edit.removed > 0) {
+                r->deleteMid(edit.at + 1, edit.at + edit.removed);
+                text.remove(edit.at, edit.removed);
+            }
+            const QString inserted = QString::fromLatin1(edit.inserted);
+            if (!inserted.isEmpty()) {
+                r->insertText(edit.at + r->getStartPosition() - 1, inserted);
+                text.insert(edit.at, inserted);
+            }
+        }
+        ASSERT_EQ(r->getText(false), text);
+        auto fresh = run(text);
+        fresh->setFont(QStringLiteral("DejaVu Sans"));
+        fresh->setFontSize(13);
+        EXPECT_EQ(composedWith(fonts, {r}), composedWith(before, {fresh}));
+    }
+}
+
 } // namespace
