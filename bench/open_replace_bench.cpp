@@ -306,8 +306,8 @@ void closeWindow(docWindow* window) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A status label above a plain-text editor with the comparable colouring, in the editor's font, breaking
-// its lines at the editor's width.
+// A status label above a plain-text editor with the comparable colouring and a live count kept per block,
+// in the editor's font, breaking its lines at the editor's width.
 struct PeerWindow {
     PeerWindow() {
         auto* layout = new QVBoxLayout(&window);
@@ -320,6 +320,7 @@ struct PeerWindow {
         layout->addWidget(status);
         layout->addWidget(edit);
         highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
+        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
         window.resize(kWindowWidth, kWindowHeight);
         window.show();
         // The viewport as wide as the editor's line.
@@ -336,7 +337,7 @@ struct PeerWindow {
 
     void load(const QString& text) {
         edit->setPlainText(text);
-        status->setText(markdownpeer::peerStatus(*edit->document()));
+        status->setText(count->status());
         layOutEverything();
         window.repaint();
     }
@@ -345,6 +346,7 @@ struct PeerWindow {
     QLabel* status = nullptr;
     QPlainTextEdit* edit = nullptr;
     std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
+    std::unique_ptr<markdownpeer::PeerCount> count;
 };
 
 // ---- opening ----
@@ -460,6 +462,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
             ++replaced;
         }
         edit.endEditBlock();
+        peer->status->setText(peer->count->status());
         peer->window.repaint();
 
         state.PauseTiming();
