@@ -7,6 +7,8 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 namespace {
@@ -81,22 +83,38 @@ int FormattedText::replaceOccurrences(const QString& findText, const QString& re
     int replaced = 0;
     int i = from.paragraph;
     int searchFrom = from.offset;
+    // A replacement changes its paragraph only up to the end of what it puts in, which the search
+    // goes on after: the text from there on is the text that followed the occurrence. So each
+    // paragraph's text is taken once, as it was before any replacement in it, and searched with the
+    // offsets shifted by what the replacements put in and took away; a paragraph as long as a whole
+    // file is not copied again for every occurrence in it.
+    QString text;
+    bool textTaken = false;
+    int shift = 0;
+    const QStringMatcher finder(findText, Qt::CaseInsensitive);
     while (i <= endParagraph) {
-        const FTParagraph* paragraph = doc->getParagraph(i);
-        if (!paragraph)
-            break;
-        const qsizetype found = findIn(*paragraph, findText, searchFrom);
-        const int p = static_cast<int>(found);
+        if (!textTaken) {
+            const FTParagraph* paragraph = doc->getParagraph(i);
+            if (!paragraph)
+                break;
+            text = paragraph->getText(true);
+            textTaken = true;
+            shift = 0;
+        }
+        const qsizetype found = finder.indexIn(text, searchFrom - shift);
+        const int p = static_cast<int>(found) + shift;
         if (found < 0 || (i == endParagraph && p + n > endOffset)) {
             ++i;
             searchFrom = 0;
+            textTaken = false;
             continue;
         }
         const FTInsertionOffset matchStart(doc.get(), i, p, false);
         const FTInsertionOffset matchEnd(doc.get(), i, p + n, false);
         doc->selectSegment(matchStart, matchEnd);
+        // The document is composed once, when every occurrence is replaced, not after each.
         if (doc->isSelected()) {
-            doc->deleteSelected();
+            doc->removeSelected();
         } else {
             // The control refuses selections: the occurrence goes all the same.
             doc->deleteSegment(matchStart, matchEnd);
@@ -117,7 +135,10 @@ int FormattedText::replaceOccurrences(const QString& findText, const QString& re
         endParagraph += splits;
         i = after.paragraph;
         searchFrom = after.offset;
+        shift = after.offset - static_cast<int>(found) - n;
     }
+    if (replaced > 0)
+        doc->markAllPagesDirty();
     update(true, true);
     return replaced;
 }

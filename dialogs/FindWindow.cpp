@@ -222,16 +222,22 @@ void FindWindow::pbReplaceAll_Action() {
             const QString before = document->getXML(start, endBefore);
             FTInsertionOffset unset;
             unset.clear();
+            qint32 count = 0;
             {
-                const CountingSuspended suspended;
-                editor.replaceAll(find, tfReplace->text(), unset, unset);
-            }
-            const qint32 count = editor.replaceCount;
-            if (count > 0) {
-                const FTInsertionOffset endAfter = documentEnd(*document);
-                undo->saveContent(QStringLiteral("Replace"), start, endBefore, endAfter, before,
-                                  document->getXML(start, endAfter));
-                editor.callTextChanged();
+                // Every replacement changes the selection; the window counts and enables its menus once,
+                // after the last.
+                const docWindow::EditorChangesHeld held(*parentWindow);
+                {
+                    const CountingSuspended suspended;
+                    editor.replaceAll(find, tfReplace->text(), unset, unset);
+                }
+                count = editor.replaceCount;
+                if (count > 0) {
+                    const FTInsertionOffset endAfter = documentEnd(*document);
+                    undo->saveContent(QStringLiteral("Replace"), start, endBefore, endAfter, before,
+                                      document->getXML(start, endAfter));
+                    editor.callTextChanged();
+                }
             }
             showMessage(QString::number(count) + QStringLiteral(" replacements were made."));
         }

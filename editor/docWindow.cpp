@@ -422,16 +422,33 @@ void docWindow::ftcArea_open() {
 }
 
 void docWindow::ftcArea_TextChanged() {
-    updateWordCount();
     showChanged(true);
+    answerEditorChange();
+}
+
+void docWindow::ftcArea_SelectionChanged() {
+    answerEditorChange();
+}
+
+void docWindow::answerEditorChange() {
+    if (editorChangesHeld > 0) {
+        editorChangedMeanwhile = true;
+        return;
+    }
+    updateWordCount();
     if (App* app = App::instance())
         app->runEnablingPass();
 }
 
-void docWindow::ftcArea_SelectionChanged() {
-    updateWordCount();
-    if (App* app = App::instance())
-        app->runEnablingPass();
+docWindow::EditorChangesHeld::EditorChangesHeld(docWindow& window) : window(&window) {
+    ++window.editorChangesHeld;
+}
+
+docWindow::EditorChangesHeld::~EditorChangesHeld() {
+    if (!window || --window->editorChangesHeld > 0 || !window->editorChangedMeanwhile)
+        return;
+    window->editorChangedMeanwhile = false;
+    window->answerEditorChange();
 }
 
 // ---- Preview ----

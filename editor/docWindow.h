@@ -173,6 +173,20 @@ public:
     void ftcArea_TextChanged();
     void ftcArea_SelectionChanged();
 
+    // While one lives, the window answers its editor's text and selection changes only by marking
+    // itself changed, and counts the words and enables the menus once when the last one goes: an edit
+    // of many steps (Replace All) changes the selection twice for each of them.
+    class EditorChangesHeld {
+    public:
+        explicit EditorChangesHeld(docWindow& window);
+        ~EditorChangesHeld();
+        EditorChangesHeld(const EditorChangesHeld&) = delete;
+        EditorChangesHeld& operator=(const EditorChangesHeld&) = delete;
+
+    private:
+        QPointer<docWindow> window;
+    };
+
 protected:
     // The editor's state that the enabling reads.
     virtual bool caretAtDocumentStart() const;
@@ -214,6 +228,9 @@ private:
     // While the window has no unsaved changes and its file has changed on disk, offers to read it again.
     void offerToReload();
 
+    // Counts the words and runs the menus' enabling pass.
+    void answerEditorChange();
+
     bool unsavedChanges = false;
     // The editor's undo state when the text was last what the file holds, if undo or redo can reach it.
     std::optional<quint64> savedState;
@@ -224,6 +241,9 @@ private:
     FileOnDisk* fileOnDisk = nullptr;
     // A reload is being offered: the changes a program makes in several steps are one question.
     bool offeringReload = false;
+    // EditorChangesHeld alive, and whether a change came meanwhile.
+    int editorChangesHeld = 0;
+    bool editorChangedMeanwhile = false;
     EditorPreferences appliedPreferences;
     MarkdownPreview* preview = nullptr;
     // Hears the editor's events for the window; it lets go of the editor before the editor goes.

@@ -306,6 +306,7 @@ void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
     // the whole document for its dirty paragraphs (which made a Replace All cost the square of the
     // document).
     dirtyIndexes.shift(index, 1);
+    unflaggedForSpelling.shift(index, 1);
     if (pages.size() == 1 && !parentControl->isPageViewMode()) {
         FTPage& page = *pages.front();
         if (page.getParagraphCount() + 1 == getParagraphCount())
@@ -323,6 +324,8 @@ void FTDocument::removeParagraph(int index) {
     paragraphs.erase(static_cast<size_t>(index));
     dirtyIndexes.erase(index);
     dirtyIndexes.shift(index + 1, -1);
+    unflaggedForSpelling.erase(index);
+    unflaggedForSpelling.shift(index + 1, -1);
     // A resize picture whose paragraph left the list can no longer be addressed.
     if (resizeParagraph == paragraph) {
         resizePicture.reset();
@@ -451,6 +454,7 @@ void FTDocument::setDirtyParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         return;
     dirtyIndexes.insert(index);
+    unflaggedForSpelling.insert(index);
     parentControl->paragraphMarkedDirty(index);
     if (paragraphReportsHeld)
         return;
@@ -460,10 +464,12 @@ void FTDocument::setDirtyParagraph(int index) {
 
 void FTDocument::setCleanParagraph(int index) {
     dirtyIndexes.erase(index);
+    unflaggedForSpelling.erase(index);
 }
 
 void FTDocument::clearDirtyParagraphs() {
     dirtyIndexes.clear();
+    unflaggedForSpelling.clear();
 }
 
 QList<int> FTDocument::getDirtyIndexes() const {
@@ -473,11 +479,13 @@ QList<int> FTDocument::getDirtyIndexes() const {
 
 void FTDocument::scanForDirtyParagraphs() {
     dirtyIndexes.clear();
+    unflaggedForSpelling.clear();
     for (int i = 0; i < getParagraphCount(); ++i) {
         FTParagraph& paragraph = *paragraphs[static_cast<size_t>(i)];
         if (!paragraph.isDirty())
             continue;
         dirtyIndexes.insert(i);
+        unflaggedForSpelling.insert(i);
         // A paragraph flagged while its index was stale reached the set under another index.
         for (FTParagraphWatcher* watcher : paragraphWatchers)
             watcher->paragraphChanged(paragraph);
@@ -497,6 +505,7 @@ void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
 void FTDocument::markAllParagraphsDirty() {
     markingEveryParagraph([this] {
         dirtyIndexes.clear();
+        unflaggedForSpelling.clear();
         for (const auto& paragraph : paragraphs)
             paragraph->makeDirty();
     });
@@ -505,6 +514,7 @@ void FTDocument::markAllParagraphsDirty() {
 void FTDocument::markAllParagraphsDirtyForLayout() {
     const QScopedValueRollback<bool> quiet(paragraphReportsHeld, true);
     dirtyIndexes.clear();
+    unflaggedForSpelling.clear();
     for (const auto& paragraph : paragraphs)
         paragraph->makeDirty();
 }
@@ -517,10 +527,13 @@ void FTDocument::reportEveryParagraphChanged() {
 void FTDocument::markDirtyParagraphsForSpellCheck() {
     if (!parentControl->SpellCheckWhileTyping())
         return;
-    dirtyIndexes.forEach([this](int index) {
+    // A paragraph flagged since it was last marked dirty has not changed since: flagged again, it
+    // would come out the same.
+    unflaggedForSpelling.forEach([this](int index) {
         if (FTParagraph* paragraph = getParagraph(index))
             paragraph->makeSpellingDirty();
     });
+    unflaggedForSpelling.clear();
 }
 
 void FTDocument::checkPictureSizes() {

@@ -195,7 +195,10 @@ public:
     virtual bool deleteCharacter(bool forward, FTParagraphPtr& removed);
     // Deletes the text between two ordered positions, across paragraphs.
     virtual void deleteSegment(const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // Deletes the selection, puts the caret at its start and composes.
     virtual void deleteSelected();
+    // The same without composing, for an edit of many steps that composes once when it is done.
+    void removeSelected();
     // One page and one empty paragraph; registries and page set-up stay.
     virtual void deleteAll();
     virtual void deleteParagraph(int id);
@@ -739,6 +742,10 @@ private:
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;
+    // The dirty paragraphs not flagged for spell checking since they were marked dirty: flagging only
+    // those keeps an edit of many steps in as many paragraphs (Replace All) from flagging all of them
+    // again at every step.
+    FTDirtySet unflaggedForSpelling;
     std::vector<FTParagraphWatcher*> paragraphWatchers;
     // While every paragraph is being marked, the watchers are told once at the end instead.
     bool paragraphReportsHeld = false;

@@ -373,6 +373,14 @@ void FTDocument::deleteSegment(const FTInsertionOffset& start, const FTInsertion
 void FTDocument::deleteSelected() {
     if (!isSelected())
         return;
+    removeSelected();
+    compose();
+    markAllPagesDirty();
+}
+
+void FTDocument::removeSelected() {
+    if (!isSelected())
+        return;
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     getSelectionRange(start, end);
@@ -384,8 +392,6 @@ void FTDocument::deleteSelected() {
     deselectAll();
     setResizePicture();
     setInsertionPoint(&caret, false);
-    compose();
-    markAllPagesDirty();
 }
 
 void FTDocument::deleteAll() {

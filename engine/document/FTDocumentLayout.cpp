@@ -116,6 +116,7 @@ void FTDocument::composeParagraphs(int& first, int& last, bool& changed) {
         last = std::max(last, index);
     }
     dirtyIndexes.clear();
+    unflaggedForSpelling.clear();
     if (first == INT_MAX)
         first = 0;
     if (last == -1)

@@ -242,14 +242,23 @@ void FTStyleRun::setText(const QString& newText, int newLength) {
 
 void FTStyleRun::assignText(const QString& newText, int newLength) {
     text = newText;
+    textChanged(newLength);
+}
+
+void FTStyleRun::textChanged(int newLength) {
     // A given length counts characters of the text; it never reaches past the text, so that no
     // measurement or fitting reads beyond it.
-    const int size = static_cast<int>(newText.size());
+    const int size = static_cast<int>(text.size());
     length = newLength < 0 ? size : std::min(newLength, size);
     reset();
-    if (measures && measures->advances)
-        measures->advances->tailOffset = -1;
     saveRun = false;
+}
+
+bool FTStyleRun::textToEdit() {
+    const bool known = advancesFitText();
+    if (measures && measures->advances)
+        measures->advances->text = QString();
+    return known;
 }
 
 QString FTStyleRun::getText(bool) const {
@@ -280,28 +289,13 @@ void FTStyleRun::appendText(const QString& more) {
     setText(text.isEmpty() ? more : text + more, length + static_cast<int>(more.size()));
 }
 
-void FTStyleRun::setPosition(int start) {
-    // A run that moved in its paragraph can no longer reuse the tail cut at its old place.
-    if (start != startPosition && measures && measures->advances)
-        measures->advances->tailOffset = -1;
-    FTObject::setPosition(start);
-}
+// Edits change the text in place: a long run copied whole at every keystroke, or at every
+// occurrence a Replace All replaces in it, would cost each its length.
 
 void FTStyleRun::insertText(int offset, const QString& inserted) {
     const int before = std::clamp(offset - startPosition + 1, 0, static_cast<int>(text.size()));
-    const QString head = text.left(before);
-    Advances& m = advancesMade();
-    QString tail;
-    if (offset == m.tailOffset && startPosition == m.tailStart && m.tail.size() == text.size() - before) {
-        tail = m.tail;
-    } else {
-        tail = text.mid(before);
-        m.tail = tail;
-    }
-    m.tailOffset = offset + static_cast<int>(inserted.size());
-    m.tailStart = startPosition;
-    const bool known = advancesFitText();
-    text = head + inserted + tail;
+    const bool known = textToEdit();
+    text.insert(before, inserted);
     length = static_cast<int>(text.size());
     forgetWidths();
     spliceAdvances(known, before, 0, static_cast<int>(inserted.size()));
@@ -309,18 +303,20 @@ void FTStyleRun::insertText(int offset, const QString& inserted) {
 
 void FTStyleRun::deleteLeft(int position) {
     if (position > 0 && length > 0) {
-        const bool known = advancesFitText();
-        const int size = static_cast<int>(text.size());
-        assignText(text.mid(position - 1), -1);
-        spliceAdvances(known, 0, size - static_cast<int>(text.size()), 0);
+        const bool known = textToEdit();
+        const int removed = std::min(position - 1, static_cast<int>(text.size()));
+        text.remove(0, removed);
+        textChanged(-1);
+        spliceAdvances(known, 0, removed, 0);
     }
 }
 
 void FTStyleRun::deleteRight(int count) {
     if (length > 0 && getLength() >= count && count >= 0) {
-        const bool known = advancesFitText();
+        const bool known = textToEdit();
         const int size = static_cast<int>(text.size());
-        assignText(text.left(count), count);
+        text.truncate(count);
+        textChanged(count);
         spliceAdvances(known, static_cast<int>(text.size()), size - static_cast<int>(text.size()), 0);
     }
 }
@@ -330,10 +326,9 @@ void FTStyleRun::deleteMid(int first, int last) {
     const int to = std::min(last, static_cast<int>(text.size()));
     if (to < from)
         return;
-    const bool known = advancesFitText();
-    QString t = text;
-    t.remove(from - 1, to - from + 1);
-    assignText(t, -1);
+    const bool known = textToEdit();
+    text.remove(from - 1, to - from + 1);
+    textChanged(-1);
     spliceAdvances(known, from - 1, to - from + 1, 0);
 }
 
@@ -341,10 +336,9 @@ void FTStyleRun::deleteText(int position) {
     const int at = position - startPosition + 1;
     if (at < 1 || at > text.size())
         return;
-    const bool known = advancesFitText();
-    QString t = text;
-    t.remove(at - 1, 1);
-    assignText(t, -1);
+    const bool known = textToEdit();
+    text.remove(at - 1, 1);
+    textChanged(-1);
     spliceAdvances(known, at - 1, 1, 0);
 }
 
@@ -788,10 +782,28 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
     double w = 0.0;
     if (findMeasuredWidth(first, last, w))
         return w;
-    const QString piece = getText(first, last);
-    w = piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
+    // Composition measures at the scale of 1, where the run's advances are known. Breaking lines
+    // finds out whether a run adds up (seekByAdvances, learnAddingUp), where it would otherwise
+    // measure its parts again and again; a width asked for once (a whole run, the caret's place) is
+    // measured where that is not known.
+    if (scale == 1.0 && first >= 1 && first <= last && last <= length && addsUpKnown()) {
+        w = summedWidth(first, last);
+    } else {
+        const QString piece = getText(first, last);
+        w = piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
+    }
     rememberWidth(first, last, w);
     return w;
+}
+
+// The width measuring gives the characters first .. last of a run that measures as its advances add
+// up: their sum, rounded down to whole pixels as measured widths are.
+double FTStyleRun::summedWidth(int first, int last) {
+    const std::vector<float>& single = singleAdvances();
+    double sum = 0.0;
+    for (int i = first - 1; i < last; ++i)
+        sum += static_cast<double>(single[static_cast<size_t>(i)]);
+    return std::floor(sum);
 }
 
 FTStyleRun::Measures& FTStyleRun::measuresMade() {
@@ -877,8 +889,115 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
         m.single.resize(count);
         for (size_t i = 0; i < count; ++i)
             m.single[i] = static_cast<float>(std::max(single[i], 0.0));
+        m.addsUpExactly = Advances::kUnknown;
+        m.forgetEdits();
     }
     return m.single;
+}
+
+bool FTStyleRun::measuresAsAdvances() {
+    singleAdvances();
+    Advances& m = *measures->advances;
+    if (m.addsUpExactly < 0) {
+        const QStringView measured = QStringView(text).left(length);
+        const bool addsUp = m.addsUpExactly == Advances::kUnknown && m.addedUpBeforeEdits
+                                ? measurer().measuresAsAdvancesAround(measured, m.font, 1.0, m.edited)
+                                : measurer().measuresAsAdvances(measured, m.font, 1.0);
+        m.addsUpExactly = addsUp ? 1 : 0;
+        m.forgetEdits();
+    }
+    return m.addsUpExactly == 1;
+}
+
+void FTStyleRun::Advances::noteEdit(int at, int removed, int inserted) {
+    const bool addedUp = addsUpExactly == 1 || (addsUpExactly == kUnknown && addedUpBeforeEdits);
+    addsUpExactly = kUnknown;
+    if (!addedUp) {
+        forgetEdits();
+        return;
+    }
+    // Where the stretches edited before stand in the new text: a place in the removed characters goes
+    // to the edit's start.
+    const int delta = inserted - removed;
+    auto moved = [&](int place) { return place < at ? place : (place < at + removed ? at : place + delta); };
+    // Edits closer than this are one stretch: the measurer looks this far around each anyway.
+    constexpr int kNear = 128;
+    std::pair<int, int> added{at, at + inserted};
+    std::vector<std::pair<int, int>> kept;
+    kept.reserve(edited.size() + 1);
+    bool placed = false;
+    for (const auto& [from, to] : edited) {
+        const std::pair<int, int> stretch{moved(from), std::max(moved(to), moved(from))};
+        if (stretch.second + kNear < added.first) {
+            kept.push_back(stretch);
+        } else if (added.second + kNear < stretch.first) {
+            if (!placed) {
+                kept.push_back(added);
+                placed = true;
+            }
+            kept.push_back(stretch);
+        } else {
+            added = {std::min(added.first, stretch.first), std::max(added.second, stretch.second)};
+        }
+    }
+    if (!placed)
+        kept.push_back(added);
+    // Edits all over the run: it is shaped whole again.
+    constexpr size_t kMostEdits = 4096;
+    if (kept.size() > kMostEdits) {
+        forgetEdits();
+        return;
+    }
+    edited = std::move(kept);
+    addedUpBeforeEdits = true;
+}
+
+bool FTStyleRun::addsUpKnown() {
+    return advancesFitText() && measures->advances->addsUpExactly == 1;
+}
+
+void FTStyleRun::learnAddingUp(FTStyleRun* const* runs, size_t count) {
+    // Empty runs neither start nor part a group.
+    auto unknown = [](FTStyleRun* run) {
+        // A run edited since it added up is asked alone, around its edits.
+        return run->length > 0 &&
+               !(run->advancesFitText() && (run->measures->advances->addsUpExactly != Advances::kUnknown ||
+                                            run->measures->advances->addedUpBeforeEdits));
+    };
+    size_t i = 0;
+    while (i < count) {
+        FTStyleRun* first = runs[i];
+        if (!first || !unknown(first)) {
+            ++i;
+            continue;
+        }
+        const FTFontDescription font = measuringFont(first->fontDescription(), 1.0);
+        const FTTextMeasurer* measurer = &first->measurer();
+        size_t end = i + 1;
+        int grouped = 1;
+        for (; end < count && runs[end]; ++end) {
+            FTStyleRun* run = runs[end];
+            if (run->length == 0)
+                continue;
+            if (!unknown(run) || &run->measurer() != measurer ||
+                !sameFont(measuringFont(run->fontDescription(), 1.0), font))
+                break;
+            ++grouped;
+        }
+        if (grouped > 1) {
+            QString joined;
+            for (size_t k = i; k < end; ++k)
+                joined += QStringView(runs[k]->text).left(runs[k]->length);
+            const bool addsUp = measurer->measuresAsAdvances(joined, font, 1.0);
+            for (size_t k = i; k < end; ++k) {
+                if (runs[k]->length == 0)
+                    continue;
+                runs[k]->singleAdvances();
+                runs[k]->measures->advances->addsUpExactly = addsUp ? 1 : Advances::kGroupOtherwise;
+            }
+        }
+        i = end;
+    }
 }
 
 // The text changed from index `at` (from 0): `removed` characters gave way to `inserted` ones.
@@ -895,8 +1014,13 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
         at + inserted > size) {
         std::vector<float>().swap(m.single);
         m.text.clear();
+        m.addsUpExactly = Advances::kUnknown;
+        m.forgetEdits();
         return;
     }
+    // The edited text is shaped anew where it is asked about: where it added up before, only around
+    // the edits.
+    m.noteEdit(at, removed, inserted);
     const auto place = m.single.begin() + at;
     if (removed > inserted) {
         m.single.erase(place, place + (removed - inserted));
@@ -1066,6 +1190,15 @@ int FTStyleRun::seekByAdvances(int first, int width) {
     double sum = 0.0;
     while (lo < length && sum + static_cast<double>(single[static_cast<size_t>(lo)]) < limit)
         sum += static_cast<double>(single[static_cast<size_t>(lo++)]);
+    // Where the run measures as its advances add up, the sum is what measuring would find: the text up
+    // to lo fits and one character more does not; a place between the halves of a surrogate pair is
+    // measured with the whole pair, which does not fit.
+    if (measuresAsAdvances()) {
+        if (lo >= first && lo < length && lo < text.size() && text.at(lo - 1).isHighSurrogate() &&
+            text.at(lo).isLowSurrogate())
+            --lo;
+        return lo;
+    }
 
     // A text is measured up to whole characters: half of a surrogate pair measures as a character of
     // its own, often wider than the pair, and would end the search at a place that depends on where

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class FTParagraphStyle;
@@ -50,7 +51,6 @@ public:
     void removeLineEndings();
     bool isEmpty(bool strict) const override;
     std::vector<std::shared_ptr<FTObject>> splitOnTabs() const;
-    void setPosition(int start) override;
 
     // Case changes.
     void changeToLowerCase();
@@ -122,6 +122,15 @@ public:
     // stopAbove (then some sum above it): without keeping them. They bound the measured width only
     // where breaksByAdvances(first) holds.
     double summedAdvances(int first, double stopAbove);
+    // Whether the widths of the run's parts at the scale of 1 are what the advances of their characters
+    // add up to, as the measurer finds from shaping the run's text once: then no part is measured
+    // alone, neither to break lines nor to draw.
+    bool measuresAsAdvances();
+    // Learns measuresAsAdvances of runs side by side in one font together, from one shaping of their
+    // texts joined: where the joined text measures as its advances add up, so does every stretch of
+    // each run. A run whose group does not is asked alone when it is measured. A null entry stands
+    // for an item that is no run and parts the groups.
+    static void learnAddingUp(FTStyleRun* const* runs, size_t count);
     // Whether the summed advances from `first` to the end, at the scale of 1, pass the width: only
     // for runs whose widths add up, where they tell that measuring the rest would most likely find
     // it too wide.
@@ -171,8 +180,16 @@ private:
     const std::vector<float>& singleAdvances();
     bool advancesFitText();
     void assignText(const QString& newText, int newLength);
+    // What a new text resets, after the text changed in place.
+    void textChanged(int newLength);
+    // Before the text changes in place: whether the advances fitted it; they let go of it, so that
+    // the change does not copy it.
+    bool textToEdit();
     void spliceAdvances(bool known, int at, int removed, int inserted);
     int seekByAdvances(int first, int width);
+    double summedWidth(int first, int last);
+    // Whether measuresAsAdvances is known to hold, without asking the measurer.
+    bool addsUpKnown();
     int seekByMeasuring(int first, int width);
     double getOriginalAscent(double scale);
     double getOriginalDescent(double scale);
@@ -188,10 +205,10 @@ private:
         int last = 0;
         int width = 0;
     };
-    // What breaking lines inside the run and typing in it use: the summed advances of its characters
-    // and the tail cut off at the last insertion. A short run gives them back once its paragraph is
-    // composed (summing them again is a table lookup per character); a long run keeps them, so that
-    // a keystroke does not sum them all again.
+    // What breaking lines inside the run and typing in it use: the summed advances of its
+    // characters. A short run gives them back once its paragraph is composed (summing them again is a
+    // table lookup per character); a long run keeps them, so that a keystroke does not sum them all
+    // again.
     struct Advances {
         // single[i]: the advance of character i + 1 on its own at the scale of 1, measured with
         // `measurer` in `font` for `text` (which shares the run's text while it is unchanged); empty
@@ -201,11 +218,21 @@ private:
         QString text;
         FTFontDescription font;
         const FTTextMeasurer* measurer = nullptr;
-        QString tail;
-        int tailOffset = -1;
-        // The start position the run had when tailOffset was set: a cached tail is valid only
-        // while the run has not moved in its paragraph.
-        int tailStart = 0;
+        // Whether the measurer finds that `text` measures as `single` adds up: 1 or 0; kUnknown until
+        // asked, kGroupOtherwise when the run's group did not but the run alone is not yet asked.
+        std::int8_t addsUpExactly = kUnknown;
+        static constexpr std::int8_t kUnknown = -1;
+        static constexpr std::int8_t kGroupOtherwise = -2;
+        // While addsUpExactly is kUnknown: whether the text added up before the edits since, which
+        // changed only the stretches `edited` ([from, to) from 0, ascending, apart). A Replace All of
+        // many occurrences in one long run then looks at the run again only around them.
+        bool addedUpBeforeEdits = false;
+        std::vector<std::pair<int, int>> edited;
+        void forgetEdits() {
+            addedUpBeforeEdits = false;
+            edited.clear();
+        }
+        void noteEdit(int at, int removed, int inserted);
     };
     // What only runs that lines break inside, or that are typed in, need: widths of parts of the
     // run, replaced in turn, and the advances. Kept apart and made on first need, so that the common

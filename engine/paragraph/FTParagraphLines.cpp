@@ -103,6 +103,32 @@ bool restClearlyNarrowerThan(const FTParagraph::ItemList& items, int from, int f
     return true;
 }
 
+// Runs of one font side by side learn together, from one shaping of their texts, whether their
+// widths are what the advances of their characters add up to, rather than each being measured on its
+// own, and parts of it again and again, as lines are broken. A paragraph whose runs' advances add up
+// to less than its first line is most likely one line long, whose runs are measured once each.
+void learnWhichRunsAddUp(const FTParagraph::ItemList& items, double firstLineWidth) {
+    if (items.size() < 2)
+        return;
+    double sum = 0.0;
+    for (const auto& item : items) {
+        FTStyleRun* run = asRun(item.get());
+        if (!run) {
+            sum = firstLineWidth;
+            break;
+        }
+        sum += run->summedAdvances(1, firstLineWidth - sum);
+        if (!(sum < firstLineWidth))
+            break;
+    }
+    if (sum < firstLineWidth)
+        return;
+    FTSmallVector<FTStyleRun*, 8> runs;
+    for (const auto& item : items)
+        runs.push_back(asRun(item.get()));
+    FTStyleRun::learnAddingUp(runs.data(), runs.size());
+}
+
 } // namespace
 
 // ---- composition ----
@@ -189,6 +215,8 @@ void FTParagraph::composeLines() {
         return true;
     };
     size_t trimmedUpTo = 0;
+    if (!singleView)
+        learnWhichRunsAddUp(items, std::max(layout.firstLineWidth, kMinimumLineWidth));
     if (singleView) {
         lines.clear();
         int offset = 1;

@@ -63,6 +63,12 @@ FTCUndoContent::FTCUndoContent(FTCUndoManager* manager, const QString& name, con
     startPosition = start.clone();
     endPosition = endBefore.clone();
     newEndPosition = endAfter.clone();
+}
+
+void FTCUndoContent::readEnds() {
+    if (endsRead)
+        return;
+    endsRead = true;
     // The XML itself tells how far each state reaches, whatever range the caller passed for it.
     if (doc) {
         const FTInsertionOffset beforeEnd = fragmentEnd(*doc, startPosition, originalContent);
@@ -72,6 +78,11 @@ FTCUndoContent::FTCUndoContent(FTCUndoManager* manager, const QString& name, con
         if (afterEnd.isSet())
             newEndPosition = afterEnd;
     }
+}
+
+void FTCUndoContent::aboutToReplay(bool undoing) {
+    readEnds();
+    FTCUndoBase::aboutToReplay(undoing);
 }
 
 void FTCUndoContent::changeContent(const QString& xml, const FTInsertionOffset& currentEnd,
@@ -95,10 +106,12 @@ FTCUndoBase::Span FTCUndoContent::spanAfter() const {
 }
 
 void FTCUndoContent::undo() {
+    readEnds();
     changeContent(originalContent, newEndPosition, endPosition);
 }
 
 void FTCUndoContent::redo() {
+    readEnds();
     changeContent(newContent, endPosition, newEndPosition);
 }
 

@@ -23,8 +23,12 @@ public:
 
     void redo() override;
     void undo() override;
+    void aboutToReplay(bool undoing) override;
 
-    FTInsertionOffset getNewEndPosition() const { return newEndPosition; }
+    FTInsertionOffset getNewEndPosition() {
+        readEnds();
+        return newEndPosition;
+    }
 
 protected:
     Span spanBefore() const override;
@@ -33,10 +37,15 @@ protected:
 private:
     void changeContent(const QString& xml, const FTInsertionOffset& currentEnd,
                        const FTInsertionOffset& resultEnd);
+    // Corrects the ends to the extents of the XML, once, when a replay first needs them: reading the
+    // XML of a whole document twice would cost a command that records it (Replace All) as much as
+    // writing it.
+    void readEnds();
 
     FTInsertionOffset newEndPosition;
     QString newContent;
     QString originalContent;
+    bool endsRead = false;
 };
 
 // A change of paragraph attributes over whole paragraphs, completed after the change.

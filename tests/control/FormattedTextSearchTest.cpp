@@ -136,3 +136,99 @@ TEST_F(SearchTest, ReplaceAllLeavesUndoAndTextChangedToItsCaller) {
     control->replaceAll(QStringLiteral("two"), QStringLiteral("2"), none(), none());
     EXPECT_EQ(texts(), QStringList{QStringLiteral("1 2 1")});
 }
+
+namespace {
+
+// Replace All as its steps are written, searching each paragraph's text anew for every occurrence and
+// composing the document after each replacement: what replacing all at once must give.
+void replaceOneAfterAnother(FormattedText& control, const QString& find, const QString& replacement,
+                            const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    FTDocument& doc = *control.getDoc();
+    const int last = doc.getParagraphCount() - 1;
+    const FTInsertionOffset from = start.isSet() ? start : FTInsertionOffset(&doc, 0, 0, false);
+    const FTInsertionOffset to =
+        end.isSet() ? end : FTInsertionOffset(&doc, last, doc.getParagraph(last)->getLength(), false);
+    const int n = static_cast<int>(find.size());
+    int endParagraph = to.paragraph;
+    int endOffset = to.offset;
+    int i = from.paragraph;
+    int searchFrom = from.offset;
+    while (i <= endParagraph) {
+        const int p = static_cast<int>(
+            doc.getParagraph(i)->getText(true).indexOf(find, searchFrom, Qt::CaseInsensitive));
+        if (p < 0 || (i == endParagraph && p + n > endOffset)) {
+            ++i;
+            searchFrom = 0;
+            continue;
+        }
+        doc.selectSegment(FTInsertionOffset(&doc, i, p, false), FTInsertionOffset(&doc, i, p + n, false));
+        doc.deleteSelected();
+        doc.insertString(replacement, nullptr);
+        const FTInsertionOffset after = doc.getInsertionOffset();
+        if (i == endParagraph)
+            endOffset = after.offset + (endOffset - (p + n));
+        endParagraph += after.paragraph - i;
+        i = after.paragraph;
+        searchFrom = after.offset;
+    }
+    control.update(true, true);
+}
+
+} // namespace
+
+TEST_F(SearchTest, ReplaceAllGivesWhatReplacingOneOccurrenceAfterAnotherGives) {
+    // Runs of several looks (bold, italic, another font, a link), tabs, occurrences inside runs, across
+    // their ends, at the ends of paragraphs, next to one another, and many in one paragraph.
+    auto styled = [](FormattedText& c) {
+        c.selectSegment(0, 4, 0, 9);
+        c.changeBoldStyle();
+        c.selectSegment(0, 12, 0, 20);
+        c.changeItalicStyle();
+        c.selectSegment(1, 0, 1, 6);
+        c.changeFont(QStringLiteral("Liberation Serif"));
+        c.selectSegment(1, 10, 1, 16);
+        c.changeHyperLink(QStringLiteral("http://example.org/"), false);
+        c.selectSegment(2, 2, 2, 30);
+        c.changeUnderlineStyle();
+        c.deselectAll();
+    };
+    const QString text = QStringLiteral("abababab cat ab\tab xab\r"
+                                        "catab abab catcat ab\r"
+                                        "ab") +
+                         QStringLiteral(" ab cat").repeated(60) + QStringLiteral("\rlast ab");
+    struct Case {
+        const char* find;
+        const char* replacement;
+        int startParagraph, startOffset, endParagraph, endOffset; // -1: no bound
+    };
+    const Case cases[] = {
+        {"ab", "x", -1, 0, -1, 0},     {"AB", "longer text", -1, 0, -1, 0}, {"ab", "", -1, 0, -1, 0},
+        {"cat", "c\tt", -1, 0, -1, 0}, {"ab", "a\rb", -1, 0, -1, 0},        {"b c", "B-C", -1, 0, -1, 0},
+        {"ba", "ab", 0, 3, 2, 40},     {"cat", "dog", 1, 2, 1, 15},         {"t ab", "", -1, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.find) + " by " + c.replacement;
+        CountingControl all;
+        CountingControl each;
+        for (FormattedText* one : {static_cast<FormattedText*>(&all), static_cast<FormattedText*>(&each)}) {
+            openLike(*one, measurer);
+            one->setText(text);
+            styled(*one);
+        }
+        ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML());
+        auto bound = [](FormattedText& one, int paragraph, int offset) {
+            FTInsertionOffset position;
+            position.clear();
+            return paragraph < 0 ? position : one.getDoc()->newInsertionOffset(paragraph, offset);
+        };
+        all.replaceAll(QString::fromUtf8(c.find), QString::fromUtf8(c.replacement),
+                       bound(all, c.startParagraph, c.startOffset), bound(all, c.endParagraph, c.endOffset));
+        replaceOneAfterAnother(each, QString::fromUtf8(c.find), QString::fromUtf8(c.replacement),
+                               bound(each, c.startParagraph, c.startOffset),
+                               bound(each, c.endParagraph, c.endOffset));
+        EXPECT_GT(all.replaced, 0) << name;
+        EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
+        EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+        EXPECT_FALSE(all.getDoc()->isSelected()) << name;
+    }
+}

@@ -235,6 +235,47 @@ TEST_F(FindAndReplace, ReplaceAllCountsAndIsOneUndoStep) {
     EXPECT_EQ(text(), QStringLiteral("nothing here"));
 }
 
+TEST_F(FindAndReplace, ReplaceAllIsOneExactStepAndTheWindowAnswersItOnce) {
+    // Occurrences in coloured Markdown, at the ends of paragraphs, next to one another and many in one
+    // long paragraph. Undo gives the text back, redo the replaced one (the colouring is made again
+    // after each, and may put a colour of the plain text on another run than before).
+    const QString texts[] = {
+        QStringLiteral(
+            "# A cat heading\r*cat* and `cat` and [cat](http://cat.org/cat)\r> cat quote\r\tcat\tcatcat"),
+        QStringLiteral("Plain prose with a cat, ").repeated(400) + QStringLiteral("**cat**"),
+        QStringLiteral("cat\rno\rCAT\r\rcAt"),
+    };
+    activate();
+    auto* probe = new QLineEdit(window->centralWidget());
+    probe->show();
+    probe->setFocus();
+    ASSERT_EQ(window->focusWidget(), probe);
+    int passes = 0;
+    app->menus().setEnabler(probe, [&] { ++passes; });
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        load(text);
+        const QStringList before = paragraphs(window);
+        QStringList expected = text.split(QChar(13));
+        for (QString& paragraph : expected)
+            paragraph.replace(QStringLiteral("cat"), QStringLiteral("lion"), Qt::CaseInsensitive);
+        find->tfFind->setText(QStringLiteral("cat"));
+        find->tfReplace->setText(QStringLiteral("lion"));
+        passes = 0;
+        find->pbReplaceAll_Action();
+        EXPECT_EQ(passes, 1) << "one enabling pass, whatever the count";
+        EXPECT_EQ(paragraphs(window), expected);
+        EXPECT_EQ(window->ftcArea->getUndoManager()->getUndoName(), QStringLiteral("Replace"));
+        window->ftcArea->_EditUndo_Action();
+        EXPECT_EQ(paragraphs(window), before);
+        window->ftcArea->_EditRedo_Action();
+        EXPECT_EQ(paragraphs(window), expected);
+        window->ftcArea->_EditUndo_Action();
+        EXPECT_EQ(paragraphs(window), before);
+    }
+    delete probe;
+}
+
 class FindWithoutDocuments : public app_test::AppTest {};
 
 TEST_F(FindWithoutDocuments, EverythingIsDisabledAndDoesNothing) {

@@ -356,6 +356,32 @@ TEST_F(DocumentWindow, TheStatusLabelCountsAsTheTextAndSelectionChange) {
     EXPECT_EQ(docWindow::guesstimatePages(QStringLiteral("[Figure 1] [Figure 2]"), 1000), 3);
 }
 
+TEST_F(DocumentWindow, EditorChangesHeldAreAnsweredOnceTheLastHoldEnds) {
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+    docWindow* window = openFile(QStringLiteral("doc.md"), "one two\nthree");
+    const auto status = [&] { return window->status->getText(); };
+    const QString counted = status();
+    QAction* bold = app->menus().item(QStringLiteral("FormatBold"));
+    app->runEnablingPass();
+    ASSERT_FALSE(bold->isEnabled());
+    {
+        const docWindow::EditorChangesHeld outer(*window);
+        {
+            const docWindow::EditorChangesHeld inner(*window);
+            type(window, QStringLiteral("four "));
+            doc(window).selectSegment(0, 0, 0, 4);
+            // The window still knows it changed.
+            EXPECT_TRUE(window->contentsChanged());
+        }
+        EXPECT_EQ(status(), counted);
+        EXPECT_FALSE(bold->isEnabled());
+    }
+    const QString lineEnd = vorlLibrary::platformLineEnding();
+    EXPECT_EQ(status(),
+              QStringLiteral("\tChars\tWords\tParas\tPages") + lineEnd + QStringLiteral("(\t4\t1\t1\t1\t)"));
+    EXPECT_TRUE(bold->isEnabled());
+}
+
 // Opening counts the text once; the first key then counts the paragraph it changed, as every other key does.
 TEST_F(DocumentWindow, TheFirstKeyAfterOpeningCountsOnlyTheParagraphItChanged) {
     app->prefs->setBoolean(QStringLiteral("livewordcount"), true);

@@ -409,6 +409,43 @@ TEST_F(FTDocumentDirtyTest, SpellCheckMarkingFollowsTheControlSwitch) {
     EXPECT_TRUE(doc->getParagraph(1)->isSpellingDirty());
 }
 
+TEST_F(FTDocumentDirtyTest, SpellCheckMarkingFlagsTheParagraphsChangedSinceTheLastMarkingWhereverTheyMoved) {
+    // Each marking flags the paragraphs marked changed since the one before, as they stand then;
+    // paragraphs listed or removed in front of a changed one take it to another index meanwhile. (An
+    // edit of the text flags its own paragraph; a change of look only marks it changed.)
+    control.spellCheckWhileTyping = true;
+    setParagraphs({"one", "two", "three", "four", "five"});
+    doc->compose();
+    auto flagged = [&] {
+        QStringList names;
+        for (int i = 0; i < doc->getParagraphCount(); ++i)
+            if (doc->getParagraph(i)->isSpellingDirty())
+                names << doc->getParagraph(i)->getText(false);
+        return names;
+    };
+    ASSERT_EQ(flagged(), QStringList());
+    // "three" is marked changed; a Return in front of it moves it one down, and the Return's marking
+    // flags it where it stands then.
+    doc->getParagraph(2)->makeDirty();
+    ASSERT_EQ(flagged(), QStringList());
+    doc->setInsertionPoint(0, 3, false);
+    doc->insertString(QStringLiteral("\r"), nullptr);
+    ASSERT_EQ(texts(), (QStringList{"one", "", "two", "three", "four", "five"}));
+    EXPECT_TRUE(flagged().contains(QStringLiteral("three")))
+        << flagged().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(flagged().contains(QStringLiteral("four")));
+    doc->compose();
+    for (int i = 0; i < doc->getParagraphCount(); ++i)
+        doc->getParagraph(i)->spellCheckParagraph(false);
+    // "five" is marked changed; then a deletion from the end of "one" into "two" takes the empty
+    // paragraph from in front of it and joins "two" to "one".
+    doc->getParagraph(5)->makeDirty();
+    doc->deleteSegment(doc->newInsertionOffset(0, 3), doc->newInsertionOffset(2, 0));
+    doc->markDirtyParagraphsForSpellCheck();
+    ASSERT_EQ(texts(), (QStringList{"onetwo", "three", "four", "five"}));
+    EXPECT_EQ(flagged(), (QStringList{"onetwo", "five"}));
+}
+
 TEST_F(FTDocumentDirtyTest, TimerWalksEveryParagraphAndRestartsOnceWhenAskedDuringAWalk) {
     setParagraphs({"a", "b", "c"});
     FTSpellCheckTimer* timer = doc->getSpellCheckTimer();

@@ -1,0 +1,419 @@
+// Runs whose text measures as the advances of its characters add up are broken into lines and measured
+// by adding, without measuring each stretch tried: random paragraphs (runs of mixed looks, tabs, long
+// words, arrows, trade marks, emoji, right-to-left words, combining marks) are composed that way and by measuring every stretch, and every
+// line comes out the same. A measurer may say so of a text only where it holds for every stretch of it.
+
+#include "LayoutTestSupport.h"
+
+#include "engine/foundation/FTTextMeasurer.h"
+#include "support/MeasuringOnlyMeasurer.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <random>
+
+namespace {
+
+// What a composition gives each line: where it starts, how long it is, its measures.
+struct ComposedLine {
+    int offset;
+    int length;
+    double width;
+    double height;
+    double ascent;
+    bool operator==(const ComposedLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ComposedLine& line) {
+    return out << "{" << line.offset << "+" << line.length << ", w " << line.width << ", h " << line.height
+               << ", a " << line.ascent << "}";
+}
+
+// Widths that follow each run's look (the size scales a character, bold widens it by a tenth), in 64ths
+// of a pixel as the installed fonts' are, with kerned pairs: "Va" and "To" 4 pixels narrower, "f)" 2
+// wider. It says that a text measures as its advances add up exactly where the text holds none of those
+// pairs.
+class PairKerningMeasurer : public FixedWidthMeasurer {
+public:
+    static double advanceOf(QChar c, const FTFontDescription& font) {
+        double w = 10.0;
+        switch (c.unicode()) {
+        case 'i':
+        case 'l':
+        case '.':
+        case ' ':
+            w = 4.0;
+            break;
+        case 'm':
+        case 'w':
+        case 'M':
+        case 'W':
+            w = 14.0;
+            break;
+        case 0x2192: // an arrow
+            w = 11.5;
+            break;
+        default:
+            break;
+        }
+        return std::round(w * font.size / 12.0 * (font.bold ? 1.1 : 1.0) * 64.0) / 64.0;
+    }
+    static double kerning(QChar before, QChar after) {
+        const QString pair = QString(before) + after;
+        if (pair == QLatin1String("Va") || pair == QLatin1String("To"))
+            return -4.0;
+        if (pair == QLatin1String("f)"))
+            return 2.0;
+        return 0.0;
+    }
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            w += advanceOf(text.at(i), font) + (i > 0 ? kerning(text.at(i - 1), text.at(i)) : 0.0);
+        return w * scale;
+    }
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = advanceOf(text[i], font) * scale;
+    }
+    bool measuresAsAdvances(QStringView text, const FTFontDescription&, double) const override {
+        ++asked;
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (kerning(text[i - 1], text[i]) != 0.0)
+                return false;
+        }
+        return true;
+    }
+
+    mutable int asked = 0;
+};
+
+class LineBreakingPropertyTest : public LayoutTest {
+protected:
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    template <class T, size_t N> const T& pick(const T (&choices)[N]) {
+        return choices[static_cast<size_t>(uniform(0, static_cast<int>(N) - 1))];
+    }
+
+    // Words of prose, kerned pairs, long words, arrows, trade marks and emoji, with one blank or more
+    // between them; with `joining`, also words of scripts whose letters take other forms beside one
+    // another (a text of them may measure narrower with a character more), right-to-left words and
+    // combining marks.
+    QString randomText(int words) {
+        static const char* const vocabulary[] = {
+            "Vast",  "offers",  "To",      "fix", "(stuff)", "in",     "a",       "tall", "wall", "efficient",
+            "mill",  "Toward",  "Vanity",  "i",   "lily.",   "of)",    "AVATAR",  "Ty",   "Wa",   "office",
+            "words", "go",      "on,",     "and", "then",    "stop.",  "\u2192",  "x\u2192y", "mark\u2122",
+            "\u2264", "caf\u00e9", "na\u00efve", "\u2014", "\u00bd", "\U0001F600", "smile\U0001F600",
+            "Antidisestablishmentarianism", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+            "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+            "(λόγος)", "слово,", "漢字",
+        };
+        static const char* const joining[] = {
+            "שלום", "(עברית)", "مرحبا", "(العربية)", "e\u0301te\u0301", "n\u0303o\u0308", "a\u20dd",
+            "\U0001F44D\U0001F3FD", "\u200dx", "x\u200fy",
+        };
+        QString text;
+        for (int i = 0; i < words; ++i) {
+            if (i > 0)
+                text += QString(uniform(0, 5) == 0 ? uniform(2, 4) : 1, QLatin1Char(' '));
+            text += QString::fromUtf8(withJoining && uniform(0, 3) == 0 ? pick(joining) : pick(vocabulary));
+        }
+        return text;
+    }
+
+    // A paragraph of runs of random looks in the given families, with a tab now and then.
+    FTParagraph::ItemList randomParagraph(const QStringList& families) {
+        FTParagraph::ItemList items;
+        const int runs = uniform(1, 6);
+        for (int i = 0; i < runs; ++i) {
+            if (i > 0 && uniform(0, 4) == 0)
+                items.push_back(tab());
+            auto r = run(randomText(uniform(1, uniform(0, 3) == 0 ? 60 : 12)));
+            r->setFont(families.at(uniform(0, static_cast<int>(families.size()) - 1)));
+            static const int sizes[] = {9, 12, 12, 14, 18};
+            r->setFontSize(pick(sizes));
+            r->bold = uniform(0, 3) == 0;
+            r->italic = uniform(0, 4) == 0;
+            items.push_back(r);
+        }
+        return items;
+    }
+
+    std::vector<ComposedLine> composedWith(const FTTextMeasurer& measurer, const FTParagraph::ItemList& items) {
+        control.measurer = &measurer;
+        compose(items);
+        EXPECT_TRUE(linesCoverParagraph(*p));
+        std::vector<ComposedLine> out;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            FTLine& line = *p->getLine(i);
+            out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0), line.getHeight(1.0),
+                           line.getAscent(1.0)});
+        }
+        return out;
+    }
+
+    // Composes `paragraphs` random paragraphs, each at a random column and alignment, with fresh runs
+    // with `reference` and with `measurer`; answers how many compositions broke lines.
+    int compareCompositions(const FTTextMeasurer& measurer, const FTTextMeasurer& reference,
+                            const QStringList& families, int paragraphs) {
+        int wrapped = 0;
+        for (int n = 0; n < paragraphs; ++n) {
+            const unsigned seed = random();
+            auto paragraph = [&] {
+                std::mt19937 kept = random;
+                random.seed(seed);
+                FTParagraph::ItemList items = randomParagraph(families);
+                random = kept;
+                return items;
+            };
+            static const int alignments[] = {AlignmentLeft, AlignmentLeft, AlignmentCenter, AlignmentRight};
+            p->setAlignment(pick(alignments));
+            const double column = uniform(0, 5) == 0 ? uniform(2, 40) : uniform(60, 800) + uniform(0, 9) / 10.0;
+            setColumn(column);
+            const std::vector<ComposedLine> expected = composedWith(reference, paragraph());
+            wrapped += expected.size() > 1 ? 1 : 0;
+            const std::vector<ComposedLine> composed = composedWith(measurer, paragraph());
+            if (composed != expected) {
+                size_t line = 0;
+                while (line < composed.size() && line < expected.size() && composed[line] == expected[line])
+                    ++line;
+                ADD_FAILURE() << "paragraph " << n << " (seed " << seed << ") in " << column << " pixels: \""
+                              << p->getText(true).toStdString() << "\"\nline " << line << " of "
+                              << composed.size() << ": "
+                              << (line < composed.size() ? ::testing::PrintToString(composed[line]) : "none")
+                              << ", with the reference: "
+                              << (line < expected.size() ? ::testing::PrintToString(expected[line]) : "none")
+                              << " of " << expected.size();
+                return wrapped;
+            }
+        }
+        return wrapped;
+    }
+
+    std::mt19937 random{20261214};
+    bool withJoining = false;
+};
+
+// Another measurer as it is, except that it never says that a text measures as its advances add up:
+// lines are broken as they were before adding up was known.
+class NeverAddingUpMeasurer : public FTTextMeasurer {
+public:
+    explicit NeverAddingUpMeasurer(const FTTextMeasurer& measurer) : measurer(measurer) {}
+    double ascent(const FTFontDescription& font, double scale) const override {
+        return measurer.ascent(font, scale);
+    }
+    double descent(const FTFontDescription& font, double scale) const override {
+        return measurer.descent(font, scale);
+    }
+    double height(const FTFontDescription& font, double scale) const override {
+        return measurer.height(font, scale);
+    }
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        return measurer.width(text, font, scale);
+    }
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
+        measurer.advances(text, font, scale, out);
+    }
+
+private:
+    const FTTextMeasurer& measurer;
+};
+
+TEST_F(LineBreakingPropertyTest, LinesAreTheSameWhereTheMeasurerAddsAdvancesUp) {
+    PairKerningMeasurer measurer;
+    const int wrapped = compareCompositions(measurer, MeasuringOnlyMeasurer(measurer), {QStringLiteral("Sans")}, 200);
+    EXPECT_GT(wrapped, 100) << "most compositions break lines";
+    EXPECT_GT(measurer.asked, 200) << "runs are measured by adding";
+}
+
+TEST_F(LineBreakingPropertyTest, LinesAreTheSameInTheInstalledFonts) {
+    // The editor's default (the system's fixed-pitch font), fonts that kern, one with ligatures.
+    FTFontMetricsMeasurer fonts;
+    const QStringList families = {QStringLiteral("Monaco"), QStringLiteral("DejaVu Sans Mono"),
+                                  QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Liberation Serif"), QStringLiteral("P052")};
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+    const NeverAddingUpMeasurer before(fonts);
+    const int wrapped = compareCompositions(fonts, measuringOnly, families, 120);
+    EXPECT_GT(wrapped, 60) << "most compositions break lines";
+    // The fixed-pitch text alone, where runs do measure as their advances add up.
+    EXPECT_GT(compareCompositions(fonts, measuringOnly, {QStringLiteral("Monaco")}, 80), 40);
+    // Where a text may measure narrower with a character more, where shaping reorders or combines
+    // characters, the lines are the ones breaking gave before adding up was known.
+    withJoining = true;
+    EXPECT_GT(compareCompositions(fonts, before, families, 120), 60);
+    EXPECT_GT(compareCompositions(fonts, before, {QStringLiteral("Monaco")}, 80), 40);
+}
+
+// Every stretch of the text measures as its advances add up, or, for a long text, every stretch
+// from or to a place near `around` and some others.
+::testing::AssertionResult everyStretchAddsUp(const FTTextMeasurer& fonts, const FTFontDescription& font,
+                                              const QString& text, std::mt19937& random, qsizetype around = -1) {
+    std::vector<double> single(static_cast<size_t>(text.size()));
+    fonts.advances(text, font, 1.0, single.data());
+    const qsizetype n = text.size();
+    auto addsUp = [&](qsizetype from, qsizetype to) {
+        double sum = 0.0;
+        for (qsizetype i = from; i < to; ++i)
+            sum += single[static_cast<size_t>(i)];
+        return fonts.width(text.mid(from, to - from), font, 1.0) == sum;
+    };
+    auto wholeCharacter = [&](qsizetype at) { return at <= 0 || at >= n || !text.at(at).isLowSurrogate(); };
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    if (n <= 48) {
+        for (qsizetype from = 0; from < n; ++from)
+            for (qsizetype to = from + 1; to <= n; ++to)
+                stretches.emplace_back(from, to);
+    } else {
+        std::uniform_int_distribution<qsizetype> anywhere(0, n);
+        for (int i = 0; i < 300; ++i) {
+            const qsizetype a = anywhere(random);
+            const qsizetype b = anywhere(random);
+            if (a != b)
+                stretches.emplace_back(std::min(a, b), std::max(a, b));
+        }
+        if (around >= 0) {
+            for (qsizetype a = std::max<qsizetype>(around - 70, 0); a < std::min(around + 70, n); ++a)
+                for (qsizetype b = a + 1; b <= std::min(a + 70, n); b += 3)
+                    stretches.emplace_back(a, b);
+        }
+    }
+    for (const auto& [from, to] : stretches) {
+        if (wholeCharacter(from) && wholeCharacter(to) && !addsUp(from, to))
+            return ::testing::AssertionFailure()
+                   << font.name.toStdString() << " " << font.size << ": \"" << text.mid(from, to - from).toStdString()
+                   << "\" of \"" << text.toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(LineBreakingPropertyTest, InstalledFontsAddUpOnlyWhereEveryStretchMeasuresAsItsAdvances) {
+    FTFontMetricsMeasurer fonts;
+    struct Face {
+        const char* family;
+        bool bold;
+        bool italic;
+    };
+    const Face faces[] = {{"Monaco", false, false},          {"DejaVu Sans Mono", true, false},
+                          {"Liberation Mono", false, true},  {"DejaVu Sans", false, false},
+                          {"Liberation Serif", true, true},  {"P052", false, false}};
+    int addingUp = 0;
+    int otherwise = 0;
+    for (const Face& face : faces) {
+        for (const double size : {9.0, 12.0, 14.0, 20.0}) {
+            const FTFontDescription font{QString::fromLatin1(face.family), size, face.bold, face.italic};
+            for (int n = 0; n < 10; ++n) {
+                const QString text = randomText(uniform(1, 14));
+                if (!fonts.measuresAsAdvances(text, font, 1.0)) {
+                    ++otherwise;
+                    continue;
+                }
+                ++addingUp;
+                ASSERT_TRUE(everyStretchAddsUp(fonts, font, text, random));
+            }
+        }
+    }
+    EXPECT_GT(addingUp, 40) << "the fixed-pitch fonts add up";
+    EXPECT_GT(otherwise, 40) << "the fonts that kern do not";
+
+    // Kerned pairs and ligatures in a proportional font never add up.
+    const FTFontDescription sans{QStringLiteral("DejaVu Sans"), 12.0, false, false};
+    FTFontMetricsMeasurer fresh;
+    for (const char* kerned : {"AVATAR", "To Ty Wa", "office affluent"})
+        EXPECT_FALSE(fresh.measuresAsAdvances(QString::fromLatin1(kerned), sans, 1.0)) << kerned;
+}
+
+TEST_F(LineBreakingPropertyTest, AnEditedLongTextAddsUpOnlyWhereItStillMeasuresAsItsAdvances) {
+    // A long text in a proportional font with no pair in it that the font kerns: edited in the middle,
+    // it is checked again around the edit, which may bring in such a pair.
+    FTFontMetricsMeasurer fonts;
+    // What is learnt of a font at a size is kept for the program (a font that kerns in text after text is
+    // no longer shaped to find out): a size no other test measures in.
+    const FTFontDescription sans{QStringLiteral("DejaVu Sans"), 11.0, false, false};
+    const QString base = QStringLiteral("mum nun mun num ").repeated(80);
+    ASSERT_TRUE(fonts.measuresAsAdvances(base, sans, 1.0));
+    struct Edit {
+        const char* name;
+        std::function<QString(QString)> apply;
+        bool addsUp;
+    };
+    const Edit edits[] = {
+        {"letters typed", [](QString t) { return t.insert(640, QStringLiteral("nm")); }, true},
+        {"a kerned pair typed", [](QString t) { return t.insert(640, QStringLiteral("AVA")); }, false},
+        {"a ligature typed", [](QString t) { return t.insert(641, QStringLiteral("ffi")); }, false},
+        {"a kerned pair made by a deletion", [](QString t) { return t.remove(641, 2).insert(641, QStringLiteral("To")); },
+         false},
+        {"letters deleted", [](QString t) { return t.remove(300, 5); }, true},
+        {"a pair typed at the start", [](QString t) { return t.insert(0, QStringLiteral("Ty")); }, false},
+        {"a pair typed at the end", [](QString t) { return t + QStringLiteral("Wa"); }, false},
+    };
+    qsizetype where[] = {640, 640, 641, 641, 300, 0, base.size()};
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        const QString edited = edits[i].apply(base);
+        EXPECT_EQ(fonts.measuresAsAdvances(edited, sans, 1.0), edits[i].addsUp) << edits[i].name;
+        if (edits[i].addsUp) {
+            EXPECT_TRUE(everyStretchAddsUp(fonts, sans, edited, random, where[i])) << edits[i].name;
+        }
+        // The text checked before is still known as adding up.
+        EXPECT_TRUE(fonts.measuresAsAdvances(base, sans, 1.0)) << edits[i].name;
+    }
+}
+
+TEST_F(LineBreakingPropertyTest, ARunEditedInManyPlacesBreaksAsOneBrokenBeforeAddingUpWasKnown) {
+    // A long run that adds up, edited in several places after its lines were broken (as Replace All
+    // edits it): each edit may bring in kerned pairs or a ligature, which the run's lines must measure.
+    FTFontMetricsMeasurer fonts;
+    const NeverAddingUpMeasurer before(fonts);
+    const QString base = QStringLiteral("mum nun mun num ").repeated(150);
+    struct Edit {
+        int at;
+        int removed;
+        const char* inserted;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"letters", {{40, 3, "nmu"}, {700, 0, "mmm "}, {1500, 4, ""}, {2300, 1, "u"}}},
+        {"kerned pairs far apart", {{40, 3, "nmu"}, {900, 0, "AVAVAVAVAVAVAVAVAV"}, {1800, 2, "mu"}}},
+        {"kerned pairs at the last edit",
+         {{100, 0, "mm"}, {1200, 4, "nu"}, {2390, 0, "To To To To Ty Ty Wa Wa"}}},
+        {"a ligature between two edits",
+         {{500, 0, "nn"}, {1000, 0, "office affluent difficult "}, {1500, 0, "mm"}}},
+        {"a pair made by deleting", {{600, 0, "T"}, {601, 0, "xo"}, {601, 1, ""}, {1700, 0, "AVAVAVAVAV"}}},
+        {"edits next to one another",
+         {{800, 0, "m"}, {801, 0, "m"}, {802, 0, "AVAVAVAVAVAVAV"}, {790, 3, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(base);
+        r->setFont(QStringLiteral("DejaVu Sans"));
+        r->setFontSize(13);
+        setColumn(260.5);
+        ASSERT_FALSE(composedWith(fonts, {r}).empty());
+        QString text = base;
+        for (const Edit& edit : c.edits) {
+            if (edit.removed > 0) {
+                r->deleteMid(edit.at + 1, edit.at + edit.removed);
+                text.remove(edit.at, edit.removed);
+            }
+            const QString inserted = QString::fromLatin1(edit.inserted);
+            if (!inserted.isEmpty()) {
+                r->insertText(edit.at + r->getStartPosition() - 1, inserted);
+                text.insert(edit.at, inserted);
+            }
+        }
+        ASSERT_EQ(r->getText(false), text);
+        auto fresh = run(text);
+        fresh->setFont(QStringLiteral("DejaVu Sans"));
+        fresh->setFontSize(13);
+        EXPECT_EQ(composedWith(fonts, {r}), composedWith(before, {fresh}));
+    }
+}
+
+} // namespace
