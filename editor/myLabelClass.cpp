@@ -3,6 +3,7 @@
 #include "app/vorlLibrary.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -81,11 +82,37 @@ std::vector<myLabelClass::Placement> myLabelClass::layout(const QString& text, i
     return placements;
 }
 
+const myLabelClass::Cell& myLabelClass::cell(const QString& piece, const QFont& font,
+                                             const QFontMetrics& metrics) {
+    auto found = cells.constFind(piece);
+    if (found != cells.constEnd())
+        return *found;
+    // Counts pass through many values; the labels' own words stay.
+    if (cells.size() > 64)
+        cells.clear();
+    Cell made;
+    made.width = metrics.horizontalAdvance(piece);
+    made.shaped.setText(piece);
+    made.shaped.setTextFormat(Qt::PlainText);
+    made.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    made.shaped.prepare(QTransform(), font);
+    return *cells.insert(piece, made);
+}
+
 void myLabelClass::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setFont(labelFont());
+    const QFont font = labelFont();
+    painter.setFont(font);
     const QFontMetrics metrics(painter.font());
-    const auto widthOf = [&metrics](const QString& cell) { return metrics.horizontalAdvance(cell); };
+    const auto widthOf = [&](const QString& piece) { return cell(piece, font, metrics).width; };
     for (const Placement& piece : layout(text, height(), metrics.height(), metrics.descent(), widthOf))
-        painter.drawText(piece.x, piece.baseline, piece.text);
+        painter.drawStaticText(QPointF(piece.x, piece.baseline - metrics.ascent()),
+                               cell(piece.text, font, metrics).shaped);
+}
+
+void myLabelClass::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange ||
+        event->type() == QEvent::StyleChange)
+        cells.clear();
+    QWidget::changeEvent(event);
 }

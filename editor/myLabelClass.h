@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -24,7 +26,7 @@ public:
 
     explicit myLabelClass(QWidget* parent = nullptr);
 
-    // Stores the text and repaints at once.
+    // Stores the text, painted with the window's next frame.
     void setText(const QString& text);
     QString getText() const { return text; }
 
@@ -39,7 +41,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // A cell's width and its shaped text, kept across paints: a count shown as the author types changes
+    // one cell a key, and shaping every cell anew for each key cost as much as the key itself.
+    struct Cell {
+        int width = 0;
+        QStaticText shaped;
+    };
+    const Cell& cell(const QString& piece, const QFont& font, const QFontMetrics& metrics);
+
     QString text;
+    QHash<QString, Cell> cells;
 };
