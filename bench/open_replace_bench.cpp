@@ -11,6 +11,7 @@
 
 #include "ApplicationMain.h"
 #include "MarkdownPeer.h"
+#include "WindowSession.h"
 
 #include "app/App.h"
 #include "app/AppPrefs.h"
@@ -21,7 +22,6 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTTextMeasurer.h"
 #include "engine/paragraph/FTParagraph.h"
-#include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
 #include <benchmark/benchmark.h>
@@ -237,39 +237,10 @@ QString oneLongParagraph(int hits) {
 
 // ---- the window and its peer ----
 
-class AnsweringPresenter : public MessagePresenter {
+// The session, and the measures of the window's editor the peer copies.
+class Session : public windowbench::Session {
 public:
-    AnsweringPresenter() { install(this); }
-    ~AnsweringPresenter() override { uninstall(this); }
-    int present(const MessageBoxRequest&) override { return 0; }
-};
-
-// The application object in folders of its own, with live word count on and windows of the benchmark's
-// size. A window stays open throughout, since the application quits when its last document window closes.
-class Session {
-public:
-    Session() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-        markdownTypes::_Initialize();
-        app = std::make_unique<App>(AppServices());
-        app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
-        AppPrefs::write(*app->prefs, AppPrefs::defaultWindowSize, QSize(kWindowWidth, kWindowHeight));
-        keeper = app->NewDocument();
-        learnEditorMeasures();
-    }
-    ~Session() {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = QDir(folder.path()).filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
-        return path;
-    }
+    Session() : windowbench::Session(QSize(kWindowWidth, kWindowHeight)) { learnEditorMeasures(); }
 
     // The font the window's editor draws its text in, at its scale of 1, and the width it breaks the lines
     // of a long text at (beside the vertical bar).
@@ -284,10 +255,6 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QTemporaryDir folder;
-    AnsweringPresenter answering;
-    std::unique_ptr<App> app;
-    docWindow* keeper = nullptr;
     QFont editorFont;
     double lineWidth = 0.0;
 };

@@ -7,6 +7,7 @@
 
 #include "ApplicationMain.h"
 #include "MarkdownPeer.h"
+#include "WindowSession.h"
 
 #include "app/App.h"
 #include "app/AppPrefs.h"
@@ -41,45 +42,13 @@ constexpr int kWindowHeight = 600;
 // Paragraphs enough for a file of about 1 MB.
 constexpr int kOneMegabyteParagraphs = 20000;
 
-// The application object in folders of its own, with live word count on. A window stays open throughout,
-// since the application quits when its last document window closes.
-class Session {
-public:
-    Session() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-        markdownTypes::_Initialize();
-        app = std::make_unique<App>(AppServices());
-        app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
-        // Windows open at the benchmark's size, as they do for an author who set it in the preferences:
-        // resizing afterwards would lay the text out a second time.
-        AppPrefs::write(*app->prefs, AppPrefs::defaultWindowSize, QSize(kWindowWidth, kWindowHeight));
-        keeper = app->NewDocument();
-    }
-    ~Session() {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // A file of the generated article in this platform's line ends.
-    QString writeArticle(int paragraphs) {
-        const QString path = QDir(folder.path()).filePath(QStringLiteral("article%1.md").arg(paragraphs));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(markdownText(paragraphs).replace(QChar(13), QChar(10)).toUtf8());
-        return path;
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<App> app;
-    docWindow* keeper = nullptr;
-};
+using Session = windowbench::Session;
 
 std::unique_ptr<Session> shared;
 
 Session& session() {
     if (!shared)
-        shared = std::make_unique<Session>();
+        shared = std::make_unique<Session>(QSize(kWindowWidth, kWindowHeight));
     return *shared;
 }
 

@@ -19,23 +19,6 @@ using namespace app_test;
 
 namespace {
 
-// Answers each box with the next queued button (the first when none is queued) and keeps what was shown.
-class Answering : public MessagePresenter {
-public:
-    Answering() { install(this); }
-    ~Answering() override { uninstall(this); }
-    int present(const MessageBoxRequest& request) override {
-        shown.append(request);
-        if (answers.empty())
-            return 0;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<int> answers;
-    QList<MessageBoxRequest> shown;
-};
-
 QByteArray bytesOf(const QString& file) {
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>");
@@ -78,7 +61,7 @@ protected:
         return copy;
     }
 
-    Answering answering;
+    AnsweringPresenter answering;
 };
 
 TEST_F(CrashRecovery, TheNextStartOffersTheUnsavedTextInWindowsThatNameTheirDocuments) {

@@ -19,23 +19,7 @@
 
 namespace window_test {
 
-// Answers each message box with the next queued button index (the first button when none is queued) and
-// keeps what was shown.
-class AnsweringPresenter : public MessagePresenter {
-public:
-    AnsweringPresenter() { install(this); }
-    ~AnsweringPresenter() override { uninstall(this); }
-    int present(const MessageBoxRequest& request) override {
-        shown.append(request);
-        if (answers.empty())
-            return 0;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<int> answers;
-    QList<MessageBoxRequest> shown;
-};
+using app_test::AnsweringPresenter;
 
 class WindowTest : public app_test::AppTest {
 protected:

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <ostream>
 
@@ -43,6 +44,24 @@ public:
             texts.append(request.message);
         return texts;
     }
+    QList<MessageBoxRequest> shown;
+};
+
+// Answers each message box with the next queued button index (the first button when none is queued) and
+// keeps what was shown.
+class AnsweringPresenter : public MessagePresenter {
+public:
+    AnsweringPresenter() { install(this); }
+    ~AnsweringPresenter() override { uninstall(this); }
+    int present(const MessageBoxRequest& request) override {
+        shown.append(request);
+        if (answers.empty())
+            return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
     QList<MessageBoxRequest> shown;
 };
 
