@@ -200,27 +200,13 @@ protected:
 
 // Another measurer as it is, except that it never says that a text measures as its advances add up:
 // lines are broken as they were before adding up was known.
-class NeverAddingUpMeasurer : public FTTextMeasurer {
+class NeverAddingUpMeasurer : public ForwardingMetricsMeasurer {
 public:
-    explicit NeverAddingUpMeasurer(const FTTextMeasurer& measurer) : measurer(measurer) {}
-    double ascent(const FTFontDescription& font, double scale) const override {
-        return measurer.ascent(font, scale);
-    }
-    double descent(const FTFontDescription& font, double scale) const override {
-        return measurer.descent(font, scale);
-    }
-    double height(const FTFontDescription& font, double scale) const override {
-        return measurer.height(font, scale);
-    }
-    double width(const QString& text, const FTFontDescription& font, double scale) const override {
-        return measurer.width(text, font, scale);
-    }
+    using ForwardingMetricsMeasurer::ForwardingMetricsMeasurer;
+
     void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
         measurer.advances(text, font, scale, out);
     }
-
-private:
-    const FTTextMeasurer& measurer;
 };
 
 TEST_F(LineBreakingPropertyTest, LinesAreTheSameWhereTheMeasurerAddsAdvancesUp) {
