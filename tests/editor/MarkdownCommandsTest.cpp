@@ -514,7 +514,19 @@ TEST_F(Authoring, APasteIsConvertedAndOneUndoTakesItAway) {
 // A paste as an author makes it in a window of a file: through the Edit menu, its shortcut or the editor's
 // own handler, into text whose paragraphs the paste splits. It is one step: one undo gives back the file
 // as it was and one redo the pasted one, however often the author goes back and forth.
-class WindowPaste : public WindowTest {};
+class WindowPaste : public WindowTest {
+protected:
+    // Chooses the Edit menu's item for as long as the menus enable it; how many times it was chosen.
+    int chooseWhileEnabled(const char* name) {
+        int times = 0;
+        QAction* const chosen = app->menus().item(QString::fromLatin1(name));
+        for (app->runEnablingPass(); chosen->isEnabled(); app->runEnablingPass()) {
+            chosen->trigger();
+            ++times;
+        }
+        return times;
+    }
+};
 
 TEST_F(WindowPaste, IsOneStepThatUndoAndRedoReplayIntoTheSavedFile) {
     const QByteArray original = "alpha beta\ngamma\ndelta\nepsilon";
@@ -531,7 +543,6 @@ TEST_F(WindowPaste, IsOneStepThatUndoAndRedoReplayIntoTheSavedFile) {
         {"Ctrl+V", [](docWindow* w) { QTest::keyClick(w->ftcArea, Qt::Key_V, Qt::ControlModifier); }},
         {"the editor's handler", [](docWindow* w) { w->ftcArea->_EditPaste_Action(); }},
     };
-    const auto item = [this](const char* name) { return app->menus().item(QString::fromLatin1(name)); };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         docWindow* window = openFile(QStringLiteral("doc.md"), original);
@@ -557,22 +568,12 @@ TEST_F(WindowPaste, IsOneStepThatUndoAndRedoReplayIntoTheSavedFile) {
                   (QStringList{"alpone", "two", "threeha beta", "gamma", "delta", "epsilon"}));
         const QString after = document.getXML();
         for (int round = 0; round < 2; ++round) {
-            int undone = 0;
-            for (app->runEnablingPass(); item("EditUndo")->isEnabled(); app->runEnablingPass()) {
-                item("EditUndo")->trigger();
-                ++undone;
-            }
-            EXPECT_EQ(undone, 1);
+            EXPECT_EQ(chooseWhileEnabled("EditUndo"), 1);
             EXPECT_EQ(difference(document.getXML(), before), "");
             ASSERT_TRUE(window->FileSave());
             EXPECT_EQ(bytesOf(window->theFile), original);
 
-            int redone = 0;
-            for (app->runEnablingPass(); item("EditRedo")->isEnabled(); app->runEnablingPass()) {
-                item("EditRedo")->trigger();
-                ++redone;
-            }
-            EXPECT_EQ(redone, 1);
+            EXPECT_EQ(chooseWhileEnabled("EditRedo"), 1);
             EXPECT_EQ(difference(document.getXML(), after), "");
             ASSERT_TRUE(window->FileSave());
             EXPECT_EQ(bytesOf(window->theFile), pasted);
