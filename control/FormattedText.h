@@ -1140,6 +1140,13 @@ private:
     void clampCaret();
     // The typed text at the caret or in place of the selection, recorded as typing.
     void typeText(const QString& text, const FTInsertionOffset& position);
+    // The typed text in place of the selection, recorded as one typing step with the selection's
+    // deletion; at the caret without a selection.
+    void typeOverSelection(const QString& text);
+    // Inserts recorded typing with the typing style and reports the change.
+    void insertTyped(const QString& text);
+    // The selection's range as its deletion records it: a start past its paragraph's end stands at it.
+    void getDeletedRange(FTInsertionOffset& start, FTInsertionOffset& end) const;
     // Deletes the selection for a key (recorded by the caller); TextChanged is the caller's.
     void deleteSelection(const QString& undoName);
     void deleteOneCharacter(bool forward);
