@@ -1157,6 +1157,11 @@ private:
     void extendByWord(bool forward);
     // Page Up and Page Down: the view and the caret a display's height on, Shift selecting.
     void movePage(bool down);
+    // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
+    void extendOrMoveToLineEnd(bool toEnd);
+    // The end of the selection that Shift moves keep (the one the caret does not stand at); the caret
+    // without a selection.
+    FTInsertionOffset selectionAnchor() const;
     void endCaretMove();
     // The marked text's own undo: what it replaced, taken when the composition began.
     struct Composition {

@@ -57,10 +57,7 @@ void FormattedText::movePage(bool down) {
     FTInsertionOffset start, end;
     if (extend) {
         dropEmptySelection();
-        if (doc->isSelected()) {
-            doc->getSelectionRange(start, end);
-            fixed = doc->getInsertionOffset().compare(start) <= 0 ? end : start;
-        }
+        fixed = selectionAnchor();
         doc->deselectAll();
     } else if (takeSelection(start, end)) {
         doc->setInsertionPoint(down ? end : start, false);
@@ -264,68 +261,44 @@ void FormattedText::handleShiftOptionDownArrowKey() {
     extendToParagraphBoundary(*doc, true);
 }
 
-void FormattedText::handleHomeKey() {
+FTInsertionOffset FormattedText::selectionAnchor() const {
+    const FTInsertionOffset caret = doc->getInsertionOffset();
+    if (!doc->isSelected())
+        return caret;
+    FTInsertionOffset start, end;
+    doc->getSelectionRange(start, end);
+    // The caret stands at the end that moves; the anchor is the other one.
+    return caret.compare(start) <= 0 ? end : start;
+}
+
+void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
     const bool shift = isShiftKeyPressed();
     const bool word = isWordKeyPressed();
-    FTInsertionOffset start = doc->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (doc->isSelected())
-        doc->getSelectionRange(start, end);
-    if (shift && word) {
-        // The caret goes to the start with the selection's end there, so that the next Shift key
-        // moves this end, and the view follows it.
-        const FTInsertionOffset documentStart = doc->newInsertionOffset(0, 0);
-        doc->selectSegment(documentStart, end);
-        doc->setInsertionPoint(documentStart, true);
-        doc->moveToPage(0);
-        update(true, true);
-    } else if (shift) {
-        doc->setInsertionPoint(start, false);
-        doc->moveInsertionPointToLineStart(true);
-        doc->selectSegment(doc->getInsertionOffset(), end);
-        update(true, true);
-    } else if (word) {
-        doc->deselectAll();
-        doc->moveInsertionPointToBeginning(true);
-        doc->moveToPage(0);
+    // Shift moves the caret's end of the selection; the anchor stays where the selection began.
+    const FTInsertionOffset anchor = selectionAnchor();
+    doc->deselectAll();
+    if (word) {
+        toEnd ? doc->moveInsertionPointToEnd(true) : doc->moveInsertionPointToBeginning(true);
+        doc->moveToPage(toEnd ? doc->getNumberOfPages() : 0);
     } else {
-        doc->deselectAll();
-        doc->moveInsertionPointToLineStart(true);
+        toEnd ? doc->moveInsertionPointToLineEnd(true) : doc->moveInsertionPointToLineStart(true);
+    }
+    const FTInsertionOffset caret = doc->getInsertionOffset();
+    if (shift) {
+        if (caret != anchor)
+            doc->selectSegment(anchor, caret);
+        // The view follows the caret's end.
+        update(true, true);
     }
     doc->setAnchor();
-    undo->startNewInsertion(doc->getInsertionOffset());
+    undo->startNewInsertion(caret);
     setStyleBinding(nullptr);
 }
 
+void FormattedText::handleHomeKey() {
+    extendOrMoveToLineEnd(false);
+}
+
 void FormattedText::handleEndKey() {
-    const bool shift = isShiftKeyPressed();
-    const bool word = isWordKeyPressed();
-    FTInsertionOffset start = doc->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (doc->isSelected())
-        doc->getSelectionRange(start, end);
-    if (shift && word) {
-        const int last = doc->getParagraphCount() - 1;
-        const FTInsertionOffset documentEnd =
-            doc->newInsertionOffset(last, doc->getParagraph(last)->getLength());
-        doc->selectSegment(start, documentEnd);
-        doc->setInsertionPoint(documentEnd, true);
-        doc->moveToPage(doc->getNumberOfPages());
-        update(true, true);
-    } else if (shift) {
-        doc->setInsertionPoint(end, false);
-        doc->moveInsertionPointToLineEnd(true);
-        doc->selectSegment(start, doc->getInsertionOffset());
-        update(true, true);
-    } else if (word) {
-        doc->deselectAll();
-        doc->moveInsertionPointToEnd(true);
-        doc->moveToPage(doc->getNumberOfPages());
-    } else {
-        doc->deselectAll();
-        doc->moveInsertionPointToLineEnd(true);
-    }
-    doc->setAnchor();
-    undo->startNewInsertion(doc->getInsertionOffset());
-    setStyleBinding(nullptr);
+    extendOrMoveToLineEnd(true);
 }

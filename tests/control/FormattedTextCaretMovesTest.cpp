@@ -79,6 +79,86 @@ TEST_F(CaretMoves, ShiftExtendsTheSelectionByTheSameSteps) {
     EXPECT_EQ(caret(), (P{0, 7}));
 }
 
+// Every Shift move moves the caret's end of the selection and keeps its anchor where the selection
+// began, whichever way the selection was made: from line 11 column 3, Shift+Down and then Shift+Home
+// select "1 abc" and the paragraph end, not "L011 abc" and the next line's start.
+TEST_F(CaretMoves, ShiftMovesKeepTheSelectionsAnchor) {
+    QStringList lines;
+    for (int i = 0; i <= 20; ++i)
+        lines << QStringLiteral("L%1 abc").arg(i, 3, 10, QLatin1Char('0'));
+    setText(lines.join(QChar(13)));
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        int first; // Key_Down or Key_Up with Shift: the selection's caret end below or above its anchor
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        P caret; // the anchor stays at (11, 3)
+    };
+    const std::vector<Case> cases = {
+        {"down, then line start", Qt::Key_Down, Qt::Key_Home, shift, {12, 0}},
+        {"down, then line end", Qt::Key_Down, Qt::Key_End, shift, {12, 8}},
+        {"up, then line start", Qt::Key_Up, Qt::Key_Home, shift, {10, 0}},
+        {"up, then line end", Qt::Key_Up, Qt::Key_End, shift, {10, 8}},
+        {"down, then document start", Qt::Key_Down, Qt::Key_Home, ctrlShift, {0, 0}},
+        {"down, then document end", Qt::Key_Down, Qt::Key_End, ctrlShift, {20, 8}},
+        {"up, then document start", Qt::Key_Up, Qt::Key_Home, ctrlShift, {0, 0}},
+        {"up, then document end", Qt::Key_Up, Qt::Key_End, ctrlShift, {20, 8}},
+        {"down, then left", Qt::Key_Down, Qt::Key_Left, shift, {12, 2}},
+        {"down, then right", Qt::Key_Down, Qt::Key_Right, shift, {12, 4}},
+        {"down, then down", Qt::Key_Down, Qt::Key_Down, shift, {13, 3}},
+        // A selection shrinking by words keeps whole words: to a word's end going left, to a word's
+        // start going right.
+        {"down, then word left", Qt::Key_Down, Qt::Key_Left, ctrlShift, {11, 8}},
+        {"down, then word right", Qt::Key_Down, Qt::Key_Right, ctrlShift, {12, 4}},
+        {"down, then paragraph up", Qt::Key_Down, Qt::Key_Up, ctrlShift, {12, 0}},
+        {"down, then paragraph down", Qt::Key_Down, Qt::Key_Down, ctrlShift, {12, 8}},
+        {"up, then left", Qt::Key_Up, Qt::Key_Left, shift, {10, 2}},
+        {"up, then right", Qt::Key_Up, Qt::Key_Right, shift, {10, 4}},
+        {"up, then up", Qt::Key_Up, Qt::Key_Up, shift, {9, 3}},
+        {"up, then word left", Qt::Key_Up, Qt::Key_Left, ctrlShift, {10, 0}},
+        {"up, then word right", Qt::Key_Up, Qt::Key_Right, ctrlShift, {10, 5}},
+        {"up, then paragraph up", Qt::Key_Up, Qt::Key_Up, ctrlShift, {10, 0}},
+        {"up, then paragraph down", Qt::Key_Up, Qt::Key_Down, ctrlShift, {10, 8}},
+        {"down, then back up", Qt::Key_Down, Qt::Key_Up, shift, {11, 3}},
+    };
+    const P anchor{11, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().deselectAll();
+        place(anchor.first, anchor.second);
+        key(c.first, shift);
+        key(c.key, c.modifiers);
+        EXPECT_EQ(caret(), c.caret);
+        if (c.caret == anchor) {
+            EXPECT_FALSE(doc().isSelected());
+        } else {
+            ASSERT_TRUE(doc().isSelected());
+            EXPECT_EQ(selection(),
+                      (c.caret < anchor ? std::make_pair(c.caret, anchor) : std::make_pair(anchor, c.caret)));
+        }
+    }
+    // The issue's own example, as text.
+    doc().deselectAll();
+    place(11, 3);
+    key(Qt::Key_Down, shift);
+    key(Qt::Key_Home, shift);
+    FTInsertionOffset start, end;
+    doc().getSelectionRange(start, end);
+    EXPECT_EQ(doc().getText(start, end), QStringLiteral("1 abc\r"));
+    // The next Shift+Home or Shift+End goes on from the caret's end too, with or without Ctrl.
+    key(Qt::Key_End, shift);
+    EXPECT_EQ(selection(), (std::make_pair(P{11, 3}, P{12, 8})));
+    key(Qt::Key_Home, ctrlShift);
+    EXPECT_EQ(selection(), (std::make_pair(P{0, 0}, P{11, 3})));
+    key(Qt::Key_End, shift);
+    EXPECT_EQ(selection(), (std::make_pair(P{0, 8}, P{11, 3})));
+    key(Qt::Key_End, ctrlShift);
+    EXPECT_EQ(selection(), (std::make_pair(P{11, 3}, P{20, 8})));
+    EXPECT_EQ(caret(), (P{20, 8}));
+}
+
 TEST_F(CaretMoves, EveryArrowKeyReportsTheSelectionAndEndsTheTypingStep) {
     type(QStringLiteral("ab"));
     owner.clearLog();
