@@ -72,25 +72,43 @@ void FormattedText::movePage(bool down) {
     };
     showCaret();
     const int step = getDisplayHeight();
-    vScrollTo(vScrollbar->value() + (down ? step : -step));
-
-    // Line by line, so that the caret keeps its column, to the first line whose top lies a page from
-    // where it stood; from the first or the last line on to the document's start or end.
+    // Line by line, so that the caret keeps its column, to the last line whose top lies within a page
+    // of where it stood; from the first or the last line on to the document's start or end. The view
+    // then moves by as much as the caret did, so that the caret keeps its row on the screen exactly:
+    // a page is seldom a whole number of lines, and a move of a page would creep a row each time.
     const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
     int top = 0;
     int bottom = 0;
+    int scrollBy = down ? step : -step;
     if (findCaretBand(top, bottom)) {
+        const int startTop = top;
         const int target = top + (down ? step : -step);
-        for (;;) {
+        FTInsertionOffset kept = doc->getInsertionOffset();
+        int keptTop = top;
+        bool atDocumentEnd = false;
+        for (bool first = true;; first = false) {
             const FTInsertionOffset from = doc->getInsertionOffset();
             doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
             const FTInsertionOffset to = doc->getInsertionOffset();
-            if ((to == from && to.bias == from.bias) || !findCaretBand(top, bottom))
+            if ((to == from && to.bias == from.bias) || !findCaretBand(top, bottom)) {
+                atDocumentEnd = true;
                 break;
+            }
+            // One line at least, however tall: a line higher than the page is passed, not stuck at.
+            if ((down ? top > target : top < target) && !first) {
+                doc->setInsertionPoint(kept, false);
+                break;
+            }
+            kept = to;
+            keptTop = top;
             if (down ? top >= target : top <= target)
                 break;
         }
+        // At the document's start or end the view goes a whole page, as far as it can.
+        if (!atDocumentEnd)
+            scrollBy = keptTop - startTop;
     }
+    vScrollTo(vScrollbar->value() + scrollBy);
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (extend && caret != fixed)
         doc->selectSegment(fixed, caret);

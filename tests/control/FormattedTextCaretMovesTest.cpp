@@ -203,19 +203,22 @@ protected:
 
 TEST_F(PagedCaretMoves, PageKeysTurnThePageAndTheCaretKeepsItsPlaceOnTheScreen) {
     setText(QStringList(200, QStringLiteral("line")).join(QChar(13)));
+    place(0, 0);
+    const int lineTop = control->caretRectangle()->top();
     place(3, 1);
     FTScrollbar& bar = *control->getVScrollbar();
     const std::optional<QRect> before = control->caretRectangle();
     ASSERT_TRUE(before);
+    const int pitch = (before->top() - lineTop) / 3;
+    ASSERT_GT(pitch, 0);
     key(Qt::Key_PageDown);
-    EXPECT_EQ(bar.value(), control->getDisplayHeight());
-    EXPECT_GT(caret().first, 3);
+    // The view turns by the whole lines of a page, and the caret with it.
+    EXPECT_EQ(bar.value(), control->getDisplayHeight() / pitch * pitch);
+    EXPECT_EQ(caret().first, 3 + control->getDisplayHeight() / pitch);
     EXPECT_EQ(caret().second, 1) << "the column stays";
-    // The same place on the screen, but for the part of a line by which a page is not whole lines.
     const std::optional<QRect> after = control->caretRectangle();
     ASSERT_TRUE(after);
-    EXPECT_GE(after->top(), before->top());
-    EXPECT_LT(after->top(), before->top() + before->height());
+    EXPECT_EQ(after->top(), before->top());
     EXPECT_FALSE(doc().isSelected());
     key(Qt::Key_PageUp);
     EXPECT_EQ(bar.value(), 0);
@@ -239,7 +242,7 @@ TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
     place(1, 0);
     const int pitch = control->caretRectangle()->top() - lineTop;
     ASSERT_GT(pitch, 0);
-    const int page = (control->getDisplayHeight() + pitch - 1) / pitch;
+    const int page = control->getDisplayHeight() / pitch;
     ASSERT_LT(page + 10, 100);
 
     using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
@@ -291,6 +294,18 @@ TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
          {{Qt::Key_PageDown, shift}, {Qt::Key_PageUp, shift}},
          {3, 1},
          {}},
+        {"shift and page down keep the anchor of a selection made upwards",
+         {111, 3},
+         {},
+         {{Qt::Key_Up, shift}, {Qt::Key_PageDown, shift}},
+         {110 + page, 3},
+         {{{111, 3}, {110 + page, 3}}}},
+        {"shift and page up keep the anchor of a selection made downwards",
+         {111, 3},
+         {},
+         {{Qt::Key_Down, shift}, {Qt::Key_PageUp, shift}},
+         {112 - page, 3},
+         {{{112 - page, 3}, {111, 3}}}},
         {"shift and down extend from where shift and page down left the caret",
          {3, 1},
          {},
@@ -352,4 +367,32 @@ TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
         EXPECT_GE(shown->top(), 0);
         EXPECT_LE(shown->bottom(), control->getDisplayHeight());
     }
+}
+
+// A page is seldom a whole number of lines; the caret keeps its row on the screen exactly however many
+// pages it turns, down and up, and comes back to where it began.
+TEST_F(PagedCaretMoves, TwentyPagesKeepTheCaretsRowExactly) {
+    setText(QStringList(2000, QStringLiteral("line")).join(QChar(13)));
+    place(0, 0);
+    const int lineTop = control->caretRectangle()->top();
+    place(1, 0);
+    const int pitch = control->caretRectangle()->top() - lineTop;
+    ASSERT_GT(pitch, 1);
+    // A display height between two whole numbers of lines.
+    resizeTo(control->width(), control->height() + pitch / 2 - control->getDisplayHeight() % pitch);
+    ASSERT_NE(control->getDisplayHeight() % pitch, 0);
+    const int page = control->getDisplayHeight() / pitch;
+    place(5, 2);
+    const int row = control->caretRectangle()->top();
+    for (const int pageKey : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        for (int press = 1; press <= 20; ++press) {
+            SCOPED_TRACE((pageKey == Qt::Key_PageDown ? "Page Down " : "Page Up ") + std::to_string(press));
+            const P from = caret();
+            key(pageKey);
+            EXPECT_EQ(caret(), (P{from.first + (pageKey == Qt::Key_PageDown ? page : -page), 2}));
+            ASSERT_TRUE(control->caretRectangle());
+            EXPECT_EQ(control->caretRectangle()->top(), row);
+        }
+    }
+    EXPECT_EQ(caret(), (P{5, 2}));
 }
