@@ -1163,6 +1163,8 @@ private:
     // without a selection.
     FTInsertionOffset selectionAnchor() const;
     void endCaretMove();
+    // Measures the caret where an edit that moved it without a key left it, for the next Up or Down.
+    void keepCaretColumn();
     // The marked text's own undo: what it replaced, taken when the composition began.
     struct Composition {
         bool replaced = false;

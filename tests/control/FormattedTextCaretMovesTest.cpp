@@ -396,3 +396,21 @@ TEST_F(PagedCaretMoves, TwentyPagesKeepTheCaretsRowExactly) {
     }
     EXPECT_EQ(caret(), (P{5, 2}));
 }
+
+// Undo and Redo put the caret where the step began or ended; Up and Down then go on from the caret's own
+// column, not from where the caret stood before the replay.
+TEST_F(CaretMoves, UpAndDownAfterUndoAndRedoKeepTheCaretsColumn) {
+    setText(QStringLiteral("0123456789\r0123456789\r0123456789"));
+    place(1, 3);
+    key(Qt::Key_Right);
+    type(QStringLiteral("ab"));
+    control->_EditUndo_Action();
+    EXPECT_EQ(caret(), (P{1, 4}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(caret(), (P{2, 4}));
+    key(Qt::Key_Home);
+    control->_EditRedo_Action();
+    EXPECT_EQ(caret(), (P{1, 6}));
+    key(Qt::Key_Up);
+    EXPECT_EQ(caret(), (P{0, 6}));
+}
