@@ -444,11 +444,12 @@ void updateWindow::abandonTransfer() {
     feedClock->stop();
     downloadClock->stop();
     feedBytes.clear();
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-        reply = nullptr;
+    if (QNetworkReply* const abandoned = std::exchange(reply, nullptr)) {
+        abandoned->disconnect(this);
+        // Aborted after the events Qt has already queued for it: the report of an error answer whose short
+        // body has all arrived may be among them, and reaching an aborted reply it would be made twice.
+        QMetaObject::invokeMethod(abandoned, &QNetworkReply::abort, Qt::QueuedConnection);
+        abandoned->deleteLater();
     }
     target.discard();
 }

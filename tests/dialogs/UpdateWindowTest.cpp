@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -40,6 +41,7 @@ struct ScriptedInteraction : UpdateInteraction {
     bool openAnswer = false;
     std::function<void()> whenOfferedToOpen;
     std::function<void()> whenInformed;
+    std::function<void()> whenReporting;
 
     QStringList informed;
     QStringList errors;
@@ -57,6 +59,8 @@ struct ScriptedInteraction : UpdateInteraction {
     void reportError(QWidget*, const QString& message, const QString& detail) override {
         errors.append(message);
         errorDetails.append(detail);
+        if (whenReporting)
+            whenReporting();
     }
     Offer offerUpgrade(QWidget*, const QString& message, const QString& explanation) override {
         offers.append(message);
@@ -607,6 +611,33 @@ TEST_F(UpdateCheck, AnEndlessDownloadHoldsLittleMemoryAndEndsWithAMessage) {
         EXPECT_TRUE(ui->openOffers.isEmpty());
         EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
     }
+}
+
+TEST_F(UpdateCheck, AnErrorAnswerIsHungUpOnWhileItsMessageIsUp) {
+    const QString target = QStringLiteral("/files/u.zip");
+    LocalHttpServer::Response endless{404, QByteArray(16 * 1024, 'e'), {}, 16 * 1024, 1};
+    endless.endless = true;
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    server.route(target, endless);
+    ui->offerAnswer = Offer::Download;
+    // The message box runs an event loop of its own until the author closes it, which (unlike the tests'
+    // waits) leaves objects given up before it alive.
+    bool hungUp = false;
+    ui->whenReporting = [&] {
+        QEventLoop box;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            hungUp = server.openConnections() == 0;
+            if (hungUp)
+                box.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(5000, &box, &QEventLoop::quit);
+        box.exec();
+    };
+    runCheck();
+    EXPECT_EQ(ui->errors, QStringList{communicationError(404)});
+    EXPECT_TRUE(hungUp);
 }
 
 TEST_F(UpdateCheck, ADownloadThatTricklesIsStoppedAtTheTimeLimit) {
