@@ -63,6 +63,8 @@ bool isFollowedRedirect(const QNetworkReply* reply, int status) {
            reply->hasRawHeader("Location");
 }
 
+constexpr qsizetype maxVersionShown = 40;
+
 // What Qt keeps of an answer before the window has read it. The window reads every piece as it comes, so
 // this only bounds what piles up while it is busy; without it Qt takes all the socket delivers.
 constexpr qint64 readBufferSize = 256 * 1024;
@@ -292,7 +294,12 @@ void updateWindow::evaluateFeed(const QString& page) {
 }
 
 void updateWindow::askUpgrade(const UpdateFeed& feed) {
-    QString message = tr("Version %1 is now available. ").arg(feed.currentVersion) +
+    // The feed's version is compared in full, but shown on one short line: a long one would push the offer's
+    // buttons off the screen.
+    QString version = feed.currentVersion.simplified();
+    if (version.size() > maxVersionShown)
+        version = version.left(maxVersionShown) + u'\u2026';
+    QString message = tr("Version %1 is now available. ").arg(version) +
                       tr("(You are using version %1.) ").arg(settings.running.shortText());
     message += feed.free ? tr("This is a free upgrade. Would you like to automatically download this update?")
                          : tr("This is a paid upgrade. Would you like to download it automatically?");

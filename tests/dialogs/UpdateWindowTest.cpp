@@ -254,6 +254,18 @@ TEST_F(UpdateCheck, NewerVersionIsOfferedWithTheFreeOrPaidWording) {
     EXPECT_TRUE(savedFiles().isEmpty());
 }
 
+TEST_F(UpdateCheck, ALongVersionIsShownOnOneShortLine) {
+    const QString version = QStringLiteral("3.0.") + QString(5000, u'1');
+    server.route(feedTarget, {200, QStringLiteral("<CurrentVersion>%1\n\n\n%2</CurrentVersion>")
+                                       .arg(version.left(20), version.mid(20))
+                                       .toUtf8()});
+    runCheck();
+    ASSERT_EQ(ui->offers.size(), 1);
+    EXPECT_TRUE(ui->offers[0].startsWith(
+        QStringLiteral("Version %1 %2\u2026 is now available. ").arg(version.left(20), version.mid(20, 19))))
+        << ui->offers[0].left(100).toStdString();
+}
+
 TEST_F(UpdateCheck, AnErrorAnswerIsReportedWithItsCodeAndNothingIsSaved) {
     for (const int status : {404, 500, 302}) {
         SCOPED_TRACE(status);
