@@ -37,7 +37,11 @@ QString shownPart(const QString& text, bool* whole) {
     if (end < text.size() && end > 0 && text[end - 1].isHighSurrogate())
         --end;
     *whole = end == text.size();
-    return *whole ? text : text.left(end).trimmed() + u'\u2026';
+    if (*whole)
+        return text;
+    // Cut at a line's end, the ellipsis stands for the lines left out; within a line, for its rest.
+    return text.left(end).trimmed() +
+           (text[end] == u'\n' ? QStringLiteral("\n\u2026") : QStringLiteral("\u2026"));
 }
 
 // The box's explanation, or as much of it as `shownPart` takes with the whole in the box's details.

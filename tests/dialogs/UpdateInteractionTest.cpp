@@ -197,6 +197,10 @@ TEST(UpdateBoxes, ALongExplanationLeavesTheButtonsOnTheScreenAndIsWholeInTheDeta
                     // The whole explanation, as it stands, in a read-only area that scrolls.
                     const QString lines = QString(c.text).replace(u'\r', u'\n');
                     EXPECT_EQ(box->detailedText(), lines);
+                    // The box's own text is the explanation's start, with an ellipsis for the rest.
+                    const QString shown = box->informativeText();
+                    EXPECT_TRUE(shown.endsWith(u'\u2026')) << shown.right(20).toStdString();
+                    EXPECT_TRUE(lines.startsWith(shown.chopped(1).trimmed()));
                     auto* details = box->findChild<QTextEdit*>();
                     ASSERT_NE(details, nullptr);
                     QAbstractButton* show = nullptr;
