@@ -58,11 +58,13 @@ qint64 announcedSize(const QNetworkReply* reply) {
     return length.isValid() ? length.toLongLong() : -1;
 }
 
+// A redirect with a target is Qt's to follow, or to refuse with an error of its own.
 bool isFollowedRedirect(const QNetworkReply* reply, int status) {
     return (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
            reply->hasRawHeader("Location");
 }
 
+// The longest version an offer shows.
 constexpr qsizetype maxVersionShown = 40;
 
 // What Qt keeps of an answer before the window has read it. The window reads every piece as it comes, so
