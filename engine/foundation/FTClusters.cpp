@@ -36,16 +36,34 @@ int unitsOf(char32_t c) {
     return QChar::requiresSurrogates(c) ? 2 : 1;
 }
 
-// How many regional indicators stand in a row right before the offset. Flags pair them from the row's
-// start, so that only the count tells whether the offset falls between two flags or inside one.
-int regionalIndicatorsBefore(QStringView text, int offset) {
-    int count = 0;
-    while (offset >= 2 && isRegionalIndicator(codePointBefore(text, offset))) {
-        ++count;
-        offset -= 2;
+// How many regional indicators stand in a row right before an offset. Flags pair them from the row's
+// start, so that only the count tells whether the offset falls between two flags or inside one. The row is
+// counted once for an answer: the other offsets the answer asks about lie in the same row, and their counts
+// follow from where it starts.
+class IndicatorRow {
+public:
+    explicit IndicatorRow(QStringView text) : text(text) {}
+    int countBefore(int offset) {
+        if (start >= 0 && offset >= start) {
+            while (known < offset && known + 1 < text.size() && isRegionalIndicator(codePointAt(text, known)))
+                known += 2;
+            if (offset <= known)
+                return (offset - start) / 2;
+        }
+        int count = 0;
+        while (offset - 2 * count >= 2 && isRegionalIndicator(codePointBefore(text, offset - 2 * count)))
+            ++count;
+        start = offset - 2 * count;
+        known = offset;
+        return count;
     }
-    return count;
-}
+
+private:
+    QStringView text;
+    // Where the row starts, and how far it is known to go on without a break.
+    int start = -1;
+    int known = -1;
+};
 
 // Whether a boundary lies at the offset whatever comes before it: then reading may start there, and
 // nothing before can change an answer after it. Which two characters meet there mostly decides it; the
@@ -53,7 +71,7 @@ int regionalIndicatorsBefore(QStringView text, int offset) {
 // regional indicators (their pairing counts the whole row), and a letter after a combining mark (some
 // scripts join consonants across a sign that kills the vowel). For the first and last no answer is
 // sure; the row of indicators is counted.
-bool sureBoundary(QStringView text, int offset) {
+bool sureBoundary(QStringView text, int offset, IndicatorRow& row) {
     if (offset <= 0 || offset >= text.size())
         return true;
     const char16_t beforeUnit = text[offset - 1].unicode();
@@ -65,7 +83,7 @@ bool sureBoundary(QStringView text, int offset) {
     const char32_t before = codePointBefore(text, offset);
     const char32_t after = codePointAt(text, offset);
     if (isRegionalIndicator(before) && isRegionalIndicator(after))
-        return regionalIndicatorsBefore(text, offset) % 2 == 0;
+        return row.countBefore(offset) % 2 == 0;
     if (before == kZeroWidthJoiner || after == kZeroWidthJoiner || QChar::isMark(before) ||
         QChar::isMark(after))
         return false;
@@ -87,13 +105,13 @@ bool sureBoundary(QStringView text, int offset) {
 // flags the count of the indicators before finds them.
 class Window {
 public:
-    Window(QStringView text, int offset) {
+    Window(QStringView text, int offset, IndicatorRow& row) {
         const int size = static_cast<int>(text.size());
         from = std::clamp(offset - 1, 0, size);
-        while (!sureBoundary(text, from))
+        while (!sureBoundary(text, from, row))
             --from;
         to = std::clamp(offset + 1, 0, size);
-        while (!sureBoundary(text, to))
+        while (!sureBoundary(text, to, row))
             ++to;
         finder = QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, text.data() + from, to - from);
         finder.setPosition(offset - from);
@@ -117,9 +135,10 @@ private:
 } // namespace
 
 bool isBoundary(QStringView text, int offset) {
-    if (sureBoundary(text, offset))
+    IndicatorRow row(text);
+    if (sureBoundary(text, offset, row))
         return true;
-    return Window(text, offset).isAtBoundary();
+    return Window(text, offset, row).isAtBoundary();
 }
 
 int previous(QStringView text, int offset) {
@@ -127,9 +146,10 @@ int previous(QStringView text, int offset) {
     offset = std::min(offset, size);
     if (offset <= 0)
         return 0;
-    if (sureBoundary(text, offset - 1))
+    IndicatorRow row(text);
+    if (sureBoundary(text, offset - 1, row))
         return offset - 1;
-    return std::clamp(Window(text, offset).toPrevious(), 0, offset - 1);
+    return std::clamp(Window(text, offset, row).toPrevious(), 0, offset - 1);
 }
 
 int next(QStringView text, int offset) {
@@ -137,9 +157,10 @@ int next(QStringView text, int offset) {
     offset = std::max(offset, 0);
     if (offset >= size)
         return size;
-    if (sureBoundary(text, offset + 1))
+    IndicatorRow row(text);
+    if (sureBoundary(text, offset + 1, row))
         return offset + 1;
-    return std::clamp(Window(text, offset).toNext(), offset + 1, size);
+    return std::clamp(Window(text, offset, row).toNext(), offset + 1, size);
 }
 
 int align(QStringView text, int offset, bool forward) {
