@@ -35,6 +35,7 @@ class FTCustom;
 class FTDocument;
 class FTDragItem;
 struct FTDropFileType;
+class FTInputMethodEcho;
 class FTInsertionPoint;
 class FTInsertionPointTimer;
 class FTObject;
@@ -1248,6 +1249,10 @@ private:
     Qt::KeyboardModifiers currentModifiers;
     bool currentKeypadEnter = false;
     std::optional<Composition> composition;
+    // The text of the input method's commit that ended the last composition, until anything else happens:
+    // when the focus moves next, Qt asked for that commit, and the input method may repeat it.
+    std::optional<QString> compositionCommit;
+    std::unique_ptr<FTInputMethodEcho> inputMethodEcho;
     FTFlatTextIndex textIndex;
 
     // The owner, or one that handles nothing.

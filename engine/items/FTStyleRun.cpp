@@ -1,6 +1,7 @@
 #include "engine/items/FTStyleRun.h"
 
 #include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTParagraphStyle.h"
@@ -1163,12 +1164,14 @@ int FTStyleRun::seekEndPosition(int first, int width) {
     // Blanks after the fitting text stay on the line.
     while (fit >= 0 && fit < length && fit < text.size() && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    // A line holds at least one character even where none fits; an emoji is one character of two
-    // units, and half of it would draw as a replacement mark on each of two lines.
+    // A line ends between two clusters: half an emoji would draw as a replacement mark on each of two
+    // lines, and the caret could stand between a flag's halves at the line's end. What does not fit
+    // goes to the next line whole, except that a line holds at least one cluster even where none fits.
     int end = std::max(fit, first);
-    if (end >= 1 && end < length && end < text.size() && text.at(end - 1).isHighSurrogate() &&
-        text.at(end).isLowSurrogate())
-        ++end;
+    if (end >= 1 && end < length && end < text.size() && !FTClusters::isBoundary(text, end)) {
+        const int before = FTClusters::previous(text, end);
+        end = before > first - 1 ? before : FTClusters::next(text, end);
+    }
     return end;
 }
 
