@@ -263,16 +263,12 @@ void FormattedText::SV_InsertText(const QString& text, std::optional<FTTextRange
         }
         dropEmptySelection();
         const bool replaces = doc->isSelected() && (!text.isEmpty() || range);
-        FTInsertionOffset position = doc->getInsertionOffset();
-        if (replaces) {
-            // The text it replaces is recorded as its deletion, a range as much as a selection.
-            FTInsertionOffset end;
-            doc->getSelectionRange(position, end);
-            saveUndoDelete(QStringLiteral("Delete"));
-        }
         if (!text.isEmpty()) {
-            typeText(text, position);
+            // Text over a selection or a range is one step, as typed keys over a selection are: one Undo
+            // gives the replaced text back.
+            typeOverSelection(text);
         } else if (replaces) {
+            saveUndoDelete(QStringLiteral("Delete"));
             doc->deleteSelected();
             callTextChanged();
         }
