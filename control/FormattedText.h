@@ -31,6 +31,7 @@ class FormattedTextOwner;
 class FTAutoCompleteWindow;
 class FTCharacterStyle;
 class FTCUndoManager;
+struct FTReplacedParagraph;
 class FTCustom;
 class FTDocument;
 class FTDragItem;
@@ -722,6 +723,11 @@ public:
     // replacement deletes them. No undo step, no TextChanged: the caller records and tells.
     virtual void replaceAll(const QString& findText, const QString& replacement,
                             const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // The same replacements as one undo step named `undoName`, which holds only the paragraphs they
+    // changed; answers how many occurrences were replaced. No TextChanged: the caller tells.
+    int replaceAllRecorded(const QString& findText, const QString& replacement,
+                           const FTInsertionOffset& start, const FTInsertionOffset& end,
+                           const QString& undoName);
 
     // =================================================================================== Edit menu
     //
@@ -1113,9 +1119,16 @@ protected:
     void changeMarginsOf(int first, int last, double firstIndent, double leftMargin, double rightMargin,
                          double beforeSpace, double afterSpace);
     // Replaces as replaceAll says and answers how many occurrences were replaced, for a subclass
-    // that counts them.
+    // that counts them. With `changed`, each paragraph that changes is noted there, with its engine XML
+    // before and after, for the caller's undo record.
     int replaceOccurrences(const QString& findText, const QString& replacement,
-                           const FTInsertionOffset& start, const FTInsertionOffset& end);
+                           const FTInsertionOffset& start, const FTInsertionOffset& end,
+                           std::vector<FTReplacedParagraph>* changed = nullptr);
+    // The replacements of replaceOccurrences between bounds set, paragraph by paragraph; `caret` gets
+    // the place after the last.
+    int replaceInParagraphs(const QString& findText, const QString& replacement,
+                            const FTInsertionOffset& from, const FTInsertionOffset& to,
+                            std::vector<FTReplacedParagraph>* changed, FTInsertionOffset& caret);
 
     // ---- timing statistics ----
     int keyStrokesTotal = 0;

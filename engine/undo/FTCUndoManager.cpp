@@ -13,6 +13,7 @@
 #include "engine/undo/FTCUndoContent.h"
 #include "engine/undo/FTCUndoDrop.h"
 #include "engine/undo/FTCUndoPage.h"
+#include "engine/undo/FTCUndoReplacements.h"
 #include "engine/undo/FTCUndoTyping.h"
 
 #include <algorithm>
@@ -484,6 +485,10 @@ void FTCUndoManager::saveOriginalParagraph(const QString& name, int first, int l
 void FTCUndoManager::saveNewParagraph() {
     if (FTCUndoParagraph* record = findPending<FTCUndoParagraph>())
         record->setNewContent();
+}
+
+void FTCUndoManager::saveReplacements(const QString& name, std::vector<FTReplacedParagraph> changed) {
+    appendItem(std::make_unique<FTCUndoReplacements>(this, name, std::move(changed)));
 }
 
 void FTCUndoManager::saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,

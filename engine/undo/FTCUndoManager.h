@@ -17,6 +17,7 @@ class FTControlServices;
 class FTDocument;
 class FTInsertionPoint;
 class FTObject;
+struct FTReplacedParagraph;
 struct FTStyleRegistries;
 
 // The undo and redo stacks of one editing control. The control's commands record each edit
@@ -108,6 +109,8 @@ public:
     void saveOriginalParagraph(const QString& name);
     // The whole paragraphs first to last, whatever the selection.
     void saveOriginalParagraph(const QString& name, int first, int last);
+    // Replacements made paragraph by paragraph (Replace All), with the paragraphs they changed.
+    void saveReplacements(const QString& name, std::vector<FTReplacedParagraph> changed);
     // end unset: nothing was selected.
     void savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& replaced);
     void savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
