@@ -517,7 +517,7 @@ void docWindow::setContentsChanged(bool value) {
 
 void docWindow::showChanged(bool value) {
     unsavedChanges = value;
-    setWindowModified(value);
+    setWindowModified(unsavedChanges || fileGone);
 }
 
 void docWindow::bindUndoItems(MenuBar1& menus) {
@@ -579,6 +579,6 @@ void docWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (App* app = App::instance())
             app->windowActivated(this);
-        offerToReload();
+        answerFileOnDisk();
     }
 }
