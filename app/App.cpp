@@ -3,6 +3,7 @@
 #include "app/AppPrefs.h"
 #include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
+#include "control/FTClipboardWatch.h"
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
 #include "editor/BackupCopies.h"
@@ -48,7 +49,8 @@ QString readFailureReason(const QString& path, const QString& thrown) {
 
 App::App(AppServices appServices)
     : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))),
-      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()) {
+      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()),
+      clipboardWatch(std::make_unique<FTClipboardWatch>()) {
     Q_ASSERT_X(!s_app, "App", "the program has one application object");
     s_app = this;
     connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
@@ -211,7 +213,7 @@ docWindow* App::makeWindow(const QString& title) {
     item->setText(MenuBar1::captionShowing(title));
     item->setVisible(true);
     const QSize size = AppPrefs::read(*prefs, AppPrefs::defaultWindowSize);
-    auto* window = new docWindow();
+    auto* window = new docWindow(clipboardWatch.get());
     item->setWindow(window);
     window->windowMenuRef = item;
     window->setWindowTitle(title);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 
+class FTClipboardWatch;
 class docWindow;
 class prefsClass;
 class PrefsWindow;
@@ -50,6 +51,8 @@ public:
 
     AppServices services;
     MenuBar1& menus() { return *menuBar; }
+    // The clipboard answer the windows' editors share.
+    FTClipboardWatch& pasteWatch() { return *clipboardWatch; }
 
     // --- Events ---
     // The application has started: splash, preferences, recent files, the offer of the text that backup
@@ -156,6 +159,8 @@ private:
     void offerRecovery();
 
     std::unique_ptr<MenuBar1> menuBar;
+    // Whether the clipboard holds something to paste, for the editors of every window.
+    std::unique_ptr<FTClipboardWatch> clipboardWatch;
     // The widget that had the keyboard focus when a menu bar took it (Alt and a menu's letter): its
     // commands are the ones the keyboard-opened menu shows and runs.
     QPointer<QWidget> focusBeforeMenuBar;

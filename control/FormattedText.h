@@ -30,6 +30,7 @@
 class FormattedTextOwner;
 class FTAutoCompleteWindow;
 class FTCharacterStyle;
+class FTClipboardWatch;
 class FTCUndoManager;
 struct FTReplacedParagraph;
 class FTCustom;
@@ -766,6 +767,9 @@ public:
     virtual bool isCutActionAvailable() const;
     virtual bool isClearActionAvailable() const;
     virtual bool isPasteActionAvailable() const;
+    // The application's answer to whether the clipboard holds something to paste, kept between
+    // questions; without one the control asks the clipboard every time. The watch outlives the control.
+    void setClipboardWatch(FTClipboardWatch* watch);
 
     // =================================================================== clipboard and drag and drop
     //
@@ -1033,6 +1037,7 @@ protected:
     QStringList m_arsAutoCompleteOption;
     FTUtilities::AutoEnableData editMenuAutoEnableState;
     FTEditMenuItems editMenuItems;
+    QPointer<FTClipboardWatch> clipboardWatch;
     // Whether the Edit items follow this control (their own settings saved in editMenuAutoEnableState).
     bool editMenuTakenOver = false;
     // The focus went to the menu bar or a menu, which still serve this control.

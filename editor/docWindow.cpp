@@ -74,7 +74,7 @@ private:
     docWindow& window;
 };
 
-docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
+docWindow::docWindow(FTClipboardWatch* clipboard) : editorEvents(std::make_unique<EditorEvents>(*this)) {
     App* app = App::instance();
     Q_ASSERT_X(app, "docWindow", "document windows belong to the application object");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,6 +86,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
+    ftcArea->setClipboardWatch(clipboard);
     setUpFileOnDisk();
     fitControlsToWindow();
     app->windowCreated(this);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class FTClipboardWatch;
 class FTScrollbar;
 class LiveWordCount;
 class MarkdownCommands;
@@ -46,8 +47,10 @@ class docWindow : public QMainWindow {
     Q_OBJECT
 public:
     // A new window, not yet shown, with its editor open and the preferences applied to it; it joins the
-    // application's document windows at the front. The caller sets its title, size and file.
-    docWindow();
+    // application's document windows at the front. The caller sets its title, size and file. `clipboard`
+    // keeps the application's answer to whether the clipboard holds something to paste; without it the
+    // editor asks the clipboard itself.
+    explicit docWindow(FTClipboardWatch* clipboard = nullptr);
     ~docWindow() override;
 
     // ---- Fields ----

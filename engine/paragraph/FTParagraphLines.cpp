@@ -577,7 +577,7 @@ double marginWidthOf(FTParagraphDocumentServices* document) {
 double tabGap(const FTControlServices* control) {
     if (!control)
         return 0.0;
-    const FTFontDescription font{control->DefaultFont(), control->DefaultFontSize()};
+    const FTFontDescription font{control->DefaultFont(), static_cast<double>(control->DefaultFontSize())};
     return FTUtilities::getStringWidth(QStringLiteral(" "), font, 1.0, &control->getTextMeasurer());
 }
 

@@ -648,7 +648,8 @@ TEST_F(Authoring, HeadingsPopUpListsHeadingsAndSelectsTheChosenOne) {
     QStringList captions;
     for (const QAction* item : menu->actions())
         captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"#One", "> item #3", "##Two"}));
+    // Each heading has an access key of its own, a word's first letter.
+    EXPECT_EQ(captions, (QStringList{"#&One", "> &item #3", "##&Two"}));
     commands().chooseHeading(menu->actions().at(2));
     EXPECT_EQ(selectedText(), QStringLiteral("##Two"));
     commands().chooseHeading(nullptr);
@@ -657,7 +658,7 @@ TEST_F(Authoring, HeadingsPopUpListsHeadingsAndSelectsTheChosenOne) {
     load(QStringLiteral("no heads\rhere"));
     const std::unique_ptr<QMenu> empty(commands().makeHeadingsMenu(window));
     ASSERT_EQ(empty->actions().size(), 1);
-    EXPECT_EQ(empty->actions().at(0)->text(), QStringLiteral("No headers in the document."));
+    EXPECT_EQ(empty->actions().at(0)->text(), QStringLiteral("&No headers in the document."));
     commands().chooseHeading(empty->actions().at(0));
     EXPECT_FALSE(document().isSelected());
 }
