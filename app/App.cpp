@@ -47,7 +47,8 @@ QString readFailureReason(const QString& path, const QString& thrown) {
 
 App::App(AppServices appServices)
     : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))),
-      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()) {
+      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()),
+      backupNotice(std::make_shared<BackupCopies::FailureNotice>()) {
     Q_ASSERT_X(!s_app, "App", "the program has one application object");
     s_app = this;
     connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
@@ -213,6 +214,7 @@ docWindow* App::makeWindow(const QString& title) {
     auto* window = new docWindow();
     item->setWindow(window);
     window->windowMenuRef = item;
+    window->shareBackupNotice(backupNotice);
     window->setWindowTitle(title);
     window->resize(size);
     return window;

@@ -63,6 +63,16 @@ bool holdsTextToLose(const QString& text, const Origin& origin) {
 
 } // namespace
 
+bool FailureNotice::failed(const QObject* window) {
+    const bool first = failing.isEmpty();
+    failing.insert(window);
+    return first;
+}
+
+void FailureNotice::cleared(const QObject* window) {
+    failing.remove(window);
+}
+
 Claim* Claim::take(const QString& folder, const QString& name, QObject* parent) {
     auto lock = std::make_unique<QLockFile>(lockFile(folder, name));
     // A window holds its lock as long as it is open, so age says nothing: a lock is free only when the
@@ -92,6 +102,10 @@ QString noteFile(const QString& copy) {
 }
 
 bool writeNote(const QString& copy, const Origin& origin) {
+    return vorlLibrary::writePrivateBytes(noteFile(copy), noteBytes(origin));
+}
+
+QByteArray noteBytes(const Origin& origin) {
     QJsonObject note;
     note.insert(QStringLiteral("file"), origin.file);
     note.insert(QStringLiteral("name"), origin.name);
@@ -104,7 +118,7 @@ bool writeNote(const QString& copy, const Origin& origin) {
         }
         note.insert(QStringLiteral("known"), known);
     }
-    return vorlLibrary::writePrivateBytes(noteFile(copy), QJsonDocument(note).toJson());
+    return QJsonDocument(note).toJson();
 }
 
 Origin readNote(const QString& copy) {

@@ -70,10 +70,12 @@ TEST_F(CrashRecovery, TheNextStartOffersTheUnsavedTextInWindowsThatNameTheirDocu
     docWindow* edited = app->OpenDocument(notes);
     type(edited, QStringLiteral("unsaved "));
     edited->saveBackup();
+    edited->waitForBackup();
     docWindow* untitled = app->NewDocument();
     const QString untitledName = untitled->windowTitle();
     type(untitled, QStringLiteral("never saved"));
     untitled->saveBackup();
+    untitled->waitForBackup();
     // Each copy carries the name of its document beside it, and the copy itself stays the plain text.
     EXPECT_EQ(bytesOf(edited->backupFile), QByteArray("unsaved saved text\n"));
     const BackupCopies::Origin note = BackupCopies::readNote(edited->backupFile);
@@ -134,6 +136,7 @@ TEST_F(CrashRecovery, NotNowKeepsTheTextForTheNextStart) {
     docWindow* window = app->NewDocument();
     type(window, QStringLiteral("draft"));
     window->saveBackup();
+    window->waitForBackup();
     const QString copy = window->backupFile;
     crash();
 
@@ -160,6 +163,7 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
     docWindow* window = app->NewDocument();
     type(window, QStringLiteral("first"));
     window->saveBackup();
+    window->waitForBackup();
     const QString copy = window->backupFile;
     crash();
 
@@ -169,6 +173,7 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
     EXPECT_EQ(recovered->backupFile, copy);
     type(recovered, QStringLiteral("second "));
     recovered->saveBackup();
+    recovered->waitForBackup();
     EXPECT_EQ(recovered->backupFile, copy);
     EXPECT_EQ(bytesOf(copy), QByteArray("second first"));
     EXPECT_EQ(BackupCopies::readNote(copy).name, QStringLiteral("Untitled 2"));
@@ -201,6 +206,7 @@ TEST_F(CrashRecovery, SavingRecoveredTextAsksFirstWhenTheFileChangedSinceTheCras
         docWindow* window = app->OpenDocument(file);
         type(window, QStringLiteral("unsaved "));
         window->saveBackup();
+        window->waitForBackup();
     }
     crash();
     {
@@ -333,6 +339,7 @@ TEST_F(CrashRecovery, CopiesAndTheirFoldersAreTheAuthorsAlone) {
     docWindow* window = app->getFrontmostWindow();
     type(window, QStringLiteral("private"));
     window->saveBackup();
+    window->waitForBackup();
     EXPECT_EQ(modeOf(support), 0700);
     EXPECT_EQ(modeOf(backupsFolder()), 0700);
     EXPECT_EQ(modeOf(window->backupFile), 0600);
