@@ -94,8 +94,9 @@ struct LeftCopy {
 // The copies of `folder` that no running program holds and that hold text the author could lose: text that
 // is neither empty nor the same as the text of the document's file. Each comes claimed, its claim a child
 // of `parent`; deleting the claim gives the copy up again. Copies that hold nothing to lose are removed with
-// their notes, and so are notes and locks that no running program holds and whose copy is gone. The copies
-// come in the order they were written, the one written last at the end.
+// their notes, and so are notes and locks that no running program holds and whose copy is gone, and the
+// temporary files that cut-off writes of such copies and notes left (AtomicSave::removeLeftTemporaries).
+// The copies come newest first: of two copies of one document (two crashes), the first is the later text.
 QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent);
 
 } // namespace BackupCopies
