@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BackupWriter;
 struct BackupResult;
+class FTParagraph;
 class FTScrollbar;
 class FileOnDisk;
 class LiveWordCount;
@@ -270,6 +272,10 @@ private:
     quint64 textRevision = 0;
     // The text the window's copy holds, while it has one.
     std::optional<quint64> copiedRevision;
+    // The paragraphs' strings last handed to the backup writer, kept so that the next copy takes anew only
+    // the paragraphs that changed since, and room for the list of the paragraphs it walks.
+    QStringList copiedTexts;
+    std::vector<const FTParagraph*> paragraphOrder;
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;

@@ -144,28 +144,33 @@ bool docWindow::mayClose() {
 
 namespace {
 
-// The text as the document holds it, paragraph by paragraph. Each paragraph's string is shared with the
-// paragraph, not copied: taking a long text costs a reference for each paragraph, and an edit meanwhile
-// gives the paragraph a string of its own. The paragraphs and their strings lie scattered over the heap, so
-// the ones a few places ahead are asked for early and the waits for memory overlap.
-QStringList paragraphTexts(const FTDocument& document) {
+// The text as the document holds it, paragraph by paragraph, in `texts`, which holds the texts of the last
+// copy. Each paragraph's string is shared with the paragraph, not copied, and an edit meanwhile gives the
+// paragraph a string of its own. A paragraph whose string is the one `texts` holds already (the same shared
+// characters) costs no more than a look at it. The paragraphs lie scattered over the heap, so the ones a
+// few places ahead are asked for early and the waits for memory overlap; `order` lists them, its room kept
+// from one copy to the next.
+void takeParagraphTexts(const FTDocument& document, std::vector<const FTParagraph*>& order, QStringList& texts) {
     const int count = document.getParagraphCount();
-    std::vector<const FTParagraph*> order;
+    order.clear();
     order.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         order.push_back(document.getParagraph(i));
+    texts.resize(count);
+    QString* kept = texts.data();
     constexpr size_t handleAhead = 32;
     constexpr size_t textAhead = 16;
-    QStringList texts;
-    texts.reserve(count);
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + handleAhead < order.size())
             order[i + handleAhead]->prefetchTextHandle();
         if (i + textAhead < order.size())
             order[i + textAhead]->prefetchText();
-        texts.append(order[i]->textView(false));
+        const QString& now = order[i]->textView(false);
+        // While `texts` holds them, the characters cannot be freed and their place taken by others: the
+        // same place and length are the same text.
+        if (kept[i].constData() != now.constData() || kept[i].size() != now.size())
+            kept[i] = now;
     }
-    return texts;
 }
 
 // Whether something stands at `path` that is not a regular file (a link, a folder, a pipe): no copy of
@@ -294,7 +299,8 @@ void docWindow::saveBackup() {
     BackupWriter::Copy copy;
     copy.file = target;
     copy.note = BackupCopies::noteBytes(backupOrigin());
-    copy.paragraphs = paragraphTexts(*document);
+    takeParagraphTexts(*document, paragraphOrder, copiedTexts);
+    copy.paragraphs = copiedTexts;
     copy.revision = textRevision;
     backupWriter->write(std::move(copy));
 }

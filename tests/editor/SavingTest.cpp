@@ -465,6 +465,15 @@ TEST_F(Backups, ACopyIsWrittenOnlyOfTextThatNoFileOrCopyHoldsYet) {
     window->saveBackup();
     window->waitForBackup();
     EXPECT_EQ(bytesOf(copy), QByteArray("new more text"));
+    // New paragraphs, and a paragraph that changes after the copy took its text.
+    type(window, QStringLiteral("one\rtwo\r"));
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("new more one\ntwo\ntext"));
+    type(window, QStringLiteral("three "));
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("new more one\ntwo\nthree text"));
 
     ASSERT_TRUE(window->FileSave());
     window->saveBackup();
