@@ -351,7 +351,8 @@ void App::offerRecovery() {
         return;
     }
 
-    for (qsizetype i = 0; i < left.size(); ++i) {
+    // The newest copy comes to the front last.
+    for (qsizetype i = left.size() - 1; i >= 0; --i) {
         const BackupCopies::LeftCopy& copy = left.at(i);
         const Recovered& how = recovered.at(i);
         docWindow* window = makeWindow(how.title);
@@ -361,7 +362,10 @@ void App::offerRecovery() {
         window->rememberRecoveredFile(copy.origin);
         window->setDocumentText(copy.text);
         window->setContentsChanged(true);
-        window->adoptBackup(copy.claim, how.name, how.title);
+        // An older copy is proposed beside the document it belongs to.
+        const bool olderCopy = !how.keepsFile && !copy.origin.file.isEmpty();
+        window->adoptBackup(copy.claim, how.name, how.title,
+                            olderCopy ? QFileInfo(copy.origin.file).absolutePath() : QString());
         bringToFront(window);
     }
 }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -177,9 +178,9 @@ public:
     // closing its window: the window shows that copy's text as recovered (its title says so) and goes on
     // backing up into the same copy, so that the text survives another crash, until the author saves or
     // discards it. The window takes the claim over. The title is `title`, or the document's name followed
-    // by "(recovered)".
-    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName,
-                     const QString& title = QString());
+    // by "(recovered)"; Save As proposes the document's name + ".md" in `folder` (where given).
+    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title = QString(),
+                     const QString& folder = QString());
     // Whether the window shows recovered text that has not been saved or discarded yet.
     bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
@@ -232,6 +233,8 @@ private:
     void bindPreviewEditItems();
     void ensurePreview();
     void prepareSurfaceForPreview();
+    // What Save As proposes for recovered text without a file.
+    QString recoveredProposal() const;
     // Deletes the backup copy this window wrote last and its note, when they are still there. A window that
     // showed recovered text shows its document's own from then on (its title loses the mark).
     void removeBackup();
@@ -279,6 +282,8 @@ private:
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;
+    // Where Save As proposes to put recovered text that has no file (an older copy of a document).
+    QString recoveredFolder;
     FileOnDisk* fileOnDisk = nullptr;
     // A reload is being offered: the changes a program makes in several steps are one question.
     bool offeringReload = false;

@@ -88,7 +88,7 @@ bool docWindow::saveAsTheFile() {
     App* app = App::instance();
     // A recovered window proposes its document's name, not the title that says it is recovered.
     const QString proposed = !theFile.isEmpty()         ? theFile
-                             : showsRecoveredText() ? recoveredName + QStringLiteral(".md")
+                             : showsRecoveredText() ? recoveredProposal()
                                                     : windowTitle() + QStringLiteral(".md");
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
@@ -359,6 +359,11 @@ void docWindow::discardBackupCopy() {
     copiedRevision.reset();
 }
 
+QString docWindow::recoveredProposal() const {
+    const QString name = recoveredName + QStringLiteral(".md");
+    return recoveredFolder.isEmpty() ? name : QDir(recoveredFolder).filePath(name);
+}
+
 void docWindow::removeBackup() {
     discardBackupCopy();
     if (!showsRecoveredText())
@@ -372,7 +377,8 @@ void docWindow::removeBackup() {
         windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
 }
 
-void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title) {
+void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title,
+                            const QString& folder) {
     if (!claim)
         return;
     if (backupClaim) {
@@ -386,6 +392,7 @@ void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentN
     // The copy holds the text the window shows.
     copiedRevision = textRevision;
     recoveredName = documentName;
+    recoveredFolder = folder;
     setWindowTitle(title.isEmpty() ? documentName + QStringLiteral(" (recovered)") : title);
     if (windowMenuRef)
         windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));

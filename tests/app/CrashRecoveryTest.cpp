@@ -378,6 +378,7 @@ TEST_F(CrashRecovery, OfTwoCopiesOfOneDocumentOnlyTheNewestSavesIntoItsFile) {
         docWindow* newer = windowTitled(QStringLiteral("a.md (recovered)"));
         docWindow* older = windowTitled(QStringLiteral("a.md (recovered, older copy)"));
         ASSERT_NE(newer, nullptr);
+        EXPECT_EQ(app->getFrontmostWindow(), newer);
         ASSERT_NE(older, nullptr);
         EXPECT_EQ(textOf(newer), QStringLiteral("newer text\n"));
         EXPECT_EQ(newer->theFile, document);
@@ -391,7 +392,7 @@ TEST_F(CrashRecovery, OfTwoCopiesOfOneDocumentOnlyTheNewestSavesIntoItsFile) {
             return QString();
         };
         older->FileSave();
-        EXPECT_EQ(proposed, QStringList{QStringLiteral("a (older copy).md")});
+        EXPECT_EQ(proposed, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("a (older copy).md"))});
         EXPECT_EQ(bytesOf(document), QByteArray("saved\n"));
         ASSERT_TRUE(newer->FileSave());
         EXPECT_EQ(bytesOf(document), QByteArray("newer text\n"));
