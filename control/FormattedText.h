@@ -1140,6 +1140,13 @@ private:
     void clampCaret();
     // The typed text at the caret or in place of the selection, recorded as typing.
     void typeText(const QString& text, const FTInsertionOffset& position);
+    // The typed text in place of the selection, recorded as one typing step with the selection's
+    // deletion; at the caret without a selection.
+    void typeOverSelection(const QString& text);
+    // Inserts recorded typing with the typing style and reports the change.
+    void insertTyped(const QString& text);
+    // The selection's range as its deletion records it: a start past its paragraph's end stands at it.
+    void getDeletedRange(FTInsertionOffset& start, FTInsertionOffset& end) const;
     // Deletes the selection for a key (recorded by the caller); TextChanged is the caller's.
     void deleteSelection(const QString& undoName);
     void deleteOneCharacter(bool forward);
@@ -1150,7 +1157,14 @@ private:
     void extendByWord(bool forward);
     // Page Up and Page Down: the view and the caret a display's height on, Shift selecting.
     void movePage(bool down);
+    // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
+    void extendOrMoveToLineEnd(bool toEnd);
+    // The end of the selection that Shift moves keep (the one the caret does not stand at); the caret
+    // without a selection.
+    FTInsertionOffset selectionAnchor() const;
     void endCaretMove();
+    // Measures the caret where an edit that moved it without a key left it, for the next Up or Down.
+    void keepCaretColumn();
     // The marked text's own undo: what it replaced, taken when the composition began.
     struct Composition {
         bool replaced = false;

@@ -10,6 +10,7 @@
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "engine/undo/FTCUndoManager.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
 
@@ -78,6 +79,9 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
         reportSaveFailure(theFile, reason);
         return false;
     }
+    // The saved text becomes a step of the history: what is typed next is undone without it.
+    if (FTCUndoManager* history = ftcArea->getUndoManager())
+        history->endCurrentStep();
     setContentsChanged(false);
     rememberFileOnDisk();
     removeBackup();

@@ -95,19 +95,8 @@ protected:
         states[d] = xml;
     }
 
-    // Typed keys: a selection is deleted as its own step first.
-    void typeKeys(const QString& text) {
-        if (doc().isSelected()) {
-            FTInsertionOffset start(&doc());
-            FTInsertionOffset end(&doc());
-            const QString xml = doc().getSelectedXML(start, end);
-            undo().saveDelete(QStringLiteral("Delete"), xml, start, end);
-            doc().deleteSelected();
-            control->update(true, true);
-            noteState();
-        }
-        type(text);
-    }
+    // Typed keys, in place of the selection in the same step.
+    void typeKeys(const QString& text) { type(text); }
 
     // Replace All as the find dialog records it: one "Replace" step over the whole document.
     void replaceEverywhere(const QString& find, const QString& replacement) {

@@ -514,19 +514,7 @@ TEST_F(Authoring, APasteIsConvertedAndOneUndoTakesItAway) {
 // A paste as an author makes it in a window of a file: through the Edit menu, its shortcut or the editor's
 // own handler, into text whose paragraphs the paste splits. It is one step: one undo gives back the file
 // as it was and one redo the pasted one, however often the author goes back and forth.
-class WindowPaste : public WindowTest {
-protected:
-    // Chooses the Edit menu's item for as long as the menus enable it; how many times it was chosen.
-    int chooseWhileEnabled(const char* name) {
-        int times = 0;
-        QAction* const chosen = app->menus().item(QString::fromLatin1(name));
-        for (app->runEnablingPass(); chosen->isEnabled(); app->runEnablingPass()) {
-            chosen->trigger();
-            ++times;
-        }
-        return times;
-    }
-};
+class WindowPaste : public WindowTest {};
 
 TEST_F(WindowPaste, IsOneStepThatUndoAndRedoReplayIntoTheSavedFile) {
     const QByteArray original = "alpha beta\ngamma\ndelta\nepsilon";

@@ -11,6 +11,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
@@ -49,6 +50,17 @@ protected:
         for (int i = 0; i < doc(window).getParagraphCount(); ++i)
             texts << doc(window).getParagraph(i)->getText(true);
         return texts;
+    }
+
+    // Chooses the Edit menu's item for as long as the menus enable it; how many times it was chosen.
+    int chooseWhileEnabled(const char* name) {
+        int times = 0;
+        QAction* const chosen = app->menus().item(QString::fromLatin1(name));
+        for (app->runEnablingPass(); chosen->isEnabled(); app->runEnablingPass()) {
+            chosen->trigger();
+            ++times;
+        }
+        return times;
     }
 
     QString backupsFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Backups")); }

@@ -61,8 +61,11 @@ TEST_F(UndoTest, TypingInFrontOfALeadingTabStaysInFrontOfIt) {
     ASSERT_EQ(texts(), (QStringList{QStringLiteral("jumps overword"), QStringLiteral("y\tx")}));
     const QString after = doc->getXML();
 
+    // The Return and the key after it are a step each.
+    undo->undo();
     undo->undo();
     EXPECT_EQ(doc->getXML(), before);
+    undo->redo();
     undo->redo();
     EXPECT_EQ(doc->getXML(), after);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("jumps overword"), QStringLiteral("y\tx")}));
