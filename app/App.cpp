@@ -6,6 +6,7 @@
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
 #include "editor/BackupCopies.h"
+#include "editor/FileOnDisk.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
 #include "platform/AtomicSave.h"
@@ -247,37 +248,28 @@ docWindow* App::OpenDocument(const QString& file) {
 
     // Read before anything is made: a file that cannot be read must not become an empty document bound
     // to it, which a save would then wipe.
-    bool readable = false;
-    QString text;
-    QString thrown;
-    vorlLibrary::TextDecoding decoding;
-    try {
-        text = vorlLibrary::readText(path, nullptr, &readable, &decoding);
-    } catch (const IOFailure& failure) {
-        readable = false;
-        thrown = QString::fromUtf8(failure.what());
-    }
-    if (!readable) {
+    const FileOnDisk::Reading reading = FileOnDisk::read(path);
+    if (!reading.ok) {
         MessageBoxRequest request;
         request.message =
             QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
-        request.explanation = readFailureReason(path, thrown);
+        request.explanation = readFailureReason(path, reading.failure);
         request.icon = MessageBoxRequest::Icon::Warning;
         MessagePresenter::current().present(request);
         return nullptr;
     }
 
     const QString name = QFileInfo(path).fileName();
-    const OpeningNotes notes = OpeningNotes::of(text, decoding);
+    const OpeningNotes notes = OpeningNotes::of(reading.text, reading.decoding);
     if (!notes.mayOpen(name))
         return nullptr;
 
     docWindow* window = makeWindow(name);
     window->theFile = path;
-    window->setDocumentText(text);
+    window->setDocumentText(reading.text);
     // Loading is no edit, unless what the editor holds is no longer what the file holds.
     window->setContentsChanged(notes.changeTheFile());
-    window->rememberFileOnDisk();
+    window->rememberFileOnDisk(reading);
     bringToFront(window);
     // With the window open, so that the lists written then hold it.
     if (!reopening)

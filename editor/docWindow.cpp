@@ -527,7 +527,7 @@ void docWindow::setContentsChanged(bool value) {
 
 void docWindow::showChanged(bool value) {
     unsavedChanges = value;
-    setWindowModified(value);
+    setWindowModified(unsavedChanges || fileGone);
 }
 
 void docWindow::bindUndoItems(MenuBar1& menus) {
@@ -589,6 +589,6 @@ void docWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (App* app = App::instance())
             app->windowActivated(this);
-        offerToReload();
+        answerFileOnDisk();
     }
 }

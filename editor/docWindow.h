@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/MenuBar1.h"
+#include "app/vorlLibrary.h"
+#include "editor/FileOnDisk.h"
 #include "editor/windowRefClass.h"
 
 #include <QMainWindow>
@@ -16,7 +18,6 @@ class BackupWriter;
 struct BackupResult;
 class FTParagraph;
 class FTScrollbar;
-class FileOnDisk;
 class LiveWordCount;
 class MarkdownCommands;
 class MarkdownPreview;
@@ -58,6 +59,9 @@ public:
     // ---- Fields ----
     // The window's file; empty until the document is opened from a file or saved under a name.
     QString theFile;
+    // How a save writes the text into theFile: its line ends and byte-order mark as the file had them
+    // when it was read, so that saving changes no more of it than the author did.
+    vorlLibrary::TextFormat fileFormat;
     // The window's item in the Window menu; removed from the menu when the window closes.
     QPointer<windowRefClass> windowMenuRef;
     // 20 lower-case letters that name this window's backup copies; made at the first backup.
@@ -81,8 +85,9 @@ public:
     // The Format, Insert and Find commands, the paste conversion, the Tab key and the headings pop-up.
     MarkdownCommands* commands = nullptr;
 
-    // Whether the document has changes its file does not hold; the title marks them the desktop's way.
-    bool contentsChanged() const { return unsavedChanges; }
+    // Whether the document has changes its file does not hold, or its file has gone (another program
+    // deleted or moved it); the title marks them the desktop's way.
+    bool contentsChanged() const { return unsavedChanges || fileGone; }
     // Unchanged means that the file holds the text of this moment: undo or redo that brings the text back
     // to it clears the mark again. A document marked changed without an edit has no such moment.
     void setContentsChanged(bool value);
@@ -139,21 +144,26 @@ public:
     enum class SaveAnswer { Save, DontSave, Cancel };
     // The question asked before a changed window closes.
     SaveAnswer askToSave();
-    // Writes the text to theFile as UTF-8 with the platform's line endings. On success the window is
-    // unchanged and its backup copy is gone; on failure the author is told why, and the window stays
-    // changed with its backup. Returns whether the file was written. When another program has changed or
-    // removed the file since the window read or wrote it, the author is asked first (unless the file was
-    // just chosen in the Save As dialog): write over it, save under another name, or cancel.
+    // Writes the text to theFile as UTF-8 in fileFormat. On success the window is unchanged and its backup
+    // copy is gone; on failure the author is told why, and the window stays changed with its backup.
+    // Returns whether the file was written. When another program has changed or removed the file since the
+    // window read or wrote it, the author is asked first (unless the file was just chosen in the Save As
+    // dialog, or the close question has just said that the file is gone): write over it, save under
+    // another name, or cancel.
     bool saveTheFile(bool fileJustChosen = false);
-    // Asks for a file (proposing the document's file, or the title + ".md" for a document without one),
-    // makes it the document's file and saves; the file becomes the most recent one and names the window.
-    // False when the dialog was cancelled or the save failed.
+    // Asks for a file (proposing the document's file; for a file whose folder has gone, its name in the
+    // nearest folder above that is still there; for a document without one, the title + ".md" in the
+    // Documents folder), makes it the document's file and saves; the file becomes the most recent one and
+    // names the window. False when the dialog was cancelled or the save failed.
     bool saveAsTheFile();
     // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
-    // changes: called when the text has been read from it or written to it.
+    // changes: called when the text has been written to it.
     void rememberFileOnDisk();
+    // Takes theFile as `reading` found it (its stamp, its text, its format) for the one the window shows,
+    // and watches it: called when the window shows the text read.
+    void rememberFileOnDisk(const FileOnDisk::Reading& reading);
     // Takes theFile as the crashed window that wrote `origin` last knew it, so that Save asks first when
-    // another program has changed the file since.
+    // another program has changed the file since, and a save writes the file's format as it is now.
     void rememberRecoveredFile(const BackupCopies::Origin& origin);
     // Starts writing the text into this window's backup copy in the support folder's "Backups" and returns:
     // the window takes its paragraphs' strings (shared, not copied) and another thread writes them. Nothing
@@ -258,13 +268,20 @@ private:
     enum class DiskAnswer { Write, SaveAs, Cancel };
     // Before a save: Write when the file is as the window last read or wrote it, else the author's answer.
     DiskAnswer askAboutFileOnDisk();
+    // Follows the file's going and coming back on the changed mark; asks and tells nothing.
+    void followFileOnDisk();
+    // With the window in front: tells once that the file has gone, or offers a reload of a changed file.
+    void answerFileOnDisk();
     // While the window has no unsaved changes and its file has changed on disk, offers to read it again.
     void offerToReload();
+    void setFileGone(bool gone);
 
     // Counts the words and runs the menus' enabling pass.
     void answerEditorChange();
 
     bool unsavedChanges = false;
+    // Another program has deleted or moved theFile: the window holds the only copy of its text.
+    bool fileGone = false;
     // The editor's undo state when the text was last what the file holds, if undo or redo can reach it.
     std::optional<quint64> savedState;
     // The hold on backupName while the window lives (a child of the window).

@@ -13,6 +13,7 @@
 #include "engine/undo/FTCUndoManager.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
+#include "platform/SpecialFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,33 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// Where the Save As dialog starts for `file` (a path, or the bare name of a document without one): the file
+// itself while its folder is there; else the same name in the nearest folder above it that is still there,
+// or in the Documents folder. The dialog takes a bare name, or one in a folder that has gone, in the
+// program's working directory, a folder the author never chose, where a second Return would save the
+// article.
+QString placeToPropose(const QString& file) {
+    const QFileInfo info(file);
+    if (info.isAbsolute()) {
+        for (QString folder = info.absolutePath();;) {
+            if (QFileInfo(folder).isDir())
+                return folder == info.absolutePath() ? file : QDir(folder).filePath(info.fileName());
+            const QString parent = QFileInfo(folder).absolutePath();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+    }
+    QString documents = SpecialFolders::documents();
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = SpecialFolders::home();
+    return QDir(documents).filePath(info.fileName());
+}
+
+} // namespace
 
 bool docWindow::FileSave() {
     if (theFile.isEmpty())
@@ -42,8 +70,15 @@ bool docWindow::FileSaveAs() {
 docWindow::SaveAnswer docWindow::askToSave() {
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
-    request.message = QStringLiteral("Do you want to save changes to this document before closing?");
-    request.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
+    if (fileGone) {
+        request.message = QStringLiteral("The file \"%1\" has been deleted or moved by another program. Do "
+                                         "you want to save the document before closing?")
+                              .arg(QFileInfo(theFile).fileName());
+        request.explanation = QStringLiteral("If you don't save, its text will be lost. ");
+    } else {
+        request.message = QStringLiteral("Do you want to save changes to this document before closing?");
+        request.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
+    }
     request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
     request.cancelButton = 2;
     // The question belongs over the window it is about, which need not be the one in front (Quit asks
@@ -74,7 +109,7 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
         return false;
     }
     QString reason;
-    if (!vorlLibrary::writeText(theFile, document->getText(), nullptr, false, &reason)) {
+    if (!vorlLibrary::writeText(theFile, document->getText(), fileFormat, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
         reportSaveFailure(theFile, reason);
         return false;
@@ -91,9 +126,9 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
 bool docWindow::saveAsTheFile() {
     App* app = App::instance();
     // A recovered window proposes its document's name, not the title that says it is recovered.
-    const QString proposed = !theFile.isEmpty()         ? theFile
-                             : showsRecoveredText() ? recoveredProposal()
-                                                    : windowTitle() + QStringLiteral(".md");
+    const QString proposed = placeToPropose(!theFile.isEmpty()     ? theFile
+                                            : showsRecoveredText() ? recoveredProposal()
+                                                                   : windowTitle() + QStringLiteral(".md"));
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
     if (chosen.isEmpty())
@@ -128,6 +163,8 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
 }
 
 bool docWindow::mayClose() {
+    // The file may have gone a moment ago, before its watch reported it.
+    followFileOnDisk();
     if (!contentsChanged()) {
         removeBackup();
         return true;
@@ -141,7 +178,10 @@ bool docWindow::mayClose() {
     case SaveAnswer::Save:
         break;
     }
-    return theFile.isEmpty() ? saveAsTheFile() : saveTheFile();
+    if (theFile.isEmpty())
+        return saveAsTheFile();
+    // The question has said that the file is gone: Save writes it again without asking once more.
+    return saveTheFile(fileGone && fileOnDisk->change() == FileOnDisk::Change::Deleted);
 }
 
 // ---- Backup ----

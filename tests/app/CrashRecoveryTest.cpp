@@ -204,7 +204,7 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
         return QString();
     };
     again->FileSave();
-    EXPECT_EQ(proposed, QStringLiteral("Untitled 2.md"));
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Untitled 2.md"));
 }
 
 // The file may change while the program is down (a colleague's sync, a checkout): the recovered text
@@ -463,6 +463,41 @@ TEST_F(CrashRecovery, TheNextStartRemovesWhatCutOffSavesLeftAndNothingElse) {
         EXPECT_EQ(QFileInfo::exists(file.file), !file.removed) << file.file.toStdString();
     EXPECT_NE(windowTitled(QStringLiteral("Untitled 3 (recovered)")), nullptr);
     EXPECT_EQ(bytesOf(held), QByteArray("another program's"));
+}
+
+// The copy holds the text with the program's own line ends; the file it is saved into keeps its own.
+TEST_F(CrashRecovery, RecoveredTextIsSavedInTheFormatOfItsFile) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray saved;
+    } cases[] = {
+        {"crlf.md", "saved\r\ntext\r\n", "unsaved saved\r\ntext\r\n"},
+        {"marked.md", "\xef\xbb\xbfsaved\r\ntext\r\n", "\xef\xbb\xbfunsaved saved\r\ntext\r\n"},
+        {"lf.md", "saved\ntext\n", "unsaved saved\ntext\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeDocument(QString::fromLatin1(c.name), c.bytes);
+        startApp();
+        docWindow* window = app->OpenDocument(file);
+        type(window, QStringLiteral("unsaved "));
+        window->saveBackup();
+        window->waitForBackup();
+        EXPECT_EQ(bytesOf(window->backupFile), QByteArray("unsaved saved\ntext\n"));
+        crash();
+
+        startApp();
+        docWindow* recovered = windowTitled(QString::fromLatin1(c.name) + QStringLiteral(" (recovered)"));
+        ASSERT_NE(recovered, nullptr);
+        ASSERT_EQ(recovered->theFile, file);
+        answering.shown.clear();
+        EXPECT_TRUE(recovered->FileSave());
+        EXPECT_TRUE(answering.shown.isEmpty());
+        EXPECT_EQ(bytesOf(file), c.saved);
+        app.reset();
+        flushDeletions();
+    }
 }
 
 } // namespace

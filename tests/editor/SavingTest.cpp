@@ -9,9 +9,11 @@
 #include "editor/BackupCopies.h"
 #include "editor/BackupWriter.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSemaphore>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -66,23 +68,77 @@ TEST_F(Saving, ParagraphsAreWrittenWithLineFeedsAndNoneAfterTheLast) {
     EXPECT_EQ(bytesOf(path), QByteArray("a\n\nb"));
 }
 
-TEST_F(Saving, EveryKindOfLineEndOpensAsTheSameParagraphs) {
+TEST_F(Saving, AFileKeepsItsLineEndsAndMarkThroughSaveSaveAsAndReopening) {
     const QStringList expected{QStringLiteral("# Head"), QString(), QStringLiteral("body"), QString()};
     const struct {
         const char* name;
         QByteArray bytes;
+        QByteArray edited; // "new " typed at the start
     } files[] = {
-        {"lf.md", "# Head\n\nbody\n"}, {"crlf.md", "# Head\r\n\r\nbody\r\n"}, {"cr.md", "# Head\r\rbody\r"}};
+        {"lf.md", "# Head\n\nbody\n", "new # Head\n\nbody\n"},
+        {"crlf.md", "# Head\r\n\r\nbody\r\n", "new # Head\r\n\r\nbody\r\n"},
+        {"cr.md", "# Head\r\rbody\r", "new # Head\r\rbody\r"},
+        {"mark-crlf.md", "\xef\xbb\xbf# Head\r\n\r\nbody\r\n", "\xef\xbb\xbfnew # Head\r\n\r\nbody\r\n"},
+        {"mark-lf.md", "\xef\xbb\xbf# Head\n\nbody\n", "\xef\xbb\xbfnew # Head\n\nbody\n"},
+    };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         docWindow* window = openFile(QString::fromLatin1(file.name), file.bytes);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(paragraphs(window), expected);
         EXPECT_FALSE(window->contentsChanged());
-        // Saved, the file takes this platform's line ends.
         window->FileSave();
-        EXPECT_EQ(bytesOf(window->theFile), QByteArray("# Head\n\nbody\n"));
+        EXPECT_EQ(bytesOf(window->theFile), file.bytes);
+
+        type(window, QStringLiteral("new "));
+        window->FileSave();
+        EXPECT_EQ(bytesOf(window->theFile), file.edited);
+
+        // Save As writes the document as its file is written.
+        fileToSave =
+            QDir(documentsFolder()).filePath(QStringLiteral("copy of ") + QString::fromLatin1(file.name));
+        window->FileSaveAs();
+        EXPECT_EQ(bytesOf(fileToSave), file.edited);
+        window->close();
+        flushDeletions();
+
+        docWindow* reopened = app->OpenDocument(fileToSave);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_FALSE(reopened->contentsChanged());
+        type(reopened, QStringLiteral("new "));
+        reopened->FileSave();
+        EXPECT_EQ(bytesOf(fileToSave), file.edited.startsWith("\xef\xbb\xbf")
+                                           ? "\xef\xbb\xbfnew " + file.edited.mid(3)
+                                           : "new " + file.edited);
+        reopened->close();
+        flushDeletions();
     }
+}
+
+TEST_F(Saving, AReloadTakesTheLineEndsOfTheFileAsItIsNow) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "old\nlines\n");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    keeper->show();
+    keeper->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(keeper));
+    putBytes(window->theFile, "\xef\xbb\xbftheir\r\nlines\r\n");
+    {
+        QFile file(window->theFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    answering.answers = {0}; // Reload
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(window->documentText(), QStringLiteral("their\nlines\n"));
+    type(window, QStringLiteral("and "));
+    window->FileSave();
+    EXPECT_EQ(bytesOf(window->theFile), QByteArray("\xef\xbb\xbf"
+                                                   "and their\r\nlines\r\n"));
 }
 
 TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
@@ -90,7 +146,7 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
     type(window, QStringLiteral("draft"));
     fileToSave.clear();
     EXPECT_TRUE(window->FileSave());
-    EXPECT_EQ(proposedFiles, QStringList{QStringLiteral("Untitled 1.md")});
+    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("Untitled 1.md"))});
     EXPECT_TRUE(window->contentsChanged());
     EXPECT_TRUE(window->theFile.isEmpty());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled 1"));
@@ -113,6 +169,50 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
         opened->FileSaveAs();
         EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QString::fromLatin1(name))});
     }
+}
+
+// A bare name or one in a folder that has gone would start the dialog in the program's working directory.
+TEST_F(Saving, SaveAsStartsInTheNearestFolderThatIsStillThereOrInTheDocumentsFolder) {
+    const QString articles = QDir(documentsFolder()).filePath(QStringLiteral("articles"));
+    const QString issue = QDir(articles).filePath(QStringLiteral("issue 12"));
+    putBytes(QDir(issue).filePath(QStringLiteral("lead.md")), "lead");
+    docWindow* window = app->OpenDocument(QDir(issue).filePath(QStringLiteral("lead.md")));
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString proposed;
+    } cases[] = {
+        {"its folder is there", [] {}, QDir(issue).filePath(QStringLiteral("lead.md"))},
+        {"its folder has gone", [&] { ASSERT_TRUE(QDir(issue).removeRecursively()); },
+         QDir(articles).filePath(QStringLiteral("lead.md"))},
+        {"the folder above has gone too", [&] { ASSERT_TRUE(QDir(articles).removeRecursively()); },
+         QDir(documentsFolder()).filePath(QStringLiteral("lead.md"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        proposedFiles.clear();
+        fileToSave.clear();
+        window->FileSaveAs();
+        EXPECT_EQ(proposedFiles, QStringList{c.proposed});
+    }
+
+    // A document without a file proposes its title in the Documents folder; on a desktop without one, in
+    // the home folder.
+    window->theFile.clear();
+    window->setWindowTitle(QStringLiteral("Untitled 3"));
+    proposedFiles.clear();
+    window->FileSaveAs();
+    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("Untitled 3.md"))});
+    putBytes(QDir(configHome).filePath(QStringLiteral("user-dirs.dirs")),
+             "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documentsFolder()) + "/gone\"\n");
+    proposedFiles.clear();
+    window->FileSaveAs();
+    EXPECT_EQ(proposedFiles, QStringList{QDir::home().filePath(QStringLiteral("Untitled 3.md"))});
+    answering.answers = {1};
+    window->close();
+    flushDeletions();
 }
 
 // What a failed save must keep: the file as it was, the text, the changed state, the backup copy, and the

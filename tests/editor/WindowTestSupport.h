@@ -30,6 +30,11 @@ protected:
             proposedFiles.append(proposed);
             return fileToSave;
         };
+        // The desktop's Documents folder is the test's own.
+        QFile userFolders(QDir(configHome).filePath(QStringLiteral("user-dirs.dirs")));
+        if (userFolders.open(QIODevice::WriteOnly))
+            userFolders.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documentsFolder()) + "\"\n");
+        userFolders.close();
         // Without a document window the application quits; this one stays open throughout.
         keeper = openFile(QStringLiteral("keeper.md"), QByteArray());
     }
