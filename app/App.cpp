@@ -10,6 +10,7 @@
 #include "editor/FileOnDisk.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
+#include "platform/AtomicSave.h"
 #include "platform/IOFailure.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
@@ -50,7 +51,8 @@ QString readFailureReason(const QString& path, const QString& thrown) {
 App::App(AppServices appServices)
     : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))),
       services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()),
-      clipboardWatch(std::make_unique<FTClipboardWatch>()) {
+      clipboardWatch(std::make_unique<FTClipboardWatch>()),
+      backupNotice(std::make_shared<BackupCopies::FailureNotice>()) {
     Q_ASSERT_X(!s_app, "App", "the program has one application object");
     s_app = this;
     connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
@@ -147,6 +149,9 @@ void App::Open(const QStringList& filesToOpen) {
         recentTemplate->setVisible(false);
 
     prefs = std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName));
+    // Saves of the preferences that were cut off (a crash, a kill) left their temporary files beside it;
+    // those of another running copy of the program that is saving now are left alone.
+    AtomicSave::removeLeftTemporaries(prefs->prefsFilePath());
     loadPrefs();
 
     const PrefTextArray storedRecent =
@@ -216,6 +221,7 @@ docWindow* App::makeWindow(const QString& title) {
     auto* window = new docWindow(clipboardWatch.get());
     item->setWindow(window);
     window->windowMenuRef = item;
+    window->shareBackupNotice(backupNotice);
     window->setWindowTitle(title);
     window->resize(size);
     return window;
@@ -282,9 +288,40 @@ void App::offerRecovery() {
     if (left.isEmpty())
         return;
 
+    // Each file has one window that saves into it: the one of its newest copy (the copies come newest
+    // first). An older copy of the same file (two crashes) opens without a file, under a name of its own,
+    // so that Save goes through Save As instead of putting the older text over the newer.
+    struct Recovered {
+        bool keepsFile = false;
+        QString name;
+        QString title;
+    };
+    QList<Recovered> recovered;
     QStringList names;
-    for (const BackupCopies::LeftCopy& copy : left)
-        names.append(copy.origin.name);
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        const BackupCopies::Origin& origin = left.at(i).origin;
+        Recovered window{!origin.file.isEmpty(), origin.name, origin.name + QStringLiteral(" (recovered)")};
+        qsizetype newer = 0;
+        qsizetype older = 0;
+        for (qsizetype j = 0; j < left.size(); ++j) {
+            if (j == i || origin.file.isEmpty() || left.at(j).origin.file.isEmpty() ||
+                !sameFile(left.at(j).origin.file, origin.file))
+                continue;
+            (j < i ? newer : older)++;
+        }
+        if (newer > 0) {
+            const QString number =
+                newer + older > 1 ? QStringLiteral(" ") + QString::number(newer) : QString();
+            window.keepsFile = false;
+            window.name =
+                QFileInfo(origin.name).completeBaseName() + QStringLiteral(" (older copy") + number + u')';
+            window.title = origin.name + QStringLiteral(" (recovered, older copy") + number + u')';
+            names.append(origin.name + QStringLiteral(" (older copy") + number + u')');
+        } else {
+            names.append(origin.name);
+        }
+        recovered.append(window);
+    }
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Question;
     const QString afterwards = QStringLiteral(
@@ -308,16 +345,21 @@ void App::offerRecovery() {
         return;
     }
 
-    for (const BackupCopies::LeftCopy& copy : left) {
-        docWindow* window = makeWindow(copy.origin.name);
-        // Save puts the text back into the document's file. Each file has one window: when two copies
-        // name the same file, the later one keeps no file and is saved under a name the author chooses.
-        if (!copy.origin.file.isEmpty() && !windowOf(copy.origin.file))
+    // The newest copy comes to the front last.
+    for (qsizetype i = left.size() - 1; i >= 0; --i) {
+        const BackupCopies::LeftCopy& copy = left.at(i);
+        const Recovered& how = recovered.at(i);
+        docWindow* window = makeWindow(how.title);
+        // Save puts the text back into the document's file.
+        if (how.keepsFile && !windowOf(copy.origin.file))
             window->theFile = copy.origin.file;
         window->rememberRecoveredFile(copy.origin);
         window->setDocumentText(copy.text);
         window->setContentsChanged(true);
-        window->adoptBackup(copy.claim, copy.origin.name);
+        // An older copy is proposed beside the document it belongs to.
+        const bool olderCopy = !how.keepsFile && !copy.origin.file.isEmpty();
+        window->adoptBackup(copy.claim, how.name, how.title,
+                            olderCopy ? QFileInfo(copy.origin.file).absolutePath() : QString());
         bringToFront(window);
     }
 }

@@ -16,6 +16,9 @@
 class FTClipboardWatch;
 class docWindow;
 class prefsClass;
+namespace BackupCopies {
+class FailureNotice;
+}
 class PrefsWindow;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
@@ -102,8 +105,9 @@ public:
     void removeExistingFile(const QString& storedFile);
     void setDefaultPreferences();
     void initSpelling();
-    // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had.
-    QString getSupportFolder();
+    // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had (a symbolic link
+    // there is never followed), with the reason in `*failureReason`.
+    QString getSupportFolder(QString* failureReason = nullptr);
 
     // --- Windows and menus ---
     // The open document windows, the most recently active first.
@@ -166,6 +170,8 @@ private:
     QPointer<QWidget> focusBeforeMenuBar;
     QList<QPointer<docWindow>> windows; // most recently active first
     QPointer<PrefsWindow> prefsWindow;
+    // Shared by the document windows: backups that cannot be written are told once.
+    std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;
     bool closed = false;
     bool spellingFolderMissingShown = false;

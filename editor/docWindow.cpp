@@ -4,6 +4,8 @@
 #include "app/vorlLibrary.h"
 #include "control/FTScrollbar.h"
 #include "control/FormattedTextOwner.h"
+#include "editor/BackupCopies.h"
+#include "editor/BackupWriter.h"
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
@@ -74,7 +76,11 @@ private:
     docWindow& window;
 };
 
-docWindow::docWindow(FTClipboardWatch* clipboard) : editorEvents(std::make_unique<EditorEvents>(*this)) {
+docWindow::docWindow(FTClipboardWatch* clipboard)
+    : backupWriter(
+          std::make_unique<BackupWriter>([this](const BackupResult& result) { backupFinished(result); })),
+      backupNotice(std::make_shared<BackupCopies::FailureNotice>()),
+      editorEvents(std::make_unique<EditorEvents>(*this)) {
     App* app = App::instance();
     Q_ASSERT_X(app, "docWindow", "document windows belong to the application object");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -99,6 +105,9 @@ docWindow::docWindow(FTClipboardWatch* clipboard) : editorEvents(std::make_uniqu
 }
 
 docWindow::~docWindow() {
+    // A copy being written finishes while the window still holds the lock on its name.
+    backupWriter.reset();
+    backupNotice->cleared(this);
     if (App* app = App::instance())
         app->forgetWindow(this);
 }
@@ -361,6 +370,7 @@ void docWindow::setDocumentText(const QString& text) {
         const QScopedValueRollback<bool> holding(countHeld, true);
         ftcArea->setText(text);
     }
+    ++textRevision;
     ftcArea->deselectAll();
     ftcArea->moveCaretToBeginning();
     updateWordCount();
@@ -423,6 +433,7 @@ void docWindow::ftcArea_open() {
 }
 
 void docWindow::ftcArea_TextChanged() {
+    ++textRevision;
     showChanged(true);
     answerEditorChange();
 }

@@ -8,11 +8,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FTClipboardWatch;
+class BackupWriter;
+struct BackupResult;
+class FTParagraph;
 class FTScrollbar;
 class LiveWordCount;
 class MarkdownCommands;
@@ -27,6 +32,7 @@ class ftcMarkdown;
 class myLabelClass;
 namespace BackupCopies {
 class Claim;
+class FailureNotice;
 struct Origin;
 }
 
@@ -162,18 +168,32 @@ public:
     // Takes theFile as the crashed window that wrote `origin` last knew it, so that Save asks first when
     // another program has changed the file since, and a save writes the file's format as it is now.
     void rememberRecoveredFile(const BackupCopies::Origin& origin);
-    // Writes the text into this window's backup copy in the support folder's "Backups".
+    // Starts writing the text into this window's backup copy in the support folder's "Backups" and returns:
+    // the window takes its paragraphs' strings (shared, not copied) and another thread writes them. Nothing
+    // is written while the text is the one the file holds or the one the copy holds already, or while the
+    // last copy is still being written (the next tick writes the text of its moment). A copy that cannot be
+    // written is told to the author once (see BackupCopies::FailureNotice); where something other than the
+    // window's copy stands at its name, the copy goes under a fresh name.
     void saveBackup();
+    // Waits until the copy being written (if any) is in place or has failed, and takes its outcome in.
+    void waitForBackup();
+    // The writer of the window's copies (tests reach the moment before a copy takes its name through it).
+    BackupWriter& backupWriting() { return *backupWriter; }
+    // The notice that the windows of one program share, so that failed backups are told once.
+    void shareBackupNotice(std::shared_ptr<BackupCopies::FailureNotice> notice);
     // 20 letters from a to z, drawn from the system's random source.
     static QString randomName();
     // The folder the backups go to, made when missing and kept private to its owner; empty when there is no
-    // support folder.
-    static QString backupFolder();
+    // support folder, or when it or "Backups" is a symbolic link (never followed), with the reason in
+    // `*failureReason`.
+    static QString backupFolder(QString* failureReason = nullptr);
     // Makes this window, just made, the keeper of a copy that a program left behind when it ended without
     // closing its window: the window shows that copy's text as recovered (its title says so) and goes on
     // backing up into the same copy, so that the text survives another crash, until the author saves or
-    // discards it. The window takes the claim over.
-    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName);
+    // discards it. The window takes the claim over. The title is `title`, or the document's name followed
+    // by "(recovered)"; Save As proposes the document's name + ".md" in `folder` (where given).
+    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title = QString(),
+                     const QString& folder = QString());
     // Whether the window shows recovered text that has not been saved or discarded yet.
     bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
@@ -226,11 +246,24 @@ private:
     void bindPreviewEditItems();
     void ensurePreview();
     void prepareSurfaceForPreview();
+    // What Save As proposes for recovered text without a file.
+    QString recoveredProposal() const;
     // Deletes the backup copy this window wrote last and its note, when they are still there. A window that
     // showed recovered text shows its document's own from then on (its title loses the mark).
     void removeBackup();
     // Takes a new name for this window's copies, one that no copy and no running window has.
     void claimBackupName(const QString& folder);
+    // The file the next copy goes into: under the window's name, or under a fresh one when something that
+    // is no copy of the window's stands there. Empty, with the reason, when no name can be had.
+    QString backupTarget(const QString& folder, QString* failureReason);
+    // The copy's note: the document it belongs to.
+    BackupCopies::Origin backupOrigin() const;
+    // Removes the window's copy (one being written lands nowhere).
+    void discardBackupCopy();
+    // Takes in the outcome of a copy.
+    void backupFinished(const BackupResult& result);
+    // Tells the author, once for the whole program, that the window's text could not be backed up.
+    void reportBackupFailure(const QString& detail);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
     // Follows the window's file on disk from now on; the window offers a reload when it is in front.
@@ -256,8 +289,21 @@ private:
     std::optional<quint64> savedState;
     // The hold on backupName while the window lives (a child of the window).
     BackupCopies::Claim* backupClaim = nullptr;
+    // Writes the copies on a thread of its own.
+    std::unique_ptr<BackupWriter> backupWriter;
+    // Counts the text's changes: each text the window shows has its own number.
+    quint64 textRevision = 0;
+    // The text the window's copy holds, while it has one.
+    std::optional<quint64> copiedRevision;
+    // The paragraphs' strings last handed to the backup writer, kept so that the next copy takes anew only
+    // the paragraphs that changed since, and room for the list of the paragraphs it walks.
+    QStringList copiedTexts;
+    std::vector<const FTParagraph*> paragraphOrder;
+    std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;
+    // Where Save As proposes to put recovered text that has no file (an older copy of a document).
+    QString recoveredFolder;
     FileOnDisk* fileOnDisk = nullptr;
     // A reload is being offered: the changes a program makes in several steps are one question.
     bool offeringReload = false;
