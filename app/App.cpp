@@ -3,11 +3,14 @@
 #include "app/AppPrefs.h"
 #include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
+#include "control/FTClipboardWatch.h"
 #include "dialogs/AppVersion.h"
 #include "dialogs/PrefsWindow.h"
 #include "editor/BackupCopies.h"
+#include "editor/FileOnDisk.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
+#include "platform/AtomicSave.h"
 #include "platform/IOFailure.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
@@ -47,7 +50,9 @@ QString readFailureReason(const QString& path, const QString& thrown) {
 
 App::App(AppServices appServices)
     : prefs(std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName))),
-      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()) {
+      services(std::move(appServices)), menuBar(std::make_unique<MenuBar1>()),
+      clipboardWatch(std::make_unique<FTClipboardWatch>()),
+      backupNotice(std::make_shared<BackupCopies::FailureNotice>()) {
     Q_ASSERT_X(!s_app, "App", "the program has one application object");
     s_app = this;
     connect(menuBar.get(), &MenuBar1::itemChosen, this, &App::routeMenuCommand);
@@ -144,6 +149,9 @@ void App::Open(const QStringList& filesToOpen) {
         recentTemplate->setVisible(false);
 
     prefs = std::make_unique<prefsClass>(QString::fromLatin1(prefsFileName));
+    // Saves of the preferences that were cut off (a crash, a kill) left their temporary files beside it;
+    // those of another running copy of the program that is saving now are left alone.
+    AtomicSave::removeLeftTemporaries(prefs->prefsFilePath());
     loadPrefs();
 
     const PrefTextArray storedRecent =
@@ -210,9 +218,10 @@ docWindow* App::makeWindow(const QString& title) {
     item->setText(MenuBar1::captionShowing(title));
     item->setVisible(true);
     const QSize size = AppPrefs::read(*prefs, AppPrefs::defaultWindowSize);
-    auto* window = new docWindow();
+    auto* window = new docWindow(clipboardWatch.get());
     item->setWindow(window);
     window->windowMenuRef = item;
+    window->shareBackupNotice(backupNotice);
     window->setWindowTitle(title);
     window->resize(size);
     return window;
@@ -241,37 +250,28 @@ docWindow* App::OpenDocument(const QString& file) {
 
     // Read before anything is made: a file that cannot be read must not become an empty document bound
     // to it, which a save would then wipe.
-    bool readable = false;
-    QString text;
-    QString thrown;
-    vorlLibrary::TextDecoding decoding;
-    try {
-        text = vorlLibrary::readText(path, nullptr, &readable, &decoding);
-    } catch (const IOFailure& failure) {
-        readable = false;
-        thrown = QString::fromUtf8(failure.what());
-    }
-    if (!readable) {
+    const FileOnDisk::Reading reading = FileOnDisk::read(path);
+    if (!reading.ok) {
         MessageBoxRequest request;
         request.message =
             QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
-        request.explanation = readFailureReason(path, thrown);
+        request.explanation = readFailureReason(path, reading.failure);
         request.icon = MessageBoxRequest::Icon::Warning;
         MessagePresenter::current().present(request);
         return nullptr;
     }
 
     const QString name = QFileInfo(path).fileName();
-    const OpeningNotes notes = OpeningNotes::of(text, decoding);
+    const OpeningNotes notes = OpeningNotes::of(reading.text, reading.decoding);
     if (!notes.mayOpen(name))
         return nullptr;
 
     docWindow* window = makeWindow(name);
     window->theFile = path;
-    window->setDocumentText(text);
+    window->setDocumentText(reading.text);
     // Loading is no edit, unless what the editor holds is no longer what the file holds.
     window->setContentsChanged(notes.changeTheFile());
-    window->rememberFileOnDisk();
+    window->rememberFileOnDisk(reading);
     bringToFront(window);
     // With the window open, so that the lists written then hold it.
     if (!reopening)
@@ -288,9 +288,40 @@ void App::offerRecovery() {
     if (left.isEmpty())
         return;
 
+    // Each file has one window that saves into it: the one of its newest copy (the copies come newest
+    // first). An older copy of the same file (two crashes) opens without a file, under a name of its own,
+    // so that Save goes through Save As instead of putting the older text over the newer.
+    struct Recovered {
+        bool keepsFile = false;
+        QString name;
+        QString title;
+    };
+    QList<Recovered> recovered;
     QStringList names;
-    for (const BackupCopies::LeftCopy& copy : left)
-        names.append(copy.origin.name);
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        const BackupCopies::Origin& origin = left.at(i).origin;
+        Recovered window{!origin.file.isEmpty(), origin.name, origin.name + QStringLiteral(" (recovered)")};
+        qsizetype newer = 0;
+        qsizetype older = 0;
+        for (qsizetype j = 0; j < left.size(); ++j) {
+            if (j == i || origin.file.isEmpty() || left.at(j).origin.file.isEmpty() ||
+                !sameFile(left.at(j).origin.file, origin.file))
+                continue;
+            (j < i ? newer : older)++;
+        }
+        if (newer > 0) {
+            const QString number =
+                newer + older > 1 ? QStringLiteral(" ") + QString::number(newer) : QString();
+            window.keepsFile = false;
+            window.name =
+                QFileInfo(origin.name).completeBaseName() + QStringLiteral(" (older copy") + number + u')';
+            window.title = origin.name + QStringLiteral(" (recovered, older copy") + number + u')';
+            names.append(origin.name + QStringLiteral(" (older copy") + number + u')');
+        } else {
+            names.append(origin.name);
+        }
+        recovered.append(window);
+    }
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Question;
     const QString afterwards = QStringLiteral(
@@ -314,16 +345,21 @@ void App::offerRecovery() {
         return;
     }
 
-    for (const BackupCopies::LeftCopy& copy : left) {
-        docWindow* window = makeWindow(copy.origin.name);
-        // Save puts the text back into the document's file. Each file has one window: when two copies
-        // name the same file, the later one keeps no file and is saved under a name the author chooses.
-        if (!copy.origin.file.isEmpty() && !windowOf(copy.origin.file))
+    // The newest copy comes to the front last.
+    for (qsizetype i = left.size() - 1; i >= 0; --i) {
+        const BackupCopies::LeftCopy& copy = left.at(i);
+        const Recovered& how = recovered.at(i);
+        docWindow* window = makeWindow(how.title);
+        // Save puts the text back into the document's file.
+        if (how.keepsFile && !windowOf(copy.origin.file))
             window->theFile = copy.origin.file;
         window->rememberRecoveredFile(copy.origin);
         window->setDocumentText(copy.text);
         window->setContentsChanged(true);
-        window->adoptBackup(copy.claim, copy.origin.name);
+        // An older copy is proposed beside the document it belongs to.
+        const bool olderCopy = !how.keepsFile && !copy.origin.file.isEmpty();
+        window->adoptBackup(copy.claim, how.name, how.title,
+                            olderCopy ? QFileInfo(copy.origin.file).absolutePath() : QString());
         bringToFront(window);
     }
 }

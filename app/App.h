@@ -13,8 +13,12 @@
 #include <exception>
 #include <memory>
 
+class FTClipboardWatch;
 class docWindow;
 class prefsClass;
+namespace BackupCopies {
+class FailureNotice;
+}
 class PrefsWindow;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
@@ -50,6 +54,8 @@ public:
 
     AppServices services;
     MenuBar1& menus() { return *menuBar; }
+    // The clipboard answer the windows' editors share.
+    FTClipboardWatch& pasteWatch() { return *clipboardWatch; }
 
     // --- Events ---
     // The application has started: splash, preferences, recent files, the offer of the text that backup
@@ -99,8 +105,9 @@ public:
     void removeExistingFile(const QString& storedFile);
     void setDefaultPreferences();
     void initSpelling();
-    // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had.
-    QString getSupportFolder();
+    // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had (a symbolic link
+    // there is never followed), with the reason in `*failureReason`.
+    QString getSupportFolder(QString* failureReason = nullptr);
 
     // --- Windows and menus ---
     // The open document windows, the most recently active first.
@@ -156,11 +163,15 @@ private:
     void offerRecovery();
 
     std::unique_ptr<MenuBar1> menuBar;
+    // Whether the clipboard holds something to paste, for the editors of every window.
+    std::unique_ptr<FTClipboardWatch> clipboardWatch;
     // The widget that had the keyboard focus when a menu bar took it (Alt and a menu's letter): its
     // commands are the ones the keyboard-opened menu shows and runs.
     QPointer<QWidget> focusBeforeMenuBar;
     QList<QPointer<docWindow>> windows; // most recently active first
     QPointer<PrefsWindow> prefsWindow;
+    // Shared by the document windows: backups that cannot be written are told once.
+    std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;
     bool closed = false;
     bool spellingFolderMissingShown = false;

@@ -263,15 +263,20 @@ void App::runEnablingPass() {
 
 // ---- Support folder and spelling ----
 
-QString App::getSupportFolder() {
+QString App::getSupportFolder(QString* failureReason) {
     const QString applicationSupport = SpecialFolders::applicationSupport();
-    if (applicationSupport.isEmpty())
+    if (applicationSupport.isEmpty()) {
+        if (failureReason)
+            *failureReason = QStringLiteral("There is no folder for application data.");
         return QString();
+    }
     const QString folder = QDir(applicationSupport).filePath(QStringLiteral("Vezuvi Folder"));
     // It holds the author's backups and spelling words: no other user of the machine may look in.
     QString reason;
     if (!PrivateFolder::make(folder, &reason)) {
         qWarning("Couldn't make the support folder %s: %s", qUtf8Printable(folder), qUtf8Printable(reason));
+        if (failureReason)
+            *failureReason = QStringLiteral("\"%1\": %2").arg(folder, reason);
         return QString();
     }
     return folder;

@@ -1,6 +1,7 @@
 #include "app/MenuBar1.h"
 
 #include "editor/windowRefClass.h"
+#include "platform/AccessKeys.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -39,22 +40,22 @@ constexpr int cmdShift(Qt::Key key) {
 // on a German one), which Qt reports as a dead key: that item also answers to Ctrl with the dead grave.
 const Row rows[] = {
     {0, Kind::Menu, "FileMenu", "&File"},
-    {1, Kind::Command, "FileNew", "New", cmd(Qt::Key_N)},
-    {1, Kind::Command, "FileOpen", "Open...", cmd(Qt::Key_O)},
-    {1, Kind::Submenu, "FileOpenRecent", "Open Recent..."},
+    {1, Kind::Command, "FileNew", "&New", cmd(Qt::Key_N)},
+    {1, Kind::Command, "FileOpen", "&Open...", cmd(Qt::Key_O)},
+    {1, Kind::Submenu, "FileOpenRecent", "Open &Recent..."},
     {2, Kind::Command, "RecentFileItem", "Untitled", 0, true, 0},
     {1, Kind::Separator, "UntitledSeparator4", "-"},
-    {1, Kind::Command, "FileSave", "Save", cmd(Qt::Key_S)},
-    {1, Kind::Command, "FileSaveAs", "Save As...", cmdShift(Qt::Key_S)},
+    {1, Kind::Command, "FileSave", "&Save", cmd(Qt::Key_S)},
+    {1, Kind::Command, "FileSaveAs", "Save &As...", cmdShift(Qt::Key_S)},
     {1, Kind::Separator, "UntitledSeparator5", "-"},
     {1, Kind::Command, "FileClose", "&Close", cmd(Qt::Key_W), true, -1, QAction::NoRole, 0,
      QKeySequence::Close},
     {1, Kind::Command, "FileQuit", "&Quit", cmd(Qt::Key_Q), true, -1, QAction::QuitRole},
-    {1, Kind::Command, "FilePreferences", "Preferences...", 0, true, -1, QAction::PreferencesRole},
+    {1, Kind::Command, "FilePreferences", "&Preferences...", 0, true, -1, QAction::PreferencesRole},
 
     {0, Kind::Menu, "EditMenu", "&Edit"},
     {1, Kind::Command, "EditUndo", "&Undo", cmd(Qt::Key_Z)},
-    {1, Kind::Command, "EditRedo", "Redo", cmdShift(Qt::Key_Z)},
+    {1, Kind::Command, "EditRedo", "&Redo", cmdShift(Qt::Key_Z)},
     {1, Kind::Separator, "UntitledMenu1", "-"},
     {1, Kind::Command, "EditCut", "Cu&t", cmd(Qt::Key_X)},
     {1, Kind::Command, "EditCopy", "&Copy", cmd(Qt::Key_C)},
@@ -63,56 +64,56 @@ const Row rows[] = {
     {1, Kind::Separator, "UntitledMenu0", "-"},
     {1, Kind::Command, "EditSelectAll", "Select &All", cmd(Qt::Key_A)},
     {1, Kind::Separator, "UntitledSeparator6", "-"},
-    {1, Kind::Command, "EditFind", "Find...", cmd(Qt::Key_F)},
+    {1, Kind::Command, "EditFind", "&Find...", cmd(Qt::Key_F)},
 
     {0, Kind::Menu, "FormatMenu", "F&ormat"},
-    {1, Kind::Command, "FormatItalic", "Italic", cmd(Qt::Key_I), false},
-    {1, Kind::Command, "FormatBold", "Bold", cmd(Qt::Key_B), false},
-    {1, Kind::Command, "FormatCodeinline", "Code (inline)", cmd(Qt::Key_QuoteLeft), false, -1,
+    {1, Kind::Command, "FormatItalic", "&Italic", cmd(Qt::Key_I), false},
+    {1, Kind::Command, "FormatBold", "&Bold", cmd(Qt::Key_B), false},
+    {1, Kind::Command, "FormatCodeinline", "&Code (inline)", cmd(Qt::Key_QuoteLeft), false, -1,
      QAction::NoRole, cmd(Qt::Key_Dead_Grave)},
-    {1, Kind::Command, "FormatComment", "Comment"},
+    {1, Kind::Command, "FormatComment", "Co&mment"},
     {1, Kind::Separator, "UntitledSeparator13", "-"},
-    {1, Kind::Command, "FormatBullet", "List (Bullet)", cmd(Qt::Key_L)},
-    {1, Kind::Command, "FormatNumberedBullet", "List (Numbered)", cmdShift(Qt::Key_L)},
+    {1, Kind::Command, "FormatBullet", "&List (Bullet)", cmd(Qt::Key_L)},
+    {1, Kind::Command, "FormatNumberedBullet", "List (&Numbered)", cmdShift(Qt::Key_L)},
     {1, Kind::Separator, "UntitledSeparator14", "-"},
-    {1, Kind::Command, "FormatDecreaseSubhead", "Decrease Subhead", cmd(Qt::Key_Minus)},
-    {1, Kind::Command, "FormatIncreaseSubhead", "Increase Subhead", cmd(Qt::Key_Equal)},
+    {1, Kind::Command, "FormatDecreaseSubhead", "&Decrease Subhead", cmd(Qt::Key_Minus)},
+    {1, Kind::Command, "FormatIncreaseSubhead", "Increase &Subhead", cmd(Qt::Key_Equal)},
     {1, Kind::Separator, "UntitledSeparator", "-"},
-    {1, Kind::Command, "FormatDecreaseIndent", "Decrease Indent", cmd(Qt::Key_BracketLeft)},
-    {1, Kind::Command, "FormatIncreaseIndent", "Increase Indent", cmd(Qt::Key_BracketRight)},
+    {1, Kind::Command, "FormatDecreaseIndent", "Decrease Inden&t", cmd(Qt::Key_BracketLeft)},
+    {1, Kind::Command, "FormatIncreaseIndent", "Inc&rease Indent", cmd(Qt::Key_BracketRight)},
     {1, Kind::Separator, "UntitledSeparator0", "-"},
-    {1, Kind::Command, "FormatDecreaseQuoteLevel", "Decrease Quote Level", cmd(Qt::Key_Semicolon)},
-    {1, Kind::Command, "FormatIncreaseQuoteLevel", "Increase Quote Level", cmd(Qt::Key_Apostrophe)},
+    {1, Kind::Command, "FormatDecreaseQuoteLevel", "Decrease &Quote Level", cmd(Qt::Key_Semicolon)},
+    {1, Kind::Command, "FormatIncreaseQuoteLevel", "Increase Q&uote Level", cmd(Qt::Key_Apostrophe)},
 
     {0, Kind::Menu, "InsertMenu", "&Insert"},
-    {1, Kind::Submenu, "InsertTemplates", "Templates"},
-    {2, Kind::Command, "TemplatesItem", "Feature Head", 0, true, 0},
-    {2, Kind::Command, "TemplatesItem", "Column Head", 0, true, 1},
+    {1, Kind::Submenu, "InsertTemplates", "&Templates"},
+    {2, Kind::Command, "TemplatesItem", "&Feature Head", 0, true, 0},
+    {2, Kind::Command, "TemplatesItem", "&Column Head", 0, true, 1},
     {2, Kind::Separator, "UntitledSeparator9", "-"},
-    {2, Kind::Command, "TemplatesItem", "At a Glance Block", 0, true, 2},
+    {2, Kind::Command, "TemplatesItem", "&At a Glance Block", 0, true, 2},
     {2, Kind::Separator, "UntitledSeparator10", "-"},
-    {2, Kind::Command, "TemplatesItem", "Sidebar", 0, true, 4},
-    {2, Kind::Command, "TemplatesItem", "Code Listing", 0, true, 5},
+    {2, Kind::Command, "TemplatesItem", "&Sidebar", 0, true, 4},
+    {2, Kind::Command, "TemplatesItem", "Code &Listing", 0, true, 5},
     {2, Kind::Separator, "UntitledSeparator11", "-"},
-    {2, Kind::Command, "TemplatesItem", "Sample File", 0, true, 6},
+    {2, Kind::Command, "TemplatesItem", "Sa&mple File", 0, true, 6},
     {1, Kind::Separator, "UntitledSeparator2", "-"},
-    {1, Kind::Command, "InsertFigureGraphic", "Figure Graphic", cmd(Qt::Key_G)},
-    {1, Kind::Command, "InsertInlineGraphic", "Inline Graphic", cmdShift(Qt::Key_G)},
+    {1, Kind::Command, "InsertFigureGraphic", "&Figure Graphic", cmd(Qt::Key_G)},
+    {1, Kind::Command, "InsertInlineGraphic", "&Inline Graphic", cmdShift(Qt::Key_G)},
     {1, Kind::Separator, "UntitledSeparator12", "-"},
-    {1, Kind::Command, "InsertTable", "Table...", cmd(Qt::Key_T)},
-    {1, Kind::Command, "InsertConvertTabbedTable", "Convert Tabbed Table to Spaces", 0, false},
+    {1, Kind::Command, "InsertTable", "T&able...", cmd(Qt::Key_T)},
+    {1, Kind::Command, "InsertConvertTabbedTable", "&Convert Tabbed Table to Spaces", 0, false},
 
     {0, Kind::Menu, "WindowMenu", "&Window"},
     {1, Kind::WindowTemplate, "WindowMenuItem", "Untitled", 0, true, 0},
 
     {0, Kind::Menu, "HelpMenu", "&Help"},
-    {1, Kind::Command, "AboutKVXMarkdown", "About Quorvel Vezuvi...", 0, true, -1, QAction::AboutRole},
-    {1, Kind::Command, "HelpMarkdownQuickLook", "Markdown Quick Reference"},
-    {1, Kind::Command, "HelpKVXStyleGuide", "Quorvel Style Guide"},
-    {1, Kind::Command, "HelpCheckforUpdates", "Check for Updates...", 0, true, -1,
+    {1, Kind::Command, "AboutKVXMarkdown", "&About Quorvel Vezuvi...", 0, true, -1, QAction::AboutRole},
+    {1, Kind::Command, "HelpMarkdownQuickLook", "Markdown &Quick Reference"},
+    {1, Kind::Command, "HelpKVXStyleGuide", "Quorvel &Style Guide"},
+    {1, Kind::Command, "HelpCheckforUpdates", "&Check for Updates...", 0, true, -1,
      QAction::ApplicationSpecificRole},
     {1, Kind::Separator, "UntitledSeparator3", "-"},
-    {1, Kind::Command, "HelpMarkdownWebsite", "Markdown Website"},
+    {1, Kind::Command, "HelpMarkdownWebsite", "Markdown &Website"},
 };
 
 QString fold(const QString& name) {
@@ -254,6 +255,9 @@ void MenuBar1::populate(QMenu* menu, Node& node) {
     menu->menuAction()->setObjectName(node.action->objectName());
     node.builtMenus.append(menu);
     connect(menu, &QMenu::aboutToShow, this, &MenuBar1::aboutToShowMenu);
+    // After the enabling pass above, which may retitle items: the Window menu's and the recent files' items,
+    // named after documents, get their access keys as the menu opens.
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { AccessKeys::complete(*menu); });
     for (const auto& child : node.children) {
         if (child->container)
             populate(menu->addMenu(child->action->text()), *child);

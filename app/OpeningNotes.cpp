@@ -58,7 +58,11 @@ OpeningNotes OpeningNotes::of(const QString& text, const vorlLibrary::TextDecodi
 }
 
 bool OpeningNotes::changeTheFile() const {
-    if (decoding.bytesNotUtf8 > 0 || decoding.wholeFileAsWindowsLatin1)
+    return changeTheCharacters() || !decoding.otherUnicode.isEmpty() || decoding.otherLineEnds > 0;
+}
+
+bool OpeningNotes::changeTheCharacters() const {
+    if (decoding.bytesNotUtf8 > 0)
         return true;
     for (const qsizetype count : removed) {
         if (count > 0)
@@ -69,10 +73,12 @@ bool OpeningNotes::changeTheFile() const {
 
 QString OpeningNotes::explanation() const {
     QStringList sentences;
-    if (decoding.wholeFileAsWindowsLatin1) {
-        sentences << QStringLiteral("It is not in UTF-8 and was read as Windows Latin 1 (Western European) "
-                                    "text; if letters look wrong, it is in another encoding.");
-    } else if (decoding.bytesNotUtf8 == 1) {
+    if (!decoding.otherUnicode.isEmpty()) {
+        sentences << QStringLiteral("It is in %1, which this program does not write: saving writes the text "
+                                    "in UTF-8, marked as UTF-8 at its start.")
+                         .arg(decoding.otherUnicode);
+    }
+    if (decoding.bytesNotUtf8 == 1) {
         sentences << QStringLiteral(
             "One byte is not UTF-8 text; it was read as a Windows Latin 1 character.");
     } else if (decoding.bytesNotUtf8 > 1) {
@@ -83,8 +89,22 @@ QString OpeningNotes::explanation() const {
     const QString removedCharacters = removedList(removed);
     if (!removedCharacters.isEmpty())
         sentences << QStringLiteral("Left out, as the editor cannot hold them: %1.").arg(removedCharacters);
-    if (!sentences.isEmpty())
+    if (changeTheCharacters() && decoding.otherUnicode.isEmpty())
         sentences << QStringLiteral("Saving writes the text as it is shown, in UTF-8.");
+    if (decoding.otherLineEnds > 0) {
+        const char* style = "Unix style, LF";
+        if (decoding.format.lineEnding == vorlLibrary::LineEnding::CRLF)
+            style = "Windows style, CR LF";
+        else if (decoding.format.lineEnding == vorlLibrary::LineEnding::CR)
+            style = "old Mac style, CR";
+        const QString lines =
+            decoding.otherLineEnds == 1
+                ? QStringLiteral("the one line that ends otherwise")
+                : QStringLiteral("the %1 lines that end otherwise").arg(decoding.otherLineEnds);
+        sentences << QStringLiteral(
+                         "Its lines do not all end alike: saving ends %1 as most of them end (%2).")
+                         .arg(lines, QLatin1StringView(style));
+    }
     return sentences.join(u' ');
 }
 
@@ -106,7 +126,10 @@ void OpeningNotes::tell(const QString& fileName, QWidget* window) const {
         return;
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Information;
-    request.message = QStringLiteral("Opening \"%1\" changed some of its characters.").arg(fileName);
+    request.message =
+        changeTheCharacters()
+            ? QStringLiteral("Opening \"%1\" changed some of its characters.").arg(fileName)
+            : QStringLiteral("Saving \"%1\" will change how the file is written.").arg(fileName);
     request.explanation = explanation();
     request.window = window;
     MessagePresenter::current().present(request);

@@ -9,8 +9,9 @@
 class QWidget;
 
 // What reading a document file into the editor does beyond reading it: bytes that are not UTF-8, read
-// as Windows Latin 1, and control characters the editor cannot hold, removed. Either means that a save
-// writes other bytes than the file holds, so the author is told once, as the file opens.
+// as Windows Latin 1; control characters the editor cannot hold, removed; a UTF-16 or UTF-32 file, which
+// is saved in UTF-8; lines that end in more than one way, which are saved ending alike. Each means that a
+// save writes other bytes than the file holds, so the author is told once, as the file opens.
 struct OpeningNotes {
     vorlLibrary::TextDecoding decoding;
     // How many of each control character (by code) the editor leaves out.
@@ -19,8 +20,10 @@ struct OpeningNotes {
     // The notes on `text` as readText gave it, having decoded it as `decoding` says.
     static OpeningNotes of(const QString& text, const vorlLibrary::TextDecoding& decoding);
 
-    // Whether the text in the editor differs from what the file holds.
+    // Whether a save of the text as it was read writes other bytes than the file holds.
     bool changeTheFile() const;
+    // Whether the characters in the editor differ from those of the file.
+    bool changeTheCharacters() const;
     // NUL bytes: the file is most likely no text at all.
     bool looksLikeNoText() const { return removed[0] > 0; }
 

@@ -84,27 +84,12 @@ QChar windowsLatin1Character(uchar byte) {
     return table.size() == 256 ? table.at(byte) : QChar(byte);
 }
 
-// A file that is mostly UTF-8 with a few bytes that are not (a paste from an older file, a tool that wrote
-// one character in its own encoding) keeps its UTF-8 letters; only the stray bytes are read as Windows
-// Latin 1. A file whose stray bytes outnumber its UTF-8 sequences was written in a single-byte encoding, and
-// any UTF-8 sequences in it are chance pairs of its letters, so it is read whole as before.
+// Every well-formed UTF-8 sequence is a UTF-8 character and only each byte that is no part of one is read
+// as Windows Latin 1: a UTF-8 article with a few curly quotes pasted from an older file keeps its accented
+// letters, and a file in a single-byte encoding (no well-formed sequence in it beyond chance) reads the same
+// as if it were read whole as Windows Latin 1.
 QString decodeUtf8WithStrayBytes(QByteArrayView bytes, TextDecoding& decoding) {
-    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
-    const qsizetype start = utf8Mark ? 3 : 0;
-    qsizetype sequences = 0;
-    qsizetype stray = 0;
-    for (qsizetype i = start; i < bytes.size();) {
-        const qsizetype length = utf8SequenceLength(bytes, i);
-        stray += length == 0;
-        sequences += length > 1;
-        i += std::max<qsizetype>(length, 1);
-    }
-    decoding.bytesNotUtf8 = stray;
-    if (!utf8Mark && stray > sequences) {
-        decoding.wholeFileAsWindowsLatin1 = true;
-        return decodeSingleByte(bytes);
-    }
-
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     QString text;
     text.reserve(bytes.size());
     qsizetype runStart = start;
@@ -116,6 +101,7 @@ QString decodeUtf8WithStrayBytes(QByteArrayView bytes, TextDecoding& decoding) {
         }
         text.append(QString::fromUtf8(bytes.sliced(runStart, i - runStart)));
         text.append(windowsLatin1Character(static_cast<uchar>(bytes[i])));
+        ++decoding.bytesNotUtf8;
         runStart = ++i;
     }
     text.append(QString::fromUtf8(bytes.sliced(runStart)));
@@ -126,12 +112,46 @@ QString decodeDocument(QByteArrayView bytes, TextDecoding& decoding) {
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     if (marked && *marked != QStringConverter::Utf8) {
         // A UTF-16 or UTF-32 byte-order mark says plainly how the file is encoded.
+        const bool utf32 = *marked == QStringConverter::Utf32 || *marked == QStringConverter::Utf32LE ||
+                           *marked == QStringConverter::Utf32BE;
+        decoding.otherUnicode = utf32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16");
+        decoding.format.utf8Mark = true;
         QStringDecoder decoder(*marked, QStringConverter::Flag::Stateless);
         return decoder.decode(bytes);
     }
+    decoding.format.utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
     if (std::optional<QString> text = decodeUtf8Strictly(bytes))
         return *std::move(text);
     return decodeUtf8WithStrayBytes(bytes, decoding);
+}
+
+// The line ending most of the text's line ends are, and how many are another.
+void takeLineEnds(QStringView text, TextDecoding& decoding) {
+    qsizetype counts[3] = {0, 0, 0};
+    std::optional<LineEnding> first;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        LineEnding ending = LineEnding::LF;
+        if (c == u'\r') {
+            ending = i + 1 < size && text[i + 1] == u'\n' ? LineEnding::CRLF : LineEnding::CR;
+            i += ending == LineEnding::CRLF;
+        }
+        ++counts[int(ending)];
+        if (!first)
+            first = ending;
+    }
+    if (!first)
+        return;
+    LineEnding most = *first;
+    for (const LineEnding ending : {LineEnding::LF, LineEnding::CRLF, LineEnding::CR}) {
+        if (counts[int(ending)] > counts[int(most)])
+            most = ending;
+    }
+    decoding.format.lineEnding = most;
+    decoding.otherLineEnds = counts[0] + counts[1] + counts[2] - counts[int(most)];
 }
 
 QString backupCandidate(const QDir& folder, const QString& base, qint32 number, const QString& extension) {
@@ -152,6 +172,18 @@ QString platformLineEnding() {
 #else
     return QStringLiteral("\n");
 #endif
+}
+
+QStringView lineEndingText(LineEnding ending) {
+    switch (ending) {
+    case LineEnding::CRLF:
+        return u"\r\n";
+    case LineEnding::CR:
+        return u"\r";
+    case LineEnding::LF:
+        break;
+    }
+    return u"\n";
 }
 
 QString convertLineEndings(QStringView text, QStringView lineEnding) {
@@ -189,6 +221,7 @@ QString readText(const QString& file, const char* encoding, bool* ok, TextDecodi
     if (in.error() != QFileDevice::NoError)
         throw IOFailure(in.error(), in.errorString().toStdString());
 
+    TextDecoding taken;
     QString text;
     if (encoding) {
         QStringDecoder decoder(encoding);
@@ -196,18 +229,21 @@ QString readText(const QString& file, const char* encoding, bool* ok, TextDecodi
             throw std::invalid_argument(std::string("unknown text encoding: ") + encoding);
         text = decoder.decode(bytes);
     } else {
-        TextDecoding taken;
         text = decodeDocument(bytes, taken);
-        if (decoding)
-            *decoding = taken;
+    }
+    if (decoding) {
+        takeLineEnds(text, taken);
+        *decoding = taken;
     }
     if (ok)
         *ok = true;
     return convertLineEndings(text, platformLineEnding());
 }
 
-bool writeText(const QString& file, const QString& text, const char* encoding, bool unixLineEnding,
-               QString* failureReason) {
+namespace {
+
+bool writeEncoded(const QString& file, const QString& text, const char* encoding, QStringView lineEnding,
+                  bool utf8Mark, QString* failureReason) {
     s_lastError = 0;
     s_lastErrorMessage.clear();
     const auto fail = [&](const QString& reason) {
@@ -226,9 +262,8 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
                                  : QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return fail(QStringLiteral("Unknown text encoding."));
-    const QString converted =
-        convertLineEndings(text, unixLineEnding ? QStringView(u"\n") : QStringView(platformLineEnding()));
-    const QByteArray bytes = encoder.encode(converted);
+    QByteArray bytes = utf8Mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    bytes += encoder.encode(convertLineEndings(text, lineEnding));
     // Characters an encoding cannot hold would be lost without a word; the Unicode encodings report only lone
     // surrogates, which no encoding can store, so those are written as replacement characters.
     const std::optional<QStringConverter::Encoding> named =
@@ -241,6 +276,20 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
     if (!writeBytes(file, bytes, &reason))
         return fail(reason);
     return true;
+}
+
+} // namespace
+
+bool writeText(const QString& file, const QString& text, const char* encoding, bool unixLineEnding,
+               QString* failureReason) {
+    return writeEncoded(file, text, encoding,
+                        unixLineEnding ? QStringView(u"\n") : QStringView(platformLineEnding()), false,
+                        failureReason);
+}
+
+bool writeText(const QString& file, const QString& text, const TextFormat& format, QString* failureReason) {
+    return writeEncoded(file, text, nullptr, lineEndingText(format.lineEnding), format.utf8Mark,
+                        failureReason);
 }
 
 bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {

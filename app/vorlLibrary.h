@@ -21,23 +21,49 @@ QString platformLineEnding();
 // Replaces every line ending in `text` (CR LF, lone CR, lone LF) by `lineEnding`.
 QString convertLineEndings(QStringView text, QStringView lineEnding);
 
-// How readText took the bytes of a file that is not wholly UTF-8; all zero for a file that is.
+// How a file ends its lines.
+enum class LineEnding { LF, CRLF, CR };
+#ifdef Q_OS_WIN
+inline constexpr LineEnding platformLineEnd = LineEnding::CRLF;
+#else
+inline constexpr LineEnding platformLineEnd = LineEnding::LF;
+#endif
+// "\n", "\r\n" or "\r".
+QStringView lineEndingText(LineEnding ending);
+
+// What a document's file holds beyond its characters, which a save keeps as the file had it: a file kept in
+// version control would otherwise show every line as changed.
+struct TextFormat {
+    LineEnding lineEnding = platformLineEnd;
+    // The file begins with the UTF-8 byte-order mark.
+    bool utf8Mark = false;
+    bool operator==(const TextFormat&) const = default;
+};
+
+// How readText took the bytes of a file.
 struct TextDecoding {
     // The bytes that are no part of a UTF-8 sequence; each was read as the Windows Latin 1 character of
     // that byte.
     qsizetype bytesNotUtf8 = 0;
-    // The whole file was read as Windows Latin 1: its bytes beyond ASCII are more often no UTF-8 than
-    // UTF-8 sequences, which is how a file written in a single-byte encoding looks.
-    bool wholeFileAsWindowsLatin1 = false;
+    // "UTF-16" or "UTF-32" when a byte-order mark said the file is in one of them; empty for UTF-8.
+    QString otherUnicode;
+    // The format to write the text back in. The line ending is the one most of the file's line ends are
+    // (the one that comes first on a tie; the platform's for a file without one), so that a save changes the
+    // fewest lines of a file whose lines end in more than one way. The mark is the UTF-8 one when the file
+    // had it, and for a UTF-16 or UTF-32 file too: such a file came from a program that marks its Unicode
+    // files, and a save writes UTF-8.
+    TextFormat format;
+    // The line ends that are not format.lineEnding: a save ends those lines as the others.
+    qsizetype otherLineEnds = 0;
 };
 
 // The whole text of `file` with every line ending turned into the platform's. Without an encoding the bytes
 // are read as UTF-8, and each byte that is no part of a UTF-8 sequence as Windows Latin 1, which gives every
-// byte a character of its own, so that opening and saving it loses nothing; a file whose bytes beyond ASCII
-// are mostly no UTF-8 is read whole as Windows Latin 1. `*decoding` (when given) tells which. A UTF-16 or
-// UTF-32 byte-order mark is honoured. A missing file, one that is no regular file or one that cannot be
-// opened gives the empty text and sets `*ok` (when given) to false. A failure while reading throws
-// IOFailure; an unknown encoding name throws std::invalid_argument.
+// byte a character of its own, so that opening and saving it loses nothing. A UTF-16 or UTF-32 byte-order
+// mark is honoured, and a UTF-8 one is no part of the text. `*decoding` (when given) tells how the bytes
+// were taken. A missing file, one that is no regular file or one that cannot be opened gives the empty text
+// and sets `*ok` (when given) to false. A failure while reading throws IOFailure; an unknown encoding name
+// throws std::invalid_argument.
 QString readText(const QString& file, const char* encoding = nullptr, bool* ok = nullptr,
                  TextDecoding* decoding = nullptr);
 
@@ -49,6 +75,10 @@ QString readText(const QString& file, const char* encoding = nullptr, bool* ok =
 // the platform's reason ("No space left on device") into `*failureReason` when given. Never throws.
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const char* encoding = nullptr,
                              bool unixLineEnding = false, QString* failureReason = nullptr);
+// As above, in UTF-8 with every line ending turned into the format's and the UTF-8 mark first when the
+// format has it.
+[[nodiscard]] bool writeText(const QString& file, const QString& text, const TextFormat& format,
+                             QString* failureReason = nullptr);
 
 // Writes `bytes` as the whole content of `file`, replaced atomically as by writeText. Returns whether the
 // file was written, with the platform's reason in `*failureReason` otherwise; lastError() is left alone.

@@ -90,13 +90,14 @@ inline QString markdownText(int paragraphs, QChar separator = QChar(13)) {
 }
 
 // One paragraph of `length` UTF-16 units: words of Latin text with, now and then, the special text
-// (an arrow, a trade mark, an emoji or CJK characters).
-inline QString longParagraph(int length, const QString& special) {
+// (an arrow, a trade mark, an emoji or CJK characters). Each variant (below 444) starts the words and
+// the special text at another place, so that variants are different texts alike in every other way.
+inline QString longParagraph(int length, const QString& special, int variant = 0) {
     static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
                                         "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
     QString text;
     text.reserve(length + 16);
-    int i = 0;
+    int i = variant;
     while (text.size() < length) {
         if (i % 37 == 18 && !special.isEmpty())
             text += special;

@@ -11,12 +11,15 @@
 #include "app/AppPrefs.h"
 #include "app/markdownTypes.h"
 #include "editor/docWindow.h"
+#include "editor/ftcMarkdown.h"
+#include "engine/foundation/FTTextMeasurer.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -56,6 +59,14 @@ public:
             file.write(bytes);
         return path;
     }
+    // The font the windows' editor draws its text in, at its scale of 1: the peers write in it too.
+    QFont editorFont() const {
+        const ftcMarkdown& editor = *keeper->ftcArea;
+        QFont font = FTFontMetricsMeasurer::installedFont(editor.DefaultFont());
+        font.setPixelSize(editor.DefaultFontSize());
+        return font;
+    }
+
     // A file of the generated article in this platform's line ends.
     QString writeArticle(int paragraphs) {
         return write(QStringLiteral("article%1.md").arg(paragraphs),

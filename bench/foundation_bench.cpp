@@ -1,6 +1,9 @@
 // Position arithmetic across many paragraphs and text preparation: the caret walks, the distance
-// measures and the typing path's text clean-up must stay proportional to what they cover.
+// measures and the typing path's text clean-up must stay proportional to what they cover. The cluster
+// answers a click or an arrow key asks of a paragraph must not grow with the paragraph, only with the
+// cluster (or the row of flags) the offset falls in.
 
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTUtilities.h"
@@ -111,5 +114,35 @@ void BM_PrepareText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_PrepareText)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+
+// A paragraph of n units of one kind of text.
+QString clusterText(int kind, int units) {
+    static const QString kinds[] = {
+        QStringLiteral("A line of prose, with words and commas. "),
+        QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\x96\x87\xE5\xAD\x97"),
+        QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"),
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "),
+    };
+    QString text;
+    while (text.size() < units)
+        text += kinds[kind];
+    return text;
+}
+
+// The boundaries before and after an offset in the middle of the paragraph, a different offset each time,
+// as a click asks them: prose (0), Chinese (1), one row of flags (2), families joined into one (3).
+void BM_ClusterAnswers(benchmark::State& state) {
+    const QString text = clusterText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int middle = static_cast<int>(text.size()) / 2;
+    int step = 0;
+    for (auto _ : state) {
+        const int offset = middle + step;
+        step = (step + 7) % 512;
+        benchmark::DoNotOptimize(FTClusters::isBoundary(text, offset));
+        benchmark::DoNotOptimize(FTClusters::previous(text, offset));
+        benchmark::DoNotOptimize(FTClusters::next(text, offset));
+    }
+}
+BENCHMARK(BM_ClusterAnswers)->ArgsProduct({{0, 1, 2, 3}, {1 << 10, 1 << 14, 1 << 18}});
 
 } // namespace

@@ -241,7 +241,8 @@ struct PeerWindow {
         auto* layout = new QVBoxLayout(&window);
         status = new QLabel(&window);
         edit = new QPlainTextEdit(&window);
-        edit->document()->setDefaultFont(editviewbench::peerFont());
+        // The editor's font and size, as the window draws its text.
+        edit->document()->setDefaultFont(session().editorFont());
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         layout->addWidget(status);
         layout->addWidget(edit);

@@ -6,6 +6,8 @@
 // - Replace All through the find window (its undo record of one step, the count, the redraw) beside
 //   QPlainTextEdit's QTextDocument::find and QTextCursor::insertText loop in one edit block: 10,000
 //   occurrences among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB;
+// Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
+// for later is part of what it costs.
 // The Markdown is generated from a fixed seed: headings, prose in long and in hard-wrapped lines with
 // emphasis, code spans, links and a few non-ASCII characters, lists, quotes, code blocks, blank lines.
 
@@ -27,7 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -40,6 +44,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -85,17 +90,13 @@ QString oneLongParagraph(int hits) {
 
 // ---- the window and its peer ----
 
-// The session, and the measures of the window's editor the peer copies.
+// The session, and the line width of the window's editor, which the peer copies with its font.
 class Session : public windowbench::Session {
 public:
     Session() : windowbench::Session(QSize(kWindowWidth, kWindowHeight)) { learnEditorMeasures(); }
 
-    // The font the window's editor draws its text in, at its scale of 1, and the width it breaks the lines
-    // of a long text at (beside the vertical bar).
+    // The width the window's editor breaks the lines of a long text at (beside the vertical bar).
     void learnEditorMeasures() {
-        const ftcMarkdown& editor = *keeper->ftcArea;
-        editorFont = FTFontMetricsMeasurer::installedFont(editor.DefaultFont());
-        editorFont.setPixelSize(editor.DefaultFontSize());
         docWindow* window = app->OpenDocument(write(QStringLiteral("measure.md"), QByteArray(2000, '\n')));
         lineWidth = window->ftcArea->getDoc()->getParagraph(0)->getWrapWidth();
         window->setContentsChanged(false);
@@ -103,7 +104,6 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QFont editorFont;
     double lineWidth = 0.0;
 };
 
@@ -113,6 +113,17 @@ Session& session() {
     if (!shared)
         shared = std::make_unique<Session>();
     return *shared;
+}
+
+// Runs the event loop until nothing waits on it, so that what either side leaves for later (a deferred
+// layout, a highlighter's pass, work done in slices) is timed with what it did at once. Bounded, in case
+// something keeps the loop busy for good.
+void settle() {
+    QDeadlineTimer deadline(std::chrono::seconds(120));
+    QCoreApplication::sendPostedEvents();
+    while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents) &&
+           !deadline.hasExpired())
+        QCoreApplication::sendPostedEvents();
 }
 
 void closeWindow(docWindow* window) {
@@ -128,7 +139,7 @@ struct PeerWindow {
         auto* layout = new QVBoxLayout(&window);
         status = new QLabel(&window);
         edit = new QPlainTextEdit(&window);
-        edit->document()->setDefaultFont(session().editorFont);
+        edit->document()->setDefaultFont(session().editorFont());
         edit->document()->setDocumentMargin(0);
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -183,6 +194,7 @@ void BM_Open_Window(benchmark::State& state) {
         docWindow* window = session().app->OpenDocument(path);
         window->show();
         window->repaint();
+        settle();
 
         state.PauseTiming();
         const FTDocument& doc = *window->ftcArea->getDoc();
@@ -208,6 +220,7 @@ void BM_Open_Peer(benchmark::State& state) {
         if (!file.open(QIODevice::ReadOnly))
             state.SkipWithError("no article");
         peer->load(QString::fromUtf8(file.readAll()));
+        settle();
 
         state.PauseTiming();
         paragraphs = peer->edit->document()->blockCount();
@@ -242,11 +255,13 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         docWindow* window = session().app->OpenDocument(path);
         window->show();
         window->repaint();
+        settle();
         find->parentWindow = window;
         state.ResumeTiming();
 
         find->pbReplaceAll_Action();
         window->repaint();
+        settle();
 
         state.PauseTiming();
         replaced = window->ftcArea->replaceCount;
@@ -265,6 +280,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         state.PauseTiming();
         auto peer = std::make_unique<PeerWindow>();
         peer->load(text);
+        settle();
         state.ResumeTiming();
 
         QTextDocument& document = *peer->edit->document();
@@ -279,6 +295,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         edit.endEditBlock();
         peer->status->setText(peer->count->status());
         peer->window.repaint();
+        settle();
 
         state.PauseTiming();
         peer.reset();

@@ -4,6 +4,7 @@
 #include "control/FormattedText.h"
 
 #include "control/FTControlTimers.h"
+#include "control/FTInputMethodEcho.h"
 #include "control/FormattedTextOwner.h"
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTCharacterStyle.h"
@@ -35,7 +36,8 @@ std::shared_ptr<FTObject> FormattedTextOwner::XmlObjectCreate(FormattedText& con
     return nullptr;
 }
 
-FormattedText::FormattedText(QWidget* parent) : QWidget(parent) {
+FormattedText::FormattedText(QWidget* parent)
+    : QWidget(parent), inputMethodEcho(std::make_unique<FTInputMethodEcho>()) {
     // The display picture covers every pixel it paints; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -202,9 +204,13 @@ void FormattedText::focusOutEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     focusLostToMenus = reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason;
     // A composition does not follow the focus elsewhere. A menu leaves it standing, as the command chosen
-    // there ends it before it edits.
-    if (!focusLostToMenus)
+    // there ends it before it edits. Before any other move of the focus Qt asked the input method to
+    // commit, and what it committed may come again, into whatever has the focus now.
+    if (!focusLostToMenus) {
+        if (compositionCommit)
+            inputMethodEcho->expect(*compositionCommit);
         commitComposition();
+    }
     if (doc && focusState)
         Event_LostFocus();
     focusLostToMenus = false;

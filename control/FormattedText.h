@@ -30,12 +30,15 @@
 class FormattedTextOwner;
 class FTAutoCompleteWindow;
 class FTCharacterStyle;
+class FTClipboardWatch;
 class FTCompositionTimer;
 class FTCUndoManager;
+struct FTReplacedParagraph;
 class FTCustom;
 class FTDocument;
 class FTDragItem;
 struct FTDropFileType;
+class FTInputMethodEcho;
 class FTInsertionPoint;
 class FTInsertionPointTimer;
 class FTObject;
@@ -735,6 +738,11 @@ public:
     // replacement deletes them. No undo step, no TextChanged: the caller records and tells.
     virtual void replaceAll(const QString& findText, const QString& replacement,
                             const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // The same replacements as one undo step named `undoName`, which holds only the paragraphs they
+    // changed; answers how many occurrences were replaced. No TextChanged: the caller tells.
+    int replaceAllRecorded(const QString& findText, const QString& replacement,
+                           const FTInsertionOffset& start, const FTInsertionOffset& end,
+                           const QString& undoName);
 
     // =================================================================================== Edit menu
     //
@@ -773,6 +781,9 @@ public:
     virtual bool isCutActionAvailable() const;
     virtual bool isClearActionAvailable() const;
     virtual bool isPasteActionAvailable() const;
+    // The application's answer to whether the clipboard holds something to paste, kept between
+    // questions; without one the control asks the clipboard every time. The watch outlives the control.
+    void setClipboardWatch(FTClipboardWatch* watch);
 
     // =================================================================== clipboard and drag and drop
     //
@@ -1041,6 +1052,7 @@ protected:
     QStringList m_arsAutoCompleteOption;
     FTUtilities::AutoEnableData editMenuAutoEnableState;
     FTEditMenuItems editMenuItems;
+    QPointer<FTClipboardWatch> clipboardWatch;
     // Whether the Edit items follow this control (their own settings saved in editMenuAutoEnableState).
     bool editMenuTakenOver = false;
     // The focus went to the menu bar or a menu, which still serve this control.
@@ -1127,9 +1139,16 @@ protected:
     void changeMarginsOf(int first, int last, double firstIndent, double leftMargin, double rightMargin,
                          double beforeSpace, double afterSpace);
     // Replaces as replaceAll says and answers how many occurrences were replaced, for a subclass
-    // that counts them.
+    // that counts them. With `changed`, each paragraph that changes is noted there, with its engine XML
+    // before and after, for the caller's undo record.
     int replaceOccurrences(const QString& findText, const QString& replacement,
-                           const FTInsertionOffset& start, const FTInsertionOffset& end);
+                           const FTInsertionOffset& start, const FTInsertionOffset& end,
+                           std::vector<FTReplacedParagraph>* changed = nullptr);
+    // The replacements of replaceOccurrences between bounds set, paragraph by paragraph; `caret` gets
+    // the place after the last.
+    int replaceInParagraphs(const QString& findText, const QString& replacement,
+                            const FTInsertionOffset& from, const FTInsertionOffset& to,
+                            std::vector<FTReplacedParagraph>* changed, FTInsertionOffset& caret);
 
     // ---- timing statistics ----
     int keyStrokesTotal = 0;
@@ -1162,6 +1181,13 @@ private:
     void clampCaret();
     // The typed text at the caret or in place of the selection, recorded as typing.
     void typeText(const QString& text, const FTInsertionOffset& position);
+    // The typed text in place of the selection, recorded as one typing step with the selection's
+    // deletion; at the caret without a selection.
+    void typeOverSelection(const QString& text);
+    // Inserts recorded typing with the typing style and reports the change.
+    void insertTyped(const QString& text);
+    // The selection's range as its deletion records it: a start past its paragraph's end stands at it.
+    void getDeletedRange(FTInsertionOffset& start, FTInsertionOffset& end) const;
     // Deletes the selection for a key (recorded by the caller); TextChanged is the caller's.
     void deleteSelection(const QString& undoName);
     void deleteOneCharacter(bool forward);
@@ -1172,7 +1198,14 @@ private:
     void extendByWord(bool forward);
     // Page Up and Page Down: the view and the caret a display's height on, Shift selecting.
     void movePage(bool down);
+    // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
+    void extendOrMoveToLineEnd(bool toEnd);
+    // The end of the selection that Shift moves keep (the one the caret does not stand at); the caret
+    // without a selection.
+    FTInsertionOffset selectionAnchor() const;
     void endCaretMove();
+    // Measures the caret where an edit that moved it without a key left it, for the next Up or Down.
+    void keepCaretColumn();
     // The marked text's own undo: what it replaced, taken when the composition began.
     struct Composition {
         bool replaced = false;
@@ -1256,6 +1289,10 @@ private:
     Qt::KeyboardModifiers currentModifiers;
     bool currentKeypadEnter = false;
     std::optional<Composition> composition;
+    // The text of the input method's commit that ended the last composition, until anything else happens:
+    // when the focus moves next, Qt asked for that commit, and the input method may repeat it.
+    std::optional<QString> compositionCommit;
+    std::unique_ptr<FTInputMethodEcho> inputMethodEcho;
     FTFlatTextIndex textIndex;
 
     // The owner, or one that handles nothing.

@@ -57,10 +57,7 @@ void FormattedText::movePage(bool down) {
     FTInsertionOffset start, end;
     if (extend) {
         dropEmptySelection();
-        if (doc->isSelected()) {
-            doc->getSelectionRange(start, end);
-            fixed = doc->getInsertionOffset().compare(start) <= 0 ? end : start;
-        }
+        fixed = selectionAnchor();
         doc->deselectAll();
     } else if (takeSelection(start, end)) {
         doc->setInsertionPoint(down ? end : start, false);
@@ -75,25 +72,43 @@ void FormattedText::movePage(bool down) {
     };
     showCaret();
     const int step = getDisplayHeight();
-    vScrollTo(vScrollbar->value() + (down ? step : -step));
-
-    // Line by line, so that the caret keeps its column, to the first line whose top lies a page from
-    // where it stood; from the first or the last line on to the document's start or end.
+    // Line by line, so that the caret keeps its column, to the last line whose top lies within a page
+    // of where it stood; from the first or the last line on to the document's start or end. The view
+    // then moves by as much as the caret did, so that the caret keeps its row on the screen exactly:
+    // a page is seldom a whole number of lines, and a move of a page would creep a row each time.
     const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
     int top = 0;
     int bottom = 0;
+    int scrollBy = down ? step : -step;
     if (findCaretBand(top, bottom)) {
+        const int startTop = top;
         const int target = top + (down ? step : -step);
-        for (;;) {
+        FTInsertionOffset kept = doc->getInsertionOffset();
+        int keptTop = top;
+        bool atDocumentEnd = false;
+        for (bool first = true;; first = false) {
             const FTInsertionOffset from = doc->getInsertionOffset();
             doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
             const FTInsertionOffset to = doc->getInsertionOffset();
-            if ((to == from && to.bias == from.bias) || !findCaretBand(top, bottom))
+            if ((to == from && to.bias == from.bias) || !findCaretBand(top, bottom)) {
+                atDocumentEnd = true;
                 break;
+            }
+            // One line at least, however tall: a line higher than the page is passed, not stuck at.
+            if ((down ? top > target : top < target) && !first) {
+                doc->setInsertionPoint(kept, false);
+                break;
+            }
+            kept = to;
+            keptTop = top;
             if (down ? top >= target : top <= target)
                 break;
         }
+        // At the document's start or end the view goes a whole page, as far as it can.
+        if (!atDocumentEnd)
+            scrollBy = keptTop - startTop;
     }
+    vScrollTo(vScrollbar->value() + scrollBy);
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (extend && caret != fixed)
         doc->selectSegment(fixed, caret);
@@ -264,68 +279,44 @@ void FormattedText::handleShiftOptionDownArrowKey() {
     extendToParagraphBoundary(*doc, true);
 }
 
-void FormattedText::handleHomeKey() {
+FTInsertionOffset FormattedText::selectionAnchor() const {
+    const FTInsertionOffset caret = doc->getInsertionOffset();
+    if (!doc->isSelected())
+        return caret;
+    FTInsertionOffset start, end;
+    doc->getSelectionRange(start, end);
+    // The caret stands at the end that moves; the anchor is the other one.
+    return caret.compare(start) <= 0 ? end : start;
+}
+
+void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
     const bool shift = isShiftKeyPressed();
     const bool word = isWordKeyPressed();
-    FTInsertionOffset start = doc->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (doc->isSelected())
-        doc->getSelectionRange(start, end);
-    if (shift && word) {
-        // The caret goes to the start with the selection's end there, so that the next Shift key
-        // moves this end, and the view follows it.
-        const FTInsertionOffset documentStart = doc->newInsertionOffset(0, 0);
-        doc->selectSegment(documentStart, end);
-        doc->setInsertionPoint(documentStart, true);
-        doc->moveToPage(0);
-        update(true, true);
-    } else if (shift) {
-        doc->setInsertionPoint(start, false);
-        doc->moveInsertionPointToLineStart(true);
-        doc->selectSegment(doc->getInsertionOffset(), end);
-        update(true, true);
-    } else if (word) {
-        doc->deselectAll();
-        doc->moveInsertionPointToBeginning(true);
-        doc->moveToPage(0);
+    // Shift moves the caret's end of the selection; the anchor stays where the selection began.
+    const FTInsertionOffset anchor = selectionAnchor();
+    doc->deselectAll();
+    if (word) {
+        toEnd ? doc->moveInsertionPointToEnd(true) : doc->moveInsertionPointToBeginning(true);
+        doc->moveToPage(toEnd ? doc->getNumberOfPages() : 0);
     } else {
-        doc->deselectAll();
-        doc->moveInsertionPointToLineStart(true);
+        toEnd ? doc->moveInsertionPointToLineEnd(true) : doc->moveInsertionPointToLineStart(true);
+    }
+    const FTInsertionOffset caret = doc->getInsertionOffset();
+    if (shift) {
+        if (caret != anchor)
+            doc->selectSegment(anchor, caret);
+        // The view follows the caret's end.
+        update(true, true);
     }
     doc->setAnchor();
-    undo->startNewInsertion(doc->getInsertionOffset());
+    undo->startNewInsertion(caret);
     setStyleBinding(nullptr);
 }
 
+void FormattedText::handleHomeKey() {
+    extendOrMoveToLineEnd(false);
+}
+
 void FormattedText::handleEndKey() {
-    const bool shift = isShiftKeyPressed();
-    const bool word = isWordKeyPressed();
-    FTInsertionOffset start = doc->getInsertionOffset();
-    FTInsertionOffset end = start;
-    if (doc->isSelected())
-        doc->getSelectionRange(start, end);
-    if (shift && word) {
-        const int last = doc->getParagraphCount() - 1;
-        const FTInsertionOffset documentEnd =
-            doc->newInsertionOffset(last, doc->getParagraph(last)->getLength());
-        doc->selectSegment(start, documentEnd);
-        doc->setInsertionPoint(documentEnd, true);
-        doc->moveToPage(doc->getNumberOfPages());
-        update(true, true);
-    } else if (shift) {
-        doc->setInsertionPoint(end, false);
-        doc->moveInsertionPointToLineEnd(true);
-        doc->selectSegment(start, doc->getInsertionOffset());
-        update(true, true);
-    } else if (word) {
-        doc->deselectAll();
-        doc->moveInsertionPointToEnd(true);
-        doc->moveToPage(doc->getNumberOfPages());
-    } else {
-        doc->deselectAll();
-        doc->moveInsertionPointToLineEnd(true);
-    }
-    doc->setAnchor();
-    undo->startNewInsertion(doc->getInsertionOffset());
-    setStyleBinding(nullptr);
+    extendOrMoveToLineEnd(true);
 }

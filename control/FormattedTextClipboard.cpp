@@ -1,5 +1,6 @@
 // The Edit menu's clipboard commands: Copy, Cut, Paste and Clear and their availability.
 
+#include "control/FTClipboardWatch.h"
 #include "control/FTDragItem.h"
 #include "control/FormattedText.h"
 
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPointer>
 
 namespace {
 
@@ -164,38 +164,12 @@ bool FormattedText::isClearActionAvailable() const {
     return !mReadOnly && isCopyActionAvailable();
 }
 
-namespace {
-
-bool clipboardHoldsPastable() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
-        return false;
-    // A file reference alone does not count.
-    return FTFlavours::carries(*data, FTFlavours::kEngineXml) || FTFlavours::carries(*data, FTFlavours::kRtf) ||
-           FTFlavours::carriesText(*data) || data->hasImage();
-}
-
-// The menus are enabled after every typed key; asking the clipboard each time costs a round trip to
-// whichever program owns it, so the answer is kept until the clipboard says it changed.
-bool cachedClipboardHoldsPastable() {
-    static QPointer<QClipboard> watched;
-    static bool known = false;
-    static bool pastable = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (watched != clipboard) {
-        watched = clipboard;
-        known = false;
-        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
-    }
-    if (!known) {
-        pastable = clipboardHoldsPastable();
-        known = true;
-    }
-    return pastable;
-}
-
-} // namespace
-
 bool FormattedText::isPasteActionAvailable() const {
-    return !mReadOnly && cachedClipboardHoldsPastable();
+    if (mReadOnly)
+        return false;
+    return clipboardWatch ? clipboardWatch->holdsPastable() : FTClipboardWatch::clipboardHoldsPastable();
+}
+
+void FormattedText::setClipboardWatch(FTClipboardWatch* watch) {
+    clipboardWatch = watch;
 }

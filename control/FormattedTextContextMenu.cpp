@@ -9,6 +9,7 @@
 #include "engine/foundation/FTModelServices.h"
 #include "engine/items/FTPicture.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "platform/AccessKeys.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -22,6 +23,9 @@ void FormattedText::contextMenuEvent(QContextMenuEvent* event) {
     QMenu base(this);
     const bool filled = callConstructContexualMenu(&base, at.x(), at.y());
     if (filled && !base.isEmpty()) {
+        // The items come from the owner and the pictures, often named after the text (a spelling
+        // suggestion): those without an access key of their own get one.
+        AccessKeys::complete(base);
         if (QAction* chosen = execContextualMenu(base, event->globalPos()))
             callContextualMenuAction(chosen);
     }

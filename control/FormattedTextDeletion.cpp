@@ -12,15 +12,19 @@
 
 #include <algorithm>
 
+void FormattedText::getDeletedRange(FTInsertionOffset& start, FTInsertionOffset& end) const {
+    doc->getSelectionRange(start, end);
+    const FTParagraph* paragraph = doc->getParagraph(start.paragraph);
+    if (paragraph && start.offset > paragraph->getLength())
+        start.offset = std::max(start.offset - 1, 0);
+}
+
 void FormattedText::saveUndoDelete(const QString& name) {
     if (!doc || !doc->isSelected())
         return;
     FTInsertionOffset start;
     FTInsertionOffset end;
-    doc->getSelectionRange(start, end);
-    const FTParagraph* paragraph = doc->getParagraph(start.paragraph);
-    if (paragraph && start.offset > paragraph->getLength())
-        start.offset = std::max(start.offset - 1, 0);
+    getDeletedRange(start, end);
     undo->saveDelete(name, doc->getXML(start, end), start, end);
 }
 

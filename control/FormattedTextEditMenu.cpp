@@ -3,6 +3,8 @@
 
 #include "control/FormattedText.h"
 
+#include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
 #include "engine/undo/FTCUndoManager.h"
 
 #include <array>
@@ -121,6 +123,7 @@ void FormattedText::editUndoAction() {
     undo->undo();
     callTextChanged();
     update(true, true);
+    keepCaretColumn();
 }
 
 void FormattedText::editRedoAction() {
@@ -130,6 +133,14 @@ void FormattedText::editRedoAction() {
     undo->redo();
     callTextChanged();
     update(true, true);
+    keepCaretColumn();
+}
+
+void FormattedText::keepCaretColumn() {
+    // A replay puts the caret where its step began or ended without measuring it: Up, Down and the page
+    // keys would go on from the column the caret had before the replay.
+    if (doc)
+        doc->getInsertionPoint()->getCaretOffset(true);
 }
 
 bool FormattedText::isUndoActionAvailable() const {

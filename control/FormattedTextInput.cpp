@@ -3,6 +3,7 @@
 
 #include "control/FormattedText.h"
 
+#include "control/FTInputMethodEcho.h"
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/items/FTItemSupport.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using FTItemSupport::truncated;
 
@@ -263,16 +265,12 @@ void FormattedText::SV_InsertText(const QString& text, std::optional<FTTextRange
         }
         dropEmptySelection();
         const bool replaces = doc->isSelected() && (!text.isEmpty() || range);
-        FTInsertionOffset position = doc->getInsertionOffset();
-        if (replaces) {
-            // The text it replaces is recorded as its deletion, a range as much as a selection.
-            FTInsertionOffset end;
-            doc->getSelectionRange(position, end);
-            saveUndoDelete(QStringLiteral("Delete"));
-        }
         if (!text.isEmpty()) {
-            typeText(text, position);
+            // Text over a selection or a range is one step, as typed keys over a selection are: one Undo
+            // gives the replaced text back.
+            typeOverSelection(text);
         } else if (replaces) {
+            saveUndoDelete(QStringLiteral("Delete"));
             doc->deleteSelected();
             callTextChanged();
         }
@@ -419,20 +417,29 @@ void FormattedText::withdrawMarkedText() {
 }
 
 void FormattedText::commitComposition() {
+    // Whatever ends a composition now, or wanted one ended, the input method's last commit is no longer
+    // the last thing that happened.
+    compositionCommit.reset();
     if (!composition || !doc)
         return;
     // Asked first, the input method commits what it would have committed itself (the candidate it shows
     // converted, say); offered to another widget, its commit would land there.
     const bool served = QGuiApplication::focusObject() == this;
-    if (served)
+    if (served) {
         QGuiApplication::inputMethod()->commit();
-    if (!composition)
-        return;
+        if (!composition) {
+            // Some input methods commit once more when their engine is reset behind the commit.
+            inputMethodEcho->expect(std::exchange(compositionCommit, std::nullopt).value_or(QString()));
+            return;
+        }
+    }
     const QString marked = SV_m_incompleteTextRange ? TextForRange(SV_m_incompleteTextRange) : QString();
     InsertText(marked, std::nullopt);
-    // The input method must not go on composing what is now text.
-    if (served)
+    // The input method must not go on composing what is now text; reset, it may commit that text again.
+    if (served) {
         QGuiApplication::inputMethod()->reset();
+        inputMethodEcho->expect(marked);
+    }
 }
 
 void FormattedText::DiscardIncompleteText() {
@@ -565,6 +572,7 @@ void FormattedText::inputMethodEvent(QInputMethodEvent* event) {
     }
     const QString commit = event->commitString();
     const QString preedit = event->preeditString();
+    const bool wasComposing = composition.has_value();
     std::optional<FTTextRange> replacement;
     if (event->replacementLength() > 0 || event->replacementStart() != 0) {
         // Every event replaces the marked text as a whole, and the replacement counts from the caret in
@@ -583,6 +591,10 @@ void FormattedText::inputMethodEvent(QInputMethodEvent* event) {
         placeCaretInMarkedText(*event);
     } else if (commit.isEmpty() && !replacement && SV_m_incompleteTextRange)
         DiscardIncompleteText();
+    if (wasComposing && !composition && !commit.isEmpty())
+        compositionCommit = commit;
+    else if (!commit.isEmpty() || !preedit.isEmpty() || replacement)
+        compositionCommit.reset();
     event->accept();
 }
 

@@ -252,6 +252,24 @@ void FormattedText::endInput(bool wasInhibited) {
 
 void FormattedText::typeText(const QString& text, const FTInsertionOffset& position) {
     undo->saveTyping(text, position);
+    insertTyped(text);
+}
+
+void FormattedText::typeOverSelection(const QString& text) {
+    if (!doc->isSelected()) {
+        typeText(text, doc->getInsertionOffset());
+        return;
+    }
+    FTInsertionOffset position;
+    FTInsertionOffset end;
+    doc->getSelectionRange(position, end);
+    FTInsertionOffset start;
+    getDeletedRange(start, end);
+    undo->saveTypingOver(text, position, start, end, doc->getXML(start, end));
+    insertTyped(text);
+}
+
+void FormattedText::insertTyped(const QString& text) {
     doc->isTyping = true;
     doc->insertString(text, styleBinding.get());
     doc->isTyping = false;
@@ -333,13 +351,7 @@ bool FormattedText::callKeyDown(const QString& key) {
     // The records hold what goes in, also when the owner replaced the key or took it away.
     if (!typed.isEmpty()) {
         dropEmptySelection();
-        FTInsertionOffset position = doc->getInsertionOffset();
-        if (doc->isSelected()) {
-            saveUndoDelete(QStringLiteral("Delete"));
-            FTInsertionOffset end;
-            doc->getSelectionRange(position, end);
-        }
-        typeText(typed, position);
+        typeOverSelection(typed);
     }
     endInput(wasInhibited);
     return true;

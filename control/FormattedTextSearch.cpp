@@ -5,7 +5,10 @@
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "engine/undo/FTCUndoManager.h"
+#include "engine/undo/FTCUndoReplacements.h"
 
 #include <QStringMatcher>
 
@@ -67,8 +70,40 @@ void FormattedText::replaceAll(const QString& findText, const QString& replaceme
     replaceOccurrences(findText, replacement, start, end);
 }
 
+int FormattedText::replaceAllRecorded(const QString& findText, const QString& replacement,
+                                      const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                      const QString& undoName) {
+    if (!doc || doc->getParagraphCount() == 0)
+        return 0;
+    if (undo)
+        undo->noteStateBefore(0, doc->getParagraphCount() - 1);
+    std::vector<FTReplacedParagraph> changed;
+    const int replaced = replaceOccurrences(findText, replacement, start, end, undo ? &changed : nullptr);
+    if (undo && !changed.empty())
+        undo->saveReplacements(undoName, std::move(changed));
+    return replaced;
+}
+
+namespace {
+
+// The engine XML of paragraphs first to last, whole.
+QString paragraphsXml(FTDocument& document, int first, int last) {
+    const FTParagraph* end = document.getParagraph(last);
+    return document.getXML(FTInsertionOffset(&document, first, 0, true),
+                           FTInsertionOffset(&document, last, end ? end->getLength() : 0, false));
+}
+
+// Whether a replacement goes into the text as it stands: no tab, paragraph end or other control
+// character, which insertion turns into items, paragraphs or nothing.
+bool plainReplacement(const QString& replacement) {
+    return std::none_of(replacement.begin(), replacement.end(), [](QChar c) { return c.unicode() < 32; });
+}
+
+} // namespace
+
 int FormattedText::replaceOccurrences(const QString& findText, const QString& replacement,
-                                      const FTInsertionOffset& start, const FTInsertionOffset& end) {
+                                      const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                      std::vector<FTReplacedParagraph>* changed) {
     if (!doc || doc->getParagraphCount() == 0 || findText.isEmpty())
         return 0;
     FTInsertionOffset from(doc.get());
@@ -76,69 +111,111 @@ int FormattedText::replaceOccurrences(const QString& findText, const QString& re
     boundsOf(*doc, start, end, from, to);
     if (from >= to)
         return 0;
-    const int n = static_cast<int>(findText.size());
-    // The end bound follows the text after it as replacements change the paragraphs before it.
-    int endParagraph = std::min(to.paragraph, doc->getParagraphCount() - 1);
-    int endOffset = to.offset;
     int replaced = 0;
-    int i = from.paragraph;
-    int searchFrom = from.offset;
-    // A replacement changes its paragraph only up to the end of what it puts in, which the search
-    // goes on after: the text from there on is the text that followed the occurrence. So each
-    // paragraph's text is taken once, as it was before any replacement in it, and searched with the
-    // offsets shifted by what the replacements put in and took away; a paragraph as long as a whole
-    // file is not copied again for every occurrence in it.
-    QString text;
-    bool textTaken = false;
-    int shift = 0;
-    const QStringMatcher finder(findText, Qt::CaseInsensitive);
-    while (i <= endParagraph) {
-        if (!textTaken) {
-            const FTParagraph* paragraph = doc->getParagraph(i);
-            if (!paragraph)
-                break;
-            text = paragraph->getText(true);
-            textTaken = true;
-            shift = 0;
-        }
-        const qsizetype found = finder.indexIn(text, searchFrom - shift);
-        const int p = static_cast<int>(found) + shift;
-        if (found < 0 || (i == endParagraph && p + n > endOffset)) {
-            ++i;
-            searchFrom = 0;
-            textTaken = false;
-            continue;
-        }
-        const FTInsertionOffset matchStart(doc.get(), i, p, false);
-        const FTInsertionOffset matchEnd(doc.get(), i, p + n, false);
-        doc->selectSegment(matchStart, matchEnd);
-        // The document is composed once, when every occurrence is replaced, not after each.
-        if (doc->isSelected()) {
-            doc->removeSelected();
-        } else {
-            // The control refuses selections: the occurrence goes all the same.
-            doc->deleteSegment(matchStart, matchEnd);
-            doc->setInsertionPoint(matchStart, false);
-        }
-        // An empty replacement deletes the occurrence; one holding carriage returns splits the
-        // paragraph, and the search goes on in the paragraph the text after the occurrence now
-        // stands in, right after the replacement.
-        doc->insertString(replacement, nullptr);
-        ++replaced;
-        const FTInsertionOffset after = doc->getInsertionOffset();
-        // Never back over text already searched: the loop must end.
-        if (after.paragraph < i || (after.paragraph == i && after.offset < p))
-            break;
-        const int splits = after.paragraph - i;
-        if (i == endParagraph)
-            endOffset = after.offset + (endOffset - (p + n));
-        endParagraph += splits;
-        i = after.paragraph;
-        searchFrom = after.offset;
-        shift = after.offset - static_cast<int>(found) - n;
+    FTInsertionOffset caret;
+    caret.clear();
+    // The caret passes every replacement: the control hears of one move, to the last.
+    FTInsertionPoint& insertion = *doc->getInsertionPoint();
+    insertion.holdReports();
+    try {
+        replaced = replaceInParagraphs(findText, replacement, from, to, changed, caret);
+    } catch (...) {
+        insertion.releaseReports(false);
+        throw;
     }
-    if (replaced > 0)
+    if (caret.isSet()) {
+        // Each replacement leaves no selection, and the caret after it.
+        doc->deselectAll();
+        doc->setInsertionPoint(caret, true);
+    }
+    insertion.releaseReports();
+    if (replaced > 0) {
         doc->markAllPagesDirty();
+        doc->markDirtyParagraphsForSpellCheck();
+    }
     update(true, true);
+    return replaced;
+}
+
+int FormattedText::replaceInParagraphs(const QString& findText, const QString& replacement,
+                                       const FTInsertionOffset& from, const FTInsertionOffset& to,
+                                       std::vector<FTReplacedParagraph>* changed, FTInsertionOffset& caret) {
+    const int n = static_cast<int>(findText.size());
+    const int lastParagraph = std::min(to.paragraph, doc->getParagraphCount() - 1);
+    const bool plain = plainReplacement(replacement);
+    const QStringMatcher finder(findText, Qt::CaseInsensitive);
+    int replaced = 0;
+    // Each paragraph's occurrences are found in its text as it was before any replacement in it: a
+    // replacement changes the paragraph only up to the end of what it puts in, and the search goes on
+    // after the occurrence, so the text searched is the text that followed it. Where every occurrence
+    // lies inside one run, the paragraph's runs are rebuilt once; otherwise they are replaced one after
+    // another, as a deletion of the occurrence and an insertion at its place. `shift` counts the
+    // paragraphs that replacements holding paragraph ends added before the one looked at.
+    int shift = 0;
+    bool stopped = false;
+    for (int original = from.paragraph; original <= lastParagraph && !stopped; ++original) {
+        const int i = original + shift;
+        FTParagraph* paragraph = doc->getParagraph(i);
+        if (!paragraph)
+            break;
+        const QString text = paragraph->getText(true);
+        std::vector<int> starts;
+        for (qsizetype found = finder.indexIn(text, original == from.paragraph ? from.offset : 0); found >= 0;
+             found = finder.indexIn(text, found + n)) {
+            if (original == to.paragraph && found + n > to.offset)
+                break;
+            starts.push_back(static_cast<int>(found));
+        }
+        if (starts.empty())
+            continue;
+        QString before;
+        if (changed)
+            before = paragraphsXml(*doc, i, i);
+        int last = i;
+        if (plain && paragraph->replaceInsideRuns(starts, n, replacement)) {
+            replaced += static_cast<int>(starts.size());
+            const int delta = static_cast<int>(replacement.size()) - n;
+            const int after = starts.back() + static_cast<int>(starts.size() - 1) * delta +
+                              static_cast<int>(replacement.size());
+            caret = FTInsertionOffset(doc.get(), i, after, after == 0);
+            // As the deletion of an occurrence leaves its paragraph.
+            paragraph->optimizeParagraph();
+        } else {
+            // Where the text after the occurrence stands once the one before is replaced.
+            int at = i;
+            int moved = 0;
+            for (const int p : starts) {
+                const FTInsertionOffset matchStart(doc.get(), at, p + moved, false);
+                const FTInsertionOffset matchEnd(doc.get(), at, p + moved + n, false);
+                doc->selectSegment(matchStart, matchEnd);
+                // The document is composed once, when every occurrence is replaced, not after each.
+                if (doc->isSelected()) {
+                    doc->removeSelected();
+                } else {
+                    // The control refuses selections: the occurrence goes all the same.
+                    doc->deleteSegment(matchStart, matchEnd);
+                    doc->setInsertionPoint(matchStart, false);
+                }
+                // An empty replacement deletes the occurrence; one holding carriage returns splits the
+                // paragraph, and the rest of the paragraph's text stands in the last paragraph it made,
+                // right after the replacement.
+                doc->insertString(replacement, nullptr);
+                ++replaced;
+                const FTInsertionOffset after = doc->getInsertionOffset();
+                caret = after;
+                // Never back over text already searched: the loop must end.
+                if (after.paragraph < at || (after.paragraph == at && after.offset < p + moved)) {
+                    stopped = true;
+                    break;
+                }
+                at = after.paragraph;
+                moved = after.offset - (p + n);
+            }
+            last = at;
+            shift += last - i;
+        }
+        if (changed)
+            changed->push_back({i, last - i + 1, std::move(before), paragraphsXml(*doc, i, last)});
+    }
     return replaced;
 }

@@ -1,98 +1,157 @@
 #include "dialogs/DownloadTarget.h"
 
 #include "dialogs/UpdateFeed.h"
-#include "platform/AtomicSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
+
 // Enough for any folder a person keeps; past it something is wrong and looping on would not help.
 constexpr int maxAttempts = 1000;
-} // namespace
 
-DownloadTarget::DownloadTarget() = default;
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A new file only: a name that is taken, by a file or by a link, is never opened.
+int createExclusive(const QByteArray& path) {
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+// Gives `from` the name `to` unless an entry has that name; 0 or the reason. Where the file system cannot
+// rename without replacing, the name is claimed first by creating it exclusively and the finished file
+// then renamed over that empty claim, which leaves it empty for no longer than one rename.
+int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    const int claim = createExclusive(to);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced costs nothing but that guarantee.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
 
 DownloadTarget::~DownloadTarget() {
     discard();
 }
 
-bool DownloadTarget::open(const QString& folder, const QString& name, QString* error) {
+bool DownloadTarget::fail(int error, QString* reason) {
+    *reason = systemReason(error);
     discard();
-    committed = false;
-    reserved.clear();
-    const QDir dir(folder);
-    if (!dir.exists()) {
-        *error =
-            QStringLiteral("The folder \u201c%1\u201d does not exist.").arg(QDir::toNativeSeparators(folder));
+    return false;
+}
+
+bool DownloadTarget::open(const QString& folderIn, const QString& nameIn, QString* error) {
+    discard();
+    saved.clear();
+    if (!QFileInfo(folderIn).isDir()) {
+        *error = QStringLiteral("The folder \u201c%1\u201d does not exist.")
+                     .arg(QDir::toNativeSeparators(folderIn));
         return false;
     }
-    for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
-        const QString candidate = dir.filePath(UpdateRules::numberedFileName(name, attempt));
-        // Creating the file exclusively claims the name even against another program saving at once.
-        QFile claim(candidate);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            claim.close();
-            reserved = candidate;
-            break;
+    folder = QDir(folderIn).absolutePath();
+    name = nameIn;
+    // Hidden, and named apart from any download, so that nobody takes it for the file while it grows.
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+        const QString candidate = QDir(folder).filePath(
+            QStringLiteral(".quorvel-download-%1.part")
+                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        descriptor = createExclusive(QFile::encodeName(candidate));
+        if (descriptor >= 0) {
+            temporary = candidate;
+            return true;
         }
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
-            *error = claim.errorString();
-            return false;
-        }
+        if (errno != EEXIST)
+            return fail(errno, error);
     }
-    if (reserved.isEmpty()) {
-        *error = QStringLiteral("Too many files named \u201c%1\u201d already.").arg(name);
-        return false;
-    }
-    file = std::make_unique<AtomicSave::Writer>(reserved);
-    if (!file->open()) {
-        *error = file->failureReason();
-        discard();
-        return false;
-    }
-    return true;
+    return fail(EEXIST, error);
 }
 
 bool DownloadTarget::write(const QByteArray& bytes, QString* error) {
-    if (!file) {
+    if (descriptor < 0) {
         *error = QStringLiteral("The download file is not open.");
         return false;
     }
-    if (!file->write(bytes)) {
-        *error = file->failureReason();
-        discard();
-        return false;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(written < 0 ? errno : EIO, error);
+        data += written;
+        left -= written;
     }
     return true;
 }
 
 bool DownloadTarget::commit(QString* error) {
-    if (!file) {
+    if (descriptor < 0) {
         *error = QStringLiteral("The download file is not open.");
         return false;
     }
-    if (!file->commit()) {
-        *error = file->failureReason();
-        file.reset();
-        discard();
-        return false;
+    // A file system that delays allocation may report a full disk only now, while the file can still be
+    // given up.
+    if (::fsync(descriptor) != 0 && errno != EINVAL)
+        return fail(errno, error);
+    const int fd = std::exchange(descriptor, -1);
+    if (::close(fd) != 0)
+        return fail(errno, error);
+    const QByteArray from = QFile::encodeName(temporary);
+    for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
+        const QString candidate = QDir(folder).filePath(UpdateRules::numberedFileName(name, attempt));
+        const int placed = placeWithoutReplacing(from, QFile::encodeName(candidate));
+        if (placed == EEXIST)
+            continue;
+        if (placed != 0)
+            return fail(placed, error);
+        temporary.clear();
+        saved = candidate;
+        syncFolder(folder);
+        return true;
     }
-    file.reset();
-    committed = true;
-    return true;
+    *error = QStringLiteral("Too many files named \u201c%1\u201d already.").arg(name);
+    discard();
+    return false;
 }
 
 void DownloadTarget::discard() {
-    if (committed)
-        return;
-    if (file) {
-        file->cancel();
-        file.reset();
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
     }
-    if (!reserved.isEmpty()) {
-        QFile::remove(reserved);
-        reserved.clear();
+    if (!temporary.isEmpty()) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        temporary.clear();
     }
 }

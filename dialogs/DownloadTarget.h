@@ -2,42 +2,40 @@
 
 #include <QString>
 
-#include <memory>
-
 class QByteArray;
-namespace AtomicSave {
-class Writer;
-}
 
-// The file a download is written into. It takes a name that no file in the folder has yet (adding a
-// number when needed) and reserves it at once, so that nothing the user already has is ever replaced; the
-// bytes go to a temporary file that takes the name only when the whole download has been written and
-// flushed, so a failed or cancelled download leaves no partial file behind.
+// The file a download is written into. The bytes go to a hidden temporary file in the download folder as
+// they arrive; only once the whole download has been written and synced does the file take its name, the
+// first of "name", "name (2)", "name (3)" ... that nothing in the folder has, in one step that never replaces
+// an entry. So the name shows either nothing or the whole file, a failed or cancelled download leaves
+// nothing behind, and nothing the user already has is ever replaced.
 class DownloadTarget {
 public:
-    DownloadTarget();
+    DownloadTarget() = default;
     ~DownloadTarget();
     DownloadTarget(const DownloadTarget&) = delete;
     DownloadTarget& operator=(const DownloadTarget&) = delete;
 
-    // Reserves a free name in `folder` for `name` and opens the file. False with `error` set when the
-    // folder cannot take it.
+    // Starts the temporary file in `folder` for a download to be saved as `name`. False with `error` set
+    // when the folder cannot take it.
     bool open(const QString& folder, const QString& name, QString* error);
-    bool isOpen() const { return file != nullptr; }
-    // False with `error` set when the bytes could not all be written; the file and its name are then given
-    // up.
+    bool isOpen() const { return descriptor >= 0; }
+    // False with `error` set when the bytes could not all be written; the file is then given up.
     bool write(const QByteArray& bytes, QString* error);
-    // Flushes, checks and puts the file in place under its reserved name. On failure the reserved name is
-    // given up again and `error` says why.
+    // Syncs the file and gives it its name. On failure the file is given up and `error` says why.
     bool commit(QString* error);
-    // Gives up the file and its reserved name, unless it has been committed.
+    // Gives up the file, unless it has been committed.
     void discard();
 
-    // The full path of the reserved name, which the committed file keeps.
-    QString path() const { return reserved; }
+    // The full path the committed file has; empty until then.
+    QString path() const { return saved; }
 
 private:
-    QString reserved;
-    bool committed = false;
-    std::unique_ptr<AtomicSave::Writer> file;
+    bool fail(int error, QString* reason);
+
+    QString folder;
+    QString name;
+    QString temporary;
+    QString saved;
+    int descriptor = -1;
 };

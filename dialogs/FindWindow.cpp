@@ -5,7 +5,6 @@
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
-#include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
 #include "platform/MessagePresenter.h"
 
@@ -17,12 +16,6 @@
 #include <QScreen>
 
 namespace {
-
-FTInsertionOffset documentEnd(FTDocument& document) {
-    const int last = std::max(document.getParagraphCount() - 1, 0);
-    const FTParagraph* paragraph = document.getParagraph(last);
-    return FTInsertionOffset(&document, last, paragraph ? paragraph->getLength() : 0, false);
-}
 
 // Suspends the live word count for the life of the object.
 class CountingSuspended {
@@ -216,10 +209,6 @@ void FindWindow::pbReplaceAll_Action() {
         FTDocument* document = editor.getDoc();
         FTCUndoManager* undo = editor.getUndoManager();
         if (document && undo && !editor.ReadOnly()) {
-            const FTInsertionOffset start(document, 0, 0, true);
-            const FTInsertionOffset endBefore = documentEnd(*document);
-            undo->noteStateBefore(0, endBefore.paragraph);
-            const QString before = document->getXML(start, endBefore);
             FTInsertionOffset unset;
             unset.clear();
             qint32 count = 0;
@@ -229,15 +218,13 @@ void FindWindow::pbReplaceAll_Action() {
                 const docWindow::EditorChangesHeld held(*parentWindow);
                 {
                     const CountingSuspended suspended;
-                    editor.replaceAll(find, tfReplace->text(), unset, unset);
+                    // One "Replace" step, which holds the paragraphs that changed.
+                    count = editor.replaceAllRecorded(find, tfReplace->text(), unset, unset,
+                                                      QStringLiteral("Replace"));
+                    editor.replaceCount = count;
                 }
-                count = editor.replaceCount;
-                if (count > 0) {
-                    const FTInsertionOffset endAfter = documentEnd(*document);
-                    undo->saveContent(QStringLiteral("Replace"), start, endBefore, endAfter, before,
-                                      document->getXML(start, endAfter));
+                if (count > 0)
                     editor.callTextChanged();
-                }
             }
             showMessage(QString::number(count) + QStringLiteral(" replacements were made."));
         }

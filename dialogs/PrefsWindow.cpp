@@ -142,6 +142,8 @@ void PrefsWindow::bbSetDefaultSize_Action() {
 
 void PrefsWindow::pbSave_Action() {
     app.updateAllDocuments();
+    // Written now, not only at the quit: a crash in between would lose what the author just set.
+    app.savePrefs();
     accept();
     deleteLater();
 }

@@ -9,7 +9,8 @@ class QPushButton;
 
 // The preferences dialog: the editor defaults, the size of new document windows and the launch options.
 // Each control writes its value to the application's preferences as soon as the author changes it; Save
-// applies the preferences to every open document window and closes the dialog, which is then discarded.
+// applies the preferences to every open document window, writes the preferences file and closes the dialog,
+// which is then discarded.
 // Nothing here is cancelled: what was changed stays changed.
 class PrefsWindow : public QDialog {
     Q_OBJECT

@@ -2,6 +2,10 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 UpdateFeed UpdateFeed::read(const QString& page) {
     UpdateFeed feed;
     // Feeds are written by hand and indented: the blanks around a value are not part of it.
@@ -44,6 +48,77 @@ QList<QStringView> versionParts(QStringView version) {
     return parts;
 }
 
+// Unicode's default-ignorable code points: a renderer draws nothing for them, yet some are letters (the
+// Hangul fillers are of the same category as any Hangul syllable) or combining marks (variation selectors).
+bool isDefaultIgnorable(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+bool isLetter(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+        return !isDefaultIgnorable(c);
+    default:
+        return false;
+    }
+}
+
+bool isDigit(char32_t c) {
+    return QChar::category(c) == QChar::Number_DecimalDigit;
+}
+
+bool isMark(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining) &&
+           !isDefaultIgnorable(c);
+}
+
+// Enough for the vowel signs, tone marks and points that letters of any script take; a tower of marks
+// draws over the text around it.
+constexpr int maxMarksPerLetter = 4;
+
+// Whether every part of `name` shows in "Download Complete!" as what it is: a blank filler or a run of
+// spaces would push a real extension out of sight ("update.pdf" + fillers + ".exe"), and a right-to-left
+// override would turn it around ("photo" + override + "gpj.exe" reads "photoexe.jpg").
+bool isVisibleName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(u'.') || name.startsWith(u' ') || name.endsWith(u' '))
+        return false;
+    char32_t previous = 0;
+    int marks = -1; // marks on the letter just before; -1 when no letter is
+    for (const char32_t c : name.toUcs4()) {
+        if (isLetter(c)) {
+            marks = 0;
+        } else if (isMark(c)) {
+            if (marks < 0 || ++marks > maxMarksPerLetter)
+                return false;
+        } else if (isDigit(c) || c == u'.' || c == u'-' || c == u'_' || c == u'+' ||
+                   (c == u' ' && previous != u' ')) {
+            marks = -1;
+        } else {
+            return false;
+        }
+        previous = c;
+    }
+    // The extension says what opens the file, so it must be there and plain to see.
+    const QString extension = name.mid(name.lastIndexOf(u'.') + 1);
+    if (!name.contains(u'.') || extension.isEmpty())
+        return false;
+    const QList<uint> extensionCharacters = extension.toUcs4();
+    return std::all_of(extensionCharacters.begin(), extensionCharacters.end(),
+                       [](char32_t c) { return isLetter(c) || isDigit(c) || isMark(c); });
+}
+
 } // namespace
 
 int compareVersions(QStringView a, QStringView b) {
@@ -65,24 +140,7 @@ QString downloadFileName(const QUrl& url) {
     // stays in the name and gets it refused.
     const QString path = url.path(QUrl::FullyEncoded);
     const QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
-    if (name.isEmpty() || name.startsWith(u'.'))
-        return {};
-    for (const char32_t c : name.toUcs4()) {
-        if (c == u'/' || c == u'\\')
-            return {};
-        // Invisible characters make a name read as another in "Download Complete!": a right-to-left override
-        // before "gpj.exe" shows a program as a picture, and a line separator splits the name in two.
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return {};
-        default:
-            break;
-        }
-    }
-    return name;
+    return isVisibleName(name) ? name : QString();
 }
 
 bool isPermittedDownload(const QUrl& download, const QUrl& feed) {

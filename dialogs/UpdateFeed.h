@@ -26,9 +26,12 @@ namespace UpdateRules {
 // text without digits is version 0); missing parts count as 0; numbers of any length compare exactly.
 int compareVersions(QStringView a, QStringView b);
 
-// The name to save a download under: the last segment of the URL's path, decoded. Empty when there is no
-// safe name: nothing after the last "/", a separator in it, a control, format (bidirectional, zero-width)
-// or line-separating character, or a leading dot (which would make it hidden or point at a folder).
+// The name to save a download under: the last segment of the URL's path, decoded. Empty unless every part
+// of it shows: letters and digits of any script (a letter may carry up to four combining marks), ".", "-",
+// "_", "+" and single spaces between the other characters, with an extension of letters and digits after
+// the last dot and no dot at the start (which would make it hidden or point at a folder). Characters that
+// draw nothing (Hangul fillers, variation selectors, joiners, bidirectional controls), other blanks and
+// everything else are refused.
 QString downloadFileName(const QUrl& url);
 
 // Whether the program may fetch `download` on the feed's word: over HTTPS always, over plain HTTP only when

@@ -8,10 +8,53 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
+
 QString boxTitle() {
     return QObject::tr("Update");
 }
+
+// How much of an explanation from the network (the feed's description, an address it named) a box shows in
+// its own text: one of any length then leaves the box's buttons on the screen, and the rest is in the box's
+// details, a scrolling plain-text area.
+constexpr int shownLines = 8;
+constexpr int shownCharacters = 600;
+
+// The start of `text` that fits those bounds, with an ellipsis when some was left out; `whole` says whether
+// nothing was.
+QString shownPart(const QString& text, bool* whole) {
+    qsizetype end = std::min<qsizetype>(text.size(), shownCharacters);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == u'\n' && ++lines > shownLines) {
+            end = i;
+            break;
+        }
+    }
+    // Never between the halves of a character beyond the first plane.
+    if (end < text.size() && end > 0 && text[end - 1].isHighSurrogate())
+        --end;
+    *whole = end == text.size();
+    if (*whole)
+        return text;
+    // Cut at a line's end, the ellipsis stands for the lines left out; within a line, for its rest.
+    return text.left(end).trimmed() +
+           (text[end] == u'\n' ? QStringLiteral("\n\u2026") : QStringLiteral("\u2026"));
+}
+
+// The box's explanation, or as much of it as `shownPart` takes with the whole in the box's details.
+void setExplanation(QMessageBox& box, QString explanation) {
+    // Lines ended the old ways count as lines too.
+    explanation.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    explanation.replace(u'\r', u'\n');
+    bool whole = true;
+    box.setInformativeText(shownPart(explanation, &whole));
+    if (!whole)
+        box.setDetailedText(explanation);
+}
+
 } // namespace
 
 void DesktopUpdateInteraction::inform(QWidget* parent, const QString& message) {
@@ -23,7 +66,7 @@ void DesktopUpdateInteraction::inform(QWidget* parent, const QString& message) {
 void DesktopUpdateInteraction::reportError(QWidget* parent, const QString& message, const QString& detail) {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, boxTitle(), message, QMessageBox::Ok, parent);
-    box.setInformativeText(detail);
+    setExplanation(box, detail);
     showTextsAsPlainText(box);
     box.exec();
 }
@@ -32,7 +75,7 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
                                                                 const QString& explanation) {
     QMessageBox box(QMessageBox::Question, QObject::tr("New version available!"), message,
                     QMessageBox::NoButton, parent);
-    box.setInformativeText(explanation);
+    setExplanation(box, explanation);
     QPushButton* download = box.addButton(QObject::tr("Download"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     QPushButton* website = box.addButton(QObject::tr("Go to Website"), QMessageBox::ActionRole);

@@ -25,7 +25,8 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
-// Real message boxes and the desktop's handlers. Every box shows its texts as plain text.
+// Real message boxes and the desktop's handlers. Every box shows its texts as plain text, and no more of an
+// explanation than leaves its buttons on the screen: a long one is cut short, whole in the box's details.
 class DesktopUpdateInteraction : public UpdateInteraction {
 public:
     void inform(QWidget* parent, const QString& message) override;

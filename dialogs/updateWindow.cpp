@@ -58,6 +58,30 @@ qint64 announcedSize(const QNetworkReply* reply) {
     return length.isValid() ? length.toLongLong() : -1;
 }
 
+// A redirect with a target is Qt's to follow, or to refuse with an error of its own.
+bool isFollowedRedirect(const QNetworkReply* reply, int status) {
+    return (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+           reply->hasRawHeader("Location");
+}
+
+// The longest version an offer shows.
+constexpr qsizetype maxVersionShown = 40;
+
+// What Qt keeps of an answer before the window has read it. The window reads every piece as it comes, so
+// this only bounds what piles up while it is busy; without it Qt takes all the socket delivers.
+constexpr qint64 readBufferSize = 256 * 1024;
+
+// "30 minutes", "1 minute", "1.5 seconds".
+QString durationText(std::chrono::milliseconds duration) {
+    const qint64 ms = duration.count();
+    if (ms >= 60000 && ms % 60000 == 0) {
+        const qint64 minutes = ms / 60000;
+        return minutes == 1 ? QObject::tr("1 minute") : QObject::tr("%1 minutes").arg(minutes);
+    }
+    return ms == 1000 ? QObject::tr("1 second")
+                      : QObject::tr("%1 seconds").arg(QLocale().toString(ms / 1000.0));
+}
+
 QString existingFolder(QStandardPaths::StandardLocation location) {
     const QString path = QStandardPaths::writableLocation(location);
     return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
@@ -107,6 +131,15 @@ updateWindow::updateWindow(UpdateSettings settingsIn, QWidget* parent)
     feedClock->setInterval(settings.feedTimeLimit);
     connect(feedClock, &QTimer::timeout, this,
             [this] { timedOut(tr("The update information did not arrive in time.")); });
+    downloadClock = new QTimer(this);
+    downloadClock->setSingleShot(true);
+    downloadClock->setInterval(settings.downloadTimeLimit);
+    connect(downloadClock, &QTimer::timeout, this, [this] {
+        if (reply)
+            failedWithMessage(
+                tr("The update was not downloaded, because it took too long."),
+                tr("A download may take at most %1.").arg(durationText(settings.downloadTimeLimit)));
+    });
     connect(PushButton1, &QPushButton::clicked, this, &updateWindow::cancelPressed);
     // Escape and the close box end the check as Cancel does.
     connect(this, &QDialog::rejected, this, &updateWindow::cancelPressed);
@@ -150,8 +183,13 @@ QNetworkReply* updateWindow::get(QNetworkRequest request) {
                          request.url().scheme().compare(u"https", Qt::CaseInsensitive) == 0
                              ? QNetworkRequest::NoLessSafeRedirectPolicy
                              : QNetworkRequest::SameOriginRedirectPolicy);
+    // The bytes exactly as the server holds them: unpacked on the way, a compressed answer would escape the
+    // count of what arrives (a small stream can unpack to nothing, or to far more than its size), and a
+    // compressed file would be saved as something else.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* started = hp->get(request);
     started->setParent(this);
+    started->setReadBufferSize(readBufferSize);
     silence->start();
     connect(started, &QNetworkReply::downloadProgress, silence, qOverload<>(&QTimer::start));
     return started;
@@ -174,15 +212,25 @@ void updateWindow::start() {
     feedClock->start();
     // Read as it comes, so that a feed too large is stopped at the limit instead of piling up in memory.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        if (reply)
+        if (reply && !endedOnErrorAnswer())
             feedWithinLimit(announcedSize(reply));
     });
     connect(reply, &QNetworkReply::readyRead, this, &updateWindow::feedData);
     connect(reply, &QNetworkReply::finished, this, &updateWindow::feedFinished);
 }
 
+bool updateWindow::endedOnErrorAnswer() {
+    const int status = httpStatus(reply);
+    if (status == 0 || isSuccess(status) || isFollowedRedirect(reply, status))
+        return false;
+    // The body of an error answer is not read at all: a server could send it without end.
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    failed(status, tr("The server answered \u201c%1 %2\u201d.").arg(status).arg(reason.left(80)));
+    return true;
+}
+
 void updateWindow::feedData() {
-    if (!reply)
+    if (!reply || endedOnErrorAnswer())
         return;
     feedBytes += reply->readAll();
     feedWithinLimit(-1);
@@ -212,6 +260,7 @@ QNetworkReply* updateWindow::takeSucceeded(Stage expected) {
     reply = nullptr;
     silence->stop();
     feedClock->stop();
+    downloadClock->stop();
     finished->deleteLater();
     if (stage != expected)
         return nullptr;
@@ -247,7 +296,12 @@ void updateWindow::evaluateFeed(const QString& page) {
 }
 
 void updateWindow::askUpgrade(const UpdateFeed& feed) {
-    QString message = tr("Version %1 is now available. ").arg(feed.currentVersion) +
+    // The feed's version is compared in full, but shown on one short line: a long one would push the offer's
+    // buttons off the screen.
+    QString version = feed.currentVersion.simplified();
+    if (version.size() > maxVersionShown)
+        version = version.left(maxVersionShown) + u'\u2026';
+    QString message = tr("Version %1 is now available. ").arg(version) +
                       tr("(You are using version %1.) ").arg(settings.running.shortText());
     message += feed.free ? tr("This is a free upgrade. Would you like to automatically download this update?")
                          : tr("This is a paid upgrade. Would you like to download it automatically?");
@@ -285,13 +339,20 @@ void updateWindow::download(const QUrl& url) {
         return;
     }
     StaticText1->setText(tr("Downloading: %1KB downloaded...").arg(QString()));
-    QNetworkRequest request(url);
-    // The file exactly as the server holds it: unpacked on the way, a compressed file would be saved as
-    // something else, and its size could not be held to the one announced.
-    request.setRawHeader("Accept-Encoding", "identity");
+    // No known end until the server announces one.
+    ProgressBar1->setRange(0, 0);
+    ProgressBar1->show();
+    // A download the author asked for is always in sight, with its progress and Cancel, also when the check
+    // at launch offered it from its hidden window.
+    if (!isVisible()) {
+        show();
+        raise();
+        activateWindow();
+    }
     downloadReceived = 0;
     downloadAnnounced = -1;
-    reply = get(request);
+    reply = get(QNetworkRequest(url));
+    downloadClock->start();
     connect(reply, &QNetworkReply::metaDataChanged, this, &updateWindow::downloadHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &updateWindow::downloadData);
     connect(reply, &QNetworkReply::downloadProgress, this, &updateWindow::downloadProgress);
@@ -299,7 +360,7 @@ void updateWindow::download(const QUrl& url) {
 }
 
 void updateWindow::downloadHeaders() {
-    if (!reply)
+    if (!reply || endedOnErrorAnswer())
         return;
     downloadAnnounced = announcedSize(reply);
     // Refused before a byte of it arrives.
@@ -324,12 +385,10 @@ bool updateWindow::downloadWithinLimits(qint64 bytes) {
 }
 
 void updateWindow::downloadData() {
-    if (!reply)
+    // Only a successful answer is the file; an error page is neither saved nor read.
+    if (!reply || endedOnErrorAnswer())
         return;
     const QByteArray bytes = reply->readAll();
-    // Only a successful answer is the file; an error page is not saved.
-    if (!isSuccess(httpStatus(reply)))
-        return;
     if (!downloadWithinLimits(bytes.size()))
         return;
     QString error;
@@ -392,12 +451,14 @@ void updateWindow::abandonTransfer() {
     stage = Stage::Done;
     silence->stop();
     feedClock->stop();
+    downloadClock->stop();
     feedBytes.clear();
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-        reply = nullptr;
+    if (QNetworkReply* const abandoned = std::exchange(reply, nullptr)) {
+        abandoned->disconnect(this);
+        // Aborted after the events Qt has already queued for it: the report of an error answer whose short
+        // body has all arrived may be among them, and reaching an aborted reply it would be made twice.
+        QMetaObject::invokeMethod(abandoned, &QNetworkReply::abort, Qt::QueuedConnection);
+        abandoned->deleteLater();
     }
     target.discard();
 }

@@ -35,8 +35,11 @@ struct UpdateSettings {
     QString downloadFolder;
     // How long the server may send nothing before the check or the download counts as failed.
     std::chrono::milliseconds timeout{30000};
-    // How long fetching the feed may take in all, however steadily the server keeps sending.
+    // How long fetching the feed, and downloading the update, may take in all, however steadily the server
+    // keeps sending. The download's is long enough for a large update over a slow line; the author can
+    // cancel it sooner, as its window shows it under way.
     std::chrono::milliseconds feedTimeLimit{60000};
+    std::chrono::milliseconds downloadTimeLimit{std::chrono::minutes(30)};
     // The largest feed and the largest download taken: far above any real feed (four short elements) and any
     // real update, so that a server cannot fill memory or the disk by sending without end.
     qint64 feedSizeLimit = 256 * 1024;
@@ -83,6 +86,9 @@ private:
     enum class Stage { Idle, Feed, Download, Done };
 
     QNetworkReply* get(QNetworkRequest request);
+    // Ends the transfer when its answer is not a success (a redirect Qt follows or refuses on its own);
+    // true when it did.
+    bool endedOnErrorAnswer();
     void feedData();
     void feedFinished();
     bool feedWithinLimit(qint64 announcedSize);
@@ -117,6 +123,7 @@ private:
     QPointer<QNetworkReply> reply;
     QTimer* silence;
     QTimer* feedClock;
+    QTimer* downloadClock;
     Stage stage = Stage::Idle;
     QByteArray feedBytes;
     // The download's bytes so far, and the size its server announced (-1: none).

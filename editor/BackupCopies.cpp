@@ -1,6 +1,7 @@
 #include "editor/BackupCopies.h"
 
 #include "app/vorlLibrary.h"
+#include "platform/AtomicSave.h"
 #include "platform/IOFailure.h"
 
 #include <QDir>
@@ -28,9 +29,11 @@ QString lockFile(const QString& folder, const QString& name) {
     return copyFile(folder, name) + lockSuffix;
 }
 
-// The window's name in the file name of a copy, a note or a lock; empty for any other file.
+// The window's name in the file name of a copy, a note, a lock, or a temporary file that a write of a copy
+// or a note left when it was cut off; empty for any other file.
 QString nameIn(const QString& fileName) {
-    static const QRegularExpression pattern(QStringLiteral("^ 001\\.([a-z]{20})(\\.document|\\.lock)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^ 001\\.([a-z]{20})(\\.document|\\.lock|(\\.document)?\\.[A-Za-z0-9]{6})?$"));
     const QRegularExpressionMatch match = pattern.match(fileName);
     return match.hasMatch() ? match.captured(1) : QString();
 }
@@ -63,6 +66,16 @@ bool holdsTextToLose(const QString& text, const Origin& origin) {
 
 } // namespace
 
+bool FailureNotice::failed(const QObject* window) {
+    const bool first = failing.isEmpty();
+    failing.insert(window);
+    return first;
+}
+
+void FailureNotice::cleared(const QObject* window) {
+    failing.remove(window);
+}
+
 Claim* Claim::take(const QString& folder, const QString& name, QObject* parent) {
     auto lock = std::make_unique<QLockFile>(lockFile(folder, name));
     // A window holds its lock as long as it is open, so age says nothing: a lock is free only when the
@@ -92,6 +105,10 @@ QString noteFile(const QString& copy) {
 }
 
 bool writeNote(const QString& copy, const Origin& origin) {
+    return vorlLibrary::writePrivateBytes(noteFile(copy), noteBytes(origin));
+}
+
+QByteArray noteBytes(const Origin& origin) {
     QJsonObject note;
     note.insert(QStringLiteral("file"), origin.file);
     note.insert(QStringLiteral("name"), origin.name);
@@ -104,7 +121,7 @@ bool writeNote(const QString& copy, const Origin& origin) {
         }
         note.insert(QStringLiteral("known"), known);
     }
-    return vorlLibrary::writePrivateBytes(noteFile(copy), QJsonDocument(note).toJson());
+    return QJsonDocument(note).toJson();
 }
 
 Origin readNote(const QString& copy) {
@@ -156,8 +173,11 @@ QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
     for (const QString& name : std::as_const(names)) {
         Claim* claim = Claim::take(folder, name, parent);
         if (!claim)
-            continue; // a running program's window writes it
+            continue; // a running program's window writes it (its writes in progress included)
         const QString copy = claim->copyFile();
+        // Writes that were cut off (a crash, a full disk) left their temporary files.
+        AtomicSave::removeLeftTemporaries(copy);
+        AtomicSave::removeLeftTemporaries(noteFile(copy));
         if (const std::optional<QString> text = textOf(copy)) {
             Origin origin = readNote(copy);
             if (holdsTextToLose(*text, origin)) {
@@ -173,7 +193,7 @@ QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
         delete claim;
     }
     std::stable_sort(left.begin(), left.end(),
-                     [](const LeftCopy& a, const LeftCopy& b) { return a.written < b.written; });
+                     [](const LeftCopy& a, const LeftCopy& b) { return a.written > b.written; });
     return left;
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "editor/FileOnDisk.h"
@@ -28,6 +29,20 @@ struct Origin {
     // after that (before the crash or since) is one the author is asked about before the recovered text
     // replaces it.
     std::optional<FileOnDisk::Stamp> known;
+};
+
+// Tells whether to tell the author that backup copies cannot be written. The windows of one program share
+// one, so that a folder that refuses every copy is told once and not once per window; once every window that
+// failed has written a copy again (or is gone), the next failure is told again.
+class FailureNotice {
+public:
+    // A copy of `window` could not be written: true when the author should hear of it now.
+    bool failed(const QObject* window);
+    // A copy of `window` was written, or the window is gone.
+    void cleared(const QObject* window);
+
+private:
+    QSet<const QObject*> failing;
 };
 
 // A running program's hold on the name of one copy, for as long as the object lives. Another program (or
@@ -59,6 +74,8 @@ QString noteFile(const QString& copy);
 
 // Writes the note beside `copy`, a file of the author's only. Returns whether it was written.
 bool writeNote(const QString& copy, const Origin& origin);
+// What the note of a copy of `origin` holds.
+QByteArray noteBytes(const Origin& origin);
 // What the note beside `copy` says; without a readable note the name is "Untitled".
 Origin readNote(const QString& copy);
 
@@ -77,8 +94,9 @@ struct LeftCopy {
 // The copies of `folder` that no running program holds and that hold text the author could lose: text that
 // is neither empty nor the same as the text of the document's file. Each comes claimed, its claim a child
 // of `parent`; deleting the claim gives the copy up again. Copies that hold nothing to lose are removed with
-// their notes, and so are notes and locks that no running program holds and whose copy is gone. The copies
-// come in the order they were written, the one written last at the end.
+// their notes, and so are notes and locks that no running program holds and whose copy is gone, and the
+// temporary files that cut-off writes of such copies and notes left (AtomicSave::removeLeftTemporaries).
+// The copies come newest first: of two copies of one document (two crashes), the first is the later text.
 QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent);
 
 } // namespace BackupCopies

@@ -10,6 +10,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/AccessKeys.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -427,6 +428,7 @@ QMenu* MarkdownCommands::makeHeadingsMenu(QWidget* parent) const {
     }
     if (list.isEmpty())
         menu->addAction(QStringLiteral("No headers in the document."));
+    AccessKeys::complete(*menu);
     return menu;
 }
 

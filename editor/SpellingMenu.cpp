@@ -7,6 +7,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "platform/MessagePresenter.h"
 
 #include <QAction>
 #include <QMenu>
@@ -67,14 +68,17 @@ std::optional<Target> selectedWordAt(const FTDocument& doc, const FTInsertionOff
 
 } // namespace
 
-SpellingMenu::SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp)
-    : checker(checker), setUp(std::move(setUp)) {}
+SpellingMenu::SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp, DictionaryLookup dictionary)
+    : checker(checker), setUp(std::move(setUp)), dictionary(std::move(dictionary)) {}
 
 SpellingMenu SpellingMenu::program() {
-    return SpellingMenu(spellingModule::dictionaries(), [] {
-        if (App* app = App::instance())
-            app->initSpelling();
-    });
+    return SpellingMenu(
+        spellingModule::dictionaries(),
+        [] {
+            if (App* app = App::instance())
+                app->initSpelling();
+        },
+        DictionaryLookup::desktop());
 }
 
 bool SpellingMenu::setUpIfNeeded() {
@@ -104,8 +108,12 @@ bool SpellingMenu::construct(FormattedText& editor, QMenu* base, int x, int y,
         return false;
 
     if (checker.checkWord(target->word, false, false)) {
-        QAction* lookup = base->addAction(caption(QStringLiteral("Lookup '%1' in Dictionary").arg(target->word)));
+        // An item that could do nothing is left out.
+        if (!dictionary.available())
+            return false;
+        QAction* lookup = base->addAction(QStringLiteral("&Lookup '%1' in Dictionary").arg(caption(target->word)));
         lookup->setObjectName(kLookup);
+        lookup->setData(target->word);
         return true;
     }
     for (const QString& suggestion : checker.returnSuggestions(target->word)) {
@@ -123,8 +131,14 @@ bool SpellingMenu::action(FormattedText& editor, QAction* item) {
     if (!item || !setUpIfNeeded())
         return false;
     const QString name = item->objectName();
-    if (name.compare(kLookup, Qt::CaseInsensitive) == 0)
+    if (name.compare(kLookup, Qt::CaseInsensitive) == 0) {
+        const QString word = item->data().toString();
+        if (!dictionary.lookUp(word))
+            showMessage(QStringLiteral("The dictionary could not be opened."),
+                        QStringLiteral("The word \"%1\" was not looked up.").arg(word),
+                        MessageBoxRequest::Icon::Warning);
         return true;
+    }
     if (name.compare(kGuess, Qt::CaseInsensitive) != 0)
         return false;
     FTDocument* doc = editor.getDoc();

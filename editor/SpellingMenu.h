@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DictionaryLookup.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,10 +13,11 @@ class SpellingDictionaries;
 
 // The spelling help of the document window's editor: its contextual menu over a word and its answer to
 // the live spelling question. A right-click selects the word under the mouse and offers either
-// "Lookup '<word>' in Dictionary" (a correct word) or the words that sound like it, then a separator
-// (a misspelled one); choosing one of those replaces that word, and only that word, as one undo step
-// "Spelling". The editor marks no word while the author types: the live question only sets the word lists
-// up on first use.
+// "Lookup '<word>' in Dictionary" (a correct word, while the desktop has a dictionary program; without
+// one a correct word offers nothing) or the words that sound like it, then a separator (a misspelled
+// one); choosing the lookup opens the dictionary program on the word, choosing a suggestion replaces that
+// word, and only that word, as one undo step "Spelling". The editor marks no word while the author types:
+// the live question only sets the word lists up on first use.
 //
 // The window's handlers of its editor's events each call one operation:
 //     ConstructContextualMenu: return SpellingMenu::program().construct(editor, base, x, y,
@@ -23,10 +26,11 @@ class SpellingDictionaries;
 //     SpellCheckWord:          return SpellingMenu::program().spellCheckWord();
 class SpellingMenu {
 public:
-    // checker: the word lists asked; setUp: loads them while the checker is not set up.
-    SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp);
+    // checker: the word lists asked; setUp: loads them while the checker is not set up; dictionary: where a
+    // correct word is looked up.
+    SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp, DictionaryLookup dictionary);
 
-    // The program's word lists, set up by the application.
+    // The program's word lists, set up by the application, and the desktop's dictionary program.
     static SpellingMenu program();
 
     // Fills the menu for a right-click at the display point (x, y) of the editor: the caret goes under the
@@ -37,7 +41,8 @@ public:
     bool construct(FormattedText& editor, QMenu* base, int x, int y, const std::function<void()>& selectCurrentWord);
 
     // The choice of an item the menu appended: a suggestion replaces the word it was offered for, while
-    // that word still stands there; the lookup item changes nothing. False for any other item.
+    // that word still stands there; the lookup item opens the dictionary on its word (and says so when the
+    // dictionary would not start) and changes nothing. False for any other item.
     bool action(FormattedText& editor, QAction* item);
 
     // The editor's live spelling question: sets the lists up when they are not; no word is misspelled.
@@ -51,4 +56,5 @@ private:
 
     SpellingDictionaries& checker;
     std::function<void()> setUp;
+    DictionaryLookup dictionary;
 };

@@ -4,6 +4,8 @@
 #include "app/vorlLibrary.h"
 #include "control/FTScrollbar.h"
 #include "control/FormattedTextOwner.h"
+#include "editor/BackupCopies.h"
+#include "editor/BackupWriter.h"
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
@@ -74,7 +76,11 @@ private:
     docWindow& window;
 };
 
-docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
+docWindow::docWindow(FTClipboardWatch* clipboard)
+    : backupWriter(
+          std::make_unique<BackupWriter>([this](const BackupResult& result) { backupFinished(result); })),
+      backupNotice(std::make_shared<BackupCopies::FailureNotice>()),
+      editorEvents(std::make_unique<EditorEvents>(*this)) {
     App* app = App::instance();
     Q_ASSERT_X(app, "docWindow", "document windows belong to the application object");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,6 +92,7 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
     setMaximumSize(32000, 32000);
     setMenuBar(app->menus().buildMenuBar(this));
     makeControls();
+    ftcArea->setClipboardWatch(clipboard);
     setUpFileOnDisk();
     fitControlsToWindow();
     app->windowCreated(this);
@@ -98,6 +105,9 @@ docWindow::docWindow() : editorEvents(std::make_unique<EditorEvents>(*this)) {
 }
 
 docWindow::~docWindow() {
+    // A copy being written finishes while the window still holds the lock on its name.
+    backupWriter.reset();
+    backupNotice->cleared(this);
     if (App* app = App::instance())
         app->forgetWindow(this);
 }
@@ -360,6 +370,7 @@ void docWindow::setDocumentText(const QString& text) {
         const QScopedValueRollback<bool> holding(countHeld, true);
         ftcArea->setText(text);
     }
+    ++textRevision;
     ftcArea->deselectAll();
     ftcArea->moveCaretToBeginning();
     updateWordCount();
@@ -422,6 +433,7 @@ void docWindow::ftcArea_open() {
 }
 
 void docWindow::ftcArea_TextChanged() {
+    ++textRevision;
     showChanged(true);
     answerEditorChange();
 }
@@ -516,7 +528,7 @@ void docWindow::setContentsChanged(bool value) {
 
 void docWindow::showChanged(bool value) {
     unsavedChanges = value;
-    setWindowModified(value);
+    setWindowModified(unsavedChanges || fileGone);
 }
 
 void docWindow::bindUndoItems(MenuBar1& menus) {
@@ -578,6 +590,6 @@ void docWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (App* app = App::instance())
             app->windowActivated(this);
-        offerToReload();
+        answerFileOnDisk();
     }
 }

@@ -1,17 +1,24 @@
 #pragma once
 
 #include "app/MenuBar1.h"
+#include "app/vorlLibrary.h"
+#include "editor/FileOnDisk.h"
 #include "editor/windowRefClass.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+class FTClipboardWatch;
+class BackupWriter;
+struct BackupResult;
+class FTParagraph;
 class FTScrollbar;
-class FileOnDisk;
 class LiveWordCount;
 class MarkdownCommands;
 class MarkdownPreview;
@@ -25,6 +32,7 @@ class ftcMarkdown;
 class myLabelClass;
 namespace BackupCopies {
 class Claim;
+class FailureNotice;
 struct Origin;
 }
 
@@ -45,13 +53,18 @@ class docWindow : public QMainWindow {
     Q_OBJECT
 public:
     // A new window, not yet shown, with its editor open and the preferences applied to it; it joins the
-    // application's document windows at the front. The caller sets its title, size and file.
-    docWindow();
+    // application's document windows at the front. The caller sets its title, size and file. `clipboard`
+    // keeps the application's answer to whether the clipboard holds something to paste; without it the
+    // editor asks the clipboard itself.
+    explicit docWindow(FTClipboardWatch* clipboard = nullptr);
     ~docWindow() override;
 
     // ---- Fields ----
     // The window's file; empty until the document is opened from a file or saved under a name.
     QString theFile;
+    // How a save writes the text into theFile: its line ends and byte-order mark as the file had them
+    // when it was read, so that saving changes no more of it than the author did.
+    vorlLibrary::TextFormat fileFormat;
     // The window's item in the Window menu; removed from the menu when the window closes.
     QPointer<windowRefClass> windowMenuRef;
     // 20 lower-case letters that name this window's backup copies; made at the first backup.
@@ -75,8 +88,9 @@ public:
     // The Format, Insert and Find commands, the paste conversion, the Tab key and the headings pop-up.
     MarkdownCommands* commands = nullptr;
 
-    // Whether the document has changes its file does not hold; the title marks them the desktop's way.
-    bool contentsChanged() const { return unsavedChanges; }
+    // Whether the document has changes its file does not hold, or its file has gone (another program
+    // deleted or moved it); the title marks them the desktop's way.
+    bool contentsChanged() const { return unsavedChanges || fileGone; }
     // Unchanged means that the file holds the text of this moment: undo or redo that brings the text back
     // to it clears the mark again. A document marked changed without an edit has no such moment.
     void setContentsChanged(bool value);
@@ -133,34 +147,53 @@ public:
     enum class SaveAnswer { Save, DontSave, Cancel };
     // The question asked before a changed window closes.
     SaveAnswer askToSave();
-    // Writes the text to theFile as UTF-8 with the platform's line endings. On success the window is
-    // unchanged and its backup copy is gone; on failure the author is told why, and the window stays
-    // changed with its backup. Returns whether the file was written. When another program has changed or
-    // removed the file since the window read or wrote it, the author is asked first (unless the file was
-    // just chosen in the Save As dialog): write over it, save under another name, or cancel.
+    // Writes the text to theFile as UTF-8 in fileFormat. On success the window is unchanged and its backup
+    // copy is gone; on failure the author is told why, and the window stays changed with its backup.
+    // Returns whether the file was written. When another program has changed or removed the file since the
+    // window read or wrote it, the author is asked first (unless the file was just chosen in the Save As
+    // dialog, or the close question has just said that the file is gone): write over it, save under
+    // another name, or cancel.
     bool saveTheFile(bool fileJustChosen = false);
-    // Asks for a file (proposing the document's file, or the title + ".md" for a document without one),
-    // makes it the document's file and saves; the file becomes the most recent one and names the window.
-    // False when the dialog was cancelled or the save failed.
+    // Asks for a file (proposing the document's file; for a file whose folder has gone, its name in the
+    // nearest folder above that is still there; for a document without one, the title + ".md" in the
+    // Documents folder), makes it the document's file and saves; the file becomes the most recent one and
+    // names the window. False when the dialog was cancelled or the save failed.
     bool saveAsTheFile();
     // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
-    // changes: called when the text has been read from it or written to it.
+    // changes: called when the text has been written to it.
     void rememberFileOnDisk();
+    // Takes theFile as `reading` found it (its stamp, its text, its format) for the one the window shows,
+    // and watches it: called when the window shows the text read.
+    void rememberFileOnDisk(const FileOnDisk::Reading& reading);
     // Takes theFile as the crashed window that wrote `origin` last knew it, so that Save asks first when
-    // another program has changed the file since.
+    // another program has changed the file since, and a save writes the file's format as it is now.
     void rememberRecoveredFile(const BackupCopies::Origin& origin);
-    // Writes the text into this window's backup copy in the support folder's "Backups".
+    // Starts writing the text into this window's backup copy in the support folder's "Backups" and returns:
+    // the window takes its paragraphs' strings (shared, not copied) and another thread writes them. Nothing
+    // is written while the text is the one the file holds or the one the copy holds already, or while the
+    // last copy is still being written (the next tick writes the text of its moment). A copy that cannot be
+    // written is told to the author once (see BackupCopies::FailureNotice); where something other than the
+    // window's copy stands at its name, the copy goes under a fresh name.
     void saveBackup();
+    // Waits until the copy being written (if any) is in place or has failed, and takes its outcome in.
+    void waitForBackup();
+    // The writer of the window's copies (tests reach the moment before a copy takes its name through it).
+    BackupWriter& backupWriting() { return *backupWriter; }
+    // The notice that the windows of one program share, so that failed backups are told once.
+    void shareBackupNotice(std::shared_ptr<BackupCopies::FailureNotice> notice);
     // 20 letters from a to z, drawn from the system's random source.
     static QString randomName();
     // The folder the backups go to, made when missing and kept private to its owner; empty when there is no
-    // support folder.
-    static QString backupFolder();
+    // support folder, or when it or "Backups" is a symbolic link (never followed), with the reason in
+    // `*failureReason`.
+    static QString backupFolder(QString* failureReason = nullptr);
     // Makes this window, just made, the keeper of a copy that a program left behind when it ended without
     // closing its window: the window shows that copy's text as recovered (its title says so) and goes on
     // backing up into the same copy, so that the text survives another crash, until the author saves or
-    // discards it. The window takes the claim over.
-    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName);
+    // discards it. The window takes the claim over. The title is `title`, or the document's name followed
+    // by "(recovered)"; Save As proposes the document's name + ".md" in `folder` (where given).
+    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title = QString(),
+                     const QString& folder = QString());
     // Whether the window shows recovered text that has not been saved or discarded yet.
     bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
@@ -213,11 +246,24 @@ private:
     void bindPreviewEditItems();
     void ensurePreview();
     void prepareSurfaceForPreview();
+    // What Save As proposes for recovered text without a file.
+    QString recoveredProposal() const;
     // Deletes the backup copy this window wrote last and its note, when they are still there. A window that
     // showed recovered text shows its document's own from then on (its title loses the mark).
     void removeBackup();
     // Takes a new name for this window's copies, one that no copy and no running window has.
     void claimBackupName(const QString& folder);
+    // The file the next copy goes into: under the window's name, or under a fresh one when something that
+    // is no copy of the window's stands there. Empty, with the reason, when no name can be had.
+    QString backupTarget(const QString& folder, QString* failureReason);
+    // The copy's note: the document it belongs to.
+    BackupCopies::Origin backupOrigin() const;
+    // Removes the window's copy (one being written lands nowhere).
+    void discardBackupCopy();
+    // Takes in the outcome of a copy.
+    void backupFinished(const BackupResult& result);
+    // Tells the author, once for the whole program, that the window's text could not be backed up.
+    void reportBackupFailure(const QString& detail);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
     // Follows the window's file on disk from now on; the window offers a reload when it is in front.
@@ -225,19 +271,39 @@ private:
     enum class DiskAnswer { Write, SaveAs, Cancel };
     // Before a save: Write when the file is as the window last read or wrote it, else the author's answer.
     DiskAnswer askAboutFileOnDisk();
+    // Follows the file's going and coming back on the changed mark; asks and tells nothing.
+    void followFileOnDisk();
+    // With the window in front: tells once that the file has gone, or offers a reload of a changed file.
+    void answerFileOnDisk();
     // While the window has no unsaved changes and its file has changed on disk, offers to read it again.
     void offerToReload();
+    void setFileGone(bool gone);
 
     // Counts the words and runs the menus' enabling pass.
     void answerEditorChange();
 
     bool unsavedChanges = false;
+    // Another program has deleted or moved theFile: the window holds the only copy of its text.
+    bool fileGone = false;
     // The editor's undo state when the text was last what the file holds, if undo or redo can reach it.
     std::optional<quint64> savedState;
     // The hold on backupName while the window lives (a child of the window).
     BackupCopies::Claim* backupClaim = nullptr;
+    // Writes the copies on a thread of its own.
+    std::unique_ptr<BackupWriter> backupWriter;
+    // Counts the text's changes: each text the window shows has its own number.
+    quint64 textRevision = 0;
+    // The text the window's copy holds, while it has one.
+    std::optional<quint64> copiedRevision;
+    // The paragraphs' strings last handed to the backup writer, kept so that the next copy takes anew only
+    // the paragraphs that changed since, and room for the list of the paragraphs it walks.
+    QStringList copiedTexts;
+    std::vector<const FTParagraph*> paragraphOrder;
+    std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;
+    // Where Save As proposes to put recovered text that has no file (an older copy of a document).
+    QString recoveredFolder;
     FileOnDisk* fileOnDisk = nullptr;
     // A reload is being offered: the changes a program makes in several steps are one question.
     bool offeringReload = false;

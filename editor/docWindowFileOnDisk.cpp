@@ -7,7 +7,6 @@
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
 #include "editor/FileOnDisk.h"
-#include "platform/IOFailure.h"
 #include "platform/MessagePresenter.h"
 
 #include <QFileInfo>
@@ -16,8 +15,9 @@
 void docWindow::setUpFileOnDisk() {
     fileOnDisk = new FileOnDisk(this);
     connect(fileOnDisk, &FileOnDisk::changedOnDisk, this, [this] {
+        followFileOnDisk();
         if (isActiveWindow())
-            offerToReload();
+            answerFileOnDisk();
     });
 }
 
@@ -25,19 +25,37 @@ void docWindow::rememberFileOnDisk() {
     if (theFile.isEmpty())
         fileOnDisk->forget();
     else
-        fileOnDisk->remember(theFile);
+        fileOnDisk->remember(theFile, documentText());
+    setFileGone(false);
+}
+
+void docWindow::rememberFileOnDisk(const FileOnDisk::Reading& reading) {
+    fileFormat = reading.decoding.format;
+    fileOnDisk->rememberAs(theFile, reading.stamp, reading.text);
+    setFileGone(false);
 }
 
 void docWindow::rememberRecoveredFile(const BackupCopies::Origin& origin) {
     if (theFile.isEmpty())
         return;
+    // A copy holds the text alone, with the program's own line ends: its file tells how it is written.
+    const FileOnDisk::Reading reading = FileOnDisk::read(theFile);
+    fileFormat = reading.ok ? reading.decoding.format : vorlLibrary::TextFormat();
     if (origin.known)
         fileOnDisk->rememberAs(theFile, *origin.known);
+    else if (reading.ok)
+        fileOnDisk->rememberAs(theFile, reading.stamp, reading.text);
     else
-        rememberFileOnDisk();
+        fileOnDisk->rememberAs(theFile, reading.stamp);
+}
+
+void docWindow::setFileGone(bool gone) {
+    fileGone = gone;
+    setWindowModified(unsavedChanges || fileGone);
 }
 
 docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
+    followFileOnDisk();
     const FileOnDisk::Change change = fileOnDisk->change();
     if (change == FileOnDisk::Change::None)
         return DiskAnswer::Write;
@@ -69,19 +87,46 @@ docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
     }
 }
 
-namespace {
-
-bool readDocument(const QString& file, QString& text, vorlLibrary::TextDecoding& decoding) {
-    bool readable = false;
-    try {
-        text = vorlLibrary::readText(file, nullptr, &readable, &decoding);
-    } catch (const IOFailure&) {
-        readable = false;
+void docWindow::followFileOnDisk() {
+    const FileOnDisk::Change change = fileOnDisk->change();
+    if (change == FileOnDisk::Change::Deleted) {
+        if (!fileGone)
+            setFileGone(true);
+        return;
     }
-    return readable;
+    if (fileGone)
+        setFileGone(false);
+    if (change == FileOnDisk::Change::None)
+        return;
+    // Written with the very text the window last read or wrote, in the same form (a checkout that restores
+    // a deleted file, a move undone, a touch): nothing of another program's is in it, so it is taken as it
+    // is now. Any other change is offered as a reload, or asked about at the next save.
+    const FileOnDisk::Reading reading = FileOnDisk::read(theFile);
+    if (reading.ok && fileOnDisk->heldText(reading.text) && reading.decoding.format == fileFormat)
+        fileOnDisk->rememberAs(theFile, reading.stamp, reading.text);
 }
 
-} // namespace
+void docWindow::answerFileOnDisk() {
+    followFileOnDisk();
+    if (!fileGone) {
+        offerToReload();
+        return;
+    }
+    // Once for each time the file goes, however often the window comes to the front.
+    if (offeringReload || fileOnDisk->toldOfCurrentChange())
+        return;
+    const QScopedValueRollback<bool> offering(offeringReload, true);
+    fileOnDisk->markCurrentChangeTold();
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("The file \"%1\" has been deleted or moved by another program.")
+                          .arg(QFileInfo(theFile).fileName());
+    request.explanation = QStringLiteral(
+        "Its text is still in this window, which now counts as changed. Save writes the file again; Save "
+        "As puts it somewhere else. Closing the window asks first.");
+    request.window = this;
+    MessagePresenter::current().present(request);
+}
 
 void docWindow::offerToReload() {
     // With unsaved changes, reloading would throw them away: the question comes at the next save.
@@ -89,13 +134,12 @@ void docWindow::offerToReload() {
         fileOnDisk->toldOfCurrentChange())
         return;
     const QScopedValueRollback<bool> offering(offeringReload, true);
-    QString text;
-    vorlLibrary::TextDecoding decoding;
-    if (!readDocument(theFile, text, decoding))
+    FileOnDisk::Reading reading = FileOnDisk::read(theFile);
+    if (!reading.ok)
         return;
-    if (text == documentText()) {
+    if (reading.text == documentText()) {
         // Touched, or written with the same text: nothing to offer.
-        rememberFileOnDisk();
+        rememberFileOnDisk(reading);
         return;
     }
 
@@ -112,13 +156,16 @@ void docWindow::offerToReload() {
     // often the window comes to the front.
     fileOnDisk->markCurrentChangeTold();
     // The file as it is now, which may have changed again while the question showed.
-    if (!reload || !readDocument(theFile, text, decoding))
+    if (!reload)
         return;
-    const OpeningNotes notes = OpeningNotes::of(text, decoding);
+    reading = FileOnDisk::read(theFile);
+    if (!reading.ok)
+        return;
+    const OpeningNotes notes = OpeningNotes::of(reading.text, reading.decoding);
     if (!notes.mayOpen(name, this))
         return;
-    rememberFileOnDisk();
-    setDocumentText(text);
+    rememberFileOnDisk(reading);
+    setDocumentText(reading.text);
     setContentsChanged(notes.changeTheFile());
     notes.tell(name, this);
 }

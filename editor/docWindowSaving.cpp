@@ -6,16 +6,53 @@
 #include "app/App.h"
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
+#include "editor/BackupWriter.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
+#include "engine/paragraph/FTParagraph.h"
+#include "engine/undo/FTCUndoManager.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
+#include "platform/SpecialFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Where the Save As dialog starts for `file` (a path, or the bare name of a document without one): the file
+// itself while its folder is there; else the same name in the nearest folder above it that is still there,
+// or in the Documents folder. The dialog takes a bare name, or one in a folder that has gone, in the
+// program's working directory, a folder the author never chose, where a second Return would save the
+// article.
+QString placeToPropose(const QString& file) {
+    const QFileInfo info(file);
+    if (info.isAbsolute()) {
+        for (QString folder = info.absolutePath();;) {
+            if (QFileInfo(folder).isDir())
+                return folder == info.absolutePath() ? file : QDir(folder).filePath(info.fileName());
+            const QString parent = QFileInfo(folder).absolutePath();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+    }
+    QString documents = SpecialFolders::documents();
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = SpecialFolders::home();
+    return QDir(documents).filePath(info.fileName());
+}
+
+} // namespace
 
 bool docWindow::FileSave() {
     if (theFile.isEmpty())
@@ -33,8 +70,15 @@ bool docWindow::FileSaveAs() {
 docWindow::SaveAnswer docWindow::askToSave() {
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
-    request.message = QStringLiteral("Do you want to save changes to this document before closing?");
-    request.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
+    if (fileGone) {
+        request.message = QStringLiteral("The file \"%1\" has been deleted or moved by another program. Do "
+                                         "you want to save the document before closing?")
+                              .arg(QFileInfo(theFile).fileName());
+        request.explanation = QStringLiteral("If you don't save, its text will be lost. ");
+    } else {
+        request.message = QStringLiteral("Do you want to save changes to this document before closing?");
+        request.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
+    }
     request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
     request.cancelButton = 2;
     // The question belongs over the window it is about, which need not be the one in front (Quit asks
@@ -65,11 +109,14 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
         return false;
     }
     QString reason;
-    if (!vorlLibrary::writeText(theFile, document->getText(), nullptr, false, &reason)) {
+    if (!vorlLibrary::writeText(theFile, document->getText(), fileFormat, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
         reportSaveFailure(theFile, reason);
         return false;
     }
+    // The saved text becomes a step of the history: what is typed next is undone without it.
+    if (FTCUndoManager* history = ftcArea->getUndoManager())
+        history->endCurrentStep();
     setContentsChanged(false);
     rememberFileOnDisk();
     removeBackup();
@@ -79,9 +126,9 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
 bool docWindow::saveAsTheFile() {
     App* app = App::instance();
     // A recovered window proposes its document's name, not the title that says it is recovered.
-    const QString proposed = !theFile.isEmpty()         ? theFile
-                             : showsRecoveredText() ? recoveredName + QStringLiteral(".md")
-                                                    : windowTitle() + QStringLiteral(".md");
+    const QString proposed = placeToPropose(!theFile.isEmpty()     ? theFile
+                                            : showsRecoveredText() ? recoveredProposal()
+                                                                   : windowTitle() + QStringLiteral(".md"));
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
     if (chosen.isEmpty())
@@ -116,6 +163,8 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
 }
 
 bool docWindow::mayClose() {
+    // The file may have gone a moment ago, before its watch reported it.
+    followFileOnDisk();
     if (!contentsChanged()) {
         removeBackup();
         return true;
@@ -129,24 +178,79 @@ bool docWindow::mayClose() {
     case SaveAnswer::Save:
         break;
     }
-    return theFile.isEmpty() ? saveAsTheFile() : saveTheFile();
+    if (theFile.isEmpty())
+        return saveAsTheFile();
+    // The question has said that the file is gone: Save writes it again without asking once more.
+    return saveTheFile(fileGone && fileOnDisk->change() == FileOnDisk::Change::Deleted);
 }
 
 // ---- Backup ----
+
+namespace {
+
+// The text as the document holds it, paragraph by paragraph, in `texts`, which holds the texts of the last
+// copy. Each paragraph's string is shared with the paragraph, not copied, and an edit meanwhile gives the
+// paragraph a string of its own. A paragraph whose string is the one `texts` holds already (the same shared
+// characters) costs no more than a look at it. The paragraphs lie scattered over the heap, so the ones a
+// few places ahead are asked for early and the waits for memory overlap; `order` lists them, its room kept
+// from one copy to the next.
+void takeParagraphTexts(const FTDocument& document, std::vector<const FTParagraph*>& order, QStringList& texts) {
+    const int count = document.getParagraphCount();
+    order.clear();
+    order.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order.push_back(document.getParagraph(i));
+    texts.resize(count);
+    QString* kept = texts.data();
+    constexpr size_t handleAhead = 32;
+    constexpr size_t textAhead = 16;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + handleAhead < order.size())
+            order[i + handleAhead]->prefetchTextHandle();
+        if (i + textAhead < order.size())
+            order[i + textAhead]->prefetchText();
+        const QString& now = order[i]->textView(false);
+        // While `texts` holds them, the characters cannot be freed and their place taken by others: the
+        // same place and length are the same text.
+        if (kept[i].constData() != now.constData() || kept[i].size() != now.size())
+            kept[i] = now;
+    }
+}
+
+// Whether something stands at `path` that is not a regular file (a link, a folder, a pipe): no copy of
+// ours, and nothing a copy may replace.
+bool takenByOther(const QString& path) {
+    const QFileInfo entry(path);
+    return entry.isSymLink() || (entry.exists() && !entry.isFile());
+}
+
+bool isPlainFile(const QString& path) {
+    const QFileInfo entry(path);
+    return !path.isEmpty() && !entry.isSymLink() && entry.isFile();
+}
+
+} // namespace
 
 void docWindow::TimerAutoBackup_Action() {
     saveBackup();
 }
 
-QString docWindow::backupFolder() {
+QString docWindow::backupFolder(QString* failureReason) {
     App* app = App::instance();
-    const QString support = app ? app->getSupportFolder() : QString();
-    if (support.isEmpty())
+    QString reason;
+    const QString support = app ? app->getSupportFolder(&reason) : QString();
+    if (support.isEmpty()) {
+        if (failureReason)
+            *failureReason = reason.isEmpty() ? QStringLiteral("There is no support folder.") : reason;
         return QString();
+    }
     const QString folder = QDir(support).filePath(QStringLiteral("Backups"));
     // The copies are the author's unsaved text: no other user of the machine may look in.
-    if (!PrivateFolder::make(folder))
+    if (!PrivateFolder::make(folder, &reason)) {
+        if (failureReason)
+            *failureReason = QStringLiteral("\"%1\": %2").arg(folder, reason);
         return QString();
+    }
     return folder;
 }
 
@@ -165,8 +269,9 @@ void docWindow::claimBackupName(const QString& folder) {
     for (int attempt = 0; attempt < 8 && !backupClaim; ++attempt) {
         const QString name = randomName();
         // Never the name of a copy that another window writes (its lock is held) or that a crash left behind
-        // (it waits to be offered to the author).
-        if (QFileInfo::exists(BackupCopies::copyFile(folder, name)))
+        // (it waits to be offered to the author), nor one where anything else stands.
+        const QString copy = BackupCopies::copyFile(folder, name);
+        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
             continue;
         backupClaim = BackupCopies::Claim::take(folder, name, this);
     }
@@ -174,22 +279,34 @@ void docWindow::claimBackupName(const QString& folder) {
         backupName = backupClaim->name();
 }
 
-void docWindow::saveBackup() {
-    const FTDocument* document = ftcArea->getDoc();
-    const QString folder = backupFolder();
-    if (folder.isEmpty() || !document)
-        return;
-    if (!backupClaim)
-        claimBackupName(folder);
-    if (!backupClaim) {
-        qWarning("Couldn't lock a backup copy in %s", qUtf8Printable(folder));
-        return;
+QString docWindow::backupTarget(const QString& folder, QString* failureReason) {
+    if (backupClaim) {
+        const QString copy = backupClaim->copyFile();
+        if (!takenByOther(copy))
+            return copy;
+        // Something that is no copy of the window's stands at its name (a link, a folder): it is left as it
+        // is, and the copy goes under a fresh name.
+        qWarning("The backup copy %s is in the way; the copy takes a new name", qUtf8Printable(copy));
+        QFile::remove(BackupCopies::noteFile(copy));
+        delete backupClaim;
+        backupClaim = nullptr;
+        backupName.clear();
+        backupFile.clear();
+        copiedRevision.reset();
     }
+    claimBackupName(folder);
+    if (!backupClaim) {
+        // A lock that cannot be made says little; a folder that takes no new file says why.
+        const QString why = ::access(QFile::encodeName(folder).constData(), W_OK) != 0
+                                ? QString::fromLocal8Bit(std::strerror(errno))
+                                : QStringLiteral("No new backup copy can be made there.");
+        *failureReason = QStringLiteral("\"%1\": %2").arg(folder, why);
+        return QString();
+    }
+    return backupClaim->copyFile();
+}
 
-    const QString target = vorlLibrary::returnBackupFile(folder, backupName, 1);
-    if (target.isEmpty())
-        return;
-    // The note goes first, so that a copy never stands without the name of its document.
+BackupCopies::Origin docWindow::backupOrigin() const {
     BackupCopies::Origin origin;
     origin.file = theFile;
     origin.name = showsRecoveredText() ? recoveredName
@@ -197,22 +314,102 @@ void docWindow::saveBackup() {
                                        : QFileInfo(theFile).fileName();
     if (!theFile.isEmpty())
         origin.known = fileOnDisk->knownStamp();
-    if (!BackupCopies::writeNote(target, origin))
-        qWarning("Couldn't write the note of the backup copy %s", qUtf8Printable(target));
-    // The copy is replaced whole or not at all, so a failed write leaves the last copy in place. It is the
-    // author's unsaved text: hers alone.
-    QString reason;
-    if (!vorlLibrary::writePrivateText(target, document->getText(), &reason)) {
-        qWarning("Couldn't write the backup copy %s: %s", qUtf8Printable(target), qUtf8Printable(reason));
+    return origin;
+}
+
+void docWindow::saveBackup() {
+    const FTDocument* document = ftcArea->getDoc();
+    if (!document)
+        return;
+    // Text that its file holds needs no copy, and a copy of changes since undone holds nothing to keep.
+    if (!contentsChanged()) {
+        if (copiedRevision)
+            discardBackupCopy();
         return;
     }
-    if (!backupFile.isEmpty() && backupFile != target)
+    if (copiedRevision == textRevision && isPlainFile(backupFile))
+        return;
+    // One copy at a time: the next tick writes the text of its own moment.
+    if (backupWriter->busy())
+        return;
+    QString reason;
+    const QString folder = backupFolder(&reason);
+    const QString target = folder.isEmpty() ? QString() : backupTarget(folder, &reason);
+    if (target.isEmpty()) {
+        qWarning("Couldn't back up %s: %s", qUtf8Printable(windowTitle()), qUtf8Printable(reason));
+        reportBackupFailure(reason);
+        return;
+    }
+    BackupWriter::Copy copy;
+    copy.file = target;
+    copy.note = BackupCopies::noteBytes(backupOrigin());
+    takeParagraphTexts(*document, paragraphOrder, copiedTexts);
+    copy.paragraphs = copiedTexts;
+    copy.revision = textRevision;
+    backupWriter->write(std::move(copy));
+}
+
+void docWindow::waitForBackup() {
+    backupWriter->wait();
+}
+
+void docWindow::backupFinished(const BackupResult& result) {
+    switch (result.outcome) {
+    case BackupResult::Outcome::Dropped:
+        return;
+    case BackupResult::Outcome::Failed:
+        qWarning("Couldn't write the backup copy %s: %s", qUtf8Printable(result.file),
+                 qUtf8Printable(result.reason));
+        reportBackupFailure(QStringLiteral("\"%1\": %2").arg(result.file, result.reason));
+        return;
+    case BackupResult::Outcome::Written:
+        break;
+    }
+    if (!backupFile.isEmpty() && backupFile != result.file)
         BackupCopies::remove(backupFile);
-    backupFile = target;
+    backupFile = result.file;
+    copiedRevision = result.revision;
+    backupNotice->cleared(this);
+}
+
+void docWindow::reportBackupFailure(const QString& detail) {
+    if (!backupNotice->failed(this))
+        return;
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("The unsaved text of \"%1\" could not be backed up.")
+                          .arg(showsRecoveredText() ? recoveredName : windowTitle());
+    request.explanation =
+        detail +
+        QStringLiteral("\n\nUntil backup copies can be written again, only saving keeps your changes "
+                       "safe from a crash. You will not be told again while backups keep failing.");
+    request.window = this;
+    MessagePresenter::current().present(request);
+}
+
+void docWindow::shareBackupNotice(std::shared_ptr<BackupCopies::FailureNotice> notice) {
+    if (!notice)
+        return;
+    backupNotice->cleared(this);
+    backupNotice = std::move(notice);
+}
+
+void docWindow::discardBackupCopy() {
+    // The name the copy being written will take, and the copy written last, should they differ.
+    if (backupClaim)
+        backupWriter->discard(backupClaim->copyFile());
+    if (!backupFile.isEmpty() && (!backupClaim || backupFile != backupClaim->copyFile()))
+        backupWriter->discard(backupFile);
+    copiedRevision.reset();
+}
+
+QString docWindow::recoveredProposal() const {
+    const QString name = recoveredName + QStringLiteral(".md");
+    return recoveredFolder.isEmpty() ? name : QDir(recoveredFolder).filePath(name);
 }
 
 void docWindow::removeBackup() {
-    BackupCopies::remove(backupFile);
+    discardBackupCopy();
     if (!showsRecoveredText())
         return;
     // Saved or discarded, the recovered text is the document's own again.
@@ -224,19 +421,23 @@ void docWindow::removeBackup() {
         windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
 }
 
-void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentName) {
+void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title,
+                            const QString& folder) {
     if (!claim)
         return;
     if (backupClaim) {
-        BackupCopies::remove(backupFile);
+        discardBackupCopy();
         delete backupClaim;
     }
     claim->setParent(this);
     backupClaim = claim;
     backupName = claim->name();
     backupFile = claim->copyFile();
+    // The copy holds the text the window shows.
+    copiedRevision = textRevision;
     recoveredName = documentName;
-    setWindowTitle(documentName + QStringLiteral(" (recovered)"));
+    recoveredFolder = folder;
+    setWindowTitle(title.isEmpty() ? documentName + QStringLiteral(" (recovered)") : title);
     if (windowMenuRef)
         windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
 }

@@ -1,11 +1,15 @@
 #include "platform/AtomicSave.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,55 +117,150 @@ bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason
 // file the umask's mode. Neither suits a private file, so the temporary file is made and renamed here: it is
 // created owner-only, and the rename replaces whatever entry stands at the path, a link included, without
 // following it.
-bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
-    const auto fail = [failureReason](const QString& why) {
-        if (failureReason)
-            *failureReason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+PrivateWriter::PrivateWriter(const QString& path)
+    : target(path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath())) {}
+
+PrivateWriter::~PrivateWriter() {
+    cancel();
+}
+
+bool PrivateWriter::fail(int error) {
+    if (reason.isEmpty())
+        reason = systemReason(error);
+    cancel();
+    return false;
+}
+
+bool PrivateWriter::open() {
+    if (done || fd >= 0)
+        return fail(EINVAL);
+    if (target.isEmpty()) {
+        reason = QStringLiteral("No file was given.");
+        done = true;
         return false;
-    };
-    if (path.isEmpty())
-        return fail(QStringLiteral("No file was given."));
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    }
     struct stat existing {};
     if (::lstat(target.constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
-            return fail(systemReason(EISDIR));
+            return fail(EISDIR);
         if (S_ISREG(existing.st_mode) && ::access(target.constData(), W_OK) != 0)
-            return fail(systemReason(errno));
+            return fail(errno);
     }
-
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(systemReason(errno));
-    const auto discard = [&](int error, bool open) {
-        if (open)
-            ::close(fd);
-        ::unlink(temporary.constData());
-        return fail(systemReason(error));
-    };
+    temporary = target + ".XXXXXX";
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        temporary.clear();
+        return fail(errno);
+    }
+    // Held until the file is renamed or removed: a start-up clearing away what interrupted saves left sees
+    // that this one is alive. A file system without locks costs only that protection.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     // The umask may have taken the owner's own bits away.
     if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        return discard(errno, true);
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
+        return fail(errno);
+    return true;
+}
+
+bool PrivateWriter::write(QByteArrayView piece) {
+    if (fd < 0 || finished)
+        return fail(EBADF);
+    const char* data = piece.data();
+    qsizetype left = piece.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return discard(written < 0 ? errno : EIO, true);
+            return fail(written < 0 ? errno : EIO);
         data += written;
         left -= written;
     }
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        return discard(errno, true);
-    if (::close(fd) != 0)
-        return discard(errno, false);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return discard(errno, false);
-    syncFolderOf(path);
     return true;
+}
+
+bool PrivateWriter::finish() {
+    if (fd < 0 || finished)
+        return fail(EBADF);
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return fail(errno);
+    finished = true;
+    return true;
+}
+
+bool PrivateWriter::commit() {
+    if (fd < 0 || !finished)
+        return fail(EBADF);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return fail(errno);
+    done = true;
+    const int closing = fd;
+    fd = -1;
+    temporary.clear();
+    // The data reached the disk in finish(); a failure to close now cannot lose it.
+    ::close(closing);
+    return true;
+}
+
+void PrivateWriter::syncFolder() const {
+    if (!target.isEmpty())
+        syncFolderOf(QFile::decodeName(target));
+}
+
+void PrivateWriter::cancel() {
+    done = true;
+    if (!temporary.isEmpty())
+        ::unlink(temporary.constData());
+    temporary.clear();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
+    PrivateWriter writer(path);
+    const bool saved = writer.open() && writer.write(bytes) && writer.finish() && writer.commit();
+    if (!saved) {
+        if (failureReason) {
+            const QString why = writer.failureReason();
+            *failureReason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
+        }
+        return false;
+    }
+    writer.syncFolder();
+    return true;
+}
+
+int removeLeftTemporaries(const QString& path, qint64 minimumAge) {
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    // mkostemp's six characters; anything else beside the file is not ours to remove.
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(file.fileName()) +
+                                  QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (!ours.match(entry).hasMatch())
+            continue;
+        const QByteArray native = QFile::encodeName(folder.filePath(entry));
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        // Under the lock nobody writes it; and the name still stands for the file that was locked.
+        struct stat named {};
+        const bool leftOver = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                              now - qint64(info.st_mtim.tv_sec) >= minimumAge &&
+                              ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                              ::lstat(native.constData(), &named) == 0 && named.st_ino == info.st_ino &&
+                              named.st_dev == info.st_dev;
+        if (leftOver && ::unlink(native.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace AtomicSave

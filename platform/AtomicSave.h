@@ -27,6 +27,51 @@ namespace AtomicSave {
 [[nodiscard]] bool writePrivateFile(const QString& path, QByteArrayView bytes,
                                     QString* failureReason = nullptr);
 
+// The private save in steps, for a writer that decides only at the end whether the new file may take the
+// name (a backup copy that the author's Save has made stale meanwhile must not): open, write, finish (the
+// bytes reach the disk), then commit or cancel. While it is open the temporary file beside the target
+// ("<name>.XXXXXX", mode 0600) is locked (flock), so that removeLeftTemporaries never takes a file that a
+// live write still fills. A writer destroyed without a successful commit removes its temporary file.
+class PrivateWriter {
+public:
+    explicit PrivateWriter(const QString& path);
+    ~PrivateWriter();
+    PrivateWriter(const PrivateWriter&) = delete;
+    PrivateWriter& operator=(const PrivateWriter&) = delete;
+
+    // Starts the temporary file. A regular file at the path that may not be written, or a folder there,
+    // refuses the save.
+    [[nodiscard]] bool open();
+    [[nodiscard]] bool write(QByteArrayView piece);
+    // Makes everything written reach the disk (a full disk that delays allocation fails here).
+    [[nodiscard]] bool finish();
+    // Puts the finished file in place of whatever stands at the path (a link is replaced, not followed).
+    // The folder is not synced here: call syncFolder() after, outside any lock the caller holds.
+    [[nodiscard]] bool commit();
+    // Makes the commit itself durable.
+    void syncFolder() const;
+    // Removes the temporary file; whatever stands at the path stays.
+    void cancel();
+
+    QString failureReason() const { return reason; }
+
+private:
+    bool fail(int error);
+
+    QByteArray target;
+    QByteArray temporary;
+    int fd = -1;
+    bool finished = false;
+    bool done = false;
+    QString reason;
+};
+
+// Removes what interrupted private saves of `path` left behind: the temporary files "<name>.XXXXXX" beside
+// it (six letters or digits) that are regular files, that no live write holds locked, and that were last
+// written `minimumAge` seconds ago or longer (a write that has only just made its file has not locked it
+// yet). Nothing else is touched. Returns how many were removed.
+int removeLeftTemporaries(const QString& path, qint64 minimumAge = 60);
+
 // The same for content that arrives in pieces, such as a download: open, write the pieces, then commit.
 // Until commit succeeds the old file is untouched; a writer destroyed without a successful commit discards
 // what it wrote.

@@ -27,6 +27,9 @@ QString temporary() {
 QString desktop() {
     return writable(QStandardPaths::DesktopLocation);
 }
+QString documents() {
+    return writable(QStandardPaths::DocumentsLocation);
+}
 QString home() {
     return writable(QStandardPaths::HomeLocation);
 }

@@ -10,6 +10,7 @@ QString applicationSupport(); // per-user application data ("~/.local/share" on 
 QString preferences();        // per-user configuration
 QString temporary();
 QString desktop();
+QString documents(); // the user's documents folder, which need not exist
 QString home();
 
 // The folder that holds the program's executable.

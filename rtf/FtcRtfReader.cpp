@@ -237,9 +237,9 @@ void FtcRtfReader::updateParagraphAttributes() {
     // type are alike, so adding them in position order gives the same list at the least cost.
     const qsizetype count =
         std::min<qsizetype>({a.tabStops.size(), FTParagraph::kMaxTabStops, tabStopsLeft});
-    std::vector<qint32> stops(a.tabStops.cbegin(), a.tabStops.cbegin() + count);
-    std::sort(stops.begin(), stops.end());
-    for (const qint32 stop : stops)
+    sortedTabStops.assign(a.tabStops.cbegin(), a.tabStops.cbegin() + count);
+    std::sort(sortedTabStops.begin(), sortedTabStops.end());
+    for (const qint32 stop : sortedTabStops)
         p.addTabStop(1, RTFUtilities::TWIPSToInches(stop));
     tabStopsLeft -= count;
     p.verifyAttibutes();

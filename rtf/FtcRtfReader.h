@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FTDocument;
 class FTObject;
@@ -51,6 +52,8 @@ private:
     // since counting walks the whole document and most insertions bring no picture.
     std::optional<qint64> pictureAllowance;
     qint64 tabStopsLeft = kMaxTabStops;
+    // The stops of the paragraph being ended, in position order; the buffer serves paragraph after paragraph.
+    std::vector<qint32> sortedTabStops;
     bool firstParagraph = true;
     // The paragraph's item list type, so that the pending items go into it without a copy.
     FTSmallVector<std::shared_ptr<FTObject>, 1> items;

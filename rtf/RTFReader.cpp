@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace RTFReaderTokens;
@@ -19,20 +20,25 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-QByteArray lowerWord(QByteArrayView word) {
-    QByteArray out(word.size(), Qt::Uninitialized);
+// The word in small letters, written into `out`, whose buffer serves word after word.
+void lowerWordInto(QByteArrayView word, QByteArray& out) {
+    out.resize(word.size());
+    char* to = out.data();
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char c = word.at(i);
-        out[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     }
+}
+
+QByteArray lowerWord(QByteArrayView word) {
+    QByteArray out;
+    lowerWordInto(word, out);
     return out;
 }
 
 } // namespace
 
-RTFReader::RTFReader(bool applyStyles)
-    : applyStyles(applyStyles), currentStyleAttributes(std::make_shared<RTFStyleAttributes>()) {
-    styleAttributes.push_back(currentStyleAttributes);
+RTFReader::RTFReader(bool applyStyles) : applyStyles(applyStyles) {
     for (const char* word : {"\\header", "\\footer", "\\headerl", "\\headerr", "\\headerf", "\\footerl",
                              "\\footerr", "\\footerf"})
         addSkipGroup(QByteArray(word));
@@ -55,7 +61,7 @@ RTFParagraphAttributes& RTFReader::getCurrentParagraphAttributes() {
 }
 
 RTFStyleAttributes& RTFReader::getCurrentStyle() {
-    return *currentStyleAttributes;
+    return currentStyleAttributes;
 }
 
 QByteArray RTFReader::getLastText() const {
@@ -147,7 +153,7 @@ void RTFReader::parse(const QByteArray& rtf) {
     parseHeader();
     if (const auto found = fonts.find(defaultFontNumber); defaultFontNumber >= 0 && found != fonts.end()) {
         defaultFont = found->second;
-        currentStyleAttributes->font = defaultFont;
+        currentStyleAttributes.font = defaultFont;
     }
     parseDocument();
     if (lineContinues) {
@@ -215,7 +221,7 @@ const std::shared_ptr<const RTFCharset>& RTFReader::charsetOf(qint32 characterSe
 }
 
 const std::shared_ptr<const RTFCharset>& RTFReader::currentCharset() {
-    const std::shared_ptr<RTFFont>& font = currentStyleAttributes->font;
+    const std::shared_ptr<RTFFont>& font = currentStyleAttributes.font;
     if (font && font->hasCharSet())
         return charsetOf(font->characterSet);
     return documentCharset;
@@ -230,7 +236,7 @@ void RTFReader::processText(const QByteArray& body) {
     Token token;
     while (nextToken(body, consumed, token)) {
         if (token.start > consumed)
-            processTextRun(body.mid(consumed, token.start - consumed));
+            processTextRun(QByteArrayView(body).sliced(consumed, token.start - consumed));
         consumed = token.end;
         if (token.kind == Token::FieldStart) {
             flushPending();
@@ -246,12 +252,15 @@ void RTFReader::processText(const QByteArray& body) {
             consumed = skipFallback(body, token.end, fallback);
     }
     if (consumed < n)
-        processTextRun(body.mid(consumed));
+        processTextRun(QByteArrayView(body).sliced(consumed));
     flushPending();
 }
 
-void RTFReader::processTextRun(const QByteArray& run) {
-    lastText = run;
+void RTFReader::processTextRun(QByteArrayView run) {
+    // Kept in a buffer that serves run after run.
+    lastText.resize(run.size());
+    if (!run.isEmpty())
+        std::memcpy(lastText.data(), run.data(), size_t(run.size()));
     addToSkipText(run);
     if (skipping || run.isEmpty())
         return;
@@ -283,7 +292,7 @@ void RTFReader::processTextRun(const QByteArray& run) {
         }
     }
     if (ascii) {
-        text += QLatin1StringView(QByteArrayView(run).sliced(from));
+        text += QLatin1StringView(run.sliced(from));
     } else {
         // Bytes above ASCII are text in the current character set, like escaped bytes.
         const std::shared_ptr<const RTFCharset> setPointer = currentCharset();
@@ -408,12 +417,14 @@ void RTFReader::flushPending() {
     }
 }
 
-qint32 RTFReader::processToken(const QByteArray& word, const QByteArray& parameter) {
-    const QByteArray key = lowerWord(word);
+qint32 RTFReader::processToken(QByteArrayView word, QByteArrayView parameter) {
+    lowerWordInto(word, wordKey);
+    const QByteArray& key = wordKey;
     // A line end of the source only separates tokens (the text passes made it this word): it is no word
     // of the document, so it neither reports anything nor stands between a brace and the word after it.
     if (key == "\\null")
         return 0;
+    const bool opensGroup = key == "{";
     const bool isUnicode = key == "\\u";
     const bool isEscape = word.size() == 4 && word.at(1) == '\'';
     // A character waiting for its second half is finished (or given up) by whatever comes next, except
@@ -429,22 +440,24 @@ qint32 RTFReader::processToken(const QByteArray& word, const QByteArray& paramet
         (this->*found.value())(parameter);
     } else if (isUnicode) {
         processUnicode(wholeNumber(parameter));
-        result = qMax(0, currentStyleAttributes->unicodeSkipCount);
+        result = qMax(0, currentStyleAttributes.unicodeSkipCount);
     } else if (isEscape) {
-        processEscapedCharacter(hexValue(QByteArrayView(word).sliced(2)));
-    } else if (isSkipGroup(lastToken, key)) {
+        processEscapedCharacter(hexValue(word.sliced(2)));
+    } else if (isSkipGroup(key)) {
         skipping = true;
-        skipGroup = word + parameter;
+        skipGroup = word.toByteArray();
+        skipGroup += parameter;
         skipLevel = stackLevel;
     } else {
         CommandSegment(QString::fromLatin1(word), QString::fromLatin1(parameter));
     }
-    lastToken = key;
+    lastTokenOpenedGroup = opensGroup;
     return result;
 }
 
-bool RTFReader::processCommand(const QByteArray& word, const QByteArray& parameter) {
-    const auto found = commandDictionary().constFind(lowerWord(word));
+bool RTFReader::processCommand(QByteArrayView word, QByteArrayView parameter) {
+    lowerWordInto(word, styleWordKey);
+    const auto found = commandDictionary().constFind(styleWordKey);
     if (found == commandDictionary().cend())
         return false;
     (this->*found.value())(parameter);
@@ -501,11 +514,11 @@ void RTFReader::processEscapedCharacter(int value) {
     emitEscaped(QString(set->byteCharacter(byte)));
 }
 
-bool RTFReader::isSkipGroup(const QByteArray& previousToken, const QByteArray& word) const {
-    return previousToken == "{" && (word.startsWith("\\*") || skipGroups.contains(word));
+bool RTFReader::isSkipGroup(const QByteArray& word) const {
+    return lastTokenOpenedGroup && (word.startsWith("\\*") || skipGroups.contains(word));
 }
 
-void RTFReader::addToSkipText(const QByteArray& text) {
+void RTFReader::addToSkipText(QByteArrayView text) {
     if (skipping)
         skipGroup += text;
 }
@@ -547,7 +560,7 @@ void RTFReader::processGroupEnd() {
         fieldStackLevel = 0;
     }
     GroupEnd();
-    lastText.clear();
+    lastText.resize(0);
     popStyle();
     if (fldinstFlag && stackLevel == fldinstStackLevel)
         finishFieldInstruction();
@@ -556,12 +569,14 @@ void RTFReader::processGroupEnd() {
 }
 
 void RTFReader::pushStyle() {
-    if (styleAttributes.size() >= std::size_t(kMaxGroupDepth)) {
+    if (styleAttributes.size() + (outermostStatePending ? 1 : 0) >= std::size_t(kMaxGroupDepth)) {
         ++unsavedGroups;
         return;
     }
-    styleAttributes.push_back(currentStyleAttributes);
-    currentStyleAttributes = std::make_shared<RTFStyleAttributes>(currentStyleAttributes.get());
+    // The state goes on the stack as it is and the group works on a copy of it: the stack's storage and
+    // the state objects serve group after group, so a group costs only its copy of the font.
+    styleAttributes.push_back(std::move(currentStyleAttributes));
+    currentStyleAttributes = styleAttributes.back();
 }
 
 void RTFReader::popStyle() {
@@ -569,9 +584,11 @@ void RTFReader::popStyle() {
         --unsavedGroups;
         return;
     }
-    if (styleAttributes.empty())
+    if (styleAttributes.empty()) {
+        outermostStatePending = false;
         return;
-    currentStyleAttributes = styleAttributes.back();
+    }
+    currentStyleAttributes = std::move(styleAttributes.back());
     styleAttributes.pop_back();
 }
 
@@ -582,11 +599,11 @@ void RTFReader::finishFieldInstruction() {
     fldinstText.clear();
     if (!instruction.startsWith(u"HYPERLINK"))
         return;
-    currentStyleAttributes->hyperlink = hyperlinkTarget(instruction.mid(9));
+    currentStyleAttributes.hyperlink = hyperlinkTarget(instruction.mid(9));
 }
 
-void RTFReader::processStyle(const QByteArray& parameter) {
-    const QByteArray key = "s" + parameter.trimmed();
+void RTFReader::processStyle(QByteArrayView parameter) {
+    const QByteArray key = "s" + parameter.trimmed().toByteArray();
     // A style that is already being applied, directly or through others, is not applied again.
     if (activeStyles.size() >= kMaxStyleDepth || activeStyles.contains(key))
         return;
@@ -599,7 +616,7 @@ void RTFReader::processStyle(const QByteArray& parameter) {
         while (nextToken(definition, at, token)) {
             at = token.end;
             if (token.kind == Token::ControlWord && !token.word.startsWith("\\*"))
-                words.emplace_back(token.word, token.parameter);
+                words.emplace_back(token.word.toByteArray(), token.parameter.toByteArray());
         }
         cached = styleWords.emplace(key, std::move(words)).first;
     }
@@ -715,158 +732,158 @@ const QHash<QByteArray, RTFReader::HandleCommand>& RTFReader::commandDictionary(
     return dictionary;
 }
 
-void RTFReader::command_uc(const QByteArray& p) {
-    currentStyleAttributes->unicodeSkipCount = wholeNumber(p);
+void RTFReader::command_uc(QByteArrayView p) {
+    currentStyleAttributes.unicodeSkipCount = wholeNumber(p);
 }
 
-void RTFReader::command_open_brace(const QByteArray&) {
+void RTFReader::command_open_brace(QByteArrayView) {
     processGroupStart();
 }
 
-void RTFReader::command_close_brace(const QByteArray&) {
+void RTFReader::command_close_brace(QByteArrayView) {
     processGroupEnd();
 }
 
-void RTFReader::command_esc_tidle(const QByteArray&) {
+void RTFReader::command_esc_tidle(QByteArrayView) {
     if (contentSuppressed())
         return;
     beginContent();
     NonbreakingSpace();
 }
 
-void RTFReader::command_esc_underscore(const QByteArray&) {
+void RTFReader::command_esc_underscore(QByteArrayView) {
     if (contentSuppressed())
         return;
     beginContent();
     NonbreakingHyphen();
 }
 
-void RTFReader::command_esc_dash(const QByteArray&) {
+void RTFReader::command_esc_dash(QByteArrayView) {
     if (!contentSuppressed())
         HyphenationPoint();
 }
 
-void RTFReader::command_esc_backslash(const QByteArray&) {
+void RTFReader::command_esc_backslash(QByteArrayView) {
     emitEscaped(QStringLiteral("\\"));
 }
 
-void RTFReader::command_esc_open_brace(const QByteArray&) {
+void RTFReader::command_esc_open_brace(QByteArrayView) {
     emitEscaped(QStringLiteral("{"));
 }
 
-void RTFReader::command_esc_close_brace(const QByteArray&) {
+void RTFReader::command_esc_close_brace(QByteArrayView) {
     emitEscaped(QStringLiteral("}"));
 }
 
-void RTFReader::command_f(const QByteArray& p) {
-    currentStyleAttributes->font = lookUpFont(wholeNumber(p));
+void RTFReader::command_f(QByteArrayView p) {
+    currentStyleAttributes.font = lookUpFont(wholeNumber(p));
 }
 
-void RTFReader::command_fs(const QByteArray& p) {
-    currentStyleAttributes->fontSize = halfPoints(p);
+void RTFReader::command_fs(QByteArrayView p) {
+    currentStyleAttributes.fontSize = halfPoints(p);
 }
 
-void RTFReader::command_b(const QByteArray& p) {
-    currentStyleAttributes->bold = booleanValue(p);
+void RTFReader::command_b(QByteArrayView p) {
+    currentStyleAttributes.bold = booleanValue(p);
 }
 
-void RTFReader::command_i(const QByteArray& p) {
-    currentStyleAttributes->italic = booleanValue(p);
+void RTFReader::command_i(QByteArrayView p) {
+    currentStyleAttributes.italic = booleanValue(p);
 }
 
-void RTFReader::command_ul(const QByteArray& p) {
-    currentStyleAttributes->underline = booleanValue(p);
+void RTFReader::command_ul(QByteArrayView p) {
+    currentStyleAttributes.underline = booleanValue(p);
 }
 
-void RTFReader::command_ulnone(const QByteArray&) {
-    currentStyleAttributes->underline = false;
+void RTFReader::command_ulnone(QByteArrayView) {
+    currentStyleAttributes.underline = false;
 }
 
-void RTFReader::command_strike(const QByteArray& p) {
-    currentStyleAttributes->strikeThrough = booleanValue(p);
+void RTFReader::command_strike(QByteArrayView p) {
+    currentStyleAttributes.strikeThrough = booleanValue(p);
 }
 
-void RTFReader::command_super(const QByteArray& p) {
-    currentStyleAttributes->scriptLevel = scriptValue(1, p);
+void RTFReader::command_super(QByteArrayView p) {
+    currentStyleAttributes.scriptLevel = scriptValue(1, p);
 }
 
-void RTFReader::command_sub(const QByteArray& p) {
-    currentStyleAttributes->scriptLevel = scriptValue(-1, p);
+void RTFReader::command_sub(QByteArrayView p) {
+    currentStyleAttributes.scriptLevel = scriptValue(-1, p);
 }
 
-void RTFReader::command_nosupersub(const QByteArray&) {
-    currentStyleAttributes->scriptLevel = 0;
+void RTFReader::command_nosupersub(QByteArrayView) {
+    currentStyleAttributes.scriptLevel = 0;
 }
 
-void RTFReader::command_cs(const QByteArray& p) {
-    currentStyleAttributes->characterStyle = wholeNumber(p);
+void RTFReader::command_cs(QByteArrayView p) {
+    currentStyleAttributes.characterStyle = wholeNumber(p);
 }
 
-void RTFReader::command_cf(const QByteArray& p) {
-    currentStyleAttributes->textColor = lookUpColor(wholeNumber(p));
-    currentStyleAttributes->useForegroundColor = true;
+void RTFReader::command_cf(QByteArrayView p) {
+    currentStyleAttributes.textColor = lookUpColor(wholeNumber(p));
+    currentStyleAttributes.useForegroundColor = true;
 }
 
-void RTFReader::command_cb(const QByteArray& p) {
-    currentStyleAttributes->backgroundColor = lookUpColor(wholeNumber(p));
-    currentStyleAttributes->useBackgroundColor = true;
+void RTFReader::command_cb(QByteArrayView p) {
+    currentStyleAttributes.backgroundColor = lookUpColor(wholeNumber(p));
+    currentStyleAttributes.useBackgroundColor = true;
 }
 
-void RTFReader::command_plain(const QByteArray&) {
-    currentStyleAttributes->reset();
+void RTFReader::command_plain(QByteArrayView) {
+    currentStyleAttributes.reset();
     if (defaultFont)
-        currentStyleAttributes->font = defaultFont;
+        currentStyleAttributes.font = defaultFont;
 }
 
-void RTFReader::command_cbpat(const QByteArray& p) {
+void RTFReader::command_cbpat(QByteArrayView p) {
     currentParagraphAttributes.backgroundColor = lookUpColor(wholeNumber(p));
 }
 
-void RTFReader::command_fi(const QByteArray& p) {
+void RTFReader::command_fi(QByteArrayView p) {
     currentParagraphAttributes.firstIndent = numberValue(p);
 }
 
-void RTFReader::command_li(const QByteArray& p) {
+void RTFReader::command_li(QByteArrayView p) {
     currentParagraphAttributes.leftMargin = numberValue(p);
 }
 
-void RTFReader::command_ql(const QByteArray&) {
+void RTFReader::command_ql(QByteArrayView) {
     currentParagraphAttributes.alignment = RTFUtilities::RTFAlignLeft;
 }
 
-void RTFReader::command_qc(const QByteArray&) {
+void RTFReader::command_qc(QByteArrayView) {
     currentParagraphAttributes.alignment = RTFUtilities::RTFAlignCenter;
 }
 
-void RTFReader::command_qr(const QByteArray&) {
+void RTFReader::command_qr(QByteArrayView) {
     currentParagraphAttributes.alignment = RTFUtilities::RTFAlignRight;
 }
 
-void RTFReader::command_qf(const QByteArray&) {
+void RTFReader::command_qf(QByteArrayView) {
     currentParagraphAttributes.alignment = RTFUtilities::RTFAlignFull;
 }
 
-void RTFReader::command_ri(const QByteArray& p) {
+void RTFReader::command_ri(QByteArrayView p) {
     currentParagraphAttributes.rightMargin = numberValue(p);
 }
 
-void RTFReader::command_sa(const QByteArray& p) {
+void RTFReader::command_sa(QByteArrayView p) {
     currentParagraphAttributes.afterspace = numberValue(p);
 }
 
-void RTFReader::command_sb(const QByteArray& p) {
+void RTFReader::command_sb(QByteArrayView p) {
     currentParagraphAttributes.beforeSpace = numberValue(p);
 }
 
-void RTFReader::command_sl(const QByteArray& p) {
+void RTFReader::command_sl(QByteArrayView p) {
     currentParagraphAttributes.lineSpacing = numberValue(p);
 }
 
-void RTFReader::command_pagebb(const QByteArray&) {
+void RTFReader::command_pagebb(QByteArrayView) {
     currentParagraphAttributes.pageBreak = true;
 }
 
-void RTFReader::command_page(const QByteArray&) {
+void RTFReader::command_page(QByteArrayView) {
     // A page break stands between two paragraphs: the text after it starts the new page. It ends the
     // paragraph it stands in when that one has content, like a paragraph mark, and marks the next one.
     if (pictureFlag || skipping)
@@ -877,103 +894,103 @@ void RTFReader::command_page(const QByteArray&) {
     pageBreakPending = true;
 }
 
-void RTFReader::command_tx(const QByteArray& p) {
+void RTFReader::command_tx(QByteArrayView p) {
     currentParagraphAttributes.tabStops.append(wholeNumber(p));
 }
 
-void RTFReader::command_par(const QByteArray&) {
+void RTFReader::command_par(QByteArrayView) {
     paragraphMark(false);
 }
 
-void RTFReader::command_pard(const QByteArray&) {
+void RTFReader::command_pard(QByteArrayView) {
     currentParagraphAttributes.reset();
     // A page break read before the paragraph's own words still belongs to it.
     currentParagraphAttributes.pageBreak = pageBreakPending;
 }
 
-void RTFReader::command_s(const QByteArray& p) {
+void RTFReader::command_s(QByteArrayView p) {
     if (applyStyles)
         processStyle(p);
 }
 
-void RTFReader::command_field(const QByteArray&) {}
+void RTFReader::command_field(QByteArrayView) {}
 
-void RTFReader::command_fldinst(const QByteArray&) {
+void RTFReader::command_fldinst(QByteArrayView) {
     fldinstFlag = true;
     fldinstStackLevel = stackLevel;
     fldinstText.clear();
 }
 
-void RTFReader::command_tab(const QByteArray&) {
+void RTFReader::command_tab(QByteArrayView) {
     EmitTextSegment(QStringLiteral("\t"));
 }
 
-void RTFReader::command_lquote(const QByteArray&) {
+void RTFReader::command_lquote(QByteArrayView) {
     EmitTextSegment(QStringLiteral("'"));
 }
 
-void RTFReader::command_rquote(const QByteArray&) {
+void RTFReader::command_rquote(QByteArrayView) {
     EmitTextSegment(QStringLiteral("'"));
 }
 
-void RTFReader::command_ldblquote(const QByteArray&) {
+void RTFReader::command_ldblquote(QByteArrayView) {
     EmitTextSegment(QStringLiteral("\""));
 }
 
-void RTFReader::command_rdblquote(const QByteArray&) {
+void RTFReader::command_rdblquote(QByteArrayView) {
     EmitTextSegment(QStringLiteral("\""));
 }
 
-void RTFReader::command_bullet(const QByteArray&) {
+void RTFReader::command_bullet(QByteArrayView) {
     EmitTextSegment(QString(QChar(0x2022)));
 }
 
-void RTFReader::command_endash(const QByteArray&) {
+void RTFReader::command_endash(QByteArrayView) {
     EmitTextSegment(QString(QChar(0x2013)));
 }
 
-void RTFReader::command_emdash(const QByteArray&) {
+void RTFReader::command_emdash(QByteArrayView) {
     EmitTextSegment(QString(QChar(0x2014)));
 }
 
-void RTFReader::command_emspace(const QByteArray&) {
+void RTFReader::command_emspace(QByteArrayView) {
     EmitTextSegment(QString(QChar(0x2003)));
 }
 
-void RTFReader::command_enspace(const QByteArray&) {
+void RTFReader::command_enspace(QByteArrayView) {
     EmitTextSegment(QString(QChar(0x2002)));
 }
 
-void RTFReader::command_qmspace(const QByteArray&) {
+void RTFReader::command_qmspace(QByteArrayView) {
     // RTF's quarter-em space, U+2005 (FOUR-PER-EM SPACE).
     EmitTextSegment(QString(QChar(0x2005)));
 }
 
-void RTFReader::command_margl(const QByteArray& p) {
+void RTFReader::command_margl(QByteArrayView p) {
     documentAttributes.leftMargin = wholeNumber(p);
 }
 
-void RTFReader::command_margr(const QByteArray& p) {
+void RTFReader::command_margr(QByteArrayView p) {
     documentAttributes.rightMargin = wholeNumber(p);
 }
 
-void RTFReader::command_margt(const QByteArray& p) {
+void RTFReader::command_margt(QByteArrayView p) {
     documentAttributes.topMargin = wholeNumber(p);
 }
 
-void RTFReader::command_margb(const QByteArray& p) {
+void RTFReader::command_margb(QByteArrayView p) {
     documentAttributes.bottomMargin = wholeNumber(p);
 }
 
-void RTFReader::command_paperw(const QByteArray& p) {
+void RTFReader::command_paperw(QByteArrayView p) {
     documentAttributes.pageWidth = wholeNumber(p);
 }
 
-void RTFReader::command_paperh(const QByteArray& p) {
+void RTFReader::command_paperh(QByteArrayView p) {
     documentAttributes.pageHeight = wholeNumber(p);
 }
 
-void RTFReader::command_pict(const QByteArray&) {
+void RTFReader::command_pict(QByteArrayView) {
     pictureFlag = true;
     pictureStackLevel = getStackLevel();
     picw = 0;
@@ -981,50 +998,50 @@ void RTFReader::command_pict(const QByteArray&) {
     pictureData.clear();
 }
 
-void RTFReader::command_picw(const QByteArray& p) {
+void RTFReader::command_picw(QByteArrayView p) {
     picw = wholeNumber(p);
 }
 
-void RTFReader::command_pich(const QByteArray& p) {
+void RTFReader::command_pich(QByteArrayView p) {
     pich = wholeNumber(p);
 }
 
-void RTFReader::command_pngblip(const QByteArray&) {
+void RTFReader::command_pngblip(QByteArrayView) {
     pictureType = 1;
 }
 
-void RTFReader::command_jpegblip(const QByteArray&) {
+void RTFReader::command_jpegblip(QByteArrayView) {
     pictureType = 2;
 }
 
-void RTFReader::command_macpict(const QByteArray&) {
+void RTFReader::command_macpict(QByteArrayView) {
     pictureType = 3;
 }
 
-void RTFReader::command_otherblip(const QByteArray&) {
+void RTFReader::command_otherblip(QByteArrayView) {
     pictureType = -1;
 }
 
-void RTFReader::command_shppict(const QByteArray&) {}
+void RTFReader::command_shppict(QByteArrayView) {}
 
-void RTFReader::command_fldrslt(const QByteArray&) {}
+void RTFReader::command_fldrslt(QByteArrayView) {}
 
-void RTFReader::command_line(const QByteArray&) {
+void RTFReader::command_line(QByteArrayView) {
     paragraphMark(true);
 }
 
-void RTFReader::command_intbl(const QByteArray&) {
+void RTFReader::command_intbl(QByteArrayView) {
     currentParagraphAttributes.inTable = true;
 }
 
-void RTFReader::command_cell(const QByteArray&) {
+void RTFReader::command_cell(QByteArrayView) {
     if (contentSuppressed())
         return;
     ++pendingCellEnds;
     pendingCellParagraph = false;
 }
 
-void RTFReader::command_row(const QByteArray&) {
+void RTFReader::command_row(QByteArrayView) {
     if (contentSuppressed())
         return;
     // Tabs separate the cells, so a row of n cells holds n - 1 of them, empty cells included.
@@ -1039,8 +1056,8 @@ void RTFReader::command_row(const QByteArray&) {
     endParagraph(false);
 }
 
-void RTFReader::command_listtext(const QByteArray&) {
-    if (lastToken != "{" || listTextLevel >= 0)
+void RTFReader::command_listtext(QByteArrayView) {
+    if (!lastTokenOpenedGroup || listTextLevel >= 0)
         return;
     listTextLevel = stackLevel;
     listTextParagraph = currentParagraphAttributes;
@@ -1048,19 +1065,19 @@ void RTFReader::command_listtext(const QByteArray&) {
     listTextParagraphEnds = paragraphEnds;
 }
 
-void RTFReader::command_highlight(const QByteArray& p) {
+void RTFReader::command_highlight(QByteArrayView p) {
     // Colour 0 is the automatic colour: no background.
     const qint32 index = wholeNumber(p);
-    currentStyleAttributes->useBackgroundColor = index > 0;
+    currentStyleAttributes.useBackgroundColor = index > 0;
     if (index > 0)
-        currentStyleAttributes->backgroundColor = lookUpColor(index);
+        currentStyleAttributes.backgroundColor = lookUpColor(index);
 }
 
 namespace {
 
 // Raised ("\up") or lowered ("\dn") text, by half-points: the script level `level` for a positive offset
 // or none given, the other level for a negative one, no script for 0.
-qint32 offsetScriptLevel(qint32 level, const QByteArray& parameter) {
+qint32 offsetScriptLevel(qint32 level, QByteArrayView parameter) {
     if (parameter.trimmed().isEmpty())
         return level;
     const double offset = numberValue(parameter);
@@ -1069,23 +1086,23 @@ qint32 offsetScriptLevel(qint32 level, const QByteArray& parameter) {
 
 } // namespace
 
-void RTFReader::command_up(const QByteArray& p) {
-    currentStyleAttributes->scriptLevel = offsetScriptLevel(1, p);
+void RTFReader::command_up(QByteArrayView p) {
+    currentStyleAttributes.scriptLevel = offsetScriptLevel(1, p);
 }
 
-void RTFReader::command_dn(const QByteArray& p) {
-    currentStyleAttributes->scriptLevel = offsetScriptLevel(-1, p);
+void RTFReader::command_dn(QByteArrayView p) {
+    currentStyleAttributes.scriptLevel = offsetScriptLevel(-1, p);
 }
 
-void RTFReader::command_shpinst(const QByteArray&) {
-    if (lastToken != "{")
+void RTFReader::command_shpinst(QByteArrayView) {
+    if (!lastTokenOpenedGroup)
         return;
     if (shapeLevel < 0)
         shapeLevel = stackLevel;
     shapePictureTaken = false;
 }
 
-void RTFReader::command_shptxt(const QByteArray&) {
-    if (lastToken == "{" && shapeLevel >= 0 && shapeTextLevel < 0)
+void RTFReader::command_shptxt(QByteArrayView) {
+    if (lastTokenOpenedGroup && shapeLevel >= 0 && shapeTextLevel < 0)
         shapeTextLevel = stackLevel;
 }

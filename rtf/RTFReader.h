@@ -32,7 +32,7 @@ class RTFCharset;
 // A reader serves one text: make it, call `parse` once, drop it.
 class RTFReader {
 public:
-    using HandleCommand = void (RTFReader::*)(const QByteArray& parameter);
+    using HandleCommand = void (RTFReader::*)(QByteArrayView parameter);
 
     // Deeper groups still count for the brace balance but share the state of the group at the limit.
     static constexpr int kMaxGroupDepth = 1000;
@@ -125,11 +125,11 @@ private:
 
     // Body walk.
     void processText(const QByteArray& body);
-    void processTextRun(const QByteArray& run);
+    void processTextRun(QByteArrayView run);
     void EmitTextSegment(const QString& text);
     void emitEscaped(const QString& text);
-    qint32 processToken(const QByteArray& word, const QByteArray& parameter);
-    bool processCommand(const QByteArray& word, const QByteArray& parameter);
+    qint32 processToken(QByteArrayView word, QByteArrayView parameter);
+    bool processCommand(QByteArrayView word, QByteArrayView parameter);
     void processUnicode(qint64 code);
     void processEscapedCharacter(int value);
     void flushPending();
@@ -144,9 +144,10 @@ private:
     void endParagraph(bool byLineBreak);
     void paragraphMark(bool lineBreak);
     void tableParagraphMark();
-    void processStyle(const QByteArray& parameter);
-    bool isSkipGroup(const QByteArray& previousToken, const QByteArray& word) const;
-    void addToSkipText(const QByteArray& text);
+    void processStyle(QByteArrayView parameter);
+    // Whether the word (in small letters) starts a group that is skipped whole.
+    bool isSkipGroup(const QByteArray& word) const;
+    void addToSkipText(QByteArrayView text);
     const std::shared_ptr<const RTFCharset>& currentCharset();
     const std::shared_ptr<const RTFCharset>& charsetOf(qint32 characterSet);
 
@@ -156,90 +157,90 @@ private:
 
     // Control words.
     static const QHash<QByteArray, HandleCommand>& commandDictionary();
-    void command_uc(const QByteArray& p);
-    void command_open_brace(const QByteArray& p);
-    void command_close_brace(const QByteArray& p);
-    void command_esc_tidle(const QByteArray& p);
-    void command_esc_underscore(const QByteArray& p);
-    void command_esc_dash(const QByteArray& p);
-    void command_esc_backslash(const QByteArray& p);
-    void command_esc_open_brace(const QByteArray& p);
-    void command_esc_close_brace(const QByteArray& p);
-    void command_f(const QByteArray& p);
-    void command_fs(const QByteArray& p);
-    void command_b(const QByteArray& p);
-    void command_i(const QByteArray& p);
-    void command_ul(const QByteArray& p);
-    void command_ulnone(const QByteArray& p);
-    void command_strike(const QByteArray& p);
-    void command_super(const QByteArray& p);
-    void command_sub(const QByteArray& p);
-    void command_nosupersub(const QByteArray& p);
-    void command_cs(const QByteArray& p);
-    void command_cf(const QByteArray& p);
-    void command_cb(const QByteArray& p);
-    void command_plain(const QByteArray& p);
-    void command_cbpat(const QByteArray& p);
-    void command_fi(const QByteArray& p);
-    void command_li(const QByteArray& p);
-    void command_ql(const QByteArray& p);
-    void command_qc(const QByteArray& p);
-    void command_qr(const QByteArray& p);
-    void command_qf(const QByteArray& p);
-    void command_ri(const QByteArray& p);
-    void command_sa(const QByteArray& p);
-    void command_sb(const QByteArray& p);
-    void command_sl(const QByteArray& p);
-    void command_pagebb(const QByteArray& p);
-    void command_page(const QByteArray& p);
-    void command_tx(const QByteArray& p);
-    void command_par(const QByteArray& p);
-    void command_pard(const QByteArray& p);
-    void command_s(const QByteArray& p);
-    void command_field(const QByteArray& p);
-    void command_fldinst(const QByteArray& p);
-    void command_tab(const QByteArray& p);
-    void command_lquote(const QByteArray& p);
-    void command_rquote(const QByteArray& p);
-    void command_ldblquote(const QByteArray& p);
-    void command_rdblquote(const QByteArray& p);
-    void command_bullet(const QByteArray& p);
-    void command_endash(const QByteArray& p);
-    void command_emdash(const QByteArray& p);
-    void command_emspace(const QByteArray& p);
-    void command_enspace(const QByteArray& p);
-    void command_qmspace(const QByteArray& p);
-    void command_margl(const QByteArray& p);
-    void command_margr(const QByteArray& p);
-    void command_margt(const QByteArray& p);
-    void command_margb(const QByteArray& p);
-    void command_paperw(const QByteArray& p);
-    void command_paperh(const QByteArray& p);
-    void command_pict(const QByteArray& p);
-    void command_picw(const QByteArray& p);
-    void command_pich(const QByteArray& p);
-    void command_pngblip(const QByteArray& p);
-    void command_jpegblip(const QByteArray& p);
-    void command_macpict(const QByteArray& p);
-    void command_otherblip(const QByteArray& p);
-    void command_shppict(const QByteArray& p);
-    void command_fldrslt(const QByteArray& p);
-    void command_line(const QByteArray& p);
-    void command_intbl(const QByteArray& p);
-    void command_cell(const QByteArray& p);
-    void command_row(const QByteArray& p);
-    void command_listtext(const QByteArray& p);
-    void command_highlight(const QByteArray& p);
-    void command_up(const QByteArray& p);
-    void command_dn(const QByteArray& p);
-    void command_shpinst(const QByteArray& p);
-    void command_shptxt(const QByteArray& p);
+    void command_uc(QByteArrayView p);
+    void command_open_brace(QByteArrayView p);
+    void command_close_brace(QByteArrayView p);
+    void command_esc_tidle(QByteArrayView p);
+    void command_esc_underscore(QByteArrayView p);
+    void command_esc_dash(QByteArrayView p);
+    void command_esc_backslash(QByteArrayView p);
+    void command_esc_open_brace(QByteArrayView p);
+    void command_esc_close_brace(QByteArrayView p);
+    void command_f(QByteArrayView p);
+    void command_fs(QByteArrayView p);
+    void command_b(QByteArrayView p);
+    void command_i(QByteArrayView p);
+    void command_ul(QByteArrayView p);
+    void command_ulnone(QByteArrayView p);
+    void command_strike(QByteArrayView p);
+    void command_super(QByteArrayView p);
+    void command_sub(QByteArrayView p);
+    void command_nosupersub(QByteArrayView p);
+    void command_cs(QByteArrayView p);
+    void command_cf(QByteArrayView p);
+    void command_cb(QByteArrayView p);
+    void command_plain(QByteArrayView p);
+    void command_cbpat(QByteArrayView p);
+    void command_fi(QByteArrayView p);
+    void command_li(QByteArrayView p);
+    void command_ql(QByteArrayView p);
+    void command_qc(QByteArrayView p);
+    void command_qr(QByteArrayView p);
+    void command_qf(QByteArrayView p);
+    void command_ri(QByteArrayView p);
+    void command_sa(QByteArrayView p);
+    void command_sb(QByteArrayView p);
+    void command_sl(QByteArrayView p);
+    void command_pagebb(QByteArrayView p);
+    void command_page(QByteArrayView p);
+    void command_tx(QByteArrayView p);
+    void command_par(QByteArrayView p);
+    void command_pard(QByteArrayView p);
+    void command_s(QByteArrayView p);
+    void command_field(QByteArrayView p);
+    void command_fldinst(QByteArrayView p);
+    void command_tab(QByteArrayView p);
+    void command_lquote(QByteArrayView p);
+    void command_rquote(QByteArrayView p);
+    void command_ldblquote(QByteArrayView p);
+    void command_rdblquote(QByteArrayView p);
+    void command_bullet(QByteArrayView p);
+    void command_endash(QByteArrayView p);
+    void command_emdash(QByteArrayView p);
+    void command_emspace(QByteArrayView p);
+    void command_enspace(QByteArrayView p);
+    void command_qmspace(QByteArrayView p);
+    void command_margl(QByteArrayView p);
+    void command_margr(QByteArrayView p);
+    void command_margt(QByteArrayView p);
+    void command_margb(QByteArrayView p);
+    void command_paperw(QByteArrayView p);
+    void command_paperh(QByteArrayView p);
+    void command_pict(QByteArrayView p);
+    void command_picw(QByteArrayView p);
+    void command_pich(QByteArrayView p);
+    void command_pngblip(QByteArrayView p);
+    void command_jpegblip(QByteArrayView p);
+    void command_macpict(QByteArrayView p);
+    void command_otherblip(QByteArrayView p);
+    void command_shppict(QByteArrayView p);
+    void command_fldrslt(QByteArrayView p);
+    void command_line(QByteArrayView p);
+    void command_intbl(QByteArrayView p);
+    void command_cell(QByteArrayView p);
+    void command_row(QByteArrayView p);
+    void command_listtext(QByteArrayView p);
+    void command_highlight(QByteArrayView p);
+    void command_up(QByteArrayView p);
+    void command_dn(QByteArrayView p);
+    void command_shpinst(QByteArrayView p);
+    void command_shptxt(QByteArrayView p);
 
     bool applyStyles;
     qint32 codePage = 0;
     QList<QColor> colors;
     RTFParagraphAttributes currentParagraphAttributes;
-    std::shared_ptr<RTFStyleAttributes> currentStyleAttributes;
+    RTFStyleAttributes currentStyleAttributes;
     QByteArray document;
     RTFDocumentAttributes documentAttributes;
     qint32 encoding = 0;
@@ -252,7 +253,11 @@ private:
     QByteArray header;
     QList<QByteArray> headerGroups;
     QByteArray lastText;
-    QByteArray lastToken;
+    // Whether the token before the current one opened a group: a word there names the group.
+    bool lastTokenOpenedGroup = false;
+    // The current word in small letters, and a style's word, in buffers kept from word to word.
+    QByteArray wordKey;
+    QByteArray styleWordKey;
     qint32 pich = 0;
     bool pictureFlag = false;
     qint32 pictureStackLevel = 0;
@@ -263,7 +268,10 @@ private:
     qint32 skipLevel = 10000000;
     bool skipping = false;
     qint32 stackLevel = 0;
-    std::vector<std::shared_ptr<RTFStyleAttributes>> styleAttributes;
+    // The character states of the groups around the current one, innermost last. The outermost level has
+    // one more to give back: a brace that closes no group there keeps the state as it is.
+    std::vector<RTFStyleAttributes> styleAttributes;
+    bool outermostStatePending = true;
     RTFDictionary styles;
 
     // Groups opened beyond kMaxGroupDepth, which saved no state of their own.

@@ -79,7 +79,7 @@ QString decodeName(const QByteArray& text, const RTFCharset& set) {
                 Token token;
                 nextToken(text, i, token);
                 i = token.end;
-                const QByteArray word = token.word.toLower();
+                const QByteArray word = token.word.toByteArray().toLower();
                 if (word == "\\uc") {
                     unicodeSkip = qMax(0, wholeNumber(token.parameter));
                 } else if (word == "\\u") {
@@ -163,9 +163,9 @@ void RTFReader::parsePreamble(const QByteArray& text) {
     Token token;
     while (nextToken(text, at, token)) {
         at = token.end;
-        const QByteArray word = token.word.toLower();
+        const QByteArray word = token.word.toByteArray().toLower();
         if (word == "\\uc")
-            currentStyleAttributes->unicodeSkipCount = wholeNumber(token.parameter);
+            currentStyleAttributes.unicodeSkipCount = wholeNumber(token.parameter);
         else if (word == "\\ansi")
             encoding = 0;
         else if (word == "\\ansicpg")
@@ -305,8 +305,8 @@ void applyStyleWords(const StyleEntry& entry, Style& style, RTFParagraphStyle* p
         Token token;
         if (!nextToken(piece, 0, token) || token.kind != Token::ControlWord)
             continue;
-        const QByteArray word = token.word.toLower();
-        const QByteArray& p = token.parameter;
+        const QByteArray word = token.word.toByteArray().toLower();
+        const QByteArrayView p = token.parameter;
         if (paragraph) {
             if (word == "\\ql")
                 paragraph->setAlignment(1);

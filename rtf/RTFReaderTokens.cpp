@@ -54,22 +54,22 @@ bool nextToken(const QByteArray& text, qsizetype from, Token& token) {
                     ++end;
                 token.kind = Token::FieldStart;
                 token.end = end;
-                token.word = QByteArrayLiteral("{\\field");
-                token.parameter.clear();
+                token.word = QByteArrayView("{\\field");
+                token.parameter = QByteArrayView();
                 return true;
             }
             token.kind = Token::OpenBrace;
             token.end = i + 1;
-            token.word = QByteArrayLiteral("{");
-            token.parameter.clear();
+            token.word = QByteArrayView("{");
+            token.parameter = QByteArrayView();
             return true;
         }
         if (c == '}') {
             token.kind = Token::CloseBrace;
             token.start = i;
             token.end = i + 1;
-            token.word = QByteArrayLiteral("}");
-            token.parameter.clear();
+            token.word = QByteArrayView("}");
+            token.parameter = QByteArrayView();
             return true;
         }
         if (c != '\\' || i + 1 >= n)
@@ -85,24 +85,24 @@ bool nextToken(const QByteArray& text, qsizetype from, Token& token) {
             token.kind = Token::ControlWord;
             token.start = i;
             token.end = controlWordEnd(text, letters, numberStart);
-            token.word = text.mid(i, numberStart - i);
-            token.parameter = text.mid(numberStart, token.end - numberStart);
+            token.word = QByteArrayView(text).sliced(i, numberStart - i);
+            token.parameter = QByteArrayView(text).sliced(numberStart, token.end - numberStart);
             return true;
         }
         if (next == '\\' || next == '{' || next == '}' || next == '~' || next == '_' || next == '-') {
             token.kind = Token::Symbol;
             token.start = i;
             token.end = i + 2;
-            token.word = text.mid(i, 2);
-            token.parameter.clear();
+            token.word = QByteArrayView(text).sliced(i, 2);
+            token.parameter = QByteArrayView();
             return true;
         }
         if (next == '\'' && i + 3 < n && RTFUtilities::hexDigitValue(text.at(i + 2)) >= 0 && RTFUtilities::hexDigitValue(text.at(i + 3)) >= 0) {
             token.kind = Token::Escape;
             token.start = i;
             token.end = i + 4;
-            token.word = text.mid(i, 4);
-            token.parameter.clear();
+            token.word = QByteArrayView(text).sliced(i, 4);
+            token.parameter = QByteArrayView();
             return true;
         }
         // Any other character after a backslash is no token: both stay in the text. A backslash before a

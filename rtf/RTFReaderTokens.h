@@ -16,14 +16,15 @@ struct Token {
         FieldStart, // "{\field": a group that opens a field
     };
     Kind kind = ControlWord;
-    qsizetype start = 0;  // the token's first byte
-    qsizetype end = 0;    // the byte after the token
-    QByteArray word;      // the token less its parameter: "\b", "\*\fldinst", "{", "\'e9"
-    QByteArray parameter; // the number with its delimiting blank, a lone blank, or empty
+    qsizetype start = 0;      // the token's first byte
+    qsizetype end = 0;        // the byte after the token
+    QByteArrayView word;      // the token less its parameter: "\b", "\*\fldinst", "{", "\'e9"
+    QByteArrayView parameter; // the number with its delimiting blank, a lone blank, or empty
 };
 
 // Finds the next token at or after `from`; the bytes between `from` and the token are text. A backslash
-// before any other character is no token and stays in the text.
+// before any other character is no token and stays in the text. The token's word and parameter are views
+// into `text`, valid while it is; a body of thousands of tokens is walked without making one object a token.
 bool nextToken(const QByteArray& text, qsizetype from, Token& token);
 
 // The position after `count` fallback characters of a Unicode word, starting at `from`. An escaped byte, a

@@ -1,8 +1,10 @@
 #include "rtf/RTFStyleAttributes.h"
 
-RTFStyleAttributes::RTFStyleAttributes(const RTFStyleAttributes* other) : font(std::make_shared<RTFFont>()) {
+RTFStyleAttributes::RTFStyleAttributes(const RTFStyleAttributes* other) {
     if (other)
         setStyle(*other);
+    else
+        font = std::make_shared<RTFFont>();
 }
 
 RTFStyleAttributes::RTFStyleAttributes(const RTFStyleAttributes& other) : RTFStyleAttributes(&other) {}

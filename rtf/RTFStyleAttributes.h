@@ -34,6 +34,9 @@ public:
     // Copies own their font object, never the other state's.
     RTFStyleAttributes(const RTFStyleAttributes& other);
     RTFStyleAttributes& operator=(const RTFStyleAttributes& other);
+    // A move hands the font object over; the state moved from is only assigned to or destroyed.
+    RTFStyleAttributes(RTFStyleAttributes&& other) noexcept = default;
+    RTFStyleAttributes& operator=(RTFStyleAttributes&& other) noexcept = default;
 
     // "\plain": every attribute back to none, the background to white; the skip count stays.
     void reset();

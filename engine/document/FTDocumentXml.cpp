@@ -425,10 +425,19 @@ void FTDocument::insertXml(const QString& text, bool takeAttributesIfSingle, boo
         if (isSelected())
             deleteSelected();
         parentControl->callXmlDecodeTag(FTXml::attributeText(root, "tg"), *this);
-        for (pugi::xml_node child = firstElement(root); child; child = nextElement(child)) {
-            if (sameName(child, "Paragraphs"))
-                xmlHandleInsertParagraphs(child, takeAttributesIfSingle, takeAttributesAlways);
+        // The caret passes through every paragraph that goes in: the control hears of one move, to
+        // where it ends up.
+        insertionPoint->holdReports();
+        try {
+            for (pugi::xml_node child = firstElement(root); child; child = nextElement(child)) {
+                if (sameName(child, "Paragraphs"))
+                    xmlHandleInsertParagraphs(child, takeAttributesIfSingle, takeAttributesAlways);
+            }
+        } catch (...) {
+            insertionPoint->releaseReports(false);
+            throw;
         }
+        insertionPoint->releaseReports();
         // Content that brings a page break to the first paragraph gets the empty paragraph in
         // front of it now rather than at the next composition, so that the caret and whatever
         // the caller records after the insertion already count that paragraph.

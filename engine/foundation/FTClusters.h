@@ -5,8 +5,8 @@
 // Grapheme clusters: what a reader takes for one character, such as a letter with its accents, an
 // emoji with its skin tone, a family of emoji joined into one, or a flag. The caret stands only
 // between two clusters, and a deletion key takes a cluster whole. Offsets count UTF-16 units from
-// 0 to the text's size. Each answer reads the text around the offset only, so that a long
-// paragraph costs a key no more than a short one.
+// 0 to the text's size. Each answer reads the clusters around the offset only (and counts a row
+// of flags it falls in), so that a long paragraph costs a key no more than a short one.
 namespace FTClusters {
 
 // The text's two ends are boundaries.

@@ -50,12 +50,27 @@ void FTInsertionPoint::setInsertionPoint(int p, int o, bool recompute, bool b) {
     findProxy();
     if (recompute)
         calculateCaretOffset();
-    if (trackChanges && previousInsertionOffset.compare(io) != 0) {
+    if (trackChanges && reportsHeld == 0 && previousInsertionOffset.compare(io) != 0) {
         if (!parentControl)
             throw FTNilObjectError("FTInsertionPoint: no editing control to report the move to");
         parentControl->callInsertionPointChangedEvent(previousInsertionOffset, io);
     }
     previousInsertionOffset = io.clone();
+}
+
+void FTInsertionPoint::holdReports() {
+    if (reportsHeld++ == 0)
+        heldFrom = previousInsertionOffset.clone();
+}
+
+void FTInsertionPoint::releaseReports(bool report) {
+    if (reportsHeld == 0 || --reportsHeld > 0)
+        return;
+    if (report && trackChanges && heldFrom.compare(previousInsertionOffset) != 0) {
+        if (!parentControl)
+            throw FTNilObjectError("FTInsertionPoint: no editing control to report the move to");
+        parentControl->callInsertionPointChangedEvent(heldFrom, previousInsertionOffset);
+    }
 }
 
 void FTInsertionPoint::setInsertionPoint(const FTInsertionOffset* position, bool recompute) {

@@ -54,6 +54,14 @@ public:
 
     int getCurrentProxyId() const { return currentProxyParagraph; }
 
+    // Moves made between holdReports and releaseReports are reported as one, from where the caret
+    // stood at the hold to where it stands at the release (none where that is the same place): an
+    // insertion of many paragraphs moves the caret through each of them, and the control's answer to
+    // a move (the spelling of the word left, the input method's place) is for the caret the author
+    // sees. Holds nest; releaseReports(false) drops the report (the operation failed).
+    void holdReports();
+    void releaseReports(bool report = true);
+
 private:
     FTDocumentServices* documentServices() const;
 
@@ -64,4 +72,6 @@ private:
     FTInsertionOffset previousInsertionOffset;
     bool setProxy = true;
     bool trackChanges = false;
+    int reportsHeld = 0;
+    FTInsertionOffset heldFrom;
 };

@@ -1,6 +1,7 @@
 #include "engine/items/FTStyleRun.h"
 
 #include "engine/foundation/FTCharacterStyle.h"
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTParagraphStyle.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace FTItemSupport;
@@ -330,6 +332,79 @@ void FTStyleRun::deleteMid(int first, int last) {
     text.remove(from - 1, to - from + 1);
     textChanged(-1);
     spliceAdvances(known, from - 1, to - from + 1, 0);
+}
+
+void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QString& inserted) {
+    const int size = static_cast<int>(text.size());
+    if (parts.empty())
+        return;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Replacement& part = parts[i];
+        const int end = i + 1 < parts.size() ? parts[i + 1].at : size;
+        if (part.at < 0 || part.removed < 0 || part.at + part.removed > end)
+            return;
+    }
+    const bool known = textToEdit();
+    const int delta = static_cast<int>(inserted.size());
+    QString out;
+    out.reserve(std::max<qsizetype>(
+        size + static_cast<qsizetype>(parts.size()) * (delta - parts.front().removed), 0));
+    int from = 0;
+    for (const Replacement& part : parts) {
+        out += QStringView(text).mid(from, part.at - from);
+        out += inserted;
+        from = part.at + part.removed;
+    }
+    out += QStringView(text).mid(from);
+    std::vector<float> oldSingle;
+    const bool splice = known && length == size && measures && measures->advances &&
+                        static_cast<int>(measures->advances->single.size()) == size;
+    if (splice)
+        oldSingle.swap(measures->advances->single);
+    text = std::move(out);
+    // As deleteMid and insertText leave the run.
+    textChanged(-1);
+    if (!splice) {
+        spliceAdvances(false, 0, 0, 0);
+        return;
+    }
+    Advances& m = *measures->advances;
+    m.noteEdits(parts, delta);
+    // The advances of the characters left alone move over; the new ones are measured with a neighbour on
+    // each side, whose surrogate pair the change may have split or joined, as spliceAdvances measures them.
+    const int newSize = static_cast<int>(text.size());
+    m.single.assign(static_cast<size_t>(newSize), 0.0f);
+    std::vector<std::pair<int, int>> measured;
+    int read = 0;
+    int written = 0;
+    for (const Replacement& part : parts) {
+        std::copy(oldSingle.begin() + read, oldSingle.begin() + part.at, m.single.begin() + written);
+        written += part.at - read;
+        int first = std::max(written - 1, 0);
+        int last = std::min(written + delta + 1, newSize);
+        if (first > 0 && text.at(first).isLowSurrogate())
+            --first;
+        if (last < newSize && text.at(last).isLowSurrogate())
+            ++last;
+        if (!measured.empty() && first <= measured.back().second)
+            measured.back().second = std::max(measured.back().second, last);
+        else
+            measured.emplace_back(first, last);
+        written += delta;
+        read = part.at + part.removed;
+    }
+    std::copy(oldSingle.begin() + read, oldSingle.end(), m.single.begin() + written);
+    std::vector<double> single;
+    for (const auto& [first, last] : measured) {
+        if (last <= first)
+            continue;
+        single.resize(static_cast<size_t>(last - first));
+        measurer().advances(QStringView(text).mid(first, last - first), m.font, 1.0, single.data());
+        for (int i = first; i < last; ++i)
+            m.single[static_cast<size_t>(i)] =
+                static_cast<float>(std::max(single[static_cast<size_t>(i - first)], 0.0));
+    }
+    m.text = text;
 }
 
 void FTStyleRun::deleteText(int position) {
@@ -952,6 +1027,63 @@ void FTStyleRun::Advances::noteEdit(int at, int removed, int inserted) {
     addedUpBeforeEdits = true;
 }
 
+void FTStyleRun::Advances::noteEdits(const std::vector<Replacement>& parts, int inserted) {
+    const bool addedUp = addsUpExactly == 1 || (addsUpExactly == kUnknown && addedUpBeforeEdits);
+    addsUpExactly = kUnknown;
+    if (!addedUp) {
+        forgetEdits();
+        return;
+    }
+    // The stretches edited before, moved to where they stand in the new text (a place in removed
+    // characters goes to the start of what replaced them), and the new stretches, merged where they
+    // come closer than noteEdit merges them.
+    constexpr int kNear = 128;
+    std::vector<std::pair<int, int>> stretches;
+    stretches.reserve(edited.size() + parts.size());
+    size_t next = 0;
+    int shift = 0;
+    // The place in the new text of a place in the old one, for places at or after the parts before
+    // `next`.
+    auto moved = [&](int place) {
+        while (next < parts.size() && place >= parts[next].at + parts[next].removed) {
+            shift += inserted - parts[next].removed;
+            ++next;
+        }
+        if (next < parts.size() && place >= parts[next].at)
+            return parts[next].at + shift;
+        return place + shift;
+    };
+    std::vector<std::pair<int, int>> before;
+    before.reserve(edited.size());
+    for (const auto& [from, to] : edited) {
+        const int start = moved(from);
+        before.emplace_back(start, std::max(moved(to), start));
+    }
+    std::vector<std::pair<int, int>> added;
+    added.reserve(parts.size());
+    int delta = 0;
+    for (const Replacement& part : parts) {
+        added.emplace_back(part.at + delta, part.at + delta + inserted);
+        delta += inserted - part.removed;
+    }
+    std::merge(before.begin(), before.end(), added.begin(), added.end(), std::back_inserter(stretches));
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& stretch : stretches) {
+        if (!kept.empty() && stretch.first <= kept.back().second + kNear)
+            kept.back().second = std::max(kept.back().second, stretch.second);
+        else
+            kept.push_back(stretch);
+    }
+    // Edits all over the run: it is shaped whole again.
+    constexpr size_t kMostEdits = 4096;
+    if (kept.size() > kMostEdits) {
+        forgetEdits();
+        return;
+    }
+    edited = std::move(kept);
+    addedUpBeforeEdits = true;
+}
+
 bool FTStyleRun::addsUpKnown() {
     return advancesFitText() && measures->advances->addsUpExactly == 1;
 }
@@ -1163,12 +1295,14 @@ int FTStyleRun::seekEndPosition(int first, int width) {
     // Blanks after the fitting text stay on the line.
     while (fit >= 0 && fit < length && fit < text.size() && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    // A line holds at least one character even where none fits; an emoji is one character of two
-    // units, and half of it would draw as a replacement mark on each of two lines.
+    // A line ends between two clusters: half an emoji would draw as a replacement mark on each of two
+    // lines, and the caret could stand between a flag's halves at the line's end. What does not fit
+    // goes to the next line whole, except that a line holds at least one cluster even where none fits.
     int end = std::max(fit, first);
-    if (end >= 1 && end < length && end < text.size() && text.at(end - 1).isHighSurrogate() &&
-        text.at(end).isLowSurrogate())
-        ++end;
+    if (end >= 1 && end < length && end < text.size() && !FTClusters::isBoundary(text, end)) {
+        const int before = FTClusters::previous(text, end);
+        end = before > first - 1 ? before : FTClusters::next(text, end);
+    }
     return end;
 }
 

@@ -48,6 +48,14 @@ public:
     void deleteRight(int count) override;
     void deleteMid(int first, int last) override;
     void deleteText(int position) override;
+    // Many stretches of the text replaced at once, as deleteMid and insertText would replace them one
+    // after another: `at` counts from 0 in the text as it is, the stretches ascend and do not overlap.
+    // The new text is built once, and the advances of the characters left alone are kept.
+    struct Replacement {
+        int at = 0;
+        int removed = 0;
+    };
+    void replaceParts(const std::vector<Replacement>& parts, const QString& inserted);
     void removeLineEndings();
     bool isEmpty(bool strict) const override;
     std::vector<std::shared_ptr<FTObject>> splitOnTabs() const;
@@ -233,6 +241,8 @@ private:
             edited.clear();
         }
         void noteEdit(int at, int removed, int inserted);
+        // noteEdit of every part in turn, each at its place in the text the parts before it left.
+        void noteEdits(const std::vector<Replacement>& parts, int inserted);
     };
     // What only runs that lines break inside, or that are typed in, need: widths of parts of the
     // run, replaced in turn, and the advances. Kept apart and made on first need, so that the common

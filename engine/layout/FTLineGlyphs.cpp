@@ -1,5 +1,7 @@
 #include "engine/layout/FTLineGlyphs.h"
 
+#include "engine/foundation/FTUnwrappedLine.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QGlyphRun>
@@ -8,8 +10,6 @@
 #include <QPoint>
 #include <QRawFont>
 #include <QRectF>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QThread>
 
 #include <algorithm>
@@ -126,28 +126,12 @@ RunGlyphs shape(const QString& text, const QFont& font, Qt::LayoutDirection dire
         r.direct = true;
         return r;
     }
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    layout.setTextOption(option);
-    // Keeps the shaped items past endLayout, so that the glyph runs are read without shaping again.
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
+    const FTUnwrappedLine laidOut(text, font, direction);
+    if (!laidOut.isValid()) {
         r.direct = true;
         return r;
     }
-    line.setLineWidth(1.0e6);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    if (line.x() != 0.0) {
-        r.direct = true;
-        return r;
-    }
+    const QTextLine& line = laidOut.line();
     // The layout puts the baseline at the line's ascent; the run's glyphs hang from y 0.
     const double baseline = line.y() + line.ascent();
     r.runs = line.glyphRuns();

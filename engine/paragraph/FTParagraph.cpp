@@ -274,6 +274,36 @@ void FTParagraph::findRunItem(int position, int& itemIndex, int& offsetInItem) c
     }
 }
 
+void FTParagraph::findRunItemFrom(int position, int from, int& itemIndex, int& offsetInItem) const {
+    // Positions rise from item to item: the items before `from` end before the position when the one
+    // right before it does. Where they do not (a caller that knows less than it says), every item is
+    // looked at.
+    if (position <= 0 || from <= 0 || from >= getItemCount() ||
+        items[from - 1]->getEndPosition() >= position) {
+        findRunItem(position, itemIndex, offsetInItem);
+        return;
+    }
+    itemIndex = -1;
+    offsetInItem = -1;
+    for (int i = from; i < getItemCount(); ++i) {
+        const FTObject& item = *items[i];
+        if (item.getStartPosition() <= position && position <= item.getEndPosition()) {
+            itemIndex = i;
+            offsetInItem = position - item.getStartPosition() + 1;
+            return;
+        }
+    }
+}
+
+void FTParagraph::getIndexOffsetFromPositionFrom(int position, int from, int& itemIndex,
+                                                 int& offsetInItem) const {
+    // Inside the text, one item holds the position (an empty item holds none): the one findItem finds
+    // from the last item backwards.
+    findRunItemFrom(position, from, itemIndex, offsetInItem);
+    if (itemIndex < 0 || position < 1)
+        getIndexOffsetFromPosition(position, itemIndex, offsetInItem);
+}
+
 void FTParagraph::getIndexOffsetFromPosition(int position, int& itemIndex, int& offsetInItem) const {
     const int i = findItem(position, false);
     if (i < 0 || i > getItemCount() - 1) {
@@ -476,10 +506,16 @@ const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
     if (addDefaultTabStops) {
         dropDefaultTabStops();
         const auto& stops = tabStopList();
+        FTParagraphDocumentServices* document = paragraphDocument();
+        // A paragraph without stops of its own reads the document's defaults where they are: a copy in
+        // every paragraph that holds a tab would cost each of them the whole list (hundreds of stops).
+        if (stops.empty() && document)
+            return document->getDefaultTabStops();
         const double limit = !stops.empty() ? stops.back()->getTabStop() : 0.0;
-        if (FTParagraphDocumentServices* document = paragraphDocument()) {
+        if (document) {
             const auto& defaults = document->getDefaultTabStops();
-            // Every paragraph with a tab takes the defaults on its first composition: in one piece.
+            // A paragraph with stops of its own takes the defaults behind them on its first
+            // composition: in one piece.
             const auto added = std::count_if(defaults.begin(), defaults.end(),
                                              [&](const auto& stop) { return stop->getTabStop() > limit; });
             if (added > 0) {

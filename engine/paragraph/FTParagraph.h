@@ -160,6 +160,12 @@ public:
     void addText(const QString& text, int length = -1);
     void deleteCharacter(int position);
     void deleteSegment(int first, int last);
+    // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
+    // ascending, apart) replaced by `inserted` (no tab, paragraph end or other control character), each
+    // run's text rebuilt once. Only where every stretch lies inside one style run with a character of
+    // the run on each side: then the paragraph comes out as deleting each stretch and inserting the
+    // text in its place would leave it, and the answer is true. Otherwise nothing changes.
+    bool replaceInsideRuns(const std::vector<int>& starts, int removed, const QString& inserted);
     // Cuts the paragraph before the character at position; returns the items of the new paragraph.
     ItemList getLeftOvers(int position);
     // Keeps items 0 to lastKept; -1 empties the list.
@@ -413,6 +419,13 @@ private:
     // addObject without marking the paragraph dirty; false when the item was refused.
     bool appendObject(const ItemPtr& object);
     void findRunItem(int position, int& itemIndex, int& offsetInItem) const;
+    // The same, looking from item `from` on, where the caller knows that no item before it holds the
+    // position: line breaking goes on from where the line before ended, so that a paragraph of many items
+    // is not walked from its first item for every line.
+    void findRunItemFrom(int position, int from, int& itemIndex, int& offsetInItem) const;
+    // getIndexOffsetFromPosition for a position in the paragraph's text (1 to its length), looking from
+    // item `from` on, as findRunItemFrom does.
+    void getIndexOffsetFromPositionFrom(int position, int from, int& itemIndex, int& offsetInItem) const;
     bool setupChange(int start, int end, int& first, int& last);
     // Runs the change on every item (or every style run) of the paragraph, then marks it dirty.
     void changeAll(bool runsOnly, const std::function<void(FTObject&)>& change);
@@ -429,8 +442,20 @@ private:
     ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
 
     // Line breaking (FTParagraphLines.cpp).
-    std::unique_ptr<FTLine> parseLine(int& offset, double width, bool first);
-    void findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset, double width);
+    // What breaking a paragraph's lines carries from one line to the next.
+    struct LineBreaking {
+        // The item where the line before ended: no item before it holds the next line's start.
+        int fromItem = 0;
+        // The paragraph's last tab item (-1 for none): tabs are placed up to it.
+        int lastTab = -1;
+        // The first of the style runs that end the paragraph (the item count when it ends with
+        // something else).
+        int runsFrom = 0;
+    };
+    // The line from `offset` on, which moves past it.
+    std::unique_ptr<FTLine> parseLine(int& offset, double width, LineBreaking& breaking);
+    void findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset, double width,
+                         const LineBreaking& breaking);
     void trimEndPosition(int startItem, int startOffset, int& endItem, int& endOffset) const;
     // Moves a line's end over the blanks that follow it, so that the next line starts at content.
     void hangFollowingBlanks(int& endItem, int& endOffset) const;
@@ -445,7 +470,7 @@ private:
     static bool isSpace(const QString& s);
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
-    void populateTabs(int startItem, int startOffset);
+    void populateTabs(int startItem, int startOffset, int lastTab);
     // Empties the cached texts.
     void forgetText();
 

@@ -445,6 +445,47 @@ void FTParagraph::deleteSegment(int first, int last) {
         spellingDirty = false;
 }
 
+bool FTParagraph::replaceInsideRuns(const std::vector<int>& starts, int removed, const QString& inserted) {
+    if (starts.empty() || removed <= 0)
+        return false;
+    updatePositions(false);
+    const int before = getLength();
+    // The run of each stretch, and the stretch in the run's text.
+    std::vector<std::pair<int, FTStyleRun::Replacement>> edits;
+    edits.reserve(starts.size());
+    int from = 0;
+    for (const int start : starts) {
+        const int first = start + 1;
+        const int last = start + removed;
+        int item = -1;
+        int offset = -1;
+        findRunItemFrom(first, from, item, offset);
+        FTStyleRun* run = item >= 0 ? asRun(items[static_cast<size_t>(item)]) : nullptr;
+        if (!run || last > before || first <= run->getStartPosition() || last >= run->getEndPosition() ||
+            run->getLength() != static_cast<int>(run->getText(false).size()))
+            return false;
+        edits.push_back({item, {first - run->getStartPosition(), removed}});
+        from = item;
+    }
+    std::vector<FTStyleRun::Replacement> parts;
+    for (size_t i = 0; i < edits.size();) {
+        const int item = edits[i].first;
+        parts.clear();
+        for (; i < edits.size() && edits[i].first == item; ++i)
+            parts.push_back(edits[i].second);
+        unshareRuns(item, item);
+        asRun(items[static_cast<size_t>(item)])->replaceParts(parts, inserted);
+    }
+    positionsChanged = true;
+    // The characters after the last stretch stay as they were, moved.
+    makeDirtyFrom(starts.front(), before - (starts.back() + removed));
+    if (getLength() > 0)
+        makeSpellingDirty();
+    else
+        spellingDirty = false;
+    return true;
+}
+
 FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
     updatePositions(false);
     ItemList result;

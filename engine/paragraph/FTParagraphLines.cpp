@@ -217,16 +217,25 @@ void FTParagraph::composeLines() {
     size_t trimmedUpTo = 0;
     if (!singleView)
         learnWhichRunsAddUp(items, std::max(layout.firstLineWidth, kMinimumLineWidth));
+    LineBreaking breaking;
+    for (int i = getItemCount() - 1; i >= 0 && breaking.lastTab < 0; --i) {
+        if (isTab(*items[i]))
+            breaking.lastTab = i;
+    }
+    breaking.runsFrom = getItemCount();
+    while (breaking.runsFrom > 0 && isRun(*items[breaking.runsFrom - 1]))
+        --breaking.runsFrom;
     if (singleView) {
         lines.clear();
         int offset = 1;
-        if (auto line = parseLine(offset, 0.0, true))
+        if (auto line = parseLine(offset, 0.0, breaking))
             lines.push_back(std::move(line));
         trimmedUpTo = lines.size();
     } else {
         bool done = false;
         if (restartLine == 0) {
-            if (auto line = parseLine(running, std::max(getFirstLineWidth(1.0), kMinimumLineWidth), true)) {
+            if (auto line =
+                    parseLine(running, std::max(getFirstLineWidth(1.0), kMinimumLineWidth), breaking)) {
                 lines.push_back(std::move(line));
                 trimmedUpTo = lines.size();
                 done = takeOverBelow();
@@ -234,7 +243,7 @@ void FTParagraph::composeLines() {
         }
         if (!lines.empty() && !done) {
             const double width = std::max(getWrapWidth(), kMinimumLineWidth);
-            while (auto line = parseLine(running, width, false)) {
+            while (auto line = parseLine(running, width, breaking)) {
                 lines.push_back(std::move(line));
                 trimmedUpTo = lines.size();
                 if (takeOverBelow())
@@ -290,7 +299,7 @@ void FTParagraph::setComposeLinesHint(int offset) {
     }
 }
 
-std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /*first*/) {
+std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, LineBreaking& breaking) {
     if (parentControl && parentControl->isSingleViewMode()) {
         if (items.empty() || getLength() == 0)
             return nullptr;
@@ -301,13 +310,13 @@ std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /
         return nullptr;
     int startItem = -1;
     int startOffset = -1;
-    findRunItem(offset, startItem, startOffset);
+    findRunItemFrom(offset, breaking.fromItem, startItem, startOffset);
     if (startItem < 0)
         return nullptr;
-    populateTabs(startItem, startOffset);
+    populateTabs(startItem, startOffset, breaking.lastTab);
     int endItem = startItem;
     int endOffset = startOffset;
-    findEndPosition(startItem, startOffset, endItem, endOffset, width);
+    findEndPosition(startItem, startOffset, endItem, endOffset, width, breaking);
     trimEndPosition(startItem, startOffset, endItem, endOffset);
     // Instead of starting the next line past leading blanks (which would leave them on no line, or
     // show them twice), they hang at the end of this one; right-aligned lines keep them in front.
@@ -321,11 +330,12 @@ std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, bool /
     if (line->getLength() <= 0)
         return nullptr;
     offset += line->getLength();
+    breaking.fromItem = endItem;
     return line;
 }
 
-void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset,
-                                  double width) {
+void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, int& endOffset, double width,
+                                  const LineBreaking& breaking) {
     FTObject& start = *items[startItem];
     // Past a run's first line, measuring the rest of the run for every line would cost the square of
     // the run's length. Where the summed advances say that the line ends inside the run, its end is
@@ -381,9 +391,7 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
     // Behind the last tab or picture of the line, or behind a first run whose characters do not add
     // up, the runs to the paragraph's end may be as clearly narrower than what is left of the line:
     // what stands in front of them is measured into x.
-    int runsFrom = getItemCount();
-    while (runsFrom > startItem + 1 && isRun(*items[runsFrom - 1]))
-        --runsFrom;
+    const int runsFrom = std::max(breaking.runsFrom, startItem + 1);
     for (int i = startItem + 1; i < getItemCount(); ++i) {
         if (i == runsFrom && restClearlyNarrowerThan(items, i, 1, width - x)) {
             endItem = getItemCount() - 1;
@@ -426,7 +434,7 @@ void FTParagraph::hangFollowingBlanks(int& endItem, int& endOffset) const {
         ++p;
     if (p == t || p >= n)
         return; // nothing to hang, or only blanks follow: they form the next line
-    getIndexOffsetFromPosition(p, endItem, endOffset);
+    getIndexOffsetFromPositionFrom(p, endItem, endItem, endOffset);
 }
 
 void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, int& endOffset) const {
@@ -475,7 +483,7 @@ void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, 
     }
     if (end == t)
         return;
-    getIndexOffsetFromPosition(end, endItem, endOffset);
+    getIndexOffsetFromPositionFrom(end, startItem, endItem, endOffset);
 }
 
 std::unique_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startItem, int startOffset,
@@ -569,7 +577,7 @@ double marginWidthOf(FTParagraphDocumentServices* document) {
 double tabGap(const FTControlServices* control) {
     if (!control)
         return 0.0;
-    const FTFontDescription font{control->DefaultFont(), control->DefaultFontSize()};
+    const FTFontDescription font{control->DefaultFont(), static_cast<double>(control->DefaultFontSize())};
     return FTUtilities::getStringWidth(QStringLiteral(" "), font, 1.0, &control->getTextMeasurer());
 }
 
@@ -625,12 +633,9 @@ double FTParagraph::findTabStop(double x) {
     return marginWidthOf(paragraphDocument());
 }
 
-void FTParagraph::populateTabs(int startItem, int startOffset) {
+void FTParagraph::populateTabs(int startItem, int startOffset, int lastTab) {
     // Only tabs take anything from this walk: without one ahead, nothing need be measured, and
     // nothing behind the last one.
-    int lastTab = getItemCount() - 1;
-    while (lastTab >= startItem && !isTab(*items[lastTab]))
-        --lastTab;
     if (lastTab < startItem)
         return;
     // A tab parts the text before it from the text after it by a blank at least: a stop nearer than that is

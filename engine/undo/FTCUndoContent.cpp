@@ -208,7 +208,11 @@ void FTCUndoDelete::undo() {
     d.selectSegment(startPosition, endPosition);
     setAttributesAt(d, startPosition.paragraph, firstPa);
     setAttributesAt(d, endPosition.paragraph, lastPa);
-    d.markAllParagraphsDirty();
+    // What went back in is composed again; the paragraphs after it are only moved down.
+    for (int i = startPosition.paragraph; i <= endPosition.paragraph; ++i) {
+        if (FTParagraph* paragraph = d.getParagraph(i))
+            paragraph->makeDirty();
+    }
 }
 
 void FTCUndoDelete::redo() {

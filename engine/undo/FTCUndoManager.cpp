@@ -13,6 +13,7 @@
 #include "engine/undo/FTCUndoContent.h"
 #include "engine/undo/FTCUndoDrop.h"
 #include "engine/undo/FTCUndoPage.h"
+#include "engine/undo/FTCUndoReplacements.h"
 #include "engine/undo/FTCUndoTyping.h"
 
 #include <algorithm>
@@ -301,34 +302,53 @@ void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& pos
         if (const FTParagraph* paragraph = doc->getParagraph(at.paragraph))
             at.offset = std::min(at.offset, paragraph->getLength());
     }
-    QStringList pieces;
+    FTCUndoTyping* typing = asTyping(peek(0));
+    if (!typing || !typing->isUndoable() || !typing->takes(at, text) || endedAt(*typing)) {
+        startNewInsertion(at);
+        typing = asTyping(peek(0));
+    }
+    // One text is one step: its pieces go into the same record.
     qsizetype from = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text.at(i) == QChar(13)) {
-            if (i > from)
-                pieces << text.mid(from, i - from);
-            if (i < text.size())
-                pieces << kReturn;
-            from = i + 1;
-        }
-    }
-    for (const QString& piece : pieces) {
-        FTCUndoTyping* typing = asTyping(peek(0));
-        if (!typing || !typing->isUndoable() || typing->isClosed() || !typing->follows(at)) {
-            startNewInsertion(at);
-            typing = asTyping(peek(0));
-        }
-        typing->addKey(at, piece);
-        stamp(*typing);
-        if (piece == kReturn) {
-            at = FTInsertionOffset(doc, at.paragraph + 1, 0, true);
-        } else {
-            at.offset += static_cast<int>(piece.size());
+        if (i < text.size() && text.at(i) != QChar(13))
+            continue;
+        if (i > from) {
+            typing->addKey(at, text.mid(from, i - from));
+            at.offset += static_cast<int>(i - from);
             at.bias = false;
         }
+        if (i < text.size()) {
+            typing->addKey(at, kReturn);
+            at = FTInsertionOffset(doc, at.paragraph + 1, 0, true);
+        }
+        from = i + 1;
     }
+    stamp(*typing);
     // What is typed now replaces whatever was undone.
     redoStack.clear();
+}
+
+void FTCUndoManager::saveTypingOver(const QString& key, const FTInsertionOffset& position,
+                                    const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                    const QString& replacedXml) {
+    if (FTUtilities::prepareText(key).isEmpty())
+        return;
+    FTInsertionOffset at = position.clone();
+    if (doc) {
+        if (const FTParagraph* paragraph = doc->getParagraph(at.paragraph))
+            at.offset = std::min(at.offset, paragraph->getLength());
+    }
+    // A record of its own, made while the selection is still there, so that it takes the empty runs
+    // the deletion will change.
+    startNewInsertion(at);
+    FTCUndoTyping* typing = asTyping(peek(0));
+    typing->setReplacedSelection(
+        std::make_unique<FTCUndoDelete>(this, QStringLiteral("Delete"), start, end, replacedXml));
+    saveTyping(key, at);
+}
+
+void FTCUndoManager::endCurrentStep() {
+    endedState = getState();
 }
 
 // ---- deletion keys ----
@@ -394,6 +414,8 @@ void FTCUndoManager::saveDeletion(const std::shared_ptr<FTBase>& removed, const 
     Kind* current = nullptr;
     if (!newInsertionFlag && isEmptyTyping(peek(0)))
         current = dynamic_cast<Kind*>(peek(1));
+    if (current && endedAt(*current))
+        current = nullptr;
     if (!current) {
         auto record = std::make_unique<Kind>(this, caret.getOffset());
         if (before.isSet())
@@ -463,6 +485,10 @@ void FTCUndoManager::saveOriginalParagraph(const QString& name, int first, int l
 void FTCUndoManager::saveNewParagraph() {
     if (FTCUndoParagraph* record = findPending<FTCUndoParagraph>())
         record->setNewContent();
+}
+
+void FTCUndoManager::saveReplacements(const QString& name, std::vector<FTReplacedParagraph> changed) {
+    appendItem(std::make_unique<FTCUndoReplacements>(this, name, std::move(changed)));
 }
 
 void FTCUndoManager::saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,

@@ -17,6 +17,7 @@ class FTControlServices;
 class FTDocument;
 class FTInsertionPoint;
 class FTObject;
+struct FTReplacedParagraph;
 struct FTStyleRegistries;
 
 // The undo and redo stacks of one editing control. The control's commands record each edit
@@ -108,6 +109,8 @@ public:
     void saveOriginalParagraph(const QString& name);
     // The whole paragraphs first to last, whatever the selection.
     void saveOriginalParagraph(const QString& name, int first, int last);
+    // Replacements made paragraph by paragraph (Replace All), with the paragraphs they changed.
+    void saveReplacements(const QString& name, std::vector<FTReplacedParagraph> changed);
     // end unset: nothing was selected.
     void savePageBreak(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& replaced);
     void savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,
@@ -115,8 +118,18 @@ public:
                    const FTUtilities::ParagraphAttributes& firstPa,
                    const std::shared_ptr<FTObject>& emptyRun = nullptr);
     // Text about to be inserted at the position (where its first character will stand). A text
-    // of several characters is recorded whole; carriage returns in it become Returns.
+    // of several characters is recorded whole; carriage returns in it become Returns. A typing step
+    // ends at each paragraph break: a Return is a step of its own, as is the text typed after it.
     void saveTyping(const QString& key, const FTInsertionOffset& position);
+    // Text about to replace the selection start to end, whose engine XML is given: the deletion and
+    // the typing that follows it are one step, whose undo brings the selection back. position: where
+    // the text's first character will stand.
+    void saveTypingOver(const QString& key, const FTInsertionOffset& position, const FTInsertionOffset& start,
+                        const FTInsertionOffset& end, const QString& replacedXml);
+    // Ends the step on top: the next key, typed or deleting, starts a step of its own, now and
+    // whenever undo or redo bring the text back to this state. Saving does this, so that the saved
+    // text is a step of the history that undo can return to.
+    void endCurrentStep();
 
     // What a deletion key is about to delete, as the object its recorder keeps: a copy of the
     // item holding the character (cut to it), the picture in resize mode, a copy of an empty
@@ -159,6 +172,8 @@ private:
     void trimToLimit();
     // The record of that kind on top or right under the top, or none.
     template <class Kind> Kind* findPending() const;
+    // Whether the record was the step on top when endCurrentStep ended it.
+    bool endedAt(const UndoItemInterface& record) const { return endedState == record.getState(); }
     template <class Kind>
     void saveDeletion(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret);
     // Runs one replay with updates off; on failure drops the history and passes the failure on.
@@ -180,4 +195,7 @@ private:
     // The last state number given out, and the state below the oldest record of the undo stack.
     quint64 lastState = 0;
     quint64 baseState = 0;
+    // The state at which the latest endCurrentStep ended a step: the record that leaves it takes no
+    // more keys.
+    std::optional<quint64> endedState;
 };

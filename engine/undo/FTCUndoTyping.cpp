@@ -2,6 +2,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/undo/FTCUndoContent.h"
 
 #include <algorithm>
 
@@ -65,6 +66,9 @@ FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& p
 
 FTCUndoBase::Span FTCUndoTyping::spanBefore() const {
     const int first = contents.empty() ? 0 : contents.front().startOffset.paragraph;
+    if (replaced)
+        return {std::min(first, replaced->startPosition.paragraph),
+                std::max(first, replaced->endPosition.paragraph)};
     return {first, first};
 }
 
@@ -92,6 +96,8 @@ void FTCUndoTyping::finish() {
 }
 
 bool FTCUndoTyping::isUndoable() const {
+    if (replaced)
+        return true;
     if (contents.empty())
         return false;
     if (contents.size() == 1)
@@ -109,6 +115,24 @@ bool FTCUndoTyping::follows(const FTInsertionOffset& position) const {
     return next.paragraph == position.paragraph && next.offset == position.offset;
 }
 
+bool FTCUndoTyping::holdsKeys() const {
+    return std::any_of(contents.begin(), contents.end(),
+                       [](const FTCUndoContentItem& item) { return item.isReturn || item.hasEndPoint(); });
+}
+
+bool FTCUndoTyping::takes(const FTInsertionOffset& position, const QString& text) const {
+    if (closed || !follows(position))
+        return false;
+    if (std::any_of(contents.begin(), contents.end(),
+                    [](const FTCUndoContentItem& item) { return item.isReturn; }))
+        return false;
+    return !text.contains(QChar(13)) || !holdsKeys();
+}
+
+void FTCUndoTyping::setReplacedSelection(std::unique_ptr<FTCUndoDelete> deletion) {
+    replaced = std::move(deletion);
+}
+
 void FTCUndoTyping::addKey(const FTInsertionOffset& position, const QString& key) {
     if (key == kReturn) {
         completeLastItem();
@@ -122,8 +146,11 @@ void FTCUndoTyping::addKey(const FTInsertionOffset& position, const QString& key
 void FTCUndoTyping::undo() {
     completeLastItem();
     const int n = static_cast<int>(contents.size());
-    if (n == 0)
+    if (n == 0) {
+        if (replaced)
+            replaced->undo();
         return;
+    }
     FTDocument& d = document();
     int leading = 0;
     while (leading < n && contents[static_cast<size_t>(leading)].isReturn)
@@ -149,6 +176,9 @@ void FTCUndoTyping::undo() {
         d.combineParagraphs(paragraph);
     if (FTParagraph* p = d.getParagraph(paragraph))
         d.setInsertionPoint(p, contents.front().startOffset.offset, false);
+    // The selection the first key replaced comes back where the typing began, selected as it was.
+    if (replaced)
+        replaced->undo();
 }
 
 void FTCUndoTyping::redoItem(int index) {
@@ -161,6 +191,8 @@ void FTCUndoTyping::redoItem(int index) {
 }
 
 void FTCUndoTyping::redo() {
+    if (replaced)
+        replaced->redo();
     if (contents.empty())
         return;
     FTDocument& d = document();

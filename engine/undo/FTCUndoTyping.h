@@ -2,7 +2,10 @@
 
 #include "engine/undo/FTCUndoBase.h"
 
+#include <memory>
 #include <vector>
+
+class FTCUndoDelete;
 
 // One item of a typing record: a run of text typed at consecutive positions of one paragraph, or
 // one typed Return.
@@ -33,7 +36,8 @@ private:
 };
 
 // Typed text: runs of keys and Returns, undone as one step. Undo deletes by position; redo
-// re-inserts each run from the engine XML taken of it when it was undone.
+// re-inserts each run from the engine XML taken of it when it was undone. Typing that replaced a
+// selection holds the selection's deletion too: its undo brings the selection back, selected.
 class FTCUndoTyping : public FTCUndoBase {
 public:
     FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position);
@@ -48,13 +52,18 @@ public:
     void addKey(const FTInsertionOffset& position, const QString& key);
     // Whether a key at the position continues this record's text.
     bool follows(const FTInsertionOffset& position) const;
+    // Whether the text, typed at the position, goes on in this record. A step ends at each paragraph
+    // break: a record that holds a Return takes nothing more, and text with a Return starts a record
+    // of its own unless this one holds no key yet (the Return replaces the selection it deleted).
+    bool takes(const FTInsertionOffset& position, const QString& text) const;
+    // The deletion of the selection that the record's first key replaces, made before it is deleted.
+    void setReplacedSelection(std::unique_ptr<FTCUndoDelete> deletion);
     // A closed record takes no more keys (the document moved on under it through an undo).
     void close() { closed = true; }
     void reopen() { closed = false; }
     bool isClosed() const { return closed; }
     int getItemCount() const { return static_cast<int>(contents.size()); }
     const FTCUndoContentItem& getItem(int index) const { return contents[static_cast<size_t>(index)]; }
-
 
 protected:
     Span spanBefore() const override;
@@ -63,7 +72,9 @@ protected:
 private:
     void completeLastItem();
     void redoItem(int index);
+    bool holdsKeys() const;
 
     std::vector<FTCUndoContentItem> contents;
+    std::unique_ptr<FTCUndoDelete> replaced;
     bool closed = false;
 };

@@ -15,6 +15,10 @@
 
 #include <deque>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace app_test;
 
 namespace {
@@ -61,6 +65,13 @@ protected:
         return copy;
     }
 
+    // Sets the time `file` was last written to `seconds` ago.
+    static void age(const QString& file, qint64 seconds) {
+        const timespec then{time(nullptr) - seconds, 0};
+        const timespec times[2] = {then, then};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
     AnsweringPresenter answering;
 };
 
@@ -70,10 +81,12 @@ TEST_F(CrashRecovery, TheNextStartOffersTheUnsavedTextInWindowsThatNameTheirDocu
     docWindow* edited = app->OpenDocument(notes);
     type(edited, QStringLiteral("unsaved "));
     edited->saveBackup();
+    edited->waitForBackup();
     docWindow* untitled = app->NewDocument();
     const QString untitledName = untitled->windowTitle();
     type(untitled, QStringLiteral("never saved"));
     untitled->saveBackup();
+    untitled->waitForBackup();
     // Each copy carries the name of its document beside it, and the copy itself stays the plain text.
     EXPECT_EQ(bytesOf(edited->backupFile), QByteArray("unsaved saved text\n"));
     const BackupCopies::Origin note = BackupCopies::readNote(edited->backupFile);
@@ -134,6 +147,7 @@ TEST_F(CrashRecovery, NotNowKeepsTheTextForTheNextStart) {
     docWindow* window = app->NewDocument();
     type(window, QStringLiteral("draft"));
     window->saveBackup();
+    window->waitForBackup();
     const QString copy = window->backupFile;
     crash();
 
@@ -160,6 +174,7 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
     docWindow* window = app->NewDocument();
     type(window, QStringLiteral("first"));
     window->saveBackup();
+    window->waitForBackup();
     const QString copy = window->backupFile;
     crash();
 
@@ -169,6 +184,7 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
     EXPECT_EQ(recovered->backupFile, copy);
     type(recovered, QStringLiteral("second "));
     recovered->saveBackup();
+    recovered->waitForBackup();
     EXPECT_EQ(recovered->backupFile, copy);
     EXPECT_EQ(bytesOf(copy), QByteArray("second first"));
     EXPECT_EQ(BackupCopies::readNote(copy).name, QStringLiteral("Untitled 2"));
@@ -188,7 +204,7 @@ TEST_F(CrashRecovery, RecoveredTextSurvivesASecondCrash) {
         return QString();
     };
     again->FileSave();
-    EXPECT_EQ(proposed, QStringLiteral("Untitled 2.md"));
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Untitled 2.md"));
 }
 
 // The file may change while the program is down (a colleague's sync, a checkout): the recovered text
@@ -201,6 +217,7 @@ TEST_F(CrashRecovery, SavingRecoveredTextAsksFirstWhenTheFileChangedSinceTheCras
         docWindow* window = app->OpenDocument(file);
         type(window, QStringLiteral("unsaved "));
         window->saveBackup();
+        window->waitForBackup();
     }
     crash();
     {
@@ -333,10 +350,154 @@ TEST_F(CrashRecovery, CopiesAndTheirFoldersAreTheAuthorsAlone) {
     docWindow* window = app->getFrontmostWindow();
     type(window, QStringLiteral("private"));
     window->saveBackup();
+    window->waitForBackup();
     EXPECT_EQ(modeOf(support), 0700);
     EXPECT_EQ(modeOf(backupsFolder()), 0700);
     EXPECT_EQ(modeOf(window->backupFile), 0600);
     EXPECT_EQ(modeOf(BackupCopies::noteFile(window->backupFile)), 0600);
+}
+
+// Two crashes left two copies of one document: only the newer text may go into the document's file. The
+// older opens without a file, under a title that tells the two apart, and Save asks where to put it.
+TEST_F(CrashRecovery, OfTwoCopiesOfOneDocumentOnlyTheNewestSavesIntoItsFile) {
+    const QString document = makeDocument(QStringLiteral("a.md"), "saved\n");
+    // Either name may come first in the folder: the time each copy was written decides.
+    const std::pair<const char*, const char*> namings[] = {{"aaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbb"},
+                                                           {"bbbbbbbbbbbbbbbbbbbb", "aaaaaaaaaaaaaaaaaaaa"}};
+    for (const auto& [olderName, newerName] : namings) {
+        SCOPED_TRACE(olderName);
+        const BackupCopies::Origin origin{document, QStringLiteral("a.md"), std::nullopt};
+        age(leaveCopy(QString::fromLatin1(olderName), "older text\n", origin), 7200);
+        age(leaveCopy(QString::fromLatin1(newerName), "newer text\n", origin), 3600);
+
+        answering.shown.clear();
+        startApp();
+        ASSERT_EQ(answering.shown.size(), 1);
+        EXPECT_TRUE(answering.shown.first().explanation.startsWith(QStringLiteral("a.md\na.md (older copy)\n")))
+            << answering.shown.first().explanation.toStdString();
+        docWindow* newer = windowTitled(QStringLiteral("a.md (recovered)"));
+        docWindow* older = windowTitled(QStringLiteral("a.md (recovered, older copy)"));
+        ASSERT_NE(newer, nullptr);
+        EXPECT_EQ(app->getFrontmostWindow(), newer);
+        ASSERT_NE(older, nullptr);
+        EXPECT_EQ(textOf(newer), QStringLiteral("newer text\n"));
+        EXPECT_EQ(newer->theFile, document);
+        EXPECT_EQ(textOf(older), QStringLiteral("older text\n"));
+        EXPECT_TRUE(older->theFile.isEmpty());
+
+        // Save in the older window goes through Save As, proposing a name of its own.
+        QStringList proposed;
+        app->services.chooseFileToSave = [&](QWidget*, const QString& name) {
+            proposed << name;
+            return QString();
+        };
+        older->FileSave();
+        EXPECT_EQ(proposed, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("a (older copy).md"))});
+        EXPECT_EQ(bytesOf(document), QByteArray("saved\n"));
+        ASSERT_TRUE(newer->FileSave());
+        EXPECT_EQ(bytesOf(document), QByteArray("newer text\n"));
+        EXPECT_TRUE(proposed.size() == 1);
+
+        // Ready for the other naming: no copies, and the document as it was.
+        crash();
+        QDir(backupsFolder()).removeRecursively();
+        QFile::remove(document);
+        makeDocument(QStringLiteral("a.md"), "saved\n");
+    }
+
+    // Three copies: the two older ones are numbered from the newer to the older.
+    const BackupCopies::Origin origin{document, QStringLiteral("a.md"), std::nullopt};
+    const char* names[] = {"cccccccccccccccccccc", "dddddddddddddddddddd", "eeeeeeeeeeeeeeeeeeee"};
+    for (int i = 0; i < 3; ++i)
+        age(leaveCopy(QString::fromLatin1(names[i]), "text " + QByteArray::number(i), origin), 3600 * (i + 1));
+    startApp();
+    ASSERT_NE(windowTitled(QStringLiteral("a.md (recovered)")), nullptr);
+    EXPECT_EQ(textOf(windowTitled(QStringLiteral("a.md (recovered)"))), QStringLiteral("text 0"));
+    ASSERT_NE(windowTitled(QStringLiteral("a.md (recovered, older copy 1)")), nullptr);
+    EXPECT_EQ(textOf(windowTitled(QStringLiteral("a.md (recovered, older copy 1)"))), QStringLiteral("text 1"));
+    ASSERT_NE(windowTitled(QStringLiteral("a.md (recovered, older copy 2)")), nullptr);
+    EXPECT_EQ(textOf(windowTitled(QStringLiteral("a.md (recovered, older copy 2)"))), QStringLiteral("text 2"));
+}
+
+// Saves that were cut off (a crash, a kill) leave temporary files in the backups folder and beside the
+// preferences file. The next start removes them, and only them: never a file of a copy that another running
+// program holds, nor one that a live save is still writing.
+TEST_F(CrashRecovery, TheNextStartRemovesWhatCutOffSavesLeftAndNothingElse) {
+    const BackupCopies::Origin untitled{QString(), QStringLiteral("Untitled 3"), std::nullopt};
+    const QString copy = leaveCopy(QStringLiteral("aaaaaaaaaaaaaaaaaaaa"), "unsaved", untitled);
+    const QString held = leaveCopy(QStringLiteral("bbbbbbbbbbbbbbbbbbbb"), "another program's", untitled);
+    QLockFile heldLock(held + QStringLiteral(".lock"));
+    heldLock.setStaleLockTime(0);
+    ASSERT_TRUE(heldLock.tryLock(0));
+    writePrefsFile("<?xml version=\"1.0\"?><prefs/>");
+    const QString prefsTemporary = prefsPath() + QStringLiteral(".Ab12Cd");
+    struct Planted {
+        QString file;
+        qint64 age;
+        bool removed;
+    };
+    const QString lone = BackupCopies::copyFile(backupsFolder(), QStringLiteral("cccccccccccccccccccc"));
+    const Planted planted[] = {
+        {copy + QStringLiteral(".Xy12Ab"), 3600, true},
+        {BackupCopies::noteFile(copy) + QStringLiteral(".Qw34Er"), 3600, true},
+        {lone + QStringLiteral(".Zz99Yy"), 3600, true},
+        {held + QStringLiteral(".Hh11Hh"), 3600, false},
+        {copy + QStringLiteral(".Fresh1"), 0, false},
+        {copy + QStringLiteral(".bak"), 3600, false},
+        {QDir(backupsFolder()).filePath(QStringLiteral("notes.txt.Ab12Cd")), 3600, false},
+        {prefsTemporary, 3600, true},
+        {prefsPath() + QStringLiteral(".Fresh2"), 0, false},
+        {prefsPath() + QStringLiteral(".orig"), 3600, false},
+        {QDir(configHome).filePath(QStringLiteral("otherprogram.xml.Ab12Cd")), 3600, false},
+    };
+    for (const Planted& file : planted) {
+        QFile out(file.file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << file.file.toStdString();
+        out.write("left");
+        out.close();
+        age(file.file, file.age);
+    }
+
+    startApp();
+    for (const Planted& file : planted)
+        EXPECT_EQ(QFileInfo::exists(file.file), !file.removed) << file.file.toStdString();
+    EXPECT_NE(windowTitled(QStringLiteral("Untitled 3 (recovered)")), nullptr);
+    EXPECT_EQ(bytesOf(held), QByteArray("another program's"));
+}
+
+// The copy holds the text with the program's own line ends; the file it is saved into keeps its own.
+TEST_F(CrashRecovery, RecoveredTextIsSavedInTheFormatOfItsFile) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray saved;
+    } cases[] = {
+        {"crlf.md", "saved\r\ntext\r\n", "unsaved saved\r\ntext\r\n"},
+        {"marked.md", "\xef\xbb\xbfsaved\r\ntext\r\n", "\xef\xbb\xbfunsaved saved\r\ntext\r\n"},
+        {"lf.md", "saved\ntext\n", "unsaved saved\ntext\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeDocument(QString::fromLatin1(c.name), c.bytes);
+        startApp();
+        docWindow* window = app->OpenDocument(file);
+        type(window, QStringLiteral("unsaved "));
+        window->saveBackup();
+        window->waitForBackup();
+        EXPECT_EQ(bytesOf(window->backupFile), QByteArray("unsaved saved\ntext\n"));
+        crash();
+
+        startApp();
+        docWindow* recovered = windowTitled(QString::fromLatin1(c.name) + QStringLiteral(" (recovered)"));
+        ASSERT_NE(recovered, nullptr);
+        ASSERT_EQ(recovered->theFile, file);
+        answering.shown.clear();
+        EXPECT_TRUE(recovered->FileSave());
+        EXPECT_TRUE(answering.shown.isEmpty());
+        EXPECT_EQ(bytesOf(file), c.saved);
+        app.reset();
+        flushDeletions();
+    }
 }
 
 } // namespace

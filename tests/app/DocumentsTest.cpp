@@ -3,8 +3,13 @@
 #include "app/AppPrefs.h"
 #include "app/vorlLibrary.h"
 
+#include "editor/ftcMarkdown.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 
 #include <functional>
 
@@ -319,3 +324,41 @@ TEST_F(Documents, SavingAsAddsTheNewFileToTheRecentList) {
 }
 
 } // namespace
+
+namespace {
+
+// Clipboard data that counts the questions asked of it.
+class CountingData : public QMimeData {
+public:
+    bool hasFormat(const QString& mimeType) const override {
+        ++asked;
+        return QMimeData::hasFormat(mimeType);
+    }
+    QStringList formats() const override {
+        ++asked;
+        return QMimeData::formats();
+    }
+    mutable int asked = 0;
+};
+
+} // namespace
+
+// The Edit menu is enabled after every key in every window: the editors share the application's answer to
+// whether the clipboard holds something to paste, asked of the clipboard once until it changes.
+TEST_F(Documents, TheWindowsShareOneAnswerAboutTheClipboard) {
+    makeApp();
+    docWindow* first = app->NewDocument();
+    docWindow* second = app->NewDocument();
+    auto* data = new CountingData;
+    data->setText(QStringLiteral("pasted"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    const int before = data->asked;
+    EXPECT_TRUE(first->ftcArea->isPasteActionAvailable());
+    const int asked = data->asked;
+    EXPECT_GT(asked, before);
+    EXPECT_TRUE(second->ftcArea->isPasteActionAvailable());
+    EXPECT_TRUE(first->ftcArea->isPasteActionAvailable());
+    EXPECT_EQ(data->asked, asked);
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(second->ftcArea->isPasteActionAvailable());
+}

@@ -2,6 +2,7 @@
 
 #include "app/MenuBar1.h"
 #include "editor/windowRefClass.h"
+#include "platform/AccessKeys.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -49,20 +50,20 @@ QStringList describe(QMenuBar* bar) {
 
 const QStringList expectedBar = {
     "MENU FileMenu \"&File\"",
-    "  FileNew \"New\" Ctrl+N",
-    "  FileOpen \"Open...\" Ctrl+O",
-    "  menu FileOpenRecent \"Open Recent...\"",
+    "  FileNew \"&New\" Ctrl+N",
+    "  FileOpen \"&Open...\" Ctrl+O",
+    "  menu FileOpenRecent \"Open &Recent...\"",
     "    RecentFileItem \"Untitled\" #0",
     "  - UntitledSeparator4",
-    "  FileSave \"Save\" Ctrl+S",
-    "  FileSaveAs \"Save As...\" Ctrl+Shift+S",
+    "  FileSave \"&Save\" Ctrl+S",
+    "  FileSaveAs \"Save &As...\" Ctrl+Shift+S",
     "  - UntitledSeparator5",
     "  FileClose \"&Close\" Ctrl+W",
     "  FileQuit \"&Quit\" Ctrl+Q",
-    "  FilePreferences \"Preferences...\"",
+    "  FilePreferences \"&Preferences...\"",
     "MENU EditMenu \"&Edit\"",
     "  EditUndo \"&Undo\" Ctrl+Z",
-    "  EditRedo \"Redo\" Ctrl+Shift+Z",
+    "  EditRedo \"&Redo\" Ctrl+Shift+Z",
     "  - UntitledMenu1",
     "  EditCut \"Cu&t\" Ctrl+X",
     "  EditCopy \"&Copy\" Ctrl+C",
@@ -71,50 +72,50 @@ const QStringList expectedBar = {
     "  - UntitledMenu0",
     "  EditSelectAll \"Select &All\" Ctrl+A",
     "  - UntitledSeparator6",
-    "  EditFind \"Find...\" Ctrl+F",
+    "  EditFind \"&Find...\" Ctrl+F",
     "MENU FormatMenu \"F&ormat\"",
-    "  FormatItalic \"Italic\" Ctrl+I manual",
-    "  FormatBold \"Bold\" Ctrl+B manual",
-    "  FormatCodeinline \"Code (inline)\" Ctrl+` manual",
-    "  FormatComment \"Comment\"",
+    "  FormatItalic \"&Italic\" Ctrl+I manual",
+    "  FormatBold \"&Bold\" Ctrl+B manual",
+    "  FormatCodeinline \"&Code (inline)\" Ctrl+` manual",
+    "  FormatComment \"Co&mment\"",
     "  - UntitledSeparator13",
-    "  FormatBullet \"List (Bullet)\" Ctrl+L",
-    "  FormatNumberedBullet \"List (Numbered)\" Ctrl+Shift+L",
+    "  FormatBullet \"&List (Bullet)\" Ctrl+L",
+    "  FormatNumberedBullet \"List (&Numbered)\" Ctrl+Shift+L",
     "  - UntitledSeparator14",
-    "  FormatDecreaseSubhead \"Decrease Subhead\" Ctrl+-",
-    "  FormatIncreaseSubhead \"Increase Subhead\" Ctrl+=",
+    "  FormatDecreaseSubhead \"&Decrease Subhead\" Ctrl+-",
+    "  FormatIncreaseSubhead \"Increase &Subhead\" Ctrl+=",
     "  - UntitledSeparator",
-    "  FormatDecreaseIndent \"Decrease Indent\" Ctrl+[",
-    "  FormatIncreaseIndent \"Increase Indent\" Ctrl+]",
+    "  FormatDecreaseIndent \"Decrease Inden&t\" Ctrl+[",
+    "  FormatIncreaseIndent \"Inc&rease Indent\" Ctrl+]",
     "  - UntitledSeparator0",
-    "  FormatDecreaseQuoteLevel \"Decrease Quote Level\" Ctrl+;",
-    "  FormatIncreaseQuoteLevel \"Increase Quote Level\" Ctrl+'",
+    "  FormatDecreaseQuoteLevel \"Decrease &Quote Level\" Ctrl+;",
+    "  FormatIncreaseQuoteLevel \"Increase Q&uote Level\" Ctrl+'",
     "MENU InsertMenu \"&Insert\"",
-    "  menu InsertTemplates \"Templates\"",
-    "    TemplatesItem \"Feature Head\" #0",
-    "    TemplatesItem \"Column Head\" #1",
+    "  menu InsertTemplates \"&Templates\"",
+    "    TemplatesItem \"&Feature Head\" #0",
+    "    TemplatesItem \"&Column Head\" #1",
     "    - UntitledSeparator9",
-    "    TemplatesItem \"At a Glance Block\" #2",
+    "    TemplatesItem \"&At a Glance Block\" #2",
     "    - UntitledSeparator10",
-    "    TemplatesItem \"Sidebar\" #4",
-    "    TemplatesItem \"Code Listing\" #5",
+    "    TemplatesItem \"&Sidebar\" #4",
+    "    TemplatesItem \"Code &Listing\" #5",
     "    - UntitledSeparator11",
-    "    TemplatesItem \"Sample File\" #6",
+    "    TemplatesItem \"Sa&mple File\" #6",
     "  - UntitledSeparator2",
-    "  InsertFigureGraphic \"Figure Graphic\" Ctrl+G",
-    "  InsertInlineGraphic \"Inline Graphic\" Ctrl+Shift+G",
+    "  InsertFigureGraphic \"&Figure Graphic\" Ctrl+G",
+    "  InsertInlineGraphic \"&Inline Graphic\" Ctrl+Shift+G",
     "  - UntitledSeparator12",
-    "  InsertTable \"Table...\" Ctrl+T",
-    "  InsertConvertTabbedTable \"Convert Tabbed Table to Spaces\" manual",
+    "  InsertTable \"T&able...\" Ctrl+T",
+    "  InsertConvertTabbedTable \"&Convert Tabbed Table to Spaces\" manual",
     "MENU WindowMenu \"&Window\"",
     "  WindowMenuItem \"Untitled\" #0",
     "MENU HelpMenu \"&Help\"",
-    "  AboutKVXMarkdown \"About Quorvel Vezuvi...\"",
-    "  HelpMarkdownQuickLook \"Markdown Quick Reference\"",
-    "  HelpKVXStyleGuide \"Quorvel Style Guide\"",
-    "  HelpCheckforUpdates \"Check for Updates...\"",
+    "  AboutKVXMarkdown \"&About Quorvel Vezuvi...\"",
+    "  HelpMarkdownQuickLook \"Markdown &Quick Reference\"",
+    "  HelpKVXStyleGuide \"Quorvel &Style Guide\"",
+    "  HelpCheckforUpdates \"&Check for Updates...\"",
     "  - UntitledSeparator3",
-    "  HelpMarkdownWebsite \"Markdown Website\"",
+    "  HelpMarkdownWebsite \"Markdown &Website\"",
 };
 
 class MenuBar : public AppTest {};
@@ -153,6 +154,58 @@ TEST_F(MenuBar, EveryMenuHasAnAccessKeyOfItsOwn) {
     EXPECT_EQ(keys.size(), bar->actions().size());
 }
 
+// Alt and a menu's letter, then an item's letter, reaches every item, as in the desktop's other programs: each
+// visible item of every menu and submenu, those named after documents included, has an access key that no
+// other item of its menu has, once the menu shows.
+TEST_F(MenuBar, EveryItemOfEveryMenuHasAnAccessKeyOfItsOwn) {
+    const QStringList names = {"notes.md", "notes2.md", "Q&A.md", "Untitled.md", "1984.md", "Über.md"};
+    QStringList files;
+    for (const QString& name : names)
+        files << makeDocument(name);
+    startApp(files);
+    app->NewDocument();
+    docWindow* front = app->getFrontmostWindow();
+    ASSERT_NE(front, nullptr);
+
+    int itemsSeen = 0;
+    std::function<void(QMenu*)> check = [&](QMenu* menu) {
+        menu->popup(QPoint(0, 0));
+        QHash<QChar, QString> owners;
+        for (QAction* item : menu->actions()) {
+            if (!item->isVisible() || item->isSeparator())
+                continue;
+            ++itemsSeen;
+            const QChar key = AccessKeys::of(item->text());
+            EXPECT_FALSE(key.isNull()) << menu->objectName().toStdString() << ": " << item->text().toStdString();
+            if (key.isNull())
+                continue;
+            EXPECT_FALSE(owners.contains(key))
+                << menu->objectName().toStdString() << ": " << item->text().toStdString() << " and "
+                << owners.value(key).toStdString();
+            owners.insert(key, item->text());
+        }
+        const QList<QAction*> items = menu->actions();
+        menu->hide();
+        for (QAction* item : items) {
+            if (item->menu() && item->isVisible())
+                check(item->menu());
+        }
+    };
+    for (QAction* head : front->menuBar()->actions())
+        check(head->menu());
+    // The walk saw every item: File 8, Edit 8, Format 12, Insert 5, Templates 6, Help 5, seven windows and
+    // six recent files.
+    EXPECT_EQ(itemsSeen, 57);
+    const QList<QAction*> windowItems = front->menuBar()->findChild<QMenu*>(QStringLiteral("WindowMenu"))->actions();
+    QStringList shown;
+    for (const QAction* item : windowItems) {
+        if (item->isVisible())
+            shown << item->text();
+    }
+    // The names show as they are, an ampersand included, with one letter underlined.
+    EXPECT_TRUE(shown.contains(QStringLiteral("&Q&&A.md"))) << shown.join(u'|').toStdString();
+}
+
 TEST_F(MenuBar, EveryDocumentWindowHasTheWholeBarWithItsWindowItem) {
     makeApp();
     docWindow* first = app->NewDocument();
@@ -181,7 +234,7 @@ TEST_F(MenuBar, WindowsShareOneSetOfItemsFoundByNameInAnyCase) {
             window->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions();
         EXPECT_TRUE(inFileMenu.contains(save));
     }
-    EXPECT_EQ(app->menus().item(QStringLiteral("templatesitem"), 4)->text(), QStringLiteral("Sidebar"));
+    EXPECT_EQ(app->menus().item(QStringLiteral("templatesitem"), 4)->text(), QStringLiteral("&Sidebar"));
     EXPECT_EQ(app->menus().item(QStringLiteral("TemplatesItem"), 3), nullptr);
     EXPECT_EQ(app->menus().item(QStringLiteral("NoSuchItem")), nullptr);
     EXPECT_EQ(app->menus().menuNames(),

@@ -136,7 +136,7 @@ TEST_F(Startup, NoBlankDocumentWhenThePreferenceSaysNoThenTheOpenDialog) {
 }
 
 TEST_F(Startup, FilesFromTheCommandLineOpenInsteadOfABlankDocument) {
-    const QString first = makeDocument(QStringLiteral("one.md"), "one\r\ntwo\n");
+    const QString first = makeDocument(QStringLiteral("one.md"), "one\r\ntwo\r\n");
     const QString second = makeDocument(QStringLiteral("two.md"));
     startApp({first, second, QDir(documentsFolder()).filePath(QStringLiteral("missing.md"))});
     const QList<docWindow*> windows = app->documentWindows();

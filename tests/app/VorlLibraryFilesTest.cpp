@@ -74,16 +74,35 @@ TEST_F(FileUtilities, TextThatIsNotUtf8SurvivesOpeningAndSaving) {
 }
 
 TEST_F(FileUtilities, StrayBytesInAUtf8FileAreReadAloneAndSaid) {
+    // Each file is read, then written back in the format it was read in: every UTF-8 letter comes back as it
+    // was, and each stray byte as the UTF-8 of its Windows Latin 1 character.
     const struct {
         const char* name;
         QByteArray bytes;
         QString text;
         qsizetype bytesNotUtf8;
-        bool wholeFile;
+        QByteArray saved;
     } cases[] = {
-        {"UTF-8 throughout", "caf\xc3\xa9 \xe2\x82\xac", QStringLiteral("caf\u00e9 \u20ac"), 0, false},
+        {"UTF-8 throughout", "caf\xc3\xa9 \xe2\x82\xac", QStringLiteral("caf\u00e9 \u20ac"), 0,
+         "caf\xc3\xa9 \xe2\x82\xac"},
         {"one stray byte", "caf\xc3\xa9 and one stray \xe9 byte",
-         QStringLiteral("caf\u00e9 and one stray \u00e9 byte"), 1, false},
+         QStringLiteral("caf\u00e9 and one stray \u00e9 byte"), 1, "caf\xc3\xa9 and one stray \xc3\xa9 byte"},
+        // Curly quotes from an older file outnumber the article's own accented letters.
+        {"an accent and two curly quotes", "Caf\xc3\xa9 society, \x93quoted\x94 text\n",
+         QStringLiteral("Caf\u00e9 society, \u201cquoted\u201d text\n"), 2,
+         "Caf\xc3\xa9 society, \xe2\x80\x9cquoted\xe2\x80\x9d text\n"},
+        {"an accent and two stray letters", "\xc3\xa9t\xe9 \xe0 la",
+         QStringLiteral("\u00e9t\u00e9 \u00e0 la"), 2, "\xc3\xa9t\xc3\xa9 \xc3\xa0 la"},
+        {"three letters and four curly quotes",
+         "\x93\xc3\xbc"
+         "ber\x94 \x91na\xc3\xafve\x92 \xc3\xa9t\xc3\xa9",
+         QStringLiteral("\u201c\u00fc"
+                        "ber\u201d \u2018na\u00efve\u2019 \u00e9t\u00e9"),
+         4,
+         "\xe2\x80\x9c\xc3\xbc"
+         "ber\xe2\x80\x9d \xe2\x80\x98na\xc3\xafve\xe2\x80\x99 \xc3\xa9t\xc3\xa9"},
+        {"an emoji and two stray bytes", "\xf0\x9f\x98\x80 \x96 caf\xe9",
+         QStringLiteral("\U0001F600 \u2013 caf\u00e9"), 2, "\xf0\x9f\x98\x80 \xe2\x80\x93 caf\xc3\xa9"},
         // A sequence cut short, a lone continuation byte, an overlong form and a surrogate are no UTF-8:
         // each of their bytes is read alone, the letters around them as UTF-8.
         {"broken sequences among letters",
@@ -91,22 +110,100 @@ TEST_F(FileUtilities, StrayBytesInAUtf8FileAreReadAloneAndSaid) {
          "\xf0\x9f\x98\x80",
          QStringLiteral("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9 \u00e2\u201a| \u20ac \u00c0\u00af "
                         "\u00ed\u00a0\u20ac \U0001F600"),
-         8, false},
+         8,
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \xc3\xa2\xe2\x80\x9a| \xe2\x82\xac "
+         "\xc3\x80\xc2\xaf \xc3\xad\xc2\xa0\xe2\x82\xac \xf0\x9f\x98\x80"},
         {"a UTF-8 mark says UTF-8 whatever follows", "\xef\xbb\xbfna\xefve \xe9t\xe9",
-         QStringLiteral("na\u00efve \u00e9t\u00e9"), 3, false},
-        // A single-byte file reads as it always did, chance UTF-8 pairs ("\xc9\x94" would be U+0254)
-        // included.
-        {"Windows Latin 1 throughout", "\xc9T\xc9\x94 caf\xe9 na\xefve",
-         QStringLiteral("\u00c9T\u00c9\u201d caf\u00e9 na\u00efve"), 3, true},
+         QStringLiteral("na\u00efve \u00e9t\u00e9"), 3, "\xef\xbb\xbfna\xc3\xafve \xc3\xa9t\xc3\xa9"},
+        // A file in Windows Latin 1 without a well-formed sequence reads as it would read whole in it.
+        {"Windows Latin 1 throughout", "\xc9t\xe9 caf\xe9 na\xefve \x93\x85\x94",
+         QStringLiteral("\u00c9t\u00e9 caf\u00e9 na\u00efve \u201c\u2026\u201d"), 7,
+         "\xc3\x89t\xc3\xa9 caf\xc3\xa9 na\xc3\xafve \xe2\x80\x9c\xe2\x80\xa6\xe2\x80\x9d"},
+        // Its chance pairs are UTF-8 ("\xc9\x94" is U+0254), as they would be in any article.
+        {"a chance pair in Windows Latin 1", "\xc9T\xc9\x94 caf\xe9",
+         QStringLiteral("\u00c9T\u0254 caf\u00e9"), 2, "\xc3\x89T\xc9\x94 caf\xc3\xa9"},
+        {"Windows line ends", "caf\xc3\xa9\r\n\x93quoted\x94\r\n",
+         QStringLiteral("caf\u00e9\n\u201cquoted\u201d\n"), 2,
+         "caf\xc3\xa9\r\n\xe2\x80\x9cquoted\xe2\x80\x9d\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         putBytes(path("file.md"), c.bytes);
         vorlLibrary::TextDecoding decoding;
         decoding.bytesNotUtf8 = -1;
-        EXPECT_EQ(vorlLibrary::readText(path("file.md"), nullptr, nullptr, &decoding), c.text);
+        const QString text = vorlLibrary::readText(path("file.md"), nullptr, nullptr, &decoding);
+        EXPECT_EQ(text, c.text);
         EXPECT_EQ(decoding.bytesNotUtf8, c.bytesNotUtf8);
-        EXPECT_EQ(decoding.wholeFileAsWindowsLatin1, c.wholeFile);
+        ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text, decoding.format));
+        EXPECT_EQ(bytesOf(path("saved.md")), c.saved);
+    }
+}
+
+TEST_F(FileUtilities, ReadTextTellsTheFormatThatWritesTheFileBack) {
+    using vorlLibrary::LineEnding;
+    const auto utf16 = [](const char16_t* text, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe");
+        for (const char16_t* c = text; *c; ++c) {
+            const char high = char(*c >> 8);
+            const char low = char(*c & 0xff);
+            bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                               : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return bytes;
+    };
+    QByteArray utf32("\xff\xfe\0\0", 4);
+    for (const char c : QByteArray("a\r\nb\r\n"))
+        utf32 += QByteArray(1, c) + QByteArray(3, '\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        LineEnding ending;
+        bool mark;
+        qsizetype otherLineEnds;
+        QString otherUnicode;
+        QByteArray saved; // what writing the text in that format gives
+    } cases[] = {
+        {"LF", "a\nb\n", LineEnding::LF, false, 0, {}, "a\nb\n"},
+        {"CR LF", "a\r\n\r\nb", LineEnding::CRLF, false, 0, {}, "a\r\n\r\nb"},
+        {"CR", "a\rb\r", LineEnding::CR, false, 0, {}, "a\rb\r"},
+        {"no line end", "a", vorlLibrary::platformLineEnd, false, 0, {}, "a"},
+        {"UTF-8 mark and CR LF",
+         "\xef\xbb\xbf# T\xc3\xadtulo\r\ntext\r\n",
+         LineEnding::CRLF,
+         true,
+         0,
+         {},
+         "\xef\xbb\xbf# T\xc3\xadtulo\r\ntext\r\n"},
+        {"a UTF-8 mark alone", "\xef\xbb\xbf", vorlLibrary::platformLineEnd, true, 0, {}, "\xef\xbb\xbf"},
+        // Lines that end in more than one way end as most of them do, the first kind on a tie.
+        {"mostly CR LF", "a\r\nb\nc\r\nd\r\n", LineEnding::CRLF, false, 1, {}, "a\r\nb\r\nc\r\nd\r\n"},
+        {"mostly LF", "a\r\nb\nc\rd\ne\n", LineEnding::LF, false, 2, {}, "a\nb\nc\nd\ne\n"},
+        {"a tie", "a\nb\r\nc", LineEnding::LF, false, 1, {}, "a\nb\nc"},
+        {"a tie the other way", "a\r\nb\nc", LineEnding::CRLF, false, 1, {}, "a\r\nb\r\nc"},
+        // A UTF-16 or UTF-32 file is written back in UTF-8, marked as Unicode still.
+        {"UTF-16 little-endian", utf16(u"\u00e9t\u00e9\r\nx\r\n", false), LineEnding::CRLF, true, 0,
+         QStringLiteral("UTF-16"), "\xef\xbb\xbf\xc3\xa9t\xc3\xa9\r\nx\r\n"},
+        {"UTF-16 big-endian", utf16(u"a\nb", true), LineEnding::LF, true, 0, QStringLiteral("UTF-16"),
+         "\xef\xbb\xbf"
+         "a\nb"},
+        {"UTF-32", utf32, LineEnding::CRLF, true, 0, QStringLiteral("UTF-32"),
+         "\xef\xbb\xbf"
+         "a\r\nb\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putBytes(path("file.md"), c.bytes);
+        vorlLibrary::TextDecoding decoding;
+        const QString text = vorlLibrary::readText(path("file.md"), nullptr, nullptr, &decoding);
+        EXPECT_FALSE(text.contains(u'\r'));
+        EXPECT_FALSE(text.contains(QChar(0xfeff)));
+        EXPECT_EQ(decoding.format.lineEnding, c.ending);
+        EXPECT_EQ(decoding.format.utf8Mark, c.mark);
+        EXPECT_EQ(decoding.otherLineEnds, c.otherLineEnds);
+        EXPECT_EQ(decoding.otherUnicode, c.otherUnicode);
+        EXPECT_EQ(decoding.bytesNotUtf8, 0);
+        ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text, decoding.format));
+        EXPECT_EQ(bytesOf(path("saved.md")), c.saved);
     }
 }
 

@@ -79,16 +79,19 @@ protected:
         owner.clearLog();
     }
 
-    // Typed text as the keys insert it: a selection's deletion recorded first, the text recorded,
+    // Typed text as the keys insert it: recorded (in place of the selection, as one step with its deletion),
     // inserted in the typing style, which then goes.
     void type(const QString& text) {
-        FTInsertionOffset position = doc().getInsertionOffset();
         if (doc().isSelected()) {
+            FTInsertionOffset position(&doc());
             FTInsertionOffset end(&doc());
-            const QString xml = doc().getSelectedXML(position, end);
-            undo().saveDelete(QStringLiteral("Delete"), xml, position, end);
+            doc().getSelectionRange(position, end);
+            FTInsertionOffset start(&doc());
+            const QString xml = doc().getSelectedXML(start, end);
+            undo().saveTypingOver(text, position, start, end, xml);
+        } else {
+            undo().saveTyping(text, doc().getInsertionOffset());
         }
-        undo().saveTyping(text, position);
         doc().isTyping = true;
         doc().insertString(text, control->getCurrentStyleBinding().get());
         doc().isTyping = false;

@@ -79,6 +79,86 @@ TEST_F(CaretMoves, ShiftExtendsTheSelectionByTheSameSteps) {
     EXPECT_EQ(caret(), (P{0, 7}));
 }
 
+// Every Shift move moves the caret's end of the selection and keeps its anchor where the selection
+// began, whichever way the selection was made: from line 11 column 3, Shift+Down and then Shift+Home
+// select "1 abc" and the paragraph end, not "L011 abc" and the next line's start.
+TEST_F(CaretMoves, ShiftMovesKeepTheSelectionsAnchor) {
+    QStringList lines;
+    for (int i = 0; i <= 20; ++i)
+        lines << QStringLiteral("L%1 abc").arg(i, 3, 10, QLatin1Char('0'));
+    setText(lines.join(QChar(13)));
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        int first; // Key_Down or Key_Up with Shift: the selection's caret end below or above its anchor
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        P caret; // the anchor stays at (11, 3)
+    };
+    const std::vector<Case> cases = {
+        {"down, then line start", Qt::Key_Down, Qt::Key_Home, shift, {12, 0}},
+        {"down, then line end", Qt::Key_Down, Qt::Key_End, shift, {12, 8}},
+        {"up, then line start", Qt::Key_Up, Qt::Key_Home, shift, {10, 0}},
+        {"up, then line end", Qt::Key_Up, Qt::Key_End, shift, {10, 8}},
+        {"down, then document start", Qt::Key_Down, Qt::Key_Home, ctrlShift, {0, 0}},
+        {"down, then document end", Qt::Key_Down, Qt::Key_End, ctrlShift, {20, 8}},
+        {"up, then document start", Qt::Key_Up, Qt::Key_Home, ctrlShift, {0, 0}},
+        {"up, then document end", Qt::Key_Up, Qt::Key_End, ctrlShift, {20, 8}},
+        {"down, then left", Qt::Key_Down, Qt::Key_Left, shift, {12, 2}},
+        {"down, then right", Qt::Key_Down, Qt::Key_Right, shift, {12, 4}},
+        {"down, then down", Qt::Key_Down, Qt::Key_Down, shift, {13, 3}},
+        // A selection shrinking by words keeps whole words: to a word's end going left, to a word's
+        // start going right.
+        {"down, then word left", Qt::Key_Down, Qt::Key_Left, ctrlShift, {11, 8}},
+        {"down, then word right", Qt::Key_Down, Qt::Key_Right, ctrlShift, {12, 4}},
+        {"down, then paragraph up", Qt::Key_Down, Qt::Key_Up, ctrlShift, {12, 0}},
+        {"down, then paragraph down", Qt::Key_Down, Qt::Key_Down, ctrlShift, {12, 8}},
+        {"up, then left", Qt::Key_Up, Qt::Key_Left, shift, {10, 2}},
+        {"up, then right", Qt::Key_Up, Qt::Key_Right, shift, {10, 4}},
+        {"up, then up", Qt::Key_Up, Qt::Key_Up, shift, {9, 3}},
+        {"up, then word left", Qt::Key_Up, Qt::Key_Left, ctrlShift, {10, 0}},
+        {"up, then word right", Qt::Key_Up, Qt::Key_Right, ctrlShift, {10, 5}},
+        {"up, then paragraph up", Qt::Key_Up, Qt::Key_Up, ctrlShift, {10, 0}},
+        {"up, then paragraph down", Qt::Key_Up, Qt::Key_Down, ctrlShift, {10, 8}},
+        {"down, then back up", Qt::Key_Down, Qt::Key_Up, shift, {11, 3}},
+    };
+    const P anchor{11, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().deselectAll();
+        place(anchor.first, anchor.second);
+        key(c.first, shift);
+        key(c.key, c.modifiers);
+        EXPECT_EQ(caret(), c.caret);
+        if (c.caret == anchor) {
+            EXPECT_FALSE(doc().isSelected());
+        } else {
+            ASSERT_TRUE(doc().isSelected());
+            EXPECT_EQ(selection(),
+                      (c.caret < anchor ? std::make_pair(c.caret, anchor) : std::make_pair(anchor, c.caret)));
+        }
+    }
+    // The issue's own example, as text.
+    doc().deselectAll();
+    place(11, 3);
+    key(Qt::Key_Down, shift);
+    key(Qt::Key_Home, shift);
+    FTInsertionOffset start, end;
+    doc().getSelectionRange(start, end);
+    EXPECT_EQ(doc().getText(start, end), QStringLiteral("1 abc\r"));
+    // The next Shift+Home or Shift+End goes on from the caret's end too, with or without Ctrl.
+    key(Qt::Key_End, shift);
+    EXPECT_EQ(selection(), (std::make_pair(P{11, 3}, P{12, 8})));
+    key(Qt::Key_Home, ctrlShift);
+    EXPECT_EQ(selection(), (std::make_pair(P{0, 0}, P{11, 3})));
+    key(Qt::Key_End, shift);
+    EXPECT_EQ(selection(), (std::make_pair(P{0, 8}, P{11, 3})));
+    key(Qt::Key_End, ctrlShift);
+    EXPECT_EQ(selection(), (std::make_pair(P{11, 3}, P{20, 8})));
+    EXPECT_EQ(caret(), (P{20, 8}));
+}
+
 TEST_F(CaretMoves, EveryArrowKeyReportsTheSelectionAndEndsTheTypingStep) {
     type(QStringLiteral("ab"));
     owner.clearLog();
@@ -123,19 +203,22 @@ protected:
 
 TEST_F(PagedCaretMoves, PageKeysTurnThePageAndTheCaretKeepsItsPlaceOnTheScreen) {
     setText(QStringList(200, QStringLiteral("line")).join(QChar(13)));
+    place(0, 0);
+    const int lineTop = control->caretRectangle()->top();
     place(3, 1);
     FTScrollbar& bar = *control->getVScrollbar();
     const std::optional<QRect> before = control->caretRectangle();
     ASSERT_TRUE(before);
+    const int pitch = (before->top() - lineTop) / 3;
+    ASSERT_GT(pitch, 0);
     key(Qt::Key_PageDown);
-    EXPECT_EQ(bar.value(), control->getDisplayHeight());
-    EXPECT_GT(caret().first, 3);
+    // The view turns by the whole lines of a page, and the caret with it.
+    EXPECT_EQ(bar.value(), control->getDisplayHeight() / pitch * pitch);
+    EXPECT_EQ(caret().first, 3 + control->getDisplayHeight() / pitch);
     EXPECT_EQ(caret().second, 1) << "the column stays";
-    // The same place on the screen, but for the part of a line by which a page is not whole lines.
     const std::optional<QRect> after = control->caretRectangle();
     ASSERT_TRUE(after);
-    EXPECT_GE(after->top(), before->top());
-    EXPECT_LT(after->top(), before->top() + before->height());
+    EXPECT_EQ(after->top(), before->top());
     EXPECT_FALSE(doc().isSelected());
     key(Qt::Key_PageUp);
     EXPECT_EQ(bar.value(), 0);
@@ -159,7 +242,7 @@ TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
     place(1, 0);
     const int pitch = control->caretRectangle()->top() - lineTop;
     ASSERT_GT(pitch, 0);
-    const int page = (control->getDisplayHeight() + pitch - 1) / pitch;
+    const int page = control->getDisplayHeight() / pitch;
     ASSERT_LT(page + 10, 100);
 
     using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
@@ -211,6 +294,18 @@ TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
          {{Qt::Key_PageDown, shift}, {Qt::Key_PageUp, shift}},
          {3, 1},
          {}},
+        {"shift and page down keep the anchor of a selection made upwards",
+         {111, 3},
+         {},
+         {{Qt::Key_Up, shift}, {Qt::Key_PageDown, shift}},
+         {110 + page, 3},
+         {{{111, 3}, {110 + page, 3}}}},
+        {"shift and page up keep the anchor of a selection made downwards",
+         {111, 3},
+         {},
+         {{Qt::Key_Down, shift}, {Qt::Key_PageUp, shift}},
+         {112 - page, 3},
+         {{{112 - page, 3}, {111, 3}}}},
         {"shift and down extend from where shift and page down left the caret",
          {3, 1},
          {},
@@ -272,4 +367,50 @@ TEST_F(PagedCaretMoves, TheKeysMoveTheCaretAndTheSelectionAsTheDesktopDoes) {
         EXPECT_GE(shown->top(), 0);
         EXPECT_LE(shown->bottom(), control->getDisplayHeight());
     }
+}
+
+// A page is seldom a whole number of lines; the caret keeps its row on the screen exactly however many
+// pages it turns, down and up, and comes back to where it began.
+TEST_F(PagedCaretMoves, TwentyPagesKeepTheCaretsRowExactly) {
+    setText(QStringList(2000, QStringLiteral("line")).join(QChar(13)));
+    place(0, 0);
+    const int lineTop = control->caretRectangle()->top();
+    place(1, 0);
+    const int pitch = control->caretRectangle()->top() - lineTop;
+    ASSERT_GT(pitch, 1);
+    // A display height between two whole numbers of lines.
+    resizeTo(control->width(), control->height() + pitch / 2 - control->getDisplayHeight() % pitch);
+    ASSERT_NE(control->getDisplayHeight() % pitch, 0);
+    const int page = control->getDisplayHeight() / pitch;
+    place(5, 2);
+    const int row = control->caretRectangle()->top();
+    for (const int pageKey : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        for (int press = 1; press <= 20; ++press) {
+            SCOPED_TRACE((pageKey == Qt::Key_PageDown ? "Page Down " : "Page Up ") + std::to_string(press));
+            const P from = caret();
+            key(pageKey);
+            EXPECT_EQ(caret(), (P{from.first + (pageKey == Qt::Key_PageDown ? page : -page), 2}));
+            ASSERT_TRUE(control->caretRectangle());
+            EXPECT_EQ(control->caretRectangle()->top(), row);
+        }
+    }
+    EXPECT_EQ(caret(), (P{5, 2}));
+}
+
+// Undo and Redo put the caret where the step began or ended; Up and Down then go on from the caret's own
+// column, not from where the caret stood before the replay.
+TEST_F(CaretMoves, UpAndDownAfterUndoAndRedoKeepTheCaretsColumn) {
+    setText(QStringLiteral("0123456789\r0123456789\r0123456789"));
+    place(1, 3);
+    key(Qt::Key_Right);
+    type(QStringLiteral("ab"));
+    control->_EditUndo_Action();
+    EXPECT_EQ(caret(), (P{1, 4}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(caret(), (P{2, 4}));
+    key(Qt::Key_Home);
+    control->_EditRedo_Action();
+    EXPECT_EQ(caret(), (P{1, 6}));
+    key(Qt::Key_Up);
+    EXPECT_EQ(caret(), (P{0, 6}));
 }

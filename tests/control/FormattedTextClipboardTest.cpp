@@ -1,5 +1,7 @@
 #include "ClipboardTestSupport.h"
 
+#include "control/FTClipboardWatch.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -497,4 +499,64 @@ TEST_F(ClipboardTest, AFailedRtfPastePutsTheDocumentAndTheSelectionBack) {
     failing.editPasteAction();
     EXPECT_EQ(d.getParagraph(19)->getText(false), QStringLiteral("parone"));
     EXPECT_EQ(d.getParagraph(21)->getText(false), QStringLiteral("threeraph 21 of the text"));
+}
+
+namespace {
+
+// Clipboard data that counts the questions asked of it.
+class CountingData : public QMimeData {
+public:
+    bool hasFormat(const QString& mimeType) const override {
+        ++asked;
+        return QMimeData::hasFormat(mimeType);
+    }
+    QStringList formats() const override {
+        ++asked;
+        return QMimeData::formats();
+    }
+    mutable int asked = 0;
+};
+
+} // namespace
+
+// The Edit menu asks after every key whether Paste is available. A control given the application's watch
+// asks the clipboard only when it has changed, and every control given the same watch shares its answer; a
+// control without one asks each time.
+TEST_F(ClipboardTest, AWatchAsksTheClipboardOnlyWhenItChanged) {
+    FTClipboardWatch watch;
+    TestControl other;
+    control->setClipboardWatch(&watch);
+    other.setClipboardWatch(&watch);
+
+    auto* text = new CountingData;
+    text->setText(QStringLiteral("x"));
+    clipboard().setMimeData(text);
+    const int before = text->asked;
+    EXPECT_TRUE(control->isPasteActionAvailable());
+    const int once = text->asked;
+    EXPECT_GT(once, before);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(control->isPasteActionAvailable());
+        EXPECT_TRUE(other.isPasteActionAvailable());
+    }
+    EXPECT_EQ(text->asked, once);
+
+    // A change is seen at once, by both.
+    auto unusable = std::make_unique<QMimeData>();
+    unusable->setData(QStringLiteral("application/x-other"), "?");
+    putOnClipboard(std::move(unusable));
+    EXPECT_FALSE(control->isPasteActionAvailable());
+    EXPECT_FALSE(other.isPasteActionAvailable());
+    auto* again = new CountingData;
+    again->setText(QStringLiteral("y"));
+    clipboard().setMimeData(again);
+    EXPECT_TRUE(other.isPasteActionAvailable());
+
+    control->setClipboardWatch(nullptr);
+    const int cached = again->asked;
+    EXPECT_TRUE(control->isPasteActionAvailable());
+    const int unwatched = again->asked;
+    EXPECT_GT(unwatched, cached);
+    EXPECT_TRUE(control->isPasteActionAvailable());
+    EXPECT_GT(again->asked, unwatched) << "a control without a watch asks each time";
 }

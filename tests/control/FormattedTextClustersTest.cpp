@@ -224,3 +224,46 @@ TEST_F(Clusters, TypingAfterArrowsNeverSplitsAnEmoji) {
     typeKey(QStringLiteral("Z"));
     EXPECT_EQ(text(), QStringLiteral("aZ") + emoji + QStringLiteral("b"));
 }
+
+// A row of flags longer than any fixed stretch of text read around an offset. Each flag is two regional
+// indicators, paired from the row's start, so only a count from there tells the halves apart: a click
+// anywhere in the row, a double click, the arrows and Backspace all land between two flags.
+TEST_F(Clusters, ARowOfHundredsOfFlagsIsNeverSplit) {
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    const int units = static_cast<int>(flag.size());
+    constexpr int kFlags = 300;
+    openWith(flag.repeated(kFlags));
+    const auto betweenFlags = [units](int offset) { return offset % units == 0; };
+    std::vector<QPoint> starts;
+    for (int k = 0; k < kFlags; ++k)
+        starts.push_back(caretPoint(0, k * units));
+    for (int k = 0; k < kFlags; ++k) {
+        SCOPED_TRACE(testing::Message() << "flag " << k);
+        const QPoint start = starts[static_cast<size_t>(k)];
+        // Across the flag's width, one point in each of its code units.
+        for (int unit = 0; unit < units; ++unit) {
+            click(start + QPoint(unit * 10 + 5, 0));
+            EXPECT_TRUE(betweenFlags(caret().second))
+                << "a click in unit " << unit << " put the caret at " << caret().second;
+        }
+        click(start + QPoint(15, 0));
+        quickClick(start + QPoint(15, 0));
+        const std::optional<Range> word = selection();
+        ASSERT_TRUE(word);
+        EXPECT_TRUE(betweenFlags(word->start) && betweenFlags(word->end)) << *word;
+    }
+    place(0);
+    for (int k = 1; k <= kFlags; ++k)
+        key(Qt::Key_Right);
+    EXPECT_EQ(caret(), std::make_pair(0, kFlags * units));
+    for (int k = kFlags - 1; k >= kFlags - 20; --k) {
+        key(Qt::Key_Left);
+        EXPECT_EQ(caret(), std::make_pair(0, k * units));
+    }
+    place(kFlags * units);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(selection(), (Range{0, (kFlags - 1) * units, 0, kFlags * units}));
+    place(kFlags * units);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), flag.repeated(kFlags - 1));
+}

@@ -175,3 +175,35 @@ TEST_F(Composition, ACommitReplacesTheCharactersBeforeTheMarkedText) {
         expectHistoryExact(first);
     }
 }
+
+// Text an input method commits without marked text (a dictation, a correction, a character picked from a
+// palette) replaces a selection or a range of its own as one step: one Undo gives the replaced text back.
+TEST_F(Composition, ACommitWithoutMarkedTextOverASelectionOrRangeIsOneStep) {
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        int replaceFrom;
+        int replaceLength;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"over a selection", 0, 5, 0, 0, "the world"},
+        {"over a range before the caret", 5, 5, -5, 5, "the world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral("hello world"));
+        click(0, c.from);
+        if (c.to != c.from)
+            select(0, c.from, 0, c.to);
+        const QString first = doc().getXML();
+        input_method::commit(*control, QStringLiteral("the"), c.replaceFrom, c.replaceLength);
+        EXPECT_EQ(text(), QString::fromUtf8(c.expected));
+        control->editUndoAction();
+        EXPECT_EQ(doc().getXML(), first) << "one Undo takes the whole replacement back";
+        control->editRedoAction();
+        EXPECT_EQ(text(), QString::fromUtf8(c.expected));
+        expectHistoryExact(first);
+    }
+}

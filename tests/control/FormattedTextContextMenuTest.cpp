@@ -144,7 +144,8 @@ TEST_F(ContextMenu, TheOwnerBuildsTheMenuForTextAndGetsTheChoiceWithTheCaretPutB
     mouse.caretMoves.clear();
     scripted().pick = 1;
     secondaryClick(p);
-    EXPECT_EQ(chosen, QStringLiteral("Look Up"));
+    // Items without an access key get one as the menu shows.
+    EXPECT_EQ(chosen, QStringLiteral("&Look Up"));
     EXPECT_EQ(mouse.points.back(), p) << "the owner builds the menu for the display point";
     ASSERT_TRUE(mouse.caretAtMenuAction);
     EXPECT_EQ(mouse.caretAtMenuAction->paragraph, 0);
@@ -165,11 +166,34 @@ TEST_F(ContextMenu, APictureUnderThePointFillsTheMenuFirst) {
         EXPECT_EQ(mouse.count("ConstructContextualMenu"), fills ? 0 : 1);
         // The choice goes to the picture first; the owner hears it when the picture declines.
         EXPECT_EQ(picture->heard,
-                  fills ? QStringList({"construct", "Picture item"}) : QStringList({"construct", "Cut"}));
+                  fills ? QStringList({"construct", "&Picture item"}) : QStringList({"construct", "&Cut"}));
         EXPECT_EQ(mouse.count("ContextualMenuAction"), fills ? 0 : 1);
         EXPECT_FALSE(pressStateAfterMenu);
         restart();
     }
+}
+
+// The owner's items, often named after the text (suggestions for a word), each reach the menu with an
+// access key no other item has; a key the owner gave is kept.
+TEST_F(ContextMenu, EveryItemShowsWithAnAccessKeyOfItsOwn) {
+    openWith(QStringLiteral("wrold"));
+    QMenu* menu = nullptr;
+    mouse.onConstructMenu = [&menu](QMenu* base, int, int) {
+        menu = base;
+        for (const char* caption : {"world", "whorled", "&Add to Dictionary", "wold", "word"})
+            base->addAction(QString::fromLatin1(caption));
+        base->addSeparator();
+        return true;
+    };
+    QStringList shown;
+    mouse.onMenuAction = [&](FormattedText&, QAction*) {
+        for (const QAction* each : menu->actions())
+            shown << each->text();
+        return true;
+    };
+    scripted().pick = 0;
+    secondaryClick(at(0, 2));
+    EXPECT_EQ(shown, QStringList({"&world", "w&horled", "&Add to Dictionary", "w&old", "wo&rd", ""}));
 }
 
 TEST_F(ContextMenu, TheSpellingHookPassesTheOwnersWordsOn) {

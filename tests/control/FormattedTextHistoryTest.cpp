@@ -95,35 +95,14 @@ protected:
         states[d] = xml;
     }
 
-    // Typed keys: a selection is deleted as its own step first.
-    void typeKeys(const QString& text) {
-        if (doc().isSelected()) {
-            FTInsertionOffset start(&doc());
-            FTInsertionOffset end(&doc());
-            const QString xml = doc().getSelectedXML(start, end);
-            undo().saveDelete(QStringLiteral("Delete"), xml, start, end);
-            doc().deleteSelected();
-            control->update(true, true);
-            noteState();
-        }
-        type(text);
-    }
+    // Typed keys, in place of the selection in the same step.
+    void typeKeys(const QString& text) { type(text); }
 
-    // Replace All as the find dialog records it: one "Replace" step over the whole document.
+    // Replace All as the find dialog records it: one "Replace" step holding the paragraphs it changed.
     void replaceEverywhere(const QString& find, const QString& replacement) {
-        const int lastBefore = doc().getParagraphCount() - 1;
-        const FTInsertionOffset start = at(0, 0);
-        const FTInsertionOffset endBefore = at(lastBefore, doc().getParagraph(lastBefore)->getLength());
-        const QString before = doc().getXML(start, endBefore);
-        undo().noteStateBefore(0, lastBefore);
         FTInsertionOffset none;
         none.clear();
-        control->replaceAll(find, replacement, none, none);
-        const int lastAfter = doc().getParagraphCount() - 1;
-        const FTInsertionOffset endAfter = at(lastAfter, doc().getParagraph(lastAfter)->getLength());
-        const QString after = doc().getXML(start, endAfter);
-        if (after != before)
-            undo().saveContent(QStringLiteral("Replace"), start, endBefore, endAfter, before, after);
+        control->replaceAllRecorded(find, replacement, none, none, QStringLiteral("Replace"));
         control->callTextChanged();
     }
 

@@ -84,16 +84,21 @@ TEST_F(Keys, CtrlWithALetterIsLeftToTheMenus) {
     control->setParent(nullptr);
 }
 
-TEST_F(Keys, TypingOverASelectionRecordsItsDeletionThenTheTyping) {
+TEST_F(Keys, TypingOverASelectionIsOneStepThatGivesTheSelectionBack) {
     type(QStringLiteral("hello world"));
     select(0, 0, 0, 5);
-    type(QStringLiteral("X"));
-    EXPECT_EQ(text(), QStringLiteral("X world"));
+    type(QStringLiteral("Xy"));
+    EXPECT_EQ(text(), QStringLiteral("Xy world"));
     ASSERT_EQ(undo().getUndoName(), QStringLiteral("Typing"));
     undo().undo();
-    EXPECT_EQ(undo().getUndoName(), QStringLiteral("Delete"));
-    undo().undo();
     EXPECT_EQ(text(), QStringLiteral("hello world"));
+    ASSERT_TRUE(doc().isSelected());
+    FTInsertionOffset start, end;
+    doc().getSelectionRange(start, end);
+    EXPECT_EQ(doc().getText(start, end), QStringLiteral("hello"));
+    undo().redo();
+    EXPECT_EQ(text(), QStringLiteral("Xy world"));
+    EXPECT_FALSE(doc().isSelected());
 }
 
 TEST_F(Keys, TheOwnerHearsKeyDownFirstAndMayReplaceTheTypedKey) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,11 @@ QByteArray contentsOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(DownloadTargetFile, TakesTheFirstFreeNameAndKeepsItOnlyOnceCommitted) {
+QStringList entries(const QDir& dir) {
+    return dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+TEST(DownloadTargetFile, TheNameShowsNothingUntilTheWholeFileTakesIt) {
     QTemporaryDir folder;
     const QDir dir(folder.path());
     QFile taken(dir.filePath(QStringLiteral("u.zip")));
@@ -23,33 +28,56 @@ TEST(DownloadTargetFile, TakesTheFirstFreeNameAndKeepsItOnlyOnceCommitted) {
     taken.write("mine");
     taken.close();
     // A link that points nowhere still holds its name.
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("u (2).zip"))));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("u (2).zip"))));
+    const QStringList before = entries(dir);
 
     QString error;
     DownloadTarget target;
     ASSERT_TRUE(target.open(folder.path(), QStringLiteral("u.zip"), &error)) << error.toStdString();
-    EXPECT_EQ(target.path(), dir.filePath(QStringLiteral("u (3).zip")));
-    // The name is claimed at once, before a byte has arrived.
-    EXPECT_TRUE(QFile::exists(target.path()));
     ASSERT_TRUE(target.write("first ", &error));
     ASSERT_TRUE(target.write("second", &error));
-    // Until it is committed, the name holds nothing of the download.
-    EXPECT_EQ(contentsOf(target.path()), QByteArray());
+    // While it arrives, the download is one hidden file that no name of a download has.
+    const QStringList during = entries(dir);
+    ASSERT_EQ(during.size(), before.size() + 1);
+    for (const QString& entry : during)
+        EXPECT_TRUE(before.contains(entry) || entry.startsWith(u'.')) << entry.toStdString();
+    EXPECT_TRUE(target.path().isEmpty());
+    // Another program takes the next free name meanwhile: it keeps it.
+    QFile other(dir.filePath(QStringLiteral("u (3).zip")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("theirs");
+    other.close();
+
     ASSERT_TRUE(target.commit(&error)) << error.toStdString();
-    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("u (3).zip"))), "first second");
+    EXPECT_EQ(target.path(), dir.filePath(QStringLiteral("u (4).zip")));
+    EXPECT_EQ(contentsOf(target.path()), "first second");
     EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("u.zip"))), "mine");
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("u (3).zip"))), "theirs");
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("u (2).zip"))).isSymLink());
     target.discard(); // a committed file stays
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("u (3).zip"))));
+    const QStringList committed{QStringLiteral("u (2).zip"), QStringLiteral("u (3).zip"),
+                                QStringLiteral("u (4).zip"), QStringLiteral("u.zip")};
+    EXPECT_EQ(entries(dir), committed) << entries(dir).join(u',').toStdString();
 
-    DownloadTarget abandoned;
-    ASSERT_TRUE(abandoned.open(folder.path(), QStringLiteral("u.zip"), &error));
-    EXPECT_EQ(abandoned.path(), dir.filePath(QStringLiteral("u (4).zip")));
-    ASSERT_TRUE(abandoned.write("partial", &error));
-    abandoned.discard();
-    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System),
-              (QStringList{QStringLiteral("u (2).zip"), QStringLiteral("u (3).zip"), QStringLiteral("u.zip")}));
+    // Given up, before or after its first bytes, it leaves nothing.
+    for (const bool written : {false, true}) {
+        DownloadTarget abandoned;
+        ASSERT_TRUE(abandoned.open(folder.path(), QStringLiteral("u.zip"), &error));
+        if (written)
+            ASSERT_TRUE(abandoned.write("partial", &error));
+        abandoned.discard();
+        EXPECT_EQ(entries(dir), committed);
+    }
+    {
+        DownloadTarget destroyed;
+        ASSERT_TRUE(destroyed.open(folder.path(), QStringLiteral("u.zip"), &error));
+        ASSERT_TRUE(destroyed.write("partial", &error));
+    }
+    EXPECT_EQ(entries(dir), committed);
 
-    EXPECT_FALSE(DownloadTarget().open(dir.filePath(QStringLiteral("missing")), QStringLiteral("u.zip"), &error));
+    EXPECT_FALSE(
+        DownloadTarget().open(dir.filePath(QStringLiteral("missing")), QStringLiteral("u.zip"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -90,7 +118,7 @@ TEST_F(FullDisk, SmallAndLargeDownloadsFailWithTheReasonAndLeaveNothing) {
         const bool written = target.write(QByteArray(size, 'u'), &error) && target.commit(&error);
         EXPECT_FALSE(written);
         EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
-        EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("filler")});
+        EXPECT_EQ(entries(dir), QStringList{QStringLiteral("filler")});
     }
     EXPECT_EQ(contentsOf(filler.fileName()), fillerBefore);
 }

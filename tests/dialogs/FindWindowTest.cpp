@@ -5,6 +5,7 @@
 
 #include "dialogs/FindWindow.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "engine/undo/FTCUndoReplacements.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +275,35 @@ TEST_F(FindAndReplace, ReplaceAllIsOneExactStepAndTheWindowAnswersItOnce) {
         EXPECT_EQ(paragraphs(window), before);
     }
     delete probe;
+}
+
+TEST_F(FindAndReplace, ReplaceAllHoldsOnlyTheParagraphsItChanged) {
+    // A step of the whole document's XML before and after cost a large article two copies of it. (The
+    // colouring makes the runs of a paragraph again after each replay, so the texts are compared.)
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << (i % 100 == 7 ? QStringLiteral("A cat and a CAT in paragraph %1.").arg(i)
+                               : QStringLiteral("Plain prose of paragraph %1.").arg(i));
+    load(lines.join(QChar(13)));
+    activate();
+    const QStringList before = paragraphs(window);
+    find->tfFind->setText(QStringLiteral("cat"));
+    find->tfReplace->setText(QStringLiteral("lion"));
+    find->pbReplaceAll_Action();
+    EXPECT_EQ(shownMessages().last(), QStringLiteral("6 replacements were made."));
+    // The step, under the empty typing record that may wait on top.
+    const FTCUndoManager& history = *window->ftcArea->getUndoManager();
+    const auto* step = dynamic_cast<const FTCUndoReplacements*>(history.peekUndo(0));
+    if (!step)
+        step = dynamic_cast<const FTCUndoReplacements*>(history.peekUndo(1));
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->getParagraphCount(), 3);
+    const QStringList after = paragraphs(window);
+    EXPECT_EQ(after.at(107), QStringLiteral("A lion and a lion in paragraph 107."));
+    window->ftcArea->_EditUndo_Action();
+    EXPECT_EQ(paragraphs(window), before);
+    window->ftcArea->_EditRedo_Action();
+    EXPECT_EQ(paragraphs(window), after);
 }
 
 class FindWithoutDocuments : public app_test::AppTest {};

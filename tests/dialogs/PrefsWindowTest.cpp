@@ -201,4 +201,25 @@ TEST_F(PrefsDialog, ClosingTheDialogAnyOtherWayAlsoApplies) {
     flushDeletions();
 }
 
+// What the author saved in the dialog is in the preferences file at once, not only at the quit: a crash
+// afterwards keeps it. The preferences file is what the next start reads.
+TEST_F(PrefsDialog, SavingOrClosingTheDialogWritesThePreferencesFileAtOnce) {
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Save");
+        const qint32 size = byEscape ? 22 : 18;
+        auto dialog = open();
+        dialog->show();
+        dialog->pmSize->setCurrentIndex(dialog->pmSize->findText(QString::number(size)));
+        if (byEscape)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            dialog->pbSave->click();
+        dialog.release(); // it discards itself
+        flushDeletions();
+        const std::unique_ptr<prefsClass> stored = storedPrefs();
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->getInteger(QStringLiteral("textsize"), 0), size);
+    }
+}
+
 } // namespace

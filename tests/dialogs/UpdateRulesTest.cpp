@@ -104,13 +104,78 @@ TEST(UpdateDownloads, FileNameIsTheLastPathSegmentWhenSafe) {
         {"https://h.org/files/a%F3%A0%80%81b.zip", ""},    // a format character beyond the first plane
         {"https://h.org/files/a%E2%80%A8b.zip", ""},       // line separator
         {"https://h.org/files/a%E2%80%A9b.zip", ""},       // paragraph separator
-        // Letters of any script, and visible marks, are a name's own.
+        // Letters of any script are a name's own, whether written in the feed encoded or not.
         {"https://h.org/files/%D7%A2%D7%93%D7%9B%D7%95%D7%9F.zip", "\u05E2\u05D3\u05DB\u05D5\u05DF.zip"},
-        {"https://h.org/files/caf%C3%A9-%F0%9F%93%9D.zip", "caf\u00E9-\U0001F4DD.zip"},
+        {"https://h.org/files/caf\u00E9-2.zip", "caf\u00E9-2.zip"},
     };
     for (const auto& [url, name] : cases)
         EXPECT_EQ(UpdateRules::downloadFileName(QUrl(QString::fromUtf8(url))), QString::fromUtf8(name))
             << url;
+}
+
+TEST(UpdateDownloads, NamesShowEveryPartOfThemselves) {
+    const struct {
+        const char* what;
+        const char16_t* name;
+        bool accepted;
+    } cases[] = {
+        {"the usual", u"QuorvelAuthor-2.2.0.tar.gz", true},
+        {"a single space, a plus, an underscore", u"My Update_2+fonts.zip", true},
+        {"an extension of digits", u"backup.7z", true},
+        {"Hebrew", u"\u05E2\u05D3\u05DB\u05D5\u05DF.zip", true},
+        {"Cyrillic", u"\u043E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435_2.zip", true},
+        {"Greek extension", u"\u03B5\u03BD\u03B7\u03BC\u03AD\u03C1\u03C9\u03C3\u03B7.\u03B1\u03C1\u03C7",
+         true},
+        {"Chinese", u"\u66F4\u65B0.zip", true},
+        {"Japanese", u"\u30A2\u30C3\u30D7\u30C7\u30FC\u30C8.dmg", true},
+        {"Korean syllables", u"\uC5C5\uB370\uC774\uD2B8.zip", true},
+        {"Arabic with Arabic-Indic digits", u"\u062A\u062D\u062F\u064A\u062B-\u0662.zip", true},
+        {"Devanagari vowel signs", u"\u0905\u092A\u0921\u0947\u091F.zip", true},
+        {"Thai vowel and tone marks", u"\u0E2D\u0E31\u0E1B\u0E40\u0E14\u0E15.zip", true},
+        {"Tibetan stacked letters", u"\u0F56\u0F66\u0F92\u0FB2\u0F74\u0F56\u0F66.zip", true},
+        {"an accent written apart", u"cafe\u0301.zip", true},
+
+        // Blank letters: of the same category as any Hangul syllable, yet they draw nothing.
+        {"six Hangul fillers", u"update.pdf\u3164\u3164\u3164\u3164\u3164\u3164.exe", false},
+        {"a Hangul choseong filler", u"update.pdf\u115F.exe", false},
+        {"a Hangul jungseong filler", u"update.pdf\u1160.exe", false},
+        {"a halfwidth Hangul filler", u"update.pdf\uFFA0.exe", false},
+        {"a combining grapheme joiner", u"update\u034F.zip", false},
+        {"a variation selector", u"update\uFE0F.zip", false},
+        {"a variation selector beyond the first plane", u"update\U000E0100.zip", false},
+        {"a Mongolian variation selector", u"update\u180B.zip", false},
+        {"a Braille blank", u"update.pdf\u2800\u2800.exe", false},
+        {"a run of spaces", u"update.pdf      .exe", false},
+        {"two spaces", u"my  update.zip", false},
+        {"a leading space", u" update.zip", false},
+        {"a trailing space", u"update.zip ", false},
+        {"a space in the extension", u"update. exe", false},
+        {"a no-break space", u"update.pdf\u00A0.exe", false},
+        {"an ideographic space", u"update.pdf\u3000.exe", false},
+        {"an em space", u"update.pdf\u2003.exe", false},
+        {"a tab", u"update.pdf\t.exe", false},
+        {"a zero-width joiner", u"up\u200Ddate.zip", false},
+        {"a right-to-left override", u"photo\u202Egpj.exe", false},
+
+        // What else is not a letter, digit or the few signs.
+        {"a pictograph", u"update-\U0001F4DD.zip", false},
+        {"a replacement character from bytes that are not UTF-8", u"update\uFFFD.zip", false},
+        {"a one-dot leader that reads as a dot", u"update.pdf\u2024exe", false},
+        {"a fraction slash", u"a\u2044b.zip", false},
+        {"a colon", u"a:b.zip", false},
+        {"a mark with no letter", u"\u0301update.zip", false},
+        {"a mark after a digit", u"2\u0301.zip", false},
+        {"a tower of marks", u"a\u0301\u0301\u0301\u0301\u0301.zip", false},
+        {"no extension", u"update", false},
+        {"an empty extension", u"update.", false},
+        {"a leading dot", u".update.zip", false},
+    };
+    for (const auto& [what, name, accepted] : cases) {
+        const QString text = QString::fromUtf16(name);
+        const QUrl url(QStringLiteral("https://h.org/files/") +
+                       QString::fromLatin1(QUrl::toPercentEncoding(text)));
+        EXPECT_EQ(UpdateRules::downloadFileName(url), accepted ? text : QString()) << what;
+    }
 }
 
 TEST(UpdateDownloads, PlainHttpOnlyFromAPlainHttpFeedsOwnHost) {

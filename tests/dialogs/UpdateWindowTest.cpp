@@ -1,3 +1,4 @@
+#include "EndlessHttpServer.h"
 #include "LocalHttpServer.h"
 
 #include "dialogs/UpdateInteraction.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -19,7 +21,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -31,6 +41,7 @@ struct ScriptedInteraction : UpdateInteraction {
     bool openAnswer = false;
     std::function<void()> whenOfferedToOpen;
     std::function<void()> whenInformed;
+    std::function<void()> whenReporting;
 
     QStringList informed;
     QStringList errors;
@@ -48,6 +59,8 @@ struct ScriptedInteraction : UpdateInteraction {
     void reportError(QWidget*, const QString& message, const QString& detail) override {
         errors.append(message);
         errorDetails.append(detail);
+        if (whenReporting)
+            whenReporting();
     }
     Offer offerUpgrade(QWidget*, const QString& message, const QString& explanation) override {
         offers.append(message);
@@ -94,6 +107,42 @@ QString communicationError(int code) {
 }
 
 const QString feedTarget = QStringLiteral("/updates/author.xml");
+
+// The heap the process holds: bytes allocated and not yet freed (what the address sanitizer keeps in
+// quarantine after a free is not counted: the program let go of it).
+qint64 heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+// The largest growth of the heap while it lives, sampled on a thread of its own so that a busy event loop
+// cannot hide a peak.
+class HeapWatch {
+public:
+    HeapWatch() : start(heapInUse()), peak(start), sampler([this] { sample(); }) {}
+    ~HeapWatch() {
+        stop = true;
+        sampler.join();
+    }
+    qint64 peakGrowth() const { return peak - start; }
+
+private:
+    void sample() {
+        while (!stop) {
+            peak = std::max(peak.load(), heapInUse());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    const qint64 start;
+    std::atomic<qint64> peak;
+    std::atomic<bool> stop = false;
+    std::thread sampler;
+};
 
 // Collects what the program logs while it lives.
 class LogCapture {
@@ -203,6 +252,18 @@ TEST_F(UpdateCheck, NewerVersionIsOfferedWithTheFreeOrPaidWording) {
     // Cancel ends the check without fetching anything.
     EXPECT_FALSE(server.requests().contains(QStringLiteral("/files/u.zip")));
     EXPECT_TRUE(savedFiles().isEmpty());
+}
+
+TEST_F(UpdateCheck, ALongVersionIsShownOnOneShortLine) {
+    const QString version = QStringLiteral("3.0.") + QString(5000, u'1');
+    server.route(feedTarget, {200, QStringLiteral("<CurrentVersion>%1\n\n\n%2</CurrentVersion>")
+                                       .arg(version.left(20), version.mid(20))
+                                       .toUtf8()});
+    runCheck();
+    ASSERT_EQ(ui->offers.size(), 1);
+    EXPECT_TRUE(ui->offers[0].startsWith(
+        QStringLiteral("Version %1 %2\u2026 is now available. ").arg(version.left(20), version.mid(20, 19))))
+        << ui->offers[0].left(100).toStdString();
 }
 
 TEST_F(UpdateCheck, AnErrorAnswerIsReportedWithItsCodeAndNothingIsSaved) {
@@ -521,6 +582,152 @@ TEST_F(UpdateCheck, ADownloadPastItsLimitOrItsAnnouncedSizeIsStoppedAndLeavesNot
         EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
         EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
     }
+}
+
+TEST_F(UpdateCheck, AnEndlessDownloadHoldsLittleMemoryAndEndsWithAMessage) {
+    constexpr qint64 bound = 200 * 1024 * 1024;
+    const struct {
+        const char* what;
+        int status;
+        QString error;
+    } cases[] = {
+        // Ended by its status alone, before any of its body is taken.
+        {"an error answer", 404, communicationError(404)},
+        // Taken into the file as it comes, until the size limit.
+        {"a file", 200, QStringLiteral("The update was not downloaded, because it is too large.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndlessHttpServer endless(c.status);
+        ASSERT_TRUE(endless.isRunning());
+        ui = std::make_shared<ScriptedInteraction>();
+        ui->offerAnswer = Offer::Download;
+        UpdateSettings patient = settings();
+        patient.timeout = std::chrono::minutes(10);
+        // Enough for Qt, left to read the socket faster than the window takes the pieces, to pile up more
+        // than the bound.
+        patient.downloadSizeLimit = qint64(64) * 1024 * 1024;
+        serveFeed(QStringLiteral("2.2.0"), endless.url(QStringLiteral("/files/u.zip")));
+
+        HeapWatch heap;
+        window = new updateWindow(patient);
+        window->start();
+        const bool ended =
+            QTest::qWaitFor([&] { return window.isNull() || heap.peakGrowth() > bound; }, 60000);
+        // A check that has run away is stopped here, before it takes the machine's memory.
+        if (window)
+            delete window.data();
+        EXPECT_TRUE(ended) << "the download never ended";
+        EXPECT_LT(heap.peakGrowth(), bound) << heap.peakGrowth() / (1024 * 1024) << " MB";
+        EXPECT_EQ(ui->errors, QStringList{c.error});
+        EXPECT_TRUE(ui->openOffers.isEmpty());
+        EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+    }
+}
+
+TEST_F(UpdateCheck, AnErrorAnswerIsHungUpOnWhileItsMessageIsUp) {
+    const QString target = QStringLiteral("/files/u.zip");
+    LocalHttpServer::Response endless{404, QByteArray(16 * 1024, 'e'), {}, 16 * 1024, 1};
+    endless.endless = true;
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    server.route(target, endless);
+    ui->offerAnswer = Offer::Download;
+    // The message box runs an event loop of its own until the author closes it, which (unlike the tests'
+    // waits) leaves objects given up before it alive.
+    bool hungUp = false;
+    ui->whenReporting = [&] {
+        QEventLoop box;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            hungUp = server.openConnections() == 0;
+            if (hungUp)
+                box.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(5000, &box, &QEventLoop::quit);
+        box.exec();
+    };
+    runCheck();
+    EXPECT_EQ(ui->errors, QStringList{communicationError(404)});
+    EXPECT_TRUE(hungUp);
+}
+
+TEST_F(UpdateCheck, ADownloadThatTricklesIsStoppedAtTheTimeLimit) {
+    // A byte now and then keeps the silence timer from ever running out.
+    const QString target = QStringLiteral("/files/u.zip");
+    UpdateSettings quick = settings();
+    quick.timeout = std::chrono::minutes(10);
+    quick.downloadTimeLimit = std::chrono::milliseconds(300);
+    LocalHttpServer::Response trickle{200, QByteArray("u"), {}, 1, 20};
+    trickle.endless = true;
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    server.route(target, trickle);
+    ui->offerAnswer = Offer::Download;
+    runCheck(false, quick);
+    EXPECT_EQ(ui->errors,
+              QStringList{QStringLiteral("The update was not downloaded, because it took too long.")});
+    EXPECT_EQ(
+        ui->errorDetails,
+        QStringList{QStringLiteral("A download may take at most %1 seconds.").arg(QLocale().toString(0.3))});
+    EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server.openConnections() == 0; }, 5000));
+}
+
+TEST_F(UpdateCheck, ADownloadOfferedByTheLaunchCheckIsShownWithItsProgressAndCancel) {
+    const QString target = QStringLiteral("/files/slow.zip");
+    serveFeed(QStringLiteral("2.2.0"), server.url(target));
+    LocalHttpServer::Response slow{200, payload(64 * 1024)};
+    slow.stallAfter = 30 * 1024;
+    server.route(target, slow);
+    ui->offerAnswer = Offer::Download;
+    window = new updateWindow(settings());
+    window->automaticCheck = true;
+    window->start();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window && window->isVisible(); }, 10000))
+        << "the download runs out of sight";
+    EXPECT_FALSE(window->progressBar()->isHidden());
+    EXPECT_TRUE(window->cancelButton()->isVisible());
+    EXPECT_TRUE(window->cancelButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().contains(target); }, 10000));
+    ASSERT_FALSE(window.isNull());
+    window->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }, 10000));
+    EXPECT_TRUE(ui->errors.isEmpty());
+    EXPECT_TRUE(savedFiles().isEmpty()) << savedFiles().join(u',').toStdString();
+}
+
+TEST_F(UpdateCheck, ARedirectWithinTheSiteIsFollowed) {
+    const QByteArray file = payload(40 * 1024);
+    serveFeed(QStringLiteral("2.2.0"), server.url(QStringLiteral("/files/Author.zip")));
+    LocalHttpServer::Response moved{
+        302, QByteArray(8 * 1024, 'm'), {{"Location", "/files/Author-2.2.0.zip"}}};
+    server.route(QStringLiteral("/files/Author.zip"), moved);
+    server.route(QStringLiteral("/files/Author-2.2.0.zip"), {200, file});
+    ui->offerAnswer = Offer::Download;
+    runCheck();
+    EXPECT_TRUE(ui->errors.isEmpty()) << ui->errors.join(u'\n').toStdString();
+    EXPECT_EQ(contentsOf(QDir(folder.path()).filePath(QStringLiteral("Author.zip"))), file);
+}
+
+TEST_F(UpdateCheck, ACompressedFeedIsCountedAsItArrives) {
+    // A gzip stream of empty blocks without end: unpacked, it would never grow, and only the clock would
+    // stop it. The feed is asked for unencoded, so what arrives is what counts.
+    const QByteArray gzipHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    const QByteArray emptyStoredBlocks = QByteArray("\x00\x00\x00\xff\xff", 5).repeated(8192);
+    EndlessHttpServer endless(200, "Content-Encoding: gzip\r\n", emptyStoredBlocks, gzipHeader);
+    ASSERT_TRUE(endless.isRunning());
+    UpdateSettings patient = settings();
+    patient.feedUrl = endless.url(feedTarget);
+    patient.timeout = std::chrono::minutes(10);
+    patient.feedTimeLimit = std::chrono::minutes(10);
+    window = new updateWindow(patient);
+    window->start();
+    const bool ended = QTest::qWaitFor([this] { return window.isNull(); }, 20000);
+    if (window)
+        delete window.data();
+    EXPECT_TRUE(ended) << "the feed was still being read";
+    EXPECT_EQ(ui->errors, QStringList{communicationError(QNetworkReply::UnknownContentError)});
 }
 
 TEST_F(UpdateCheck, GoToWebsiteOpensTheSiteAndLeavesNoWindowBehind) {

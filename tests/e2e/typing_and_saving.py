@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Open a file from the command line, type accented letters (directly and composed) and an emoji, make a word
-bold, undo and redo it, save, quit: the file holds exactly the expected bytes."""
+bold, undo and redo it (redo and save from the menus by their access keys), save, quit: the file holds exactly
+the expected bytes."""
 
 from harness import Image, check, read_bytes_when, run
 
@@ -34,9 +35,11 @@ def scenario(session):
     program.key("ctrl+z", "ctrl+s")
     read_bytes_when(article, lambda data: data == (ORIGINAL + "\n" + TYPED).encode("utf-8"), 20,
                     "the saved file to hold the paragraph without the marks after Undo")
-    program.key("ctrl+shift+z", "ctrl+s")
+    # Redo and Save this time from the menus, by their access keys: Alt+E then R, Alt+F then S.
+    program.menu("e", "r")
+    program.menu("f", "s")
     read_bytes_when(article, lambda data: data == EXPECTED.encode("utf-8"), 20,
-                    "the saved file to hold the bold word again after Redo")
+                    "the saved file to hold the bold word again after Edit > Redo and File > Save")
     session.screenshot("edited", window)
 
     program.key("ctrl+q")

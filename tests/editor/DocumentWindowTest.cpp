@@ -195,8 +195,9 @@ TEST_F(DocumentWindow, TheTitleMarksUnsavedChangesUntilTheTextIsTheFilesAgain) {
         {"saved", [&] { window->FileSave(); }, "abtext", false},
         {"undone after the save", [&] { runEditItem(window, "EditUndo"); }, "text", true},
         {"redone to the saved text", [&] { runEditItem(window, "EditRedo"); }, "abtext", false},
-        // The keys go on in the record that held the saved text: undo takes them all away.
+        // The saved text is a step of its own: keys typed on from it, after a redo too, go without it.
         {"typed on", [&] { typeKeys(window, QStringLiteral("c")); }, "abctext", true},
+        {"undone to the saved text", [&] { runEditItem(window, "EditUndo"); }, "abtext", false},
         {"undone past the saved text", [&] { runEditItem(window, "EditUndo"); }, "text", true},
         {"marked unchanged as an open does", [&] { window->setContentsChanged(false); }, "text", false},
         {"marked changed as an open that changed the text does", [&] { window->setContentsChanged(true); },

@@ -48,12 +48,16 @@ protected:
 };
 
 TEST_F(FileChanges, WhatOpeningChangesIsToldOnceAndTheWindowCountsAsChanged) {
+    const QString charactersChanged = QStringLiteral("Opening \"file.md\" changed some of its characters.");
+    const QString writtenOtherwise =
+        QStringLiteral("Saving \"file.md\" will change how the file is written.");
     const struct {
         const char* name;
         QByteArray bytes;
         QString text;
         QString told; // a piece of the explanation; empty: nothing is told
         QByteArray saved;
+        QString headline;
     } cases[] = {
         {"UTF-8", "caf\xc3\xa9\nnext", QStringLiteral("caf\u00e9\nnext"), QString(), "caf\xc3\xa9\nnext"},
         {"one stray byte", "caf\xc3\xa9 and one stray \xe9 byte",
@@ -61,10 +65,36 @@ TEST_F(FileChanges, WhatOpeningChangesIsToldOnceAndTheWindowCountsAsChanged) {
          QStringLiteral("One byte is not UTF-8 text; it was read as a Windows Latin 1 character."),
          "caf\xc3\xa9 and one stray \xc3\xa9 byte"},
         {"Windows Latin 1", "na\xefve caf\xe9", QStringLiteral("na\u00efve caf\u00e9"),
-         QStringLiteral("read as Windows Latin 1 (Western European)"), "na\xc3\xafve caf\xc3\xa9"},
+         QStringLiteral("2 bytes are not UTF-8 text; they were read as Windows Latin 1 characters."),
+         "na\xc3\xafve caf\xc3\xa9"},
         {"control characters", "page one\fpage two\f\x1b[1mbold", QStringLiteral("page onepage two[1mbold"),
          QStringLiteral("2 form feeds (page breaks) and 1 escape character (ESC)."),
          "page onepage two[1mbold"},
+        // Line ends and a byte-order mark are kept as they were: nothing to tell.
+        {"CR LF and a mark",
+         "\xef\xbb\xbf"
+         "caf\xc3\xa9\r\nnext\r\n",
+         QStringLiteral("caf\u00e9\nnext\n"), QString(),
+         "\xef\xbb\xbf"
+         "caf\xc3\xa9\r\nnext\r\n"},
+        {"stray bytes and CR LF", "Caf\xc3\xa9\r\n\x93quoted\x94\r\n",
+         QStringLiteral("Caf\u00e9\n\u201cquoted\u201d\n"),
+         QStringLiteral("2 bytes are not UTF-8 text; they were read as Windows Latin 1 characters."),
+         "Caf\xc3\xa9\r\n\xe2\x80\x9cquoted\xe2\x80\x9d\r\n"},
+        {"UTF-16",
+         QByteArray("\xff\xfe"
+                    "c\0\xe9\0\r\0\n\0x\0",
+                    12),
+         QStringLiteral("c\u00e9\nx"),
+         QStringLiteral(
+             "It is in UTF-16, which this program does not write: saving writes the text in UTF-8"),
+         "\xef\xbb\xbf"
+         "c\xc3\xa9\r\nx",
+         writtenOtherwise},
+        {"lines that end in more than one way", "one\r\ntwo\nthree\r\n", QStringLiteral("one\ntwo\nthree\n"),
+         QStringLiteral(
+             "saving ends the one line that ends otherwise as most of them end (Windows style, CR LF)."),
+         "one\r\ntwo\r\nthree\r\n", writtenOtherwise},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +108,7 @@ TEST_F(FileChanges, WhatOpeningChangesIsToldOnceAndTheWindowCountsAsChanged) {
         } else {
             ASSERT_EQ(answering.shown.size(), 1);
             const MessageBoxRequest& box = answering.shown.first();
-            EXPECT_EQ(box.message, QStringLiteral("Opening \"file.md\" changed some of its characters."));
+            EXPECT_EQ(box.message, c.headline.isEmpty() ? charactersChanged : c.headline);
             EXPECT_TRUE(box.explanation.contains(c.told)) << box.explanation.toStdString();
             EXPECT_EQ(box.window, window);
         }
@@ -274,6 +304,194 @@ TEST_F(FileChanges, AChangeWhileTheWindowIsInFrontIsOfferedAsItHappensReplacemen
     ASSERT_TRUE(QTest::qWaitFor([&] { return answering.shown.size() == 2; }));
     EXPECT_EQ(window->documentText(), QStringLiteral("second"));
     EXPECT_FALSE(window->contentsChanged());
+}
+
+// ---- A file that goes ----
+
+const QString goneNotice =
+    QStringLiteral("The file \"del.md\" has been deleted or moved by another program.");
+const QString goneCloseQuestion = QStringLiteral("The file \"del.md\" has been deleted or moved by another "
+                                                 "program. Do you want to save the document before "
+                                                 "closing?");
+
+TEST_F(FileChanges, AWindowWhoseFileIsDeletedCountsAsChangedSaysSoOnceAndAsksBeforeItCloses) {
+    const struct {
+        const char* name;
+        int answer; // to the close question
+        bool closes;
+        QByteArray fileAfter;
+    } cases[] = {
+        {"Save", 0, true, "the only copy\n"},
+        {"Don't Save", 1, true, "<unreadable>"},
+        {"Cancel", 2, false, "<unreadable>"},
+    };
+    bringForward(keeper);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answering.shown.clear();
+        docWindow* window = openFile(QStringLiteral("del.md"), "the only copy\n");
+        const QString path = window->theFile;
+        // Opened in front; then behind another window.
+        bringForward(window);
+        bringForward(keeper);
+        ASSERT_FALSE(window->isWindowModified());
+        ASSERT_TRUE(QFile::remove(path));
+        // The title marks it as soon as the removal is reported, though the window is not in front.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }));
+        EXPECT_TRUE(window->contentsChanged());
+        EXPECT_TRUE(answering.shown.isEmpty()) << messages().join(u'|').toStdString();
+
+        // Told when it comes to the front, once.
+        bringForward(window);
+        EXPECT_EQ(messages(), QStringList{goneNotice});
+        EXPECT_EQ(answering.shown.first().window, window);
+        bringForward(keeper);
+        bringForward(window);
+        EXPECT_EQ(answering.shown.size(), 1);
+
+        answering.shown.clear();
+        answering.answers = {c.answer};
+        QPointer<docWindow> guard(window);
+        EXPECT_EQ(window->close(), c.closes);
+        flushDeletions();
+        // One question: Save writes the file again without a second one.
+        EXPECT_EQ(messages(), QStringList{goneCloseQuestion});
+        EXPECT_EQ(bool(guard), !c.closes);
+        EXPECT_EQ(bytesOf(path), c.fileAfter);
+        if (guard) {
+            EXPECT_TRUE(window->isWindowModified());
+            answering.answers = {1};
+            window->close();
+            flushDeletions();
+        }
+        QFile::remove(path);
+    }
+}
+
+TEST_F(FileChanges, AFileDeletedJustBeforeCloseOrQuitIsAskedAbout) {
+    // Closed before the removal is reported: the close itself looks.
+    docWindow* window = openFile(QStringLiteral("del.md"), "text");
+    ASSERT_TRUE(QFile::remove(window->theFile));
+    QPointer<docWindow> guard(window);
+    answering.answers = {2};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(messages(), QStringList{goneCloseQuestion});
+    ASSERT_TRUE(guard);
+
+    // Quit asks too, and Cancel keeps the program.
+    answering.shown.clear();
+    answering.answers = {2};
+    app->quit();
+    flushDeletions();
+    EXPECT_EQ(messages(), QStringList{goneCloseQuestion});
+    EXPECT_TRUE(guard);
+    EXPECT_EQ(calls.exits, 0);
+}
+
+TEST_F(FileChanges, AFileThatComesBackAsItWasIsTheWindowsAgainAndOneThatComesBackChangedIsAChange) {
+    const struct {
+        const char* name;
+        bool ownEdits;
+        QByteArray back; // what the file comes back with
+        bool markAfter;
+        bool reloadOffered; // when the window comes to the front
+        bool saveAsks;
+    } cases[] = {
+        {"as it was", false, "text\r\n", false, false, false},
+        {"as it was, under edits", true, "text\r\n", true, false, false},
+        // The same characters with other line ends is no longer the file the window read.
+        {"as it was but for its line ends", true, "text\n", true, false, true},
+        {"changed", false, "their text\r\n", false, true, true},
+        {"changed, under edits", true, "their text\r\n", true, false, true},
+    };
+    bringForward(keeper);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        docWindow* window = openFile(QStringLiteral("del.md"), "text\r\n");
+        const QString path = window->theFile;
+        // Opened in front; then behind another window.
+        bringForward(window);
+        bringForward(keeper);
+        if (c.ownEdits)
+            type(window, QStringLiteral("mine "));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }));
+        otherProgramWrites(path, c.back);
+        // Its return is seen while the window is behind: the mark follows the author's own edits again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified() == c.markAfter; }));
+        EXPECT_EQ(window->contentsChanged(), c.markAfter);
+
+        answering.shown.clear();
+        answering.answers = {1}; // Don't Reload
+        bringForward(window);
+        EXPECT_EQ(messages(), c.reloadOffered
+                                  ? QStringList{QStringLiteral(
+                                        "The file \"del.md\" has been changed by another program.")}
+                                  : QStringList());
+
+        answering.shown.clear();
+        answering.answers = {2}; // Cancel, if asked
+        window->FileSave();
+        EXPECT_EQ(answering.shown.size(), c.saveAsks ? 1 : 0);
+        if (!c.saveAsks && c.ownEdits)
+            EXPECT_EQ(bytesOf(path), QByteArray("mine text\r\n"));
+
+        // Gone again: told again.
+        bringForward(keeper);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }));
+        answering.shown.clear();
+        bringForward(window);
+        EXPECT_EQ(messages(), QStringList{goneNotice});
+
+        answering.answers = {1};
+        window->close();
+        flushDeletions();
+        bringForward(keeper);
+    }
+}
+
+// ---- A file written while it is read ----
+
+TEST_F(FileChanges, AWriteWhileTheFileIsReadIsReadAgainOrCountsAsAChange) {
+    const QString path = makeDocument(QStringLiteral("busy.md"), "first");
+    int reads = 0;
+    // Another program writes the file once, while the first read is under way.
+    const auto writesOnce = [&](const QString& file) {
+        FileOnDisk::Reading reading;
+        reading.text = vorlLibrary::readText(file, nullptr, &reading.ok, &reading.decoding);
+        if (reads++ == 0)
+            putBytes(file, "second, longer");
+        return reading;
+    };
+    FileOnDisk::Reading reading = FileOnDisk::read(path, writesOnce);
+    EXPECT_EQ(reading.text, QStringLiteral("second, longer"));
+    EXPECT_EQ(reading.stamp, FileOnDisk::stampOf(path));
+
+    // It writes on and on: the text is taken as read, with the file as it was before that read, so that the
+    // window holding it sees the change and Save asks before writing over it.
+    const auto writesOnAndOn = [&](const QString& file) {
+        FileOnDisk::Reading one;
+        one.text = vorlLibrary::readText(file, nullptr, &one.ok, &one.decoding);
+        putBytes(file, QByteArray(++reads * 3, 'w'));
+        return one;
+    };
+    reading = FileOnDisk::read(path, writesOnAndOn);
+    ASSERT_TRUE(reading.ok);
+    EXPECT_NE(reading.stamp, FileOnDisk::stampOf(path));
+
+    docWindow* window = openFile(QStringLiteral("held.md"), "held");
+    window->theFile = path;
+    window->setDocumentText(reading.text);
+    window->rememberFileOnDisk(reading);
+    type(window, QStringLiteral("mine "));
+    answering.answers = {2};
+    window->FileSave();
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("The file \"busy.md\" has been changed by another program.")});
+    answering.answers = {1};
+    window->close();
+    flushDeletions();
 }
 
 } // namespace

@@ -514,19 +514,7 @@ TEST_F(Authoring, APasteIsConvertedAndOneUndoTakesItAway) {
 // A paste as an author makes it in a window of a file: through the Edit menu, its shortcut or the editor's
 // own handler, into text whose paragraphs the paste splits. It is one step: one undo gives back the file
 // as it was and one redo the pasted one, however often the author goes back and forth.
-class WindowPaste : public WindowTest {
-protected:
-    // Chooses the Edit menu's item for as long as the menus enable it; how many times it was chosen.
-    int chooseWhileEnabled(const char* name) {
-        int times = 0;
-        QAction* const chosen = app->menus().item(QString::fromLatin1(name));
-        for (app->runEnablingPass(); chosen->isEnabled(); app->runEnablingPass()) {
-            chosen->trigger();
-            ++times;
-        }
-        return times;
-    }
-};
+class WindowPaste : public WindowTest {};
 
 TEST_F(WindowPaste, IsOneStepThatUndoAndRedoReplayIntoTheSavedFile) {
     const QByteArray original = "alpha beta\ngamma\ndelta\nepsilon";
@@ -660,7 +648,8 @@ TEST_F(Authoring, HeadingsPopUpListsHeadingsAndSelectsTheChosenOne) {
     QStringList captions;
     for (const QAction* item : menu->actions())
         captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"#One", "> item #3", "##Two"}));
+    // Each heading has an access key of its own, a word's first letter.
+    EXPECT_EQ(captions, (QStringList{"#&One", "> &item #3", "##&Two"}));
     commands().chooseHeading(menu->actions().at(2));
     EXPECT_EQ(selectedText(), QStringLiteral("##Two"));
     commands().chooseHeading(nullptr);
@@ -669,7 +658,7 @@ TEST_F(Authoring, HeadingsPopUpListsHeadingsAndSelectsTheChosenOne) {
     load(QStringLiteral("no heads\rhere"));
     const std::unique_ptr<QMenu> empty(commands().makeHeadingsMenu(window));
     ASSERT_EQ(empty->actions().size(), 1);
-    EXPECT_EQ(empty->actions().at(0)->text(), QStringLiteral("No headers in the document."));
+    EXPECT_EQ(empty->actions().at(0)->text(), QStringLiteral("&No headers in the document."));
     commands().chooseHeading(empty->actions().at(0));
     EXPECT_FALSE(document().isSelected());
 }

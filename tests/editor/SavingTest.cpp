@@ -7,10 +7,19 @@
 
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
+#include "editor/BackupWriter.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSemaphore>
+#include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <sys/mount.h>
 
@@ -59,23 +68,77 @@ TEST_F(Saving, ParagraphsAreWrittenWithLineFeedsAndNoneAfterTheLast) {
     EXPECT_EQ(bytesOf(path), QByteArray("a\n\nb"));
 }
 
-TEST_F(Saving, EveryKindOfLineEndOpensAsTheSameParagraphs) {
+TEST_F(Saving, AFileKeepsItsLineEndsAndMarkThroughSaveSaveAsAndReopening) {
     const QStringList expected{QStringLiteral("# Head"), QString(), QStringLiteral("body"), QString()};
     const struct {
         const char* name;
         QByteArray bytes;
+        QByteArray edited; // "new " typed at the start
     } files[] = {
-        {"lf.md", "# Head\n\nbody\n"}, {"crlf.md", "# Head\r\n\r\nbody\r\n"}, {"cr.md", "# Head\r\rbody\r"}};
+        {"lf.md", "# Head\n\nbody\n", "new # Head\n\nbody\n"},
+        {"crlf.md", "# Head\r\n\r\nbody\r\n", "new # Head\r\n\r\nbody\r\n"},
+        {"cr.md", "# Head\r\rbody\r", "new # Head\r\rbody\r"},
+        {"mark-crlf.md", "\xef\xbb\xbf# Head\r\n\r\nbody\r\n", "\xef\xbb\xbfnew # Head\r\n\r\nbody\r\n"},
+        {"mark-lf.md", "\xef\xbb\xbf# Head\n\nbody\n", "\xef\xbb\xbfnew # Head\n\nbody\n"},
+    };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         docWindow* window = openFile(QString::fromLatin1(file.name), file.bytes);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(paragraphs(window), expected);
         EXPECT_FALSE(window->contentsChanged());
-        // Saved, the file takes this platform's line ends.
         window->FileSave();
-        EXPECT_EQ(bytesOf(window->theFile), QByteArray("# Head\n\nbody\n"));
+        EXPECT_EQ(bytesOf(window->theFile), file.bytes);
+
+        type(window, QStringLiteral("new "));
+        window->FileSave();
+        EXPECT_EQ(bytesOf(window->theFile), file.edited);
+
+        // Save As writes the document as its file is written.
+        fileToSave =
+            QDir(documentsFolder()).filePath(QStringLiteral("copy of ") + QString::fromLatin1(file.name));
+        window->FileSaveAs();
+        EXPECT_EQ(bytesOf(fileToSave), file.edited);
+        window->close();
+        flushDeletions();
+
+        docWindow* reopened = app->OpenDocument(fileToSave);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_FALSE(reopened->contentsChanged());
+        type(reopened, QStringLiteral("new "));
+        reopened->FileSave();
+        EXPECT_EQ(bytesOf(fileToSave), file.edited.startsWith("\xef\xbb\xbf")
+                                           ? "\xef\xbb\xbfnew " + file.edited.mid(3)
+                                           : "new " + file.edited);
+        reopened->close();
+        flushDeletions();
     }
+}
+
+TEST_F(Saving, AReloadTakesTheLineEndsOfTheFileAsItIsNow) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "old\nlines\n");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    keeper->show();
+    keeper->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(keeper));
+    putBytes(window->theFile, "\xef\xbb\xbftheir\r\nlines\r\n");
+    {
+        QFile file(window->theFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    answering.answers = {0}; // Reload
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(window->documentText(), QStringLiteral("their\nlines\n"));
+    type(window, QStringLiteral("and "));
+    window->FileSave();
+    EXPECT_EQ(bytesOf(window->theFile), QByteArray("\xef\xbb\xbf"
+                                                   "and their\r\nlines\r\n"));
 }
 
 TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
@@ -83,7 +146,7 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
     type(window, QStringLiteral("draft"));
     fileToSave.clear();
     EXPECT_TRUE(window->FileSave());
-    EXPECT_EQ(proposedFiles, QStringList{QStringLiteral("Untitled 1.md")});
+    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("Untitled 1.md"))});
     EXPECT_TRUE(window->contentsChanged());
     EXPECT_TRUE(window->theFile.isEmpty());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled 1"));
@@ -108,6 +171,50 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
     }
 }
 
+// A bare name or one in a folder that has gone would start the dialog in the program's working directory.
+TEST_F(Saving, SaveAsStartsInTheNearestFolderThatIsStillThereOrInTheDocumentsFolder) {
+    const QString articles = QDir(documentsFolder()).filePath(QStringLiteral("articles"));
+    const QString issue = QDir(articles).filePath(QStringLiteral("issue 12"));
+    putBytes(QDir(issue).filePath(QStringLiteral("lead.md")), "lead");
+    docWindow* window = app->OpenDocument(QDir(issue).filePath(QStringLiteral("lead.md")));
+    ASSERT_NE(window, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString proposed;
+    } cases[] = {
+        {"its folder is there", [] {}, QDir(issue).filePath(QStringLiteral("lead.md"))},
+        {"its folder has gone", [&] { ASSERT_TRUE(QDir(issue).removeRecursively()); },
+         QDir(articles).filePath(QStringLiteral("lead.md"))},
+        {"the folder above has gone too", [&] { ASSERT_TRUE(QDir(articles).removeRecursively()); },
+         QDir(documentsFolder()).filePath(QStringLiteral("lead.md"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        proposedFiles.clear();
+        fileToSave.clear();
+        window->FileSaveAs();
+        EXPECT_EQ(proposedFiles, QStringList{c.proposed});
+    }
+
+    // A document without a file proposes its title in the Documents folder; on a desktop without one, in
+    // the home folder.
+    window->theFile.clear();
+    window->setWindowTitle(QStringLiteral("Untitled 3"));
+    proposedFiles.clear();
+    window->FileSaveAs();
+    EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("Untitled 3.md"))});
+    putBytes(QDir(configHome).filePath(QStringLiteral("user-dirs.dirs")),
+             "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documentsFolder()) + "/gone\"\n");
+    proposedFiles.clear();
+    window->FileSaveAs();
+    EXPECT_EQ(proposedFiles, QStringList{QDir::home().filePath(QStringLiteral("Untitled 3.md"))});
+    answering.answers = {1};
+    window->close();
+    flushDeletions();
+}
+
 // What a failed save must keep: the file as it was, the text, the changed state, the backup copy, and the
 // window itself when the save was the answer to the close question.
 void expectNothingLost(docWindow* window, const QString& path, const QByteArray& before,
@@ -125,6 +232,7 @@ TEST_F(Saving, AFailedWriteIntoAReadOnlyFolderIsShownAndLosesNothing) {
     ASSERT_NE(window, nullptr);
     type(window, QStringLiteral("new words"));
     window->saveBackup();
+    window->waitForBackup();
     const QString backup = window->backupFile;
 
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -185,6 +293,7 @@ TEST_F(FullDisk, AFailedWriteOntoAFullDiskIsShownAndLosesNothing) {
     // More than the file system's last partial block holds.
     type(window, QString(20000, u'w') + QStringLiteral("new words"));
     window->saveBackup();
+    window->waitForBackup();
     const QString backup = window->backupFile;
     fill();
 
@@ -211,6 +320,7 @@ protected:
         docWindow* window = openFile(QStringLiteral("doc.md"), "old");
         type(window, QStringLiteral("new "));
         window->saveBackup();
+        window->waitForBackup();
         return window;
     }
 };
@@ -304,7 +414,24 @@ TEST_F(CloseQuestion, UnchangedWindowsCloseWithoutAskingAndAQuitKeepsAWindowTheA
     EXPECT_EQ(calls.exits, 0);
 }
 
-class Backups : public Saving {};
+class Backups : public Saving {
+protected:
+    // The messages that say a backup failed.
+    QList<MessageBoxRequest> backupMessages() const {
+        QList<MessageBoxRequest> told;
+        for (const MessageBoxRequest& request : answering.shown) {
+            if (request.message.endsWith(QStringLiteral("could not be backed up.")))
+                told.append(request);
+        }
+        return told;
+    }
+    std::string messagesShown() const {
+        std::string texts;
+        for (const MessageBoxRequest& request : answering.shown)
+            texts += request.message.toStdString() + " / " + request.explanation.toStdString() + "\n";
+        return texts;
+    }
+};
 
 TEST_F(Backups, TheTimerWritesTheTextIntoOneCopyNamedWithTwentyLetters) {
     docWindow* window = openFile(QStringLiteral("doc.md"), "first\nsecond");
@@ -314,6 +441,7 @@ TEST_F(Backups, TheTimerWritesTheTextIntoOneCopyNamedWithTwentyLetters) {
 
     // A window whose timer runs faster shows the timer at work.
     docWindow* quick = openFile(QStringLiteral("quick.md"), "quick\ntext");
+    type(quick, QStringLiteral("typed "));
     quick->TimerAutoBackup->setInterval(10);
     ASSERT_TRUE(waitUntil([&] { return !quick->backupFile.isEmpty(); }, 10000));
     EXPECT_TRUE(window->backupFile.isEmpty());
@@ -322,12 +450,12 @@ TEST_F(Backups, TheTimerWritesTheTextIntoOneCopyNamedWithTwentyLetters) {
         << backups().first().toStdString();
     EXPECT_EQ(QFileInfo(quick->backupFile).fileName(), backups().first());
     EXPECT_EQ(quick->backupName.size(), 20);
-    EXPECT_EQ(bytesOf(quick->backupFile), QByteArray("quick\ntext"));
+    EXPECT_EQ(bytesOf(quick->backupFile), QByteArray("typed quick\ntext"));
 
     // Later ticks rewrite the same copy with the text of the moment.
     const QString first = quick->backupFile;
     type(quick, QStringLiteral("more "));
-    ASSERT_TRUE(waitUntil([&] { return bytesOf(first).startsWith("more "); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return bytesOf(first).startsWith("typed more "); }, 10000));
     EXPECT_EQ(quick->backupFile, first);
     EXPECT_EQ(backups().size(), 1);
 }
@@ -340,12 +468,14 @@ TEST_F(Backups, WindowsOpenedTogetherNeverShareACopyOrTouchOneACrashLeft) {
     for (int i = 0; i < 8; ++i) {
         windows << openFile(QStringLiteral("doc%1.md").arg(i),
                             QByteArray("text of ") + QByteArray::number(i));
+        type(windows.last(), QStringLiteral("edited "));
         windows.last()->saveBackup();
+        windows.last()->waitForBackup();
     }
     QSet<QString> names;
     for (int i = 0; i < windows.size(); ++i) {
         names.insert(windows.at(i)->backupName);
-        EXPECT_EQ(bytesOf(windows.at(i)->backupFile), QByteArray("text of ") + QByteArray::number(i));
+        EXPECT_EQ(bytesOf(windows.at(i)->backupFile), QByteArray("edited text of ") + QByteArray::number(i));
     }
     EXPECT_EQ(names.size(), windows.size());
     EXPECT_EQ(backups().size(), windows.size() + 1);
@@ -353,10 +483,11 @@ TEST_F(Backups, WindowsOpenedTogetherNeverShareACopyOrTouchOneACrashLeft) {
               QByteArray("rescued text"));
 }
 
-TEST_F(Backups, SavingRemovesTheCopyAndTheNextTickWritesItAgainUnderTheSameName) {
+TEST_F(Backups, SavingRemovesTheCopyAndTheNextChangeIsCopiedUnderTheSameName) {
     docWindow* window = openFile(QStringLiteral("doc.md"), "text");
     type(window, QStringLiteral("edited "));
     window->saveBackup();
+    window->waitForBackup();
     const QString name = window->backupName;
     const QString copy = window->backupFile;
 
@@ -364,29 +495,42 @@ TEST_F(Backups, SavingRemovesTheCopyAndTheNextTickWritesItAgainUnderTheSameName)
     window->FileSaveAs();
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(copy)));
+    // The file holds the text: no copy is needed until the next change.
     window->saveBackup();
+    window->waitForBackup();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    type(window, QStringLiteral("more "));
+    window->saveBackup();
+    window->waitForBackup();
     EXPECT_EQ(window->backupName, name);
     EXPECT_EQ(window->backupFile, copy);
-    EXPECT_EQ(bytesOf(copy), QByteArray("edited text"));
+    EXPECT_EQ(bytesOf(copy), QByteArray("edited more text"));
     // The note beside the copy names the document as it is called now.
     EXPECT_EQ(BackupCopies::readNote(copy).file, fileToSave);
     EXPECT_EQ(BackupCopies::readNote(copy).name, QStringLiteral("renamed.md"));
 
-    // The folder went away while the program ran: the next tick makes it again.
+    // The folder went away while the program ran: the next tick makes it again, and the copy with it,
+    // though the text has not changed since the last copy.
     QDir(backupsFolder()).removeRecursively();
     window->saveBackup();
-    EXPECT_EQ(bytesOf(copy), QByteArray("edited text"));
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("edited more text"));
 }
 
 TEST_F(Backups, ACrashKeepsTheCopyAnOrderlyCloseRemovesIt) {
     docWindow* closed = openFile(QStringLiteral("closed.md"), "text");
+    type(closed, QStringLiteral("saved at the close "));
     closed->saveBackup();
+    closed->waitForBackup();
     const QString closedCopy = closed->backupFile;
     docWindow* crashed = openFile(QStringLiteral("crashed.md"), "text");
     type(crashed, QStringLiteral("unsaved "));
     crashed->saveBackup();
+    crashed->waitForBackup();
     const QString crashedCopy = crashed->backupFile;
 
+    ASSERT_TRUE(QFileInfo::exists(closedCopy));
+    answering.answers = {0}; // Save
     closed->close();
     EXPECT_FALSE(QFileInfo::exists(closedCopy));
     EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(closedCopy)));
@@ -396,6 +540,309 @@ TEST_F(Backups, ACrashKeepsTheCopyAnOrderlyCloseRemovesIt) {
     flushDeletions();
     EXPECT_EQ(bytesOf(crashedCopy), QByteArray("unsaved text"));
     EXPECT_EQ(BackupCopies::readNote(crashedCopy).file, crashedFile);
+}
+
+// A tick copies only text that is safe nowhere yet: not the text its file holds, not the text the copy holds.
+TEST_F(Backups, ACopyIsWrittenOnlyOfTextThatNoFileOrCopyHoldsYet) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_TRUE(backups().isEmpty()) << "a copy of the text the file holds";
+
+    type(window, QStringLiteral("new "));
+    window->saveBackup();
+    window->waitForBackup();
+    ASSERT_EQ(backups().size(), 1);
+    const QString copy = window->backupFile;
+    EXPECT_EQ(bytesOf(copy), QByteArray("new text"));
+    // Unchanged since: the tick leaves the copy alone (what the test put there stays).
+    putBytes(copy, "left alone");
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("left alone"));
+
+    type(window, QStringLiteral("more "));
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("new more text"));
+    // New paragraphs, and a paragraph that changes after the copy took its text.
+    type(window, QStringLiteral("one\rtwo\r"));
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("new more one\ntwo\ntext"));
+    type(window, QStringLiteral("three "));
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(copy), QByteArray("new more one\ntwo\nthree text"));
+
+    ASSERT_TRUE(window->FileSave());
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+// The moment between a copy's bytes reaching the disk and the copy taking its name, held by the test: the
+// writing thread stops there at the `stopAt`-th file (the note is the first, the copy the second) until the
+// test lets it go.
+class CommitGate {
+public:
+    explicit CommitGate(int stopAt) : stopAt(stopAt) {}
+    std::function<void()> hook() {
+        return [this] {
+            if (++calls == stopAt) {
+                arrived.release();
+                passage.tryAcquire(1, 20000);
+            }
+        };
+    }
+    bool reached() { return arrived.tryAcquire(1, 20000); }
+    void open() { passage.release(); }
+
+private:
+    const int stopAt;
+    std::atomic<int> calls{0};
+    QSemaphore arrived;
+    QSemaphore passage;
+};
+
+// The copy is written on another thread: the tick returns while it is written. A Save while it is written
+// (of the note or of the copy) makes it stale: it never takes its name, and nothing of it stays behind.
+TEST_F(Backups, TheCopyIsWrittenOffTheWindowsThreadAndASaveMeanwhileLeavesNoStaleCopy) {
+    for (const int stopAt : {1, 2}) {
+        SCOPED_TRACE(stopAt);
+        docWindow* window = openFile(QStringLiteral("doc%1.md").arg(stopAt), "text");
+        type(window, QStringLiteral("unsaved "));
+        CommitGate gate(stopAt);
+        window->backupWriting().beforeCommit = gate.hook();
+        window->saveBackup();
+        ASSERT_TRUE(gate.reached());
+        EXPECT_TRUE(backups().isEmpty());
+        EXPECT_TRUE(window->backupFile.isEmpty());
+
+        ASSERT_TRUE(window->FileSave());
+        gate.open();
+        window->waitForBackup();
+        EXPECT_TRUE(backups().isEmpty());
+        EXPECT_TRUE(QDir(backupsFolder())
+                        .entryList(QDir::Files | QDir::Hidden)
+                        .filter(QRegularExpression(QStringLiteral("^ 001\\.[a-z]{20}(\\.document)?(\\.......)?$")))
+                        .isEmpty())
+            << QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden).join(u'|').toStdString();
+        EXPECT_EQ(bytesOf(window->theFile), QByteArray("unsaved text"));
+
+        // The next change is copied as always.
+        window->backupWriting().beforeCommit = nullptr;
+        type(window, QStringLiteral("later "));
+        window->saveBackup();
+        window->waitForBackup();
+        EXPECT_EQ(bytesOf(window->backupFile), QByteArray("unsaved later text"));
+        window->FileSave();
+    }
+}
+
+// A window that goes while its copy is written: closed without saving, nothing of the copy stays; gone
+// without closing (its program ending at that moment), the copy is finished whole before the window lets go
+// of its name.
+TEST_F(Backups, AWindowThatGoesWhileItsCopyIsWrittenLeavesItWholeOrNotAtAll) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "gone");
+        docWindow* window = openFile(closed ? QStringLiteral("closed.md") : QStringLiteral("gone.md"), "text");
+        type(window, QStringLiteral("unsaved "));
+        CommitGate gate(2);
+        window->backupWriting().beforeCommit = gate.hook();
+        window->saveBackup();
+        ASSERT_TRUE(gate.reached());
+        const QString copy = BackupCopies::copyFile(backupsFolder(), window->backupName);
+        // The writing thread goes on a little later, while the window is being taken down.
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate.open();
+        });
+        if (closed) {
+            answering.answers = {1}; // Don't Save
+            window->close();
+            flushDeletions();
+        } else {
+            delete window;
+        }
+        opener.join();
+        EXPECT_EQ(QFileInfo::exists(copy), !closed);
+        EXPECT_EQ(QFileInfo::exists(BackupCopies::noteFile(copy)), !closed);
+        if (!closed)
+            EXPECT_EQ(bytesOf(copy), QByteArray("unsaved text"));
+        const QStringList left = QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.filter(QStringLiteral(".lock")).isEmpty()) << left.join(u'|').toStdString();
+        EXPECT_EQ(left.size(), closed ? 0 : 2) << left.join(u'|').toStdString();
+        if (!closed)
+            BackupCopies::remove(copy);
+    }
+}
+
+// Something that is no copy of the window's at its copy's name (a link to the author's other files, a
+// folder) is left as it is, and the copy goes under a fresh name: the text stays backed up.
+TEST_F(Backups, SomethingElseAtTheCopysNameIsLeftAloneAndTheCopyTakesAFreshName) {
+    const QString outside = QDir(documentsFolder()).filePath(QStringLiteral("outside.txt"));
+    putBytes(outside, "not a copy");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link" : "folder");
+        answering.shown.clear();
+        docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+        type(window, QStringLiteral("first "));
+        window->saveBackup();
+        window->waitForBackup();
+        const QString name = window->backupName;
+        const QString copy = window->backupFile;
+        ASSERT_TRUE(QFile::remove(copy));
+        if (link)
+            ASSERT_TRUE(QFile::link(outside, copy));
+        else
+            ASSERT_TRUE(QDir().mkpath(copy));
+
+        type(window, QStringLiteral("second "));
+        window->saveBackup();
+        window->waitForBackup();
+        EXPECT_NE(window->backupName, name);
+        EXPECT_EQ(bytesOf(window->backupFile), QByteArray("first second text"));
+        EXPECT_EQ(BackupCopies::readNote(window->backupFile).name, QStringLiteral("doc.md"));
+        EXPECT_EQ(bytesOf(outside), QByteArray("not a copy"));
+        EXPECT_EQ(link, QFileInfo(copy).isSymLink());
+        EXPECT_EQ(!link, QFileInfo(copy).isDir());
+        EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(copy)));
+        EXPECT_TRUE(answering.shown.isEmpty());
+
+        answering.answers = {1}; // Don't Save
+        window->close();
+        flushDeletions();
+        if (link)
+            QFile::remove(copy);
+        else
+            QDir(copy).removeRecursively();
+    }
+}
+
+// A link at the support folder or at "Backups" would send the author's unsaved text wherever it points and
+// change that folder's mode: it is never followed, and the author hears once that backups have stopped.
+TEST_F(Backups, ALinkAtTheSupportFolderOrAtBackupsIsNeverFollowedAndIsToldOnce) {
+    const QString support = QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder"));
+    for (const QString& place : {support, backupsFolder()}) {
+        SCOPED_TRACE(place.toStdString());
+        const QString elsewhere = QDir(documentsFolder()).filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_TRUE(QDir(support).removeRecursively());
+        if (place != support)
+            ASSERT_TRUE(QDir().mkpath(support));
+        ASSERT_TRUE(QFile::link(elsewhere, place));
+
+        answering.shown.clear();
+        docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+        type(window, QStringLiteral("unsaved "));
+        window->saveBackup();
+        window->waitForBackup();
+        type(window, QStringLiteral("more "));
+        window->saveBackup();
+        window->waitForBackup();
+        // (Without a support folder the spelling lists are missed too, and said so.)
+        const QList<MessageBoxRequest> told = backupMessages();
+        ASSERT_EQ(told.size(), 1) << messagesShown();
+        EXPECT_EQ(told.first().message, QStringLiteral("The unsaved text of \"doc.md\" could not be backed up."));
+        EXPECT_TRUE(told.first().explanation.contains(QStringLiteral("symbolic link")))
+            << told.first().explanation.toStdString();
+        EXPECT_EQ(modeOf(elsewhere), 0755);
+        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+        answering.answers = {1}; // Don't Save
+        window->close();
+        flushDeletions();
+        ASSERT_TRUE(QFile::remove(place));
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+    }
+}
+
+// The backups folder on a file system of 64 KiB of the test's own.
+class BackupsOnASmallDisk : public Backups {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(backupsFolder()));
+        if (::mount("tmpfs", QFile::encodeName(backupsFolder()).constData(), "tmpfs", 0, "size=64k,mode=0700") !=
+            0)
+            GTEST_SKIP() << "no permission to mount a small file system here";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted)
+            ::umount2(QFile::encodeName(backupsFolder()).constData(), MNT_DETACH);
+    }
+    QString ballast() const { return QDir(backupsFolder()).filePath(QStringLiteral("ballast")); }
+    void fill() { faults::fillFileSystem(backupsFolder(), QStringLiteral("ballast")); }
+    bool remount(bool readOnly) {
+        return ::mount(nullptr, QFile::encodeName(backupsFolder()).constData(), nullptr,
+                       MS_REMOUNT | (readOnly ? MS_RDONLY : 0), "size=64k,mode=0700") == 0;
+    }
+    // Types into the window and ticks its timer.
+    static void typeAndTick(docWindow* window, const QString& text) {
+        type(window, text);
+        window->saveBackup();
+        window->waitForBackup();
+    }
+    bool mounted = false;
+};
+
+// A full disk: the author hears of it once, whichever windows fail and however often; each window keeps its
+// last whole copy; once copies go through again, the next failure is told again.
+TEST_F(BackupsOnASmallDisk, AFullDiskIsToldOnceAndAgainOnlyAfterBackupsWorkedAgain) {
+    docWindow* one = openFile(QStringLiteral("one.md"), "one");
+    docWindow* two = openFile(QStringLiteral("two.md"), "two");
+    typeAndTick(one, QStringLiteral("a "));
+    typeAndTick(two, QStringLiteral("b "));
+    ASSERT_EQ(backups().size(), 2);
+    fill();
+
+    answering.shown.clear();
+    const QString much(20000, u'w');
+    typeAndTick(one, much);
+    typeAndTick(two, much);
+    one->saveBackup();
+    one->waitForBackup();
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.first().message,
+              QStringLiteral("The unsaved text of \"one.md\" could not be backed up."));
+    EXPECT_TRUE(answering.shown.first().explanation.contains(QStringLiteral("No space left on device")))
+        << answering.shown.first().explanation.toStdString();
+    EXPECT_EQ(bytesOf(one->backupFile), QByteArray("a one"));
+    EXPECT_EQ(bytesOf(two->backupFile), QByteArray("b two"));
+
+    // Room again: the copies go through, and a later failure is told again.
+    ASSERT_TRUE(QFile::remove(ballast()));
+    one->saveBackup();
+    one->waitForBackup();
+    two->saveBackup();
+    two->waitForBackup();
+    EXPECT_EQ(bytesOf(one->backupFile), "a " + much.toUtf8() + "one");
+    EXPECT_EQ(answering.shown.size(), 1);
+    fill();
+    typeAndTick(two, much);
+    ASSERT_EQ(answering.shown.size(), 2);
+    EXPECT_EQ(answering.shown.last().message,
+              QStringLiteral("The unsaved text of \"two.md\" could not be backed up."));
+    ASSERT_TRUE(QFile::remove(ballast()));
+}
+
+// A backups folder that takes no new file (a read-only file system): no copy can even be named there.
+TEST_F(BackupsOnASmallDisk, AFolderThatTakesNoNewFileIsTold) {
+    ASSERT_TRUE(remount(true));
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    answering.shown.clear();
+    typeAndTick(window, QStringLiteral("first "));
+    typeAndTick(window, QStringLiteral("second "));
+    ASSERT_EQ(answering.shown.size(), 1) << messagesShown();
+    EXPECT_TRUE(answering.shown.first().explanation.contains(QStringLiteral("Read-only file system")))
+        << answering.shown.first().explanation.toStdString();
+
+    // Writable again: the next tick writes the copy.
+    ASSERT_TRUE(remount(false));
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(bytesOf(window->backupFile), QByteArray("first second text"));
 }
 
 } // namespace

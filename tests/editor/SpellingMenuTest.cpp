@@ -3,14 +3,16 @@
 #include "editor/SpellingDictionaries.h"
 #include "editor/SpellingMenu.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/MessagePresenter.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
 // The editor's spelling menu, through the control's own contextual menu: a right-click judges the word
-// under the mouse, a suggestion replaces that word alone as one undo step, and a right-click beside any
-// word offers nothing, whatever is selected elsewhere.
+// under the mouse, a suggestion replaces that word alone as one undo step, a correct word is looked up in
+// the desktop's dictionary program (and offers nothing without one), and a right-click beside any word
+// offers nothing, whatever is selected elsewhere.
 
 namespace {
 
@@ -26,6 +28,18 @@ void setUpLists(SpellingDictionaries& lists, const QTemporaryDir& folder, const 
     for (const QString& word : words)
         lists.learnWord(word);
 }
+
+// Keeps the message boxes shown and answers each with its first button.
+class RecordingPresenter : public MessagePresenter {
+public:
+    RecordingPresenter() { install(this); }
+    ~RecordingPresenter() override { uninstall(this); }
+    int present(const MessageBoxRequest& request) override {
+        messages << request.message;
+        return 0;
+    }
+    QStringList messages;
+};
 
 } // namespace
 
@@ -81,10 +95,25 @@ protected:
     }
     FTCUndoManager& history() { return *control->getUndoManager(); }
 
+    // The desktop's dictionary programs, as the search path has them now, and the program lines started.
+    DictionaryLookup dictionary() {
+        return DictionaryLookup(
+            [this](const QString& name) {
+                return installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+            },
+            [this](const QString& program, const QStringList& arguments) {
+                started << QStringList{program} + arguments;
+                return startSucceeds;
+            });
+    }
+
     QTemporaryDir folder;
     SpellingDictionaries lists;
     int setUps = 0;
-    SpellingMenu menu{lists, [this] { ++setUps; }};
+    QStringList installed{QStringLiteral("gnome-dictionary")};
+    QList<QStringList> started;
+    bool startSucceeds = true;
+    SpellingMenu menu{lists, [this] { ++setUps; }, dictionary()};
     QStringList shown;
 };
 
@@ -111,15 +140,60 @@ TEST_F(SpellingMenuTest, AGuessReplacesOnlyTheClickedWordAsOneUndoStep) {
     EXPECT_EQ(setUps, 0);
 }
 
-TEST_F(SpellingMenuTest, ACorrectWordOffersTheLookupAndAWordWithoutSuggestionsSaysSo) {
+TEST_F(SpellingMenuTest, ACorrectWordIsLookedUpInTheDictionaryAndAWordWithoutSuggestionsSaysSo) {
     openWith(QStringLiteral("Hello xqzt"));
     // Capitals earn no exemption, but "hello" is listed in small letters: any capitals are correct.
     rightClick(0, 1, 0);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Lookup 'Hello' in Dictionary")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("&Lookup 'Hello' in Dictionary")});
+    const QStringList lookedUp{QStringLiteral("/usr/bin/gnome-dictionary"), QStringLiteral("--look-up=Hello")};
+    EXPECT_EQ(started, QList<QStringList>{lookedUp});
     rightClick(0, 8);
     EXPECT_EQ(shown, QStringList({QStringLiteral("(No suggestions found.)"), QStringLiteral("-")}));
     EXPECT_EQ(text(), QStringLiteral("Hello xqzt"));
     EXPECT_FALSE(history().isUndoable());
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(SpellingMenuTest, WithoutADictionaryProgramACorrectWordOffersNothing) {
+    installed.clear();
+    SpellingMenu bare(lists, [this] { ++setUps; }, dictionary());
+    mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
+        return bare.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+    };
+    openWith(QStringLiteral("hello wrold"));
+    rightClick(0, 1, 0);
+    EXPECT_EQ(scripted().menusShown, 0);
+    // A misspelled word still offers its suggestions.
+    rightClick(0, 8);
+    EXPECT_EQ(scripted().menusShown, 1);
+    EXPECT_TRUE(started.isEmpty());
+
+    // A program installed while the editor runs is found at the next right-click.
+    installed << QStringLiteral("mate-dictionary");
+    SpellingMenu found(lists, [this] { ++setUps; }, dictionary());
+    mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
+        return found.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+    };
+    mouse.onMenuAction = [&](FormattedText& editor, QAction* item) { return found.action(editor, item); };
+    rightClick(0, 1, 0);
+    const QStringList lookedUp{QStringLiteral("/usr/bin/mate-dictionary"), QStringLiteral("--look-up=hello")};
+    EXPECT_EQ(started, QList<QStringList>{lookedUp});
+    EXPECT_EQ(text(), QStringLiteral("hello wrold"));
+}
+
+TEST_F(SpellingMenuTest, ADictionaryThatWouldNotStartIsReported) {
+    RecordingPresenter presenter;
+    startSucceeds = false;
+    SpellingMenu failing(lists, [this] { ++setUps; }, dictionary());
+    mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
+        return failing.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+    };
+    mouse.onMenuAction = [&](FormattedText& editor, QAction* item) { return failing.action(editor, item); };
+    openWith(QStringLiteral("hello"));
+    rightClick(0, 1, 0);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(presenter.messages, QStringList{QStringLiteral("The dictionary could not be opened.")});
+    EXPECT_EQ(text(), QStringLiteral("hello"));
 }
 
 TEST_F(SpellingMenuTest, ARightClickBesideEveryWordChangesNothing) {
@@ -151,7 +225,7 @@ TEST_F(SpellingMenuTest, ARightClickBesideEveryWordChangesNothing) {
 TEST_F(SpellingMenuTest, TheListsAreSetUpOnFirstUseAndNothingIsOfferedWithoutThem) {
     SpellingDictionaries unset;
     int asked = 0;
-    SpellingMenu early(unset, [&] { ++asked; });
+    SpellingMenu early(unset, [&] { ++asked; }, dictionary());
     mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
         return early.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
     };
@@ -163,7 +237,7 @@ TEST_F(SpellingMenuTest, TheListsAreSetUpOnFirstUseAndNothingIsOfferedWithoutThe
     EXPECT_EQ(asked, 2);
 
     // A set-up that loads them: the next click is judged.
-    SpellingMenu loading(unset, [&] { setUpLists(unset, folder, {QStringLiteral("world")}); });
+    SpellingMenu loading(unset, [&] { setUpLists(unset, folder, {QStringLiteral("world")}); }, dictionary());
     mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
         return loading.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
     };

@@ -11,6 +11,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
@@ -29,6 +30,11 @@ protected:
             proposedFiles.append(proposed);
             return fileToSave;
         };
+        // The desktop's Documents folder is the test's own.
+        QFile userFolders(QDir(configHome).filePath(QStringLiteral("user-dirs.dirs")));
+        if (userFolders.open(QIODevice::WriteOnly))
+            userFolders.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documentsFolder()) + "\"\n");
+        userFolders.close();
         // Without a document window the application quits; this one stays open throughout.
         keeper = openFile(QStringLiteral("keeper.md"), QByteArray());
     }
@@ -49,6 +55,17 @@ protected:
         for (int i = 0; i < doc(window).getParagraphCount(); ++i)
             texts << doc(window).getParagraph(i)->getText(true);
         return texts;
+    }
+
+    // Chooses the Edit menu's item for as long as the menus enable it; how many times it was chosen.
+    int chooseWhileEnabled(const char* name) {
+        int times = 0;
+        QAction* const chosen = app->menus().item(QString::fromLatin1(name));
+        for (app->runEnablingPass(); chosen->isEnabled(); app->runEnablingPass()) {
+            chosen->trigger();
+            ++times;
+        }
+        return times;
     }
 
     QString backupsFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Backups")); }

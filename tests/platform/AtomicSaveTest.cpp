@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 #include <iostream>
 #include <memory>
 
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace faults;
@@ -293,6 +298,116 @@ TEST(AtomicSave, APrivateFileIsItsOwnersAloneAndReplacesALinkInItsPlace) {
               (QStringList{QStringLiteral("elsewhere.txt"), QStringLiteral("prefs.xml")}));
 }
 
+// Sets the time `path` was last written to `seconds` ago.
+void age(const QString& path, qint64 seconds) {
+    const timespec then{time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// The temporary files that private saves of `file` have beside it.
+QStringList temporariesOf(const QString& file) {
+    const QRegularExpression pattern(QRegularExpression::escape(QFileInfo(file).fileName()) +
+                                     QStringLiteral("\\.[A-Za-z0-9]{6}"));
+    return filesIn(QFileInfo(file).absolutePath()).filter(pattern);
+}
+
+// The steps of a private save: nothing takes the name before the commit, and a cancelled or dropped writer
+// leaves the old file and no temporary file.
+TEST(AtomicSave, APrivateWriterPutsItsFileInPlaceOnlyOnCommit) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("copy"));
+    ASSERT_TRUE(putBytes(path, "old"));
+    {
+        AtomicSave::PrivateWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(content(70000, 3)));
+        EXPECT_FALSE(writer.commit()) << "a commit before the bytes are on disk";
+    }
+    EXPECT_EQ(bytesOf(path), QByteArray("old"));
+    for (const bool cancel : {true, false}) {
+        AtomicSave::PrivateWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write("new"));
+        ASSERT_TRUE(writer.finish());
+        EXPECT_EQ(bytesOf(path), QByteArray("old"));
+        if (cancel) {
+            writer.cancel();
+            EXPECT_FALSE(writer.commit());
+        }
+    }
+    EXPECT_EQ(filesIn(temp.path()), QStringList{QStringLiteral("copy")});
+    AtomicSave::PrivateWriter writer(path);
+    ASSERT_TRUE(writer.open() && writer.write("new") && writer.finish() && writer.commit());
+    EXPECT_EQ(bytesOf(path), QByteArray("new"));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(filesIn(temp.path()), QStringList{QStringLiteral("copy")});
+}
+
+// What saves that were cut off left beside a file goes; what is not such a leftover stays: other names,
+// links, folders, a temporary file a live save still fills, one made a moment ago.
+TEST(AtomicSave, TheTemporaryFilesOfCutOffSavesAreRemovedAndNothingElse) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("prefs.xml"));
+    ASSERT_TRUE(putBytes(path, "current"));
+    // A real cut-off save: a child whose file size limit stops it inside its write.
+    const std::string child = runInChild([&] {
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+        (void)AtomicSave::writePrivateFile(path, content(100000, 4));
+        return std::string("the save was not cut off");
+    });
+    ASSERT_EQ(child.rfind("child:", 0), 0u) << child;
+    const QStringList cutOff = temporariesOf(path);
+    ASSERT_EQ(cutOff.size(), 1) << cutOff.join(u' ').toStdString();
+    age(temp.filePath(cutOff.first()), 3600);
+
+    const QString outside = temp.filePath(QStringLiteral("outside.txt"));
+    ASSERT_TRUE(putBytes(outside, "not ours"));
+    struct Planted {
+        const char* name;
+        qint64 age;
+        bool removed;
+    };
+    const Planted planted[] = {
+        {"prefs.xml.Ab12Cd", 3600, true},   {"prefs.xml.Fresh1", 0, false},    {"prefs.xml.bak", 3600, false},
+        {"other.xml.Ab12Cd", 3600, false},  {"prefs.xml.Ab12Cd7", 3600, false}, {"xprefs.xml.Ab12Cd", 3600, false},
+    };
+    for (const Planted& file : planted) {
+        ASSERT_TRUE(putBytes(temp.filePath(QString::fromLatin1(file.name)), "left"));
+        age(temp.filePath(QString::fromLatin1(file.name)), file.age);
+    }
+    ASSERT_TRUE(QFile::link(outside, temp.filePath(QStringLiteral("prefs.xml.Link12"))));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("prefs.xml.Fold12"))));
+    age(temp.filePath(QStringLiteral("prefs.xml.Fold12")), 3600);
+
+    // A save that is alive, however long it has been writing.
+    const QStringList beforeLive = temporariesOf(path);
+    AtomicSave::PrivateWriter live(path);
+    ASSERT_TRUE(live.open());
+    ASSERT_TRUE(live.write("live"));
+    QStringList liveFile = temporariesOf(path);
+    for (const QString& name : beforeLive)
+        liveFile.removeAll(name);
+    ASSERT_EQ(liveFile.size(), 1);
+    age(temp.filePath(liveFile.first()), 3600);
+
+    const QStringList before = filesIn(temp.path());
+    EXPECT_EQ(AtomicSave::removeLeftTemporaries(path), 2);
+    QStringList expected = before;
+    expected.removeAll(cutOff.first());
+    expected.removeAll(QStringLiteral("prefs.xml.Ab12Cd"));
+    EXPECT_EQ(filesIn(temp.path()), expected);
+    EXPECT_EQ(bytesOf(path), QByteArray("current"));
+    EXPECT_EQ(bytesOf(outside), QByteArray("not ours"));
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("prefs.xml.Fold12"))).isDir());
+    // The live save goes on as if nothing had happened.
+    ASSERT_TRUE(live.finish());
+    ASSERT_TRUE(live.commit());
+    EXPECT_EQ(bytesOf(path), QByteArray("live"));
+}
+
 // The support folder and its backups: made owner-only, and tightened when they let others in; the shared
 // folders above them are left as they are.
 TEST(PrivateFolder, IsMadeOwnerOnlyAndTightenedWhenOthersMayEnter) {
@@ -318,6 +433,39 @@ TEST(PrivateFolder, IsMadeOwnerOnlyAndTightenedWhenOthersMayEnter) {
     EXPECT_FALSE(PrivateFolder::make(blocked, &reason));
     EXPECT_EQ(reason, QStringLiteral("Not a directory"));
     EXPECT_EQ(modeOf(blocked), 0644);
+}
+
+// A link at the private folder would send the author's private files wherever it points, and a mode changed
+// through it would change that folder: it is refused, and what it points at stays as it was. A link among the
+// shared folders above is the author's own arrangement and is followed.
+TEST(PrivateFolder, ALinkInTheFoldersPlaceIsRefusedAndWhatItPointsAtKeepsItsMode) {
+    QTemporaryDir temp;
+    const ScopedUmask usual(022);
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(modeOf(elsewhere), 0755);
+    const QString nowhere = temp.filePath(QStringLiteral("nowhere"));
+    const QString support = temp.filePath(QStringLiteral("share/Vezuvi Folder"));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("share"))));
+    for (const QString& target : {elsewhere, nowhere}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QFile::link(target, support));
+        QString reason;
+        EXPECT_FALSE(PrivateFolder::make(support, &reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("symbolic link"))) << reason.toStdString();
+        EXPECT_TRUE(QFileInfo(support).isSymLink());
+        ASSERT_TRUE(QFile::remove(support));
+    }
+    EXPECT_EQ(modeOf(elsewhere), 0755);
+    EXPECT_TRUE(filesIn(elsewhere).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+    const QString realShare = temp.filePath(QStringLiteral("real-share"));
+    ASSERT_TRUE(QDir().mkpath(realShare));
+    ASSERT_TRUE(QFile::link(realShare, temp.filePath(QStringLiteral("linked-share"))));
+    const QString beyondLink = temp.filePath(QStringLiteral("linked-share/Vezuvi Folder"));
+    ASSERT_TRUE(PrivateFolder::make(beyondLink));
+    EXPECT_EQ(modeOf(QDir(realShare).filePath(QStringLiteral("Vezuvi Folder"))), 0700);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -36,6 +37,31 @@ const QString kFamily =
     QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
 const QString kFlag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
 const QString kAccented = QString::fromUtf8("e\xCC\x81");
+
+// Every answer for every offset of the text agrees with reading the whole text: the boundaries, and the
+// boundary before and after each offset.
+void expectAgreesWithWholeText(const QString& text) {
+    const std::vector<int> boundaries = wholeTextBoundaries(text);
+    EXPECT_EQ(nearbyBoundaries(text), boundaries);
+    size_t after = 0;
+    int mismatches = 0;
+    for (int i = 0; i <= text.size() && mismatches < 5; ++i) {
+        while (after < boundaries.size() && boundaries[after] <= i)
+            ++after;
+        const int expectedNext =
+            after < boundaries.size() ? boundaries[after] : static_cast<int>(text.size());
+        // The boundary before: the last one below the offset, 0 at the start.
+        const auto below = std::lower_bound(boundaries.begin(), boundaries.end(), i);
+        const int expectedPrevious = below == boundaries.begin() ? 0 : *std::prev(below);
+        const int next = FTClusters::next(text, i);
+        const int previous = FTClusters::previous(text, i);
+        if (next != expectedNext || previous != expectedPrevious) {
+            ++mismatches;
+            ADD_FAILURE() << "at " << i << ": next " << next << " (expected " << expectedNext
+                          << "), previous " << previous << " (expected " << expectedPrevious << ")";
+        }
+    }
+}
 
 } // namespace
 
@@ -77,16 +103,40 @@ TEST(FTClusters, BoundariesLieBetweenWhatAReaderTakesForOneCharacter) {
 }
 
 TEST(FTClustersLongText, AnswersFarFromTheStartAgreeWithReadingTheWholeText) {
-    // Clusters far into long text of several kinds: with Latin letters between them, and as a
-    // stretch of nothing but joined characters (flags, whose pairing depends on how many come
-    // before), longer than the stretch read around an offset.
+    // Clusters far into long text of several kinds, each longer than anything read around an offset
+    // would reach with a fixed stretch: a row of flags (whose pairing depends on how many regional
+    // indicators come before, so a row that starts with a lone one pairs every flag differently), one
+    // letter under a thousand combining accents, a family of hundreds joined into one, conjoining
+    // Hangul letters, and long runs of scripts without Latin letters between their characters.
+    const QString loneIndicator = kFlag.left(2);
     QString mixed;
     for (int i = 0; i < 40; ++i)
         mixed += QStringLiteral("word ") + kFamily + kAccented + kSkinTone + kEmoji;
-    QString flags;
-    for (int i = 0; i < 50; ++i)
-        flags += kFlag;
-    for (const QString& text : {mixed, "x" + flags + "y", kAccented + flags}) {
-        EXPECT_EQ(nearbyBoundaries(text), wholeTextBoundaries(text));
+    const QString flags = kFlag.repeated(300);
+    const QString accents = QStringLiteral("e") + QString(QChar(0x301)).repeated(1100);
+    const QString family = kSkinTone + (QChar(0x200D) + kSkinTone).repeated(220);
+    const QString hangul = QString(QChar(0x1100)).repeated(1100) + QString(QChar(0x1161)).repeated(10) +
+                           QString(QChar(0x11A8)).repeated(10);
+    // Two letters of the basic plane and one outside it.
+    const QString han = QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xF0\xA0\x80\x80").repeated(600);
+    const QString thai = QString::fromUtf8("\xE0\xB8\x81\xE0\xB8\xB4\xE0\xB8\x99\xE0\xB8\x82"
+                                           "\xE0\xB9\x89\xE0\xB8\xB2\xE0\xB8\xA7")
+                             .repeated(300);
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"words and emoji", mixed},
+        {"a row of flags between letters", "x" + flags + "y"},
+        {"a row of flags after an accent", kAccented + flags},
+        {"a row of flags after a lone regional indicator", "a" + loneIndicator + flags + "b"},
+        {"a row of flags with a lone one at its end", flags + loneIndicator},
+        {"two rows of flags", flags + QStringLiteral(" ") + loneIndicator + flags},
+        {"a letter under a thousand accents", "a " + accents + " b"},
+        {"hundreds of people joined into one", "a" + family + kEmoji},
+        {"conjoining Hangul letters", "a" + hangul + "b"},
+        {"Chinese", han},
+        {"Thai", thai},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        expectAgreesWithWholeText(text);
     }
 }

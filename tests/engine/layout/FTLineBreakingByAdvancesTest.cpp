@@ -7,6 +7,7 @@
 #include "support/MeasuringOnlyMeasurer.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <functional>
@@ -68,18 +69,24 @@ public:
 };
 
 // The end of a line from `first` with `width` pixels, found the slow and certain way: the longest
-// text of whole characters whose measured width (in whole pixels, rounded down) fits, then the
-// blanks that follow it.
+// text of whole clusters whose measured width (in whole pixels, rounded down) fits, then the blanks
+// that follow it.
 int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer& measurer) {
     if (width <= 0)
         return first;
     const int length = static_cast<int>(text.size());
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    const auto isBoundary = [&clusters](int p) {
+        clusters.setPosition(p);
+        return clusters.isAtBoundary();
+    };
     int fit = length;
     if (first <= length) {
         fit = first - 1;
         for (int p = first; p <= length; ++p) {
-            // Lines hold whole characters: no end between the halves of a surrogate pair.
-            if (p < length && text.at(p - 1).isHighSurrogate() && text.at(p).isLowSurrogate())
+            // Lines hold whole clusters: no end between the halves of a surrogate pair, a letter and
+            // its accent, or the two letters of a flag.
+            if (!isBoundary(p))
                 continue;
             if (std::floor(measurer.width(text.mid(first - 1, p - first + 1), {}, 1.0)) > width)
                 break;
@@ -88,10 +95,14 @@ int referenceEnd(const QString& text, int first, int width, const FTTextMeasurer
     }
     while (fit >= 0 && fit < length && text.at(fit) == QLatin1Char(' '))
         ++fit;
-    // Where nothing fits, the line still takes one whole character.
+    // Where nothing fits, the line still takes one whole cluster.
     int end = std::max(fit, first);
-    if (end < length && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
-        ++end;
+    if (end < length && !isBoundary(end)) {
+        clusters.setPosition(end);
+        const int before = static_cast<int>(clusters.toPreviousBoundary());
+        clusters.setPosition(end);
+        end = before > first - 1 ? before : static_cast<int>(clusters.toNextBoundary());
+    }
     return end;
 }
 

@@ -402,4 +402,52 @@ TEST_F(LineBreakingPropertyTest, ARunEditedInManyPlacesBreaksAsOneBrokenBeforeAd
     }
 }
 
+TEST_F(LineBreakingPropertyTest, ARunWithManyPartsReplacedAtOnceBreaksAsOneBrokenBeforeAddingUpWasKnown) {
+    // Replace All rebuilds a run's text once for all its occurrences: what it keeps of the advances and of
+    // where the run was edited must leave the lines those edits one after another would leave, kerned
+    // pairs and ligatures they bring in included.
+    FTFontMetricsMeasurer fonts;
+    const NeverAddingUpMeasurer before(fonts);
+    const QString base = QStringLiteral("mum nun mun num ").repeated(150);
+    struct Case {
+        const char* name;
+        int every;   // an occurrence every so many characters
+        int removed; // characters each replaces
+        const char* inserted;
+    };
+    const Case cases[] = {
+        {"letters, longer", 37, 3, "nmun"},
+        {"letters, shorter", 53, 4, "u"},
+        {"deleted", 101, 2, ""},
+        {"kerned pairs everywhere", 41, 1, "AV"},
+        {"a ligature now and then", 613, 3, "ffi"},
+        {"next to one another", 3, 1, "m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(base);
+        r->setFont(QStringLiteral("DejaVu Sans"));
+        r->setFontSize(13);
+        setColumn(260.5);
+        ASSERT_FALSE(composedWith(fonts, {r}).empty());
+        const QString inserted = QString::fromLatin1(c.inserted);
+        std::vector<FTStyleRun::Replacement> parts;
+        QString text;
+        int from = 0;
+        for (int at = 5; at + c.removed <= base.size(); at += c.every) {
+            parts.push_back({at, c.removed});
+            text += base.mid(from, at - from) + inserted;
+            from = at + c.removed;
+        }
+        text += base.mid(from);
+        r->replaceParts(parts, inserted);
+        ASSERT_EQ(r->getText(false), text);
+        ASSERT_EQ(r->getLength(), text.size());
+        auto fresh = run(text);
+        fresh->setFont(QStringLiteral("DejaVu Sans"));
+        fresh->setFontSize(13);
+        EXPECT_EQ(composedWith(fonts, {r}), composedWith(before, {fresh}));
+    }
+}
+
 } // namespace

@@ -200,3 +200,23 @@ TEST_F(FTParagraphAttributesTest, TabStopsStayInOrderAndTakeTheDefaultsBehind) {
     empty->clearTabStops();
     EXPECT_TRUE(document.dirty.empty());
 }
+
+TEST_F(FTParagraphAttributesTest, AParagraphWithoutStopsOfItsOwnReadsTheDocumentsDefaultsWhereTheyAre) {
+    // Every paragraph that holds a tab reads the stops; a copy of the defaults in each (a document makes
+    // hundreds of them) made a file of tab-indented lines cost kilobytes a paragraph.
+    for (double position = 0.5; position <= 100.0; position += 0.5)
+        document.defaultStops.push_back(std::make_shared<FTTabStop>(&control, 0, position, true));
+    auto plain = docParagraph(1);
+    EXPECT_EQ(&plain->getTabStops(), &document.defaultStops);
+    EXPECT_EQ(&plain->getTabStops(), &document.defaultStops) << "read again";
+
+    // Stops of its own take the defaults behind them, and give them up when they go.
+    auto own = docParagraph(2);
+    own->addTabStop(1, 3.25);
+    const auto& stops = own->getTabStops();
+    ASSERT_EQ(stops.size(), 1u + 194u);
+    EXPECT_EQ(stops[0]->getTabStop(), 3.25);
+    EXPECT_EQ(stops[1]->getTabStop(), 3.5);
+    own->clearTabStops();
+    EXPECT_EQ(&own->getTabStops(), &document.defaultStops);
+}

@@ -200,43 +200,103 @@ TEST_F(UndoTest, TypingUndoesAndRedoesAsOneStep) {
     EXPECT_EQ(doc->getInsertionOffset().offset, 2);
 }
 
-TEST_F(UndoTest, TypingAcrossAReturnIsOneStep) {
-    type(QStringLiteral("a"));
-    type(QString(QChar(13)));
-    type(QStringLiteral("b"));
-    undo->undo();
-    EXPECT_EQ(texts(), QStringList{QString()});
+// One Undo takes back at most one paragraph's typing: a Return is a step of its own, and so is the
+// text typed after it.
+TEST_F(UndoTest, AStepOfTypingEndsAtEachReturn) {
+    const QString r(QChar(13));
+    type(QStringLiteral("ab"));
+    type(r);
+    type(QStringLiteral("c"));
+    type(QStringLiteral("d"));
+    type(r);
+    type(r);
+    type(QStringLiteral("e"));
+    const QList<QStringList> steps = {
+        {"ab", "cd", "", "e"}, {"ab", "cd", "", ""}, {"ab", "cd", ""}, {"ab", "cd"}, {"ab", ""}, {"ab"}, {""},
+    };
+    for (const QStringList& step : steps) {
+        EXPECT_EQ(texts(), step);
+        undo->undo();
+    }
     EXPECT_FALSE(undo->isUndoable());
-    undo->redo();
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    for (auto step = steps.rbegin() + 1; step != steps.rend(); ++step) {
+        undo->redo();
+        EXPECT_EQ(texts(), *step);
+    }
+    EXPECT_FALSE(undo->isRedoable());
 }
 
 TEST_F(UndoTest, LeadingAndTrailingReturnsJoinTheirParagraphsBack) {
     for (const QStringList& keys :
-         {QStringList{"\r", "\r", "x"}, QStringList{"x", "\r", "\r"}, QStringList{"\r", "\r", "\r"}}) {
+         {QStringList{"\r", "\r", "x"}, QStringList{"x", "\r", "\r"}, QStringList{"\r", "\r", "\r"},
+          QStringList{"x\r\ry"}, QStringList{"\r\rx"}, QStringList{"x\r\r"}}) {
         setParagraphs({QStringLiteral("left right")});
         moveCaret(0, 4);
         const QString before = doc->getXML();
         for (const QString& key : keys)
             type(key);
         const QString after = doc->getXML();
-        undo->undo();
+        while (undo->isUndoable())
+            undo->undo();
         EXPECT_EQ(doc->getXML(), before) << keys.join(QLatin1Char(',')).toStdString();
-        undo->redo();
+        while (undo->isRedoable())
+            undo->redo();
         EXPECT_EQ(doc->getXML(), after) << keys.join(QLatin1Char(',')).toStdString();
     }
 }
 
-TEST_F(UndoTest, TypingOverASelectionIsADeleteThenTyping) {
-    setParagraphs({QStringLiteral("hello world")});
-    select(at(0, 0), at(0, 5));
-    type(QStringLiteral("J"));
-    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Typing"));
+// The selection's deletion and the keys typed in its place are one step, whose undo brings the
+// selection back, selected; a Return typed over it belongs to that step too, and the typing after the
+// Return is a step of its own.
+TEST_F(UndoTest, TypingOverASelectionIsOneStepThatGivesTheSelectionBack) {
+    const QString r(QChar(13));
+    const struct {
+        const char* name;
+        QStringList keys;
+        QStringList typed;
+        int steps;
+    } cases[] = {
+        {"letters", {"J", "e"}, {"Je world", "two", "three"}, 1},
+        {"a Return", {r}, {"", " world", "two", "three"}, 1},
+        {"a letter and a Return", {"J", r, "x"}, {"J", "x world", "two", "three"}, 3},
+        {"a text committed at once", {"J\rx"}, {"J", "x world", "two", "three"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setParagraphs({QStringLiteral("hello world"), QStringLiteral("two"), QStringLiteral("three")});
+        select(at(0, 0), at(0, 5));
+        const QString before = doc->getXML();
+        for (const QString& key : c.keys)
+            type(key);
+        EXPECT_EQ(texts(), c.typed);
+        EXPECT_EQ(undo->getUndoName(), QStringLiteral("Typing"));
+        const QString after = doc->getXML();
+        for (int i = 0; i < c.steps; ++i)
+            undo->undo();
+        EXPECT_FALSE(undo->isUndoable());
+        EXPECT_EQ(doc->getXML(), before);
+        FTInsertionOffset start(doc.get());
+        FTInsertionOffset end(doc.get());
+        ASSERT_TRUE(doc->isSelected());
+        doc->getSelectionRange(start, end);
+        EXPECT_EQ(doc->getText(start, end), QStringLiteral("hello"));
+        for (int i = 0; i < c.steps; ++i)
+            undo->redo();
+        EXPECT_EQ(doc->getXML(), after);
+    }
+    // Over paragraphs with attributes of their own, which come back with the text.
+    setParagraphs({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    doc->getParagraph(1)->setAlignment(AlignmentRight);
+    doc->getParagraph(2)->setAlignment(AlignmentCenter);
+    const QString before = doc->getXML();
+    select(at(0, 2), at(2, 1));
+    type(QStringLiteral("X"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("onXhree")});
+    const QString after = doc->getXML();
     undo->undo();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral(" world")});
-    EXPECT_EQ(undo->getUndoName(), QStringLiteral("Delete"));
-    undo->undo();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("hello world")});
+    EXPECT_EQ(doc->getXML(), before);
+    undo->redo();
+    EXPECT_EQ(doc->getXML(), after);
 }
 
 TEST_F(UndoTest, TextCommittedAtOnceIsRecordedWhole) {
@@ -245,9 +305,17 @@ TEST_F(UndoTest, TextCommittedAtOnceIsRecordedWhole) {
     type(QStringLiteral("xyz"));
     type(QStringLiteral("w\r\nv"));
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("axyzw"), QStringLiteral("vb")}));
+    // The text with a paragraph break in it is a step of its own, undone and redone whole.
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("axyzb")});
     undo->undo();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("ab")});
     undo->redo();
+    undo->redo();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("axyzw"), QStringLiteral("vb")}));
+    // Nothing more goes into a record that holds a paragraph break.
+    type(QStringLiteral("u"));
+    undo->undo();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("axyzw"), QStringLiteral("vb")}));
 }
 
@@ -275,6 +343,40 @@ TEST_F(UndoTest, AKeyRightAfterARedoContinuesTheRedoneRecord) {
     type(QStringLiteral("c"));
     undo->undo();
     EXPECT_EQ(texts(), QStringList{QString()});
+}
+
+// A save ends the step on top: the keys after it, typed or deleting, are undone without what the file
+// holds, also once undo and redo have come back to the saved text.
+TEST_F(UndoTest, AnEndedStepTakesNoMoreKeys) {
+    setParagraphs({QStringLiteral("abc")});
+    moveCaret(0, 3);
+    type(QStringLiteral("x"));
+    undo->endCurrentStep();
+    const quint64 saved = undo->getState();
+    type(QStringLiteral("y"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abcx")});
+    EXPECT_EQ(undo->getState(), saved);
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abc")});
+    undo->redo();
+    // Back at the saved text through a redo: the next key is a step of its own all the same.
+    type(QStringLiteral("z"));
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abcx")});
+    EXPECT_EQ(undo->getState(), saved);
+
+    // A run of Backspaces ends there as well.
+    backspace();
+    undo->endCurrentStep();
+    const quint64 savedAgain = undo->getState();
+    backspace();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("ab")});
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abc")});
+    EXPECT_EQ(undo->getState(), savedAgain);
+    undo->undo();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("abcx")});
 }
 
 // ---- deletion keys ----

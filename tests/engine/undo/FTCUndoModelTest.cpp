@@ -209,7 +209,7 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
     };
     states[0] = doc->getXML();
     stateNumbers[0] = undo->getState();
-    afterStep = [&] {
+    const auto afterStep = [&] {
         const int depth = undoDepth(*undo);
         if (!states.count(depth) || states[depth] != doc->getXML())
             madeBy[depth] = lastEdit;

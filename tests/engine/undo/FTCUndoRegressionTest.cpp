@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -61,8 +62,11 @@ TEST_F(UndoTest, TypingInFrontOfALeadingTabStaysInFrontOfIt) {
     ASSERT_EQ(texts(), (QStringList{QStringLiteral("jumps overword"), QStringLiteral("y\tx")}));
     const QString after = doc->getXML();
 
+    // The Return and the key after it are a step each.
+    undo->undo();
     undo->undo();
     EXPECT_EQ(doc->getXML(), before);
+    undo->redo();
     undo->redo();
     EXPECT_EQ(doc->getXML(), after);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("jumps overword"), QStringLiteral("y\tx")}));
@@ -278,3 +282,36 @@ INSTANTIATE_TEST_SUITE_P(
         BesideTabCase{"ReturnInFrontOfATab", "word\tx", 0, 4,
                       [](UndoBesideTabTest& t) { t.typeText(QString(QChar(13))); }}),
     [](const ::testing::TestParamInfo<BesideTabCase>& info) { return info.param.name; });
+
+// Undo of a deleted selection puts its paragraphs back: those are composed again, the others only move,
+// and the control hears of one caret move, not of one for every paragraph put back (each of which the
+// window answers, with a spelling check among other things).
+TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce) {
+    QStringList paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 of the article.").arg(i);
+    setParagraphs(paragraphs);
+    doc->compose();
+    const QString before = doc->getXML();
+    moveCaret(10, 4);
+    select(at(10, 4), at(20, 9));
+    type(QStringLiteral("x"));
+    doc->compose();
+    ASSERT_EQ(doc->getParagraphCount(), 30);
+
+    undo->undo(); // the letter
+    doc->compose();
+    ASSERT_EQ(texts().at(10), QStringLiteral("Para 20 of the article."));
+    control.insertionPointChanges.clear();
+    undo->undo(); // the selection
+    EXPECT_EQ(doc->getXML(), before);
+    // Paragraphs 10 to 20 came back; the one after them is marked too as they are listed in front of it.
+    QList<int> dirty = doc->getDirtyIndexes();
+    std::sort(dirty.begin(), dirty.end());
+    for (int i = 10; i <= 20; ++i)
+        EXPECT_TRUE(dirty.contains(i)) << i;
+    ASSERT_FALSE(dirty.isEmpty());
+    EXPECT_GE(dirty.front(), 10);
+    EXPECT_LE(dirty.back(), 21);
+    EXPECT_LE(control.insertionPointChanges.size(), 2u);
+}

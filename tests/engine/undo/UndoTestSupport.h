@@ -71,18 +71,18 @@ protected:
         undo->saveDelete(name, xml, start, end);
     }
 
+    // Typed text replaces the selection in the same step.
     void type(const QString& text) {
-        FTInsertionOffset position = doc->getInsertionOffset();
         if (doc->isSelected()) {
-            saveUndoDelete(QStringLiteral("Delete"));
+            FTInsertionOffset position(doc.get());
             FTInsertionOffset end(doc.get());
             doc->getSelectionRange(position, end);
-            doc->deleteSelected();
-            if (afterStep)
-                afterStep();
-            position = doc->getInsertionOffset();
+            FTInsertionOffset start(doc.get());
+            const QString xml = doc->getSelectedXML(start, end);
+            undo->saveTypingOver(text, position, start, end, xml);
+        } else {
+            undo->saveTyping(text, doc->getInsertionOffset());
         }
-        undo->saveTyping(text, position);
         doc->insertString(text, nullptr);
     }
 
@@ -195,9 +195,6 @@ protected:
         undo->redo();
         doc->compose();
     }
-
-    // Called where one helper makes two steps, between them.
-    std::function<void()> afterStep;
 
     HeadlessControl control;
     std::unique_ptr<FTDocument> doc;

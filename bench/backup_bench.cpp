@@ -1,0 +1,124 @@
+// The window's thread during a backup of articles of about 1 MB and 14 MB: what the timer's tick costs the
+// window when the text has changed since the last copy and when it has not. The copy itself is written on
+// another thread; between iterations the benchmark waits for it, untimed, so that every tick finds no copy
+// in flight and does its whole share. Beside it, two references on the same text:
+// - the copy as the window wrote it before, wholly on its own thread (the text read out, encoded and written
+//   into a private file);
+// - the cheapest way a Qt author takes the text of a QPlainTextEdit on the window's thread (toPlainText()),
+//   which a backup of that editor would have to pay before handing the writing to another thread.
+
+#include "ApplicationMain.h"
+#include "MarkdownPeer.h"
+#include "WindowSession.h"
+
+#include "app/vorlLibrary.h"
+#include "editor/docWindow.h"
+#include "editor/ftcMarkdown.h"
+#include "engine/document/FTDocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QPlainTextEdit>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using markdownpeer::markdownText;
+
+// About 1 MB and 14 MB of the generated article.
+constexpr int kParagraphsPerMegabyte = 20000;
+
+std::unique_ptr<windowbench::Session> shared;
+std::map<int, docWindow*> windows;
+
+windowbench::Session& session() {
+    if (!shared)
+        shared = std::make_unique<windowbench::Session>(QSize(800, 600));
+    return *shared;
+}
+
+// The window of the article of `megabytes`, opened once and kept for every benchmark of that size.
+docWindow* windowOf(int megabytes) {
+    docWindow*& window = windows[megabytes];
+    if (!window)
+        window = session().app->OpenDocument(session().writeArticle(megabytes * kParagraphsPerMegabyte));
+    return window;
+}
+
+// One character typed at the caret, as the editor reports it to the window.
+void typeOne(docWindow* window) {
+    window->ftcArea->getDoc()->insertString(QStringLiteral("x"), nullptr);
+    window->ftcArea->callTextChanged();
+}
+
+void BM_Backup_Window(benchmark::State& state) {
+    const int megabytes = static_cast<int>(state.range(0));
+    const bool changed = state.range(1) != 0;
+    docWindow* window = windowOf(megabytes);
+    // A first copy, so that an unchanged text has one to stand on.
+    typeOne(window);
+    window->saveBackup();
+    window->waitForBackup();
+    for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            typeOne(window);
+            state.ResumeTiming();
+        }
+        window->saveBackup();
+        state.PauseTiming();
+        window->waitForBackup();
+        state.ResumeTiming();
+    }
+    state.SetLabel(changed ? "changed text" : "unchanged text");
+}
+
+// What each tick cost the window before the copy moved to another thread.
+void BM_Backup_WholeOnWindowThread(benchmark::State& state) {
+    const int megabytes = static_cast<int>(state.range(0));
+    docWindow* window = windowOf(megabytes);
+    const QString target = QDir(session().folder.path()).filePath(QStringLiteral(" 001.synchronous"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        typeOne(window);
+        state.ResumeTiming();
+        const bool written = vorlLibrary::writePrivateText(target, window->ftcArea->getDoc()->getText());
+        benchmark::DoNotOptimize(written);
+    }
+}
+
+void BM_Backup_PeerTakesText(benchmark::State& state) {
+    const int megabytes = static_cast<int>(state.range(0));
+    QPlainTextEdit edit;
+    edit.resize(800, 600);
+    edit.setPlainText(markdownText(megabytes * kParagraphsPerMegabyte).replace(QChar(13), QChar(10)));
+    QTextCursor cursor(edit.document());
+    for (auto _ : state) {
+        state.PauseTiming();
+        cursor.insertText(QStringLiteral("x"));
+        state.ResumeTiming();
+        const QString text = edit.toPlainText();
+        benchmark::DoNotOptimize(text.constData());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Backup_Window)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({14, 1})
+    ->Args({14, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup_WholeOnWindowThread)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup_PeerTakesText)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return runBenchmarksInApplication(argc, argv, [] {
+        windows.clear();
+        shared.reset();
+    });
+}

@@ -1,0 +1,281 @@
+#include "engine/foundation/FTShapingCheck.h"
+
+#include "engine/foundation/FTCharacterAdvances.h"
+#include "engine/foundation/FTUnwrappedLine.h"
+
+#include <QGlyphRun>
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+// Shaping looks at neighbouring glyphs: a kerned pair, a ligature or a contextual form spans a few
+// characters. Stretches of a text that overlap by this much answer for the whole text when each is
+// checked alone, and a text that differs from one checked before only in one place is checked again
+// only this far around that place.
+constexpr qsizetype kShapingReach = 64;
+// The text engine shapes at most 4,096 characters as one item: longer texts are checked in pieces.
+constexpr qsizetype kShapedPiece = 3000;
+
+// The script a character is shaped with: -1 for one that may not be shaped as it stands, one glyph
+// for each character left to right (marks, controls, formatting characters, separators of lines,
+// object placeholders, unpaired surrogates, right-to-left characters), else its own script, or
+// QChar::Script_Common for a character that goes with the letters around it. `at` moves past a
+// surrogate pair.
+int shapingScript(QStringView text, qsizetype& at) {
+    const QChar c = text[at];
+    char32_t code = c.unicode();
+    if (code < 0x80) {
+        if (code < 0x20 || code == 0x7f)
+            return -1;
+        return (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin : QChar::Script_Common;
+    }
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(c, text[++at]);
+    else if (c.isSurrogate())
+        return -1;
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0) || code == 0xfffc)
+        return -1;
+    switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_PrivateUse:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return -1;
+    default:
+        break;
+    }
+    switch (QChar::direction(code)) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirWS:
+    case QChar::DirON:
+        break;
+    default:
+        return -1;
+    }
+    const QChar::Script script = QChar::script(code);
+    return script < QChar::Script_Common ? -1 : script;
+}
+
+// Whether a place in a text lies between the halves of a surrogate pair.
+bool insidePair(QStringView text, qsizetype at) {
+    return at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate();
+}
+
+// Whether every character of text[from, to) may be shaped as it stands.
+bool shapesAsItStands(QStringView text, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i) {
+        if (shapingScript(text, i) < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FTShapingCheck::FTShapingCheck(const QFont& font, const QPaintDevice* device, FTCharacterAdvances& advances)
+    : font(font), device(device), advances(advances) {}
+
+// One line of the text laid out as measuring lays it out, unwrapped: the glyph of each character
+// must stand where the advances of the characters before it add up to, and the line must end where
+// all of them do.
+bool FTShapingCheck::glyphsStandAtAdvances(QStringView text) {
+    const FTUnwrappedLine laidOut(text.toString(), font, Qt::LeftToRight, device);
+    if (!laidOut.isValid())
+        return false;
+    const QTextLine& line = laidOut.line();
+    std::vector<double> places;
+    places.reserve(static_cast<size_t>(text.size()));
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        for (const QPointF& place : run.positions())
+            places.push_back(place.x());
+    }
+    // Glyphs of fallback fonts come in runs of their own.
+    if (runs.size() > 1)
+        std::sort(places.begin(), places.end());
+    size_t glyph = 0;
+    double sum = 0.0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (glyph >= places.size() || places[glyph++] != sum)
+            return false;
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            sum += advances.of(QChar::surrogateToUcs4(c, text[++i]));
+        else
+            sum += advances.of(c.unicode());
+    }
+    return glyph == places.size() && line.horizontalAdvance() == sum;
+}
+
+// text[from, to) in overlapping pieces short enough to be shaped as one item, none of which parts a
+// surrogate pair.
+bool FTShapingCheck::piecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    for (qsizetype start = from;; start += kShapedPiece - kShapingReach) {
+        if (insidePair(text, start))
+            --start;
+        qsizetype end = std::min(start + kShapedPiece, to);
+        if (insidePair(text, end))
+            ++end;
+        if (!glyphsStandAtAdvances(text.mid(start, end - start)))
+            return false;
+        if (end >= to)
+            return true;
+    }
+}
+
+// Measuring a part of a text shapes it apart from the rest, and the characters common to all scripts
+// at the part's start go with the letters after them, whatever letters stood before them in the whole
+// text. Where that changes how a stretch of such characters is shaped, the stretch is checked as a
+// part would shape it: alone, and with the letters after it where the letters before it are of
+// another script. Stretches around text[from, to) are checked.
+bool FTShapingCheck::partsStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    const qsizetype n = text.size();
+    // The stretches that reach near text[from, to) are looked at, from the start of the one that
+    // holds the place the reach begins at, with the script of the letters in front of it.
+    auto scriptBefore = [&](qsizetype& at) {
+        at -= insidePair(text, at - 1) ? 2 : 1;
+        qsizetype place = at;
+        return shapingScript(text, place);
+    };
+    qsizetype i = std::max<qsizetype>(from - kShapingReach, 0);
+    if (insidePair(text, i))
+        --i;
+    int before = QChar::Script_Common;
+    for (qsizetype k = i; k > 0;) {
+        const int script = scriptBefore(k);
+        if (script != QChar::Script_Common) {
+            before = script;
+            break;
+        }
+        i = k;
+    }
+    while (i < n && i < to + kShapingReach) {
+        qsizetype at = i;
+        const int script = shapingScript(text, at);
+        if (script != QChar::Script_Common) {
+            before = script;
+            i = at + 1;
+            continue;
+        }
+        const qsizetype start = i;
+        int after = QChar::Script_Common;
+        qsizetype end = at + 1;
+        while (end < n) {
+            qsizetype next = end;
+            after = shapingScript(text, next);
+            if (after != QChar::Script_Common)
+                break;
+            end = next + 1;
+        }
+        if (end + kShapingReach > from && start < to + kShapingReach) {
+            const QStringView common = text.mid(start, end - start);
+            if (end - start < n && !commonStandsAtAdvances(common))
+                return false;
+            if (before != QChar::Script_Common && end < n && after != before &&
+                !piecesStandAtAdvances(text, start, std::min(end + kShapingReach, n)))
+                return false;
+        }
+        i = end;
+    }
+    return true;
+}
+
+// A stretch of characters common to all scripts, alone; short ones are remembered, as the same few
+// (blanks, punctuation, list marks) come again and again.
+bool FTShapingCheck::commonStandsAtAdvances(QStringView common) {
+    if (common.size() > kShapingReach)
+        return piecesStandAtAdvances(common, 0, common.size());
+    // Looked up in place, without a copy of the characters.
+    if (commonChecked.contains(QString::fromRawData(common.data(), common.size())))
+        return true;
+    if (!glyphsStandAtAdvances(common))
+        return false;
+    constexpr qsizetype kCommonLimit = 4096;
+    if (commonChecked.size() < kCommonLimit)
+        commonChecked.insert(common.toString());
+    return true;
+}
+
+// text[from, to), widened to whole characters, with what shaping it apart from the rest changes
+// around it.
+bool FTShapingCheck::stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    if (insidePair(text, from))
+        --from;
+    if (insidePair(text, to))
+        ++to;
+    return shapesAsItStands(text, from, to) && piecesStandAtAdvances(text, from, to) &&
+           partsStandAtAdvances(text, from, to);
+}
+
+bool FTShapingCheck::measuresAsAdvancesAround(QStringView text,
+                                              const std::vector<std::pair<int, int>>& edited) {
+    const qsizetype n = text.size();
+    qsizetype covered = 0;
+    for (const auto& [first, last] : edited)
+        covered +=
+            std::min<qsizetype>(last + kShapingReach, n) - std::max<qsizetype>(first - kShapingReach, 0);
+    // Edits all over the text: it is checked whole, once.
+    if (covered > n / 2)
+        return measuresAsAdvances(text);
+    for (const auto& [first, last] : edited) {
+        const qsizetype from = std::clamp<qsizetype>(first - kShapingReach, 0, n);
+        const qsizetype to = std::clamp<qsizetype>(last + kShapingReach, from, n);
+        if (!stretchStandsAtAdvances(text, from, to))
+            return false;
+    }
+    return true;
+}
+
+bool FTShapingCheck::measuresAsAdvances(QStringView text) {
+    const qsizetype n = text.size();
+    if (n == 0)
+        return true;
+    if (textsShapedOtherwise >= 8 && textsShapedOtherwise > 4 * textsShapedAlike)
+        return false;
+    // A text much like one checked before: the same but for one stretch, which is checked with its
+    // surroundings.
+    constexpr qsizetype kCheckedLength = 256;
+    for (auto it = checkedTexts.begin(); n >= kCheckedLength && it != checkedTexts.end(); ++it) {
+        const QStringView known(*it);
+        const qsizetype shorter = std::min(n, known.size());
+        const qsizetype head =
+            std::mismatch(text.begin(), text.begin() + shorter, known.begin()).first - text.begin();
+        qsizetype tail = 0;
+        while (tail < shorter - head && text[n - 1 - tail] == known[known.size() - 1 - tail])
+            ++tail;
+        const qsizetype from = std::max<qsizetype>(head - kShapingReach, 0);
+        const qsizetype to = std::min(n - tail + kShapingReach, n);
+        if (to - from > n / 2)
+            continue;
+        // The characters the two texts share were looked at when the known one was checked.
+        if (!stretchStandsAtAdvances(text, from, to))
+            return false;
+        *it = text.toString();
+        std::rotate(checkedTexts.begin(), it, it + 1);
+        return true;
+    }
+    if (!shapesAsItStands(text, 0, n))
+        return false;
+    if (!piecesStandAtAdvances(text, 0, n) || !partsStandAtAdvances(text, 0, n)) {
+        ++textsShapedOtherwise;
+        return false;
+    }
+    ++textsShapedAlike;
+    if (n >= kCheckedLength) {
+        constexpr size_t kCheckedTexts = 4;
+        checkedTexts.push_front(text.toString());
+        if (checkedTexts.size() > kCheckedTexts)
+            checkedTexts.pop_back();
+    }
+    return true;
+}
