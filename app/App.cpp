@@ -222,7 +222,7 @@ docWindow* App::makeWindow(const QString& title) {
     item->setWindow(window);
     window->windowMenuRef = item;
     window->shareBackupNotice(backupNotice);
-    window->setWindowTitle(title);
+    window->setDocumentTitle(title);
     window->resize(size);
     return window;
 }

@@ -127,7 +127,7 @@ void FindWindow::updateButtons() {
     bool match = false;
     const bool parent = !parentWindow.isNull();
     if (parent) {
-        setWindowTitle(QStringLiteral("Find in ") + parentWindow->windowTitle());
+        setWindowTitle(QStringLiteral("Find in ") + parentWindow->documentTitle());
         FTDocument* document = parentWindow->ftcArea->getDoc();
         if (document && document->isSelected()) {
             FTInsertionOffset start(document);

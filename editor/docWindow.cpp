@@ -86,7 +86,7 @@ docWindow::docWindow(FTClipboardWatch* clipboard)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setDocumentTitle(QStringLiteral("Untitled"));
     resize(600, 400);
     setMinimumSize(500, 350);
     setMaximumSize(32000, 32000);
@@ -552,13 +552,13 @@ void docWindow::bindUndoItems(MenuBar1& menus) {
 }
 
 // A name holding the mark's place holder itself shows it as it is: Qt reads a doubled one as the text.
-void docWindow::setWindowTitle(const QString& name) {
+void docWindow::setDocumentTitle(const QString& name) {
     QString title = name;
     title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     QMainWindow::setWindowTitle(title + QLatin1String("[*]"));
 }
 
-QString docWindow::windowTitle() const {
+QString docWindow::documentTitle() const {
     QString title = QMainWindow::windowTitle();
     if (title.endsWith(QLatin1String("[*]")))
         title.chop(3);

@@ -97,8 +97,8 @@ public:
 
     // The document's name, which the title bar shows followed by the mark of unsaved changes. These take
     // and give the name alone: QWidget's own title also holds the place of the mark.
-    void setWindowTitle(const QString& name);
-    QString windowTitle() const;
+    void setDocumentTitle(const QString& name);
+    QString documentTitle() const;
 
     // The item of that name in the window's menu bar (for a group, of that name and index), or nullptr.
     QAction* menuItem(const QString& name) const;

@@ -128,27 +128,27 @@ bool docWindow::saveAsTheFile() {
     // A recovered window proposes its document's name, not the title that says it is recovered.
     const QString proposed = placeToPropose(!theFile.isEmpty()     ? theFile
                                             : showsRecoveredText() ? recoveredProposal()
-                                                                   : windowTitle() + QStringLiteral(".md"));
+                                                                   : documentTitle() + QStringLiteral(".md"));
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
     if (chosen.isEmpty())
         return false;
 
     const QString previousFile = theFile;
-    const QString previousTitle = windowTitle();
+    const QString previousTitle = documentTitle();
     theFile = QFileInfo(chosen).absoluteFilePath();
-    setWindowTitle(QFileInfo(theFile).fileName());
+    setDocumentTitle(QFileInfo(theFile).fileName());
     // The dialog has asked before naming a file that exists.
     if (!saveTheFile(true)) {
         // Nothing was written there: the document keeps the file and the name it had.
         theFile = previousFile;
-        setWindowTitle(previousTitle);
+        setDocumentTitle(previousTitle);
         return false;
     }
     if (app)
         app->addRecentFile(theFile);
     if (windowMenuRef)
-        windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
+        windowMenuRef->setText(MenuBar1::captionShowing(documentTitle()));
     return true;
 }
 
@@ -310,7 +310,7 @@ BackupCopies::Origin docWindow::backupOrigin() const {
     BackupCopies::Origin origin;
     origin.file = theFile;
     origin.name = showsRecoveredText() ? recoveredName
-                  : theFile.isEmpty()  ? windowTitle()
+                  : theFile.isEmpty()  ? documentTitle()
                                        : QFileInfo(theFile).fileName();
     if (!theFile.isEmpty())
         origin.known = fileOnDisk->knownStamp();
@@ -336,7 +336,7 @@ void docWindow::saveBackup() {
     const QString folder = backupFolder(&reason);
     const QString target = folder.isEmpty() ? QString() : backupTarget(folder, &reason);
     if (target.isEmpty()) {
-        qWarning("Couldn't back up %s: %s", qUtf8Printable(windowTitle()), qUtf8Printable(reason));
+        qWarning("Couldn't back up %s: %s", qUtf8Printable(documentTitle()), qUtf8Printable(reason));
         reportBackupFailure(reason);
         return;
     }
@@ -378,7 +378,7 @@ void docWindow::reportBackupFailure(const QString& detail) {
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
     request.message = QStringLiteral("The unsaved text of \"%1\" could not be backed up.")
-                          .arg(showsRecoveredText() ? recoveredName : windowTitle());
+                          .arg(showsRecoveredText() ? recoveredName : documentTitle());
     request.explanation =
         detail +
         QStringLiteral("\n\nUntil backup copies can be written again, only saving keeps your changes "
@@ -416,9 +416,9 @@ void docWindow::removeBackup() {
     recoveredName.clear();
     if (theFile.isEmpty())
         return;
-    setWindowTitle(QFileInfo(theFile).fileName());
+    setDocumentTitle(QFileInfo(theFile).fileName());
     if (windowMenuRef)
-        windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
+        windowMenuRef->setText(MenuBar1::captionShowing(documentTitle()));
 }
 
 void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title,
@@ -437,7 +437,7 @@ void docWindow::adoptBackup(BackupCopies::Claim* claim, const QString& documentN
     copiedRevision = textRevision;
     recoveredName = documentName;
     recoveredFolder = folder;
-    setWindowTitle(title.isEmpty() ? documentName + QStringLiteral(" (recovered)") : title);
+    setDocumentTitle(title.isEmpty() ? documentName + QStringLiteral(" (recovered)") : title);
     if (windowMenuRef)
-        windowMenuRef->setText(MenuBar1::captionShowing(windowTitle()));
+        windowMenuRef->setText(MenuBar1::captionShowing(documentTitle()));
 }

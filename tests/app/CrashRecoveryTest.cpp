@@ -48,7 +48,7 @@ protected:
     // The window titled `title`, or nullptr.
     docWindow* windowTitled(const QString& title) const {
         for (docWindow* window : app->documentWindows()) {
-            if (window->windowTitle() == title)
+            if (window->documentTitle() == title)
                 return window;
         }
         return nullptr;
@@ -83,7 +83,7 @@ TEST_F(CrashRecovery, TheNextStartOffersTheUnsavedTextInWindowsThatNameTheirDocu
     edited->saveBackup();
     edited->waitForBackup();
     docWindow* untitled = app->NewDocument();
-    const QString untitledName = untitled->windowTitle();
+    const QString untitledName = untitled->documentTitle();
     type(untitled, QStringLiteral("never saved"));
     untitled->saveBackup();
     untitled->waitForBackup();
@@ -129,7 +129,7 @@ TEST_F(CrashRecovery, TheNextStartOffersTheUnsavedTextInWindowsThatNameTheirDocu
     EXPECT_EQ(bytesOf(notes), QByteArray("unsaved saved text\n"));
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(copy)));
-    EXPECT_EQ(recovered->windowTitle(), QStringLiteral("notes.md"));
+    EXPECT_EQ(recovered->documentTitle(), QStringLiteral("notes.md"));
     EXPECT_EQ(recovered->windowMenuRef->text(), QStringLiteral("notes.md"));
     EXPECT_FALSE(recovered->showsRecoveredText());
 
@@ -307,7 +307,7 @@ TEST_F(CrashRecovery, OnlyCopiesThatNoRunningProgramHoldsAndThatHoldUnsavedTextA
     startApp();
     QStringList titles;
     for (docWindow* window : app->documentWindows())
-        titles << window->windowTitle();
+        titles << window->documentTitle();
     titles.sort();
     EXPECT_EQ(titles,
               (QStringList{QStringLiteral("Untitled (recovered)"), QStringLiteral("Untitled 7 (recovered)"),

@@ -124,7 +124,7 @@ TEST_F(Documents, ARecentItemOpensItsFile) {
     item->trigger();
     flushDeletions();
     ASSERT_NE(app->windowOf(file), nullptr);
-    EXPECT_EQ(app->windowOf(file)->windowTitle(), QStringLiteral("Q&A.md"));
+    EXPECT_EQ(app->windowOf(file)->documentTitle(), QStringLiteral("Q&A.md"));
     EXPECT_EQ(app->windowOf(file)->windowMenuRef->text(), QStringLiteral("Q&&A.md"));
 }
 

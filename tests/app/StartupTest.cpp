@@ -45,7 +45,7 @@ TEST_F(Startup, AFirstStartPutsTheDefaultsInPlaceAndOpensOneBlankWindow) {
 
     ASSERT_EQ(app->documentWindows().size(), 1);
     docWindow* window = app->documentWindows().first();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled 1"));
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("Untitled 1"));
     EXPECT_EQ(window->size(), QSize(600, 400));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->editorPreferences().showInvisibles);
@@ -143,7 +143,7 @@ TEST_F(Startup, FilesFromTheCommandLineOpenInsteadOfABlankDocument) {
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows.at(0)->theFile, second);
     EXPECT_EQ(windows.at(1)->theFile, first);
-    EXPECT_EQ(windows.at(1)->windowTitle(), QStringLiteral("one.md"));
+    EXPECT_EQ(windows.at(1)->documentTitle(), QStringLiteral("one.md"));
     EXPECT_EQ(windows.at(1)->documentText(), QStringLiteral("one\ntwo\n"));
     EXPECT_FALSE(windows.at(1)->contentsChanged());
     EXPECT_EQ(app->untitledCount, 0);
@@ -154,11 +154,11 @@ TEST_F(Startup, UntitledWindowsAreNumberedForTheWholeRun) {
     docWindow* first = app->NewDocument();
     docWindow* second = app->NewDocument();
     app->NewDocument();
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("Untitled 1"));
-    EXPECT_EQ(second->windowTitle(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(first->documentTitle(), QStringLiteral("Untitled 1"));
+    EXPECT_EQ(second->documentTitle(), QStringLiteral("Untitled 2"));
     first->close();
     second->close();
-    EXPECT_EQ(app->NewDocument()->windowTitle(), QStringLiteral("Untitled 4"));
+    EXPECT_EQ(app->NewDocument()->documentTitle(), QStringLiteral("Untitled 4"));
 }
 
 TEST_F(Startup, TheWindowMenuListsTheWindowsInTheOrderTheyWereMade) {

@@ -211,15 +211,18 @@ TEST_F(TextInput, MarkedTextInAnEmptyMiddleParagraphLandsThere) {
     EXPECT_EQ(text(), QStringLiteral("ab\r한국\rcd"));
 }
 
-TEST_F(TextInput, AReplacementRangeIsRecordedAsItsDeletion) {
+TEST_F(TextInput, AReplacementRangeIsOneStepThatGivesTheReplacedTextBack) {
     type(QStringLiteral("teh "));
     // The input method replaces the four characters before the caret.
     commit(QStringLiteral("the "), -4, 4);
     EXPECT_EQ(text(), QStringLiteral("the "));
     undo().undo();
-    EXPECT_EQ(text(), QString());
-    undo().undo();
     EXPECT_EQ(text(), QStringLiteral("teh "));
+    undo().redo();
+    EXPECT_EQ(text(), QStringLiteral("the "));
+    undo().undo();
+    undo().undo();
+    EXPECT_EQ(text(), QString());
 }
 
 TEST_F(TextInput, TheCursorRectangleStandsOnTheCaretsLine) {

@@ -78,7 +78,7 @@ TEST_F(FindAndReplace, TheWindowHasItsControlsAndFollowsTheFrontDocument) {
         labels << label->text();
     EXPECT_EQ(labels, (QStringList{"Find:", "Replace:"}));
 
-    window->setWindowTitle(QStringLiteral("article.md"));
+    window->setDocumentTitle(QStringLiteral("article.md"));
     load(QStringLiteral("some text"));
     activate();
     EXPECT_EQ(find->windowTitle(), QStringLiteral("Find in article.md"));

@@ -218,7 +218,7 @@ TEST_F(DocumentWindow, TheTitleMarksUnsavedChangesUntilTheTextIsTheFilesAgain) {
         EXPECT_EQ(window->windowHandle()->title(),
                   step.marked ? QStringLiteral("doc.md*") : QStringLiteral("doc.md"));
         // The name the program works with carries no mark.
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("doc.md"));
+        EXPECT_EQ(window->documentTitle(), QStringLiteral("doc.md"));
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(DocumentWindow, TheTitleMarksUnsavedChangesUntilTheTextIsTheFilesAgain) {
 TEST_F(DocumentWindow, ANameThatLooksLikeTheMarkStaysAsItIs) {
     docWindow* window = openFile(QStringLiteral("odd[*]name[*].md"), "text");
     window->show();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("odd[*]name[*].md"));
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("odd[*]name[*].md"));
     EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("odd[*]name[*].md"));
     window->setContentsChanged(true);
     EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("odd[*]name[*].md*"));

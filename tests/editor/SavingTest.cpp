@@ -149,13 +149,13 @@ TEST_F(Saving, SaveWithoutAFileGoesThroughSaveAsAndCancellingItChangesNothing) {
     EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("Untitled 1.md"))});
     EXPECT_TRUE(window->contentsChanged());
     EXPECT_TRUE(window->theFile.isEmpty());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled 1"));
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("Untitled 1"));
 
     const QString path = QDir(documentsFolder()).filePath(QStringLiteral("chosen.md"));
     fileToSave = path;
     EXPECT_TRUE(window->FileSaveAs());
     EXPECT_EQ(window->theFile, path);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("chosen.md"));
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("chosen.md"));
     EXPECT_EQ(window->windowMenuRef->text(), QStringLiteral("chosen.md"));
     EXPECT_EQ(vorlLibrary::fromString(app->recentFiles.value(0)), path);
     EXPECT_FALSE(window->contentsChanged());
@@ -201,7 +201,7 @@ TEST_F(Saving, SaveAsStartsInTheNearestFolderThatIsStillThereOrInTheDocumentsFol
     // A document without a file proposes its title in the Documents folder; on a desktop without one, in
     // the home folder.
     window->theFile.clear();
-    window->setWindowTitle(QStringLiteral("Untitled 3"));
+    window->setDocumentTitle(QStringLiteral("Untitled 3"));
     proposedFiles.clear();
     window->FileSaveAs();
     EXPECT_EQ(proposedFiles, QStringList{QDir(documentsFolder()).filePath(QStringLiteral("Untitled 3.md"))});
@@ -309,7 +309,7 @@ TEST_F(FullDisk, AFailedWriteOntoAFullDiskIsShownAndLosesNothing) {
     fileToSave = QDir(mountPoint).filePath(QStringLiteral("other.md"));
     window->FileSaveAs();
     EXPECT_EQ(window->theFile, path);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("doc.md"));
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("doc.md"));
     EXPECT_FALSE(QFileInfo::exists(fileToSave));
 }
 

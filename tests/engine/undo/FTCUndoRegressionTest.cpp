@@ -287,31 +287,39 @@ INSTANTIATE_TEST_SUITE_P(
 // and the control hears of one caret move, not of one for every paragraph put back (each of which the
 // window answers, with a spelling check among other things).
 TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce) {
-    QStringList paragraphs;
-    for (int i = 0; i < 40; ++i)
-        paragraphs << QStringLiteral("Paragraph %1 of the article.").arg(i);
-    setParagraphs(paragraphs);
-    doc->compose();
-    const QString before = doc->getXML();
-    moveCaret(10, 4);
-    select(at(10, 4), at(20, 9));
-    type(QStringLiteral("x"));
-    doc->compose();
-    ASSERT_EQ(doc->getParagraphCount(), 30);
+    // Deleted by the Delete key, or typed over: either way one Undo puts the selection back.
+    for (const bool typedOver : {false, true}) {
+        SCOPED_TRACE(typedOver ? "typed over" : "deleted");
+        QStringList paragraphs;
+        for (int i = 0; i < 40; ++i)
+            paragraphs << QStringLiteral("Paragraph %1 of the article.").arg(i);
+        setParagraphs(paragraphs);
+        doc->compose();
+        const QString before = doc->getXML();
+        moveCaret(10, 4);
+        select(at(10, 4), at(20, 9));
+        if (typedOver)
+            type(QStringLiteral("x"));
+        else
+            forwardDelete();
+        doc->compose();
+        ASSERT_EQ(doc->getParagraphCount(), 30);
+        ASSERT_EQ(texts().at(10), typedOver ? QStringLiteral("Parax 20 of the article.")
+                                            : QStringLiteral("Para 20 of the article."));
 
-    undo->undo(); // the letter
-    doc->compose();
-    ASSERT_EQ(texts().at(10), QStringLiteral("Para 20 of the article."));
-    control.insertionPointChanges.clear();
-    undo->undo(); // the selection
-    EXPECT_EQ(doc->getXML(), before);
-    // Paragraphs 10 to 20 came back; the one after them is marked too as they are listed in front of it.
-    QList<int> dirty = doc->getDirtyIndexes();
-    std::sort(dirty.begin(), dirty.end());
-    for (int i = 10; i <= 20; ++i)
-        EXPECT_TRUE(dirty.contains(i)) << i;
-    ASSERT_FALSE(dirty.isEmpty());
-    EXPECT_GE(dirty.front(), 10);
-    EXPECT_LE(dirty.back(), 21);
-    EXPECT_LE(control.insertionPointChanges.size(), 2u);
+        control.insertionPointChanges.clear();
+        undo->undo();
+        EXPECT_EQ(doc->getXML(), before);
+        // Paragraphs 10 to 20 came back; a neighbour may be marked too (the one after them as they are listed
+        // in front of it, the one before as the typed letter is taken out), but nothing further away.
+        QList<int> dirty = doc->getDirtyIndexes();
+        std::sort(dirty.begin(), dirty.end());
+        for (int i = 10; i <= 20; ++i)
+            EXPECT_TRUE(dirty.contains(i)) << i;
+        ASSERT_FALSE(dirty.isEmpty());
+        EXPECT_GE(dirty.front(), 9);
+        EXPECT_LE(dirty.back(), 21);
+        EXPECT_LE(control.insertionPointChanges.size(), 2u);
+        doc->compose();
+    }
 }
