@@ -16,7 +16,6 @@
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
-#include "engine/foundation/FTTextMeasurer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,13 +49,6 @@ Session& session() {
     return *shared;
 }
 
-QFont editorFont() {
-    const ftcMarkdown& editor = *session().keeper->ftcArea;
-    QFont font = FTFontMetricsMeasurer::installedFont(editor.DefaultFont());
-    font.setPixelSize(editor.DefaultFontSize());
-    return font;
-}
-
 // Whether the window still composes paragraphs in the background.
 bool composing(docWindow& window) {
     const FTDocument* document = window.ftcArea->getDoc();
@@ -82,7 +74,7 @@ struct PeerWindow {
         auto* layout = new QVBoxLayout(&window);
         status = new QLabel(&window);
         edit = new QPlainTextEdit(&window);
-        edit->document()->setDefaultFont(editorFont());
+        edit->document()->setDefaultFont(session().editorFont());
         edit->document()->setDocumentMargin(0);
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
