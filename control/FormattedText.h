@@ -1163,6 +1163,10 @@ private:
     // The text the display shows moved down by `moved` pixels of the page: the display and its bar
     // follow it, unless the author holds the bar.
     void keepShownText(int moved);
+    // Paragraphs waiting to be composed near the caret would take their new heights once the display
+    // shows them, and move the caret off it: a view brought to the caret composes them first, and the
+    // display keeps the text it shows meanwhile.
+    void composeAroundCaret();
 
     // ---- the key and input road ----
     // The common frame of every road by which input enters: hides the pointer, inhibits updates,

@@ -182,6 +182,14 @@ void FormattedText::keepShownText(int moved) {
         raiseScrollChanged(yDisplayPosition, xDisplayPosition);
 }
 
+void FormattedText::composeAroundCaret() {
+    if (!doc || !doc->hasPendingParagraphs() || isPageViewMode())
+        return;
+    const double shrink = scale < 1.0 ? scale : 1.0;
+    doc->composeAround(doc->getInsertionOffset().paragraph, truncated(getDisplayHeight() / shrink));
+    keepShownText(doc->takeDisplayShift());
+}
+
 void FormattedText::hScroll(int value) {
     if (inhibitScroll)
         return;
@@ -250,6 +258,7 @@ bool FormattedText::findCaretBand(int& top, int& bottom) {
 }
 
 void FormattedText::scrollToCaret() {
+    composeAroundCaret();
     int top = 0;
     int bottom = 0;
     if (!findCaretBand(top, bottom) || bottom < 0)

@@ -477,6 +477,10 @@ public:
     void composeAllPending();
     void composeParagraphNow(int index) override;
     void composeParagraphsNow(int first, int last);
+    // Composes the waiting paragraphs within `height` pixels (display scale) above and below the
+    // paragraph at the index: what a display brought to it shows, so that it is placed by the heights
+    // the drawing keeps.
+    void composeAround(int index, int height);
     // Composes the waiting paragraphs a drawing shows: at the control's display position (moved by the
     // display shift), keeping the text at the display's top in place; or, for the drawing at the
     // vertical display position y, as they stand.

@@ -818,6 +818,39 @@ void FTDocument::composeParagraphNow(int index) {
         displayShift += FTItemSupport::truncated(grown);
 }
 
+void FTDocument::composeAround(int index, int height) {
+    if (pending.empty() || index < 0 || index >= getParagraphCount())
+        return;
+    FTPage* page = slottedPage();
+    if (!page) {
+        stopWaiting();
+        return;
+    }
+    if (!page->positionsMatchDisplay())
+        page->computePositions();
+    const int anchor = shownAnchor();
+    const auto compose = [&](int i) {
+        if (!pending.contains(i))
+            return;
+        const double grown = composeInSlot(i, *page);
+        if (i < anchor)
+            displayShift += FTItemSupport::truncated(grown);
+    };
+    compose(index);
+    double reached = 0.0;
+    for (int i = index - 1; i >= 0 && reached <= height; --i) {
+        compose(i);
+        reached += page->getSlotHeight(i);
+    }
+    reached = page->getSlotHeight(index);
+    for (int i = index + 1; i < getParagraphCount() && reached <= height; ++i) {
+        compose(i);
+        reached += page->getSlotHeight(i);
+    }
+    // The length the bar reaches to.
+    setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
+}
+
 void FTDocument::composeParagraphsNow(int first, int last) {
     for (int i = pending.firstFrom(first); i >= 0 && i <= last; i = pending.firstFrom(i + 1))
         composeParagraphNow(i);

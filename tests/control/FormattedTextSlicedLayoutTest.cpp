@@ -213,3 +213,34 @@ TEST_F(SlicedLayout, TheBarAndClicksReachTextNotComposedYet) {
     EXPECT_EQ(doc().getParagraph(clicked)->getText(false).count(QLatin1Char('#')), 1);
     finishComposing();
 }
+
+// After a narrower width the paragraphs that wait still stand at their old, lower heights: a caret sent
+// far away is shown with the text around it composed, not placed by heights that the drawing then
+// changes under it.
+TEST_F(SlicedLayout, TheCaretSentFarAfterANewWidthStaysShown) {
+    setBoth(longText());
+    finishComposing();
+    resizeBoth(300, 400);
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+
+    keyBoth(Qt::Key_End, Qt::ControlModifier);
+    shown(*control);
+    EXPECT_TRUE(caretShown()) << "at the end";
+    EXPECT_EQ(control->getVScrollbar()->value(), control->getVScrollbar()->maximum());
+
+    // Down from the top: the caret comes in at the display's bottom, below the text the display shows.
+    keyBoth(Qt::Key_Home, Qt::ControlModifier);
+    shown(*control);
+    const int middle = doc().getParagraphCount() / 2;
+    ASSERT_TRUE(doc().isParagraphPending(middle - 5));
+    for (TestControl* c : {control.get(), twin.get()}) {
+        c->getDoc()->setInsertionPoint(middle, 0, true);
+        c->scrollToCaret();
+    }
+    shown(*control);
+    EXPECT_TRUE(caretShown()) << "in the middle";
+    type(QStringLiteral("abc"));
+    QTest::keyClicks(twin.get(), QStringLiteral("abc"));
+    finishComposing();
+    EXPECT_TRUE(composedAsTheTwin());
+}
