@@ -984,19 +984,31 @@ bool FTStyleRun::measuresAsAdvances() {
     return m.addsUpExactly == 1;
 }
 
-void FTStyleRun::Advances::noteEdit(int at, int removed, int inserted) {
+bool FTStyleRun::Advances::beginEdit() {
     const bool addedUp = addsUpExactly == 1 || (addsUpExactly == kUnknown && addedUpBeforeEdits);
     addsUpExactly = kUnknown;
-    if (!addedUp) {
+    if (!addedUp)
+        forgetEdits();
+    return addedUp;
+}
+
+void FTStyleRun::Advances::keepEdits(std::vector<std::pair<int, int>> stretches) {
+    constexpr size_t kMostEdits = 4096;
+    if (stretches.size() > kMostEdits) {
         forgetEdits();
         return;
     }
+    edited = std::move(stretches);
+    addedUpBeforeEdits = true;
+}
+
+void FTStyleRun::Advances::noteEdit(int at, int removed, int inserted) {
+    if (!beginEdit())
+        return;
     // Where the stretches edited before stand in the new text: a place in the removed characters goes
     // to the edit's start.
     const int delta = inserted - removed;
     auto moved = [&](int place) { return place < at ? place : (place < at + removed ? at : place + delta); };
-    // Edits closer than this are one stretch: the measurer looks this far around each anyway.
-    constexpr int kNear = 128;
     std::pair<int, int> added{at, at + inserted};
     std::vector<std::pair<int, int>> kept;
     kept.reserve(edited.size() + 1);
@@ -1017,27 +1029,15 @@ void FTStyleRun::Advances::noteEdit(int at, int removed, int inserted) {
     }
     if (!placed)
         kept.push_back(added);
-    // Edits all over the run: it is shaped whole again.
-    constexpr size_t kMostEdits = 4096;
-    if (kept.size() > kMostEdits) {
-        forgetEdits();
-        return;
-    }
-    edited = std::move(kept);
-    addedUpBeforeEdits = true;
+    keepEdits(std::move(kept));
 }
 
 void FTStyleRun::Advances::noteEdits(const std::vector<Replacement>& parts, int inserted) {
-    const bool addedUp = addsUpExactly == 1 || (addsUpExactly == kUnknown && addedUpBeforeEdits);
-    addsUpExactly = kUnknown;
-    if (!addedUp) {
-        forgetEdits();
+    if (!beginEdit())
         return;
-    }
     // The stretches edited before, moved to where they stand in the new text (a place in removed
     // characters goes to the start of what replaced them), and the new stretches, merged where they
     // come closer than noteEdit merges them.
-    constexpr int kNear = 128;
     std::vector<std::pair<int, int>> stretches;
     stretches.reserve(edited.size() + parts.size());
     size_t next = 0;
@@ -1074,14 +1074,7 @@ void FTStyleRun::Advances::noteEdits(const std::vector<Replacement>& parts, int 
         else
             kept.push_back(stretch);
     }
-    // Edits all over the run: it is shaped whole again.
-    constexpr size_t kMostEdits = 4096;
-    if (kept.size() > kMostEdits) {
-        forgetEdits();
-        return;
-    }
-    edited = std::move(kept);
-    addedUpBeforeEdits = true;
+    keepEdits(std::move(kept));
 }
 
 bool FTStyleRun::addsUpKnown() {

@@ -243,6 +243,15 @@ private:
         void noteEdit(int at, int removed, int inserted);
         // noteEdit of every part in turn, each at its place in the text the parts before it left.
         void noteEdits(const std::vector<Replacement>& parts, int inserted);
+
+    private:
+        // Edits closer than this are one stretch: the measurer looks this far around each anyway.
+        static constexpr int kNear = 128;
+        // Whether the text added up before the edit about to be noted; forgets the edits when it did not.
+        bool beginEdit();
+        // Takes the stretches edited so far, or forgets them when they are all over the run (it is then
+        // shaped whole again).
+        void keepEdits(std::vector<std::pair<int, int>> stretches);
     };
     // What only runs that lines break inside, or that are typed in, need: widths of parts of the
     // run, replaced in turn, and the advances. Kept apart and made on first need, so that the common

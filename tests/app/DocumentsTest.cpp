@@ -1,4 +1,5 @@
 #include "support/AppTestSupport.h"
+#include "support/CountingMimeData.h"
 
 #include "app/AppPrefs.h"
 #include "app/vorlLibrary.h"
@@ -325,31 +326,13 @@ TEST_F(Documents, SavingAsAddsTheNewFileToTheRecentList) {
 
 } // namespace
 
-namespace {
-
-// Clipboard data that counts the questions asked of it.
-class CountingData : public QMimeData {
-public:
-    bool hasFormat(const QString& mimeType) const override {
-        ++asked;
-        return QMimeData::hasFormat(mimeType);
-    }
-    QStringList formats() const override {
-        ++asked;
-        return QMimeData::formats();
-    }
-    mutable int asked = 0;
-};
-
-} // namespace
-
 // The Edit menu is enabled after every key in every window: the editors share the application's answer to
 // whether the clipboard holds something to paste, asked of the clipboard once until it changes.
 TEST_F(Documents, TheWindowsShareOneAnswerAboutTheClipboard) {
     makeApp();
     docWindow* first = app->NewDocument();
     docWindow* second = app->NewDocument();
-    auto* data = new CountingData;
+    auto* data = new CountingMimeData;
     data->setText(QStringLiteral("pasted"));
     QGuiApplication::clipboard()->setMimeData(data);
     const int before = data->asked;

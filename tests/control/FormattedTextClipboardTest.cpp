@@ -1,4 +1,5 @@
 #include "ClipboardTestSupport.h"
+#include "support/CountingMimeData.h"
 
 #include "control/FTClipboardWatch.h"
 
@@ -501,24 +502,6 @@ TEST_F(ClipboardTest, AFailedRtfPastePutsTheDocumentAndTheSelectionBack) {
     EXPECT_EQ(d.getParagraph(21)->getText(false), QStringLiteral("threeraph 21 of the text"));
 }
 
-namespace {
-
-// Clipboard data that counts the questions asked of it.
-class CountingData : public QMimeData {
-public:
-    bool hasFormat(const QString& mimeType) const override {
-        ++asked;
-        return QMimeData::hasFormat(mimeType);
-    }
-    QStringList formats() const override {
-        ++asked;
-        return QMimeData::formats();
-    }
-    mutable int asked = 0;
-};
-
-} // namespace
-
 // The Edit menu asks after every key whether Paste is available. A control given the application's watch
 // asks the clipboard only when it has changed, and every control given the same watch shares its answer; a
 // control without one asks each time.
@@ -528,7 +511,7 @@ TEST_F(ClipboardTest, AWatchAsksTheClipboardOnlyWhenItChanged) {
     control->setClipboardWatch(&watch);
     other.setClipboardWatch(&watch);
 
-    auto* text = new CountingData;
+    auto* text = new CountingMimeData;
     text->setText(QStringLiteral("x"));
     clipboard().setMimeData(text);
     const int before = text->asked;
@@ -547,7 +530,7 @@ TEST_F(ClipboardTest, AWatchAsksTheClipboardOnlyWhenItChanged) {
     putOnClipboard(std::move(unusable));
     EXPECT_FALSE(control->isPasteActionAvailable());
     EXPECT_FALSE(other.isPasteActionAvailable());
-    auto* again = new CountingData;
+    auto* again = new CountingMimeData;
     again->setText(QStringLiteral("y"));
     clipboard().setMimeData(again);
     EXPECT_TRUE(other.isPasteActionAvailable());
