@@ -1202,6 +1202,8 @@ private:
     void extendByWord(bool forward);
     // Page Up and Page Down: the view and the caret a display's height on, Shift selecting.
     void movePage(bool down);
+    // Shift+Up and Shift+Down: the caret's end of the selection a line on.
+    void extendByLine(bool down);
     // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
     void extendOrMoveToLineEnd(bool toEnd);
     // The end of the selection that Shift moves keep (the one the caret does not stand at); the caret

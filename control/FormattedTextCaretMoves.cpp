@@ -199,7 +199,7 @@ void FormattedText::moveVertically(bool down) {
         if (isWordKeyPressed())
             down ? handleShiftOptionDownArrowKey() : handleShiftOptionUpArrowKey();
         else
-            doc->addToSelectionByLine(down ? 1 : -1);
+            extendByLine(down);
     } else {
         FTInsertionOffset start, end;
         if (takeSelection(start, end)) {
@@ -221,6 +221,19 @@ void FormattedText::moveVertically(bool down) {
         doc->setAnchor();
     }
     endCaretMove();
+}
+
+void FormattedText::extendByLine(bool down) {
+    // The caret's end goes where Up or Down would take the caret, keeping its column, and the anchor stays:
+    // from a line's end the caret goes to the end of the line above or below, never past its paragraph mark.
+    const FTInsertionOffset anchor = selectionAnchor();
+    const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
+    doc->deselectAll();
+    doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
+    const FTInsertionOffset caret = doc->getInsertionOffset();
+    if (caret != anchor)
+        doc->selectSegment(anchor, caret);
+    doc->setAnchor();
 }
 
 void FormattedText::handleLeftArrowKey() {

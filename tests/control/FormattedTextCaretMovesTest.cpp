@@ -159,6 +159,45 @@ TEST_F(CaretMoves, ShiftMovesKeepTheSelectionsAnchor) {
     EXPECT_EQ(caret(), (P{20, 8}));
 }
 
+// Shift+Up and Shift+Down keep the caret's column when it stands at the end of a line, as Up and Down do,
+// whichever side of the anchor the caret is on: they never take the caret past the paragraph mark.
+TEST_F(CaretMoves, ShiftUpAndDownFromALinesEndKeepTheColumn) {
+    QStringList lines;
+    for (int i = 0; i <= 20; ++i)
+        lines << QStringLiteral("L%1 abc").arg(i, 3, 10, QLatin1Char('0'));
+    setText(lines.join(QChar(13)));
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        P start;
+        std::vector<int> keys; // each with Shift
+        std::vector<P> carets; // after each key
+    };
+    const std::vector<Case> cases = {
+        {"below the anchor, back up", {11, 3}, {Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Up},
+         {{12, 3}, {12, 8}, {11, 8}, {10, 8}}},
+        {"above the anchor, back down", {11, 3}, {Qt::Key_Up, Qt::Key_End, Qt::Key_Down, Qt::Key_Down},
+         {{10, 3}, {10, 8}, {11, 8}, {12, 8}}},
+        {"above the anchor, further up", {11, 3}, {Qt::Key_Up, Qt::Key_End, Qt::Key_Up}, {{10, 3}, {10, 8}, {9, 8}}},
+        {"below the anchor, further down", {11, 3}, {Qt::Key_Down, Qt::Key_End, Qt::Key_Down},
+         {{12, 3}, {12, 8}, {13, 8}}},
+        {"from a line's end, up and back", {11, 8}, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down},
+         {{10, 8}, {9, 8}, {10, 8}, {11, 8}}},
+        {"from a line's end, down and back", {11, 8}, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up},
+         {{12, 8}, {13, 8}, {12, 8}, {11, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().deselectAll();
+        place(c.start.first, c.start.second);
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            SCOPED_TRACE(i);
+            key(c.keys[i], shift);
+            EXPECT_EQ(caret(), c.carets[i]);
+        }
+    }
+}
+
 TEST_F(CaretMoves, EveryArrowKeyReportsTheSelectionAndEndsTheTypingStep) {
     type(QStringLiteral("ab"));
     owner.clearLog();
