@@ -80,3 +80,19 @@ void FTInsertionPointTimer::tick() {
     parentControl->blinkCaret(state);
     state = !state;
 }
+
+FTCompositionTimer::FTCompositionTimer(FormattedText* control) : FTControlTimer(control, 0) {}
+
+void FTCompositionTimer::start() {
+    if (!isRunning())
+        setRepeating(true);
+}
+
+void FTCompositionTimer::stop() {
+    setRepeating(false);
+}
+
+void FTCompositionTimer::tick() {
+    if (!parentControl->composeSlice())
+        stop();
+}

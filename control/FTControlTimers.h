@@ -77,3 +77,16 @@ public:
 private:
     bool state = false;
 };
+
+// Composition in slices: while the document has paragraphs waiting to be composed (a long text after a
+// new width or when it was opened), every pass of the event loop composes a slice of them, well under a
+// frame, until none waits. Driven by hand, only ticks compose.
+class FTCompositionTimer : public FTControlTimer {
+public:
+    explicit FTCompositionTimer(FormattedText* control);
+
+    // Runs until no paragraph waits; starting it again while it runs changes nothing.
+    void start();
+    void stop();
+    void tick() override;
+};

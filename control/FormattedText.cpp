@@ -77,12 +77,15 @@ void FormattedText::setTimersDrivenByHand(bool byHand) {
         updateTimer->setDrivenByHand(byHand);
     if (insertionPointTimer)
         insertionPointTimer->setDrivenByHand(byHand);
+    if (compositionTimer)
+        compositionTimer->setDrivenByHand(byHand);
 }
 
 void FormattedText::makeDocument() {
     doc = raiseNewDocument();
     if (!doc)
         doc = std::make_unique<FTDocument>(this, mBackgroundColor);
+    doc->setCompositionBudget(kComposeAtOnce);
     textIndex.watch(doc.get());
 }
 
@@ -115,8 +118,10 @@ void FormattedText::Event_Open() {
     setInhibitUpdates(false);
     insertionPointTimer = std::make_unique<FTInsertionPointTimer>(this);
     updateTimer = std::make_unique<FTUpdateTimer>(this);
+    compositionTimer = std::make_unique<FTCompositionTimer>(this);
     insertionPointTimer->setDrivenByHand(timersByHand);
     updateTimer->setDrivenByHand(timersByHand);
+    compositionTimer->setDrivenByHand(timersByHand);
     blinkCaret(false);
     undo->clear();
     undo->startNewInsertion();
@@ -141,8 +146,11 @@ void FormattedText::Event_Close() {
         insertionPointTimer->setDrivenByHand(true);
     if (updateTimer)
         updateTimer->setDrivenByHand(true);
+    if (compositionTimer)
+        compositionTimer->setDrivenByHand(true);
     insertionPointTimer.reset();
     updateTimer.reset();
+    compositionTimer.reset();
     doc->releaseThreads();
     raiseClose();
     // The undo records refer to the document, so they go first.

@@ -31,6 +31,7 @@ class FormattedTextOwner;
 class FTAutoCompleteWindow;
 class FTCharacterStyle;
 class FTClipboardWatch;
+class FTCompositionTimer;
 class FTCUndoManager;
 struct FTReplacedParagraph;
 class FTCustom;
@@ -204,6 +205,19 @@ public:
     void setTimersDrivenByHand(bool byHand);
     FTUpdateTimer* getUpdateTimer() const { return updateTimer.get(); }
     FTInsertionPointTimer* getInsertionPointTimer() const { return insertionPointTimer.get(); }
+    FTCompositionTimer* getCompositionTimer() const { return compositionTimer.get(); }
+
+    // Composition in slices. A new width or a new text of up to this many characters is composed at
+    // once; a longer one is composed where the display and the caret are, and the rest in slices on the
+    // event loop, while the author reads and types.
+    static constexpr int kComposeAtOnce = 64 * 1024;
+    // A slice composes paragraphs of about this many characters at a time until this much time went by.
+    static constexpr int kSliceCharacters = 4096;
+    static constexpr int kSliceMilliseconds = 5;
+    // One slice of that composition (the composition timer's tick). The display keeps showing the text
+    // it shows while the paragraphs above it take their new heights, and the scroll bar follows the
+    // document's new length. False once no paragraph waits.
+    bool composeSlice();
 
     // ======================================================================= owner events raisers
     //
@@ -1030,6 +1044,7 @@ protected:
     mutable std::unique_ptr<QPainter> displayPainter;
     std::unique_ptr<FTInsertionPointTimer> insertionPointTimer;
     std::unique_ptr<FTUpdateTimer> updateTimer;
+    std::unique_ptr<FTCompositionTimer> compositionTimer;
     QPointer<FTScrollbar> hScrollbar;
     QPointer<FTScrollbar> vScrollbar;
     FTAutoCompleteWindow* m_wAutoComplete = nullptr;
@@ -1142,6 +1157,17 @@ protected:
     double updateTimeTotal = 0.0;
 
 private:
+    // ---- composition in slices ----
+    // Starts the composition timer when paragraphs wait to be composed.
+    void followComposition();
+    // The text the display shows moved down by `moved` pixels of the page: the display and its bar
+    // follow it, unless the author holds the bar.
+    void keepShownText(int moved);
+    // Paragraphs waiting to be composed near the caret would take their new heights once the display
+    // shows them, and move the caret off it: a view brought to the caret composes them first, and the
+    // display keeps the text it shows meanwhile.
+    void composeAroundCaret();
+
     // ---- the key and input road ----
     // The common frame of every road by which input enters: hides the pointer, inhibits updates,
     // holds the caret to its paragraph; the tail shows the caret, restores the updates and asks for

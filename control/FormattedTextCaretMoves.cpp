@@ -297,6 +297,7 @@ void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
     doc->deselectAll();
     if (word) {
         toEnd ? doc->moveInsertionPointToEnd(true) : doc->moveInsertionPointToBeginning(true);
+        composeAroundCaret();
         doc->moveToPage(toEnd ? doc->getNumberOfPages() : 0);
     } else {
         toEnd ? doc->moveInsertionPointToLineEnd(true) : doc->moveInsertionPointToLineStart(true);

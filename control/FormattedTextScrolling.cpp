@@ -12,6 +12,8 @@
 #include "engine/layout/FTParagraphProxy.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -146,6 +148,48 @@ void FormattedText::showVerticalScrollbar(bool show) {
     showScrollbar(vScrollbar, show);
 }
 
+void FormattedText::keepShownText(int moved) {
+    const bool pages = isPageViewMode();
+    // Below a zoom of 1 the continuous views scroll in unscaled pixels.
+    const auto barValue = [this, pages](int y) { return !pages && scale < 1.0 ? truncated(-y * scale) : -y; };
+    const bool held = vScrollbar && vScrollbar->isSliderDown();
+    if (!pages && !held && moved != 0) {
+        // The picture shows what it showed, at the same place: it stands for the new position.
+        const int before = yDisplayPosition;
+        yDisplayPosition -= moved;
+        if (drawn.valid && drawn.y == before)
+            drawn.y = yDisplayPosition;
+        if (lastYDisplayPosition == before)
+            lastYDisplayPosition = yDisplayPosition;
+    }
+    {
+        const QScopedValueRollback<bool> still(inhibitScroll, true);
+        adjustScrollbarParameters();
+        if (vScrollbar && !held)
+            vScrollbar->setValue(barValue(yDisplayPosition));
+    }
+    // The bar could not follow (the text ended up shorter than the place it showed), or the author
+    // holds it: the display shows what stands at the bar's place now.
+    if (vScrollbar && barValue(yDisplayPosition) != vScrollbar->value()) {
+        vScroll(vScrollbar->value());
+        return;
+    }
+    if (held && moved != 0 && !pages) {
+        update(false, true);
+        return;
+    }
+    if (moved != 0)
+        raiseScrollChanged(yDisplayPosition, xDisplayPosition);
+}
+
+void FormattedText::composeAroundCaret() {
+    if (!doc || !doc->hasPendingParagraphs() || isPageViewMode())
+        return;
+    const double shrink = scale < 1.0 ? scale : 1.0;
+    doc->composeAround(doc->getInsertionOffset().paragraph, truncated(getDisplayHeight() / shrink));
+    keepShownText(doc->takeDisplayShift());
+}
+
 void FormattedText::hScroll(int value) {
     if (inhibitScroll)
         return;
@@ -214,6 +258,7 @@ bool FormattedText::findCaretBand(int& top, int& bottom) {
 }
 
 void FormattedText::scrollToCaret() {
+    composeAroundCaret();
     int top = 0;
     int bottom = 0;
     if (!findCaretBand(top, bottom) || bottom < 0)

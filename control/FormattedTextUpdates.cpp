@@ -1,11 +1,12 @@
 // Deferred redraw and caret blink: the requests edits leave, the redraw timer that serves them, the
-// immediate update, and the timing report.
+// immediate update, the composition in slices, and the timing report.
 
 #include "control/FormattedText.h"
 
 #include "control/FTControlTimers.h"
 #include "engine/document/FTDocument.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QScopedValueRollback>
 
@@ -42,12 +43,37 @@ void FormattedText::update(bool compose, bool redraw) {
         doc->compose();
         adjustScrollbarParameters();
     }
+    // Waiting paragraphs composed above the display: it keeps showing the text it showed.
+    if (const int moved = doc->takeDisplayShift())
+        keepShownText(moved);
+    followComposition();
     if (!redraw) {
         QWidget::update();
         return;
     }
     draw();
     repaintDrawn();
+}
+
+void FormattedText::followComposition() {
+    if (compositionTimer && doc && doc->hasPendingParagraphs())
+        compositionTimer->start();
+}
+
+bool FormattedText::composeSlice() {
+    if (!doc || !initialized || !doc->hasPendingParagraphs())
+        return false;
+    // An operation that holds the updates back is under way: the slices wait for it.
+    if (inhibitUpdates)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    int moved = 0;
+    do {
+        moved += doc->composePending(kSliceCharacters);
+    } while (doc->hasPendingParagraphs() && clock.elapsed() < kSliceMilliseconds);
+    keepShownText(moved);
+    return doc->hasPendingParagraphs();
 }
 
 void FormattedText::updateDraw() {

@@ -210,7 +210,7 @@ bool MarkdownColoring::coloringEnabled() const {
     return !prefs || prefs->getBoolean(QStringLiteral("usecolorsyntaxing"), true);
 }
 
-void MarkdownColoring::composeDirtyParagraphs() {
+void MarkdownColoring::noteChanges() {
     FTDocument* document = watchedDocument();
     if (!document)
         return;
@@ -225,13 +225,23 @@ void MarkdownColoring::composeDirtyParagraphs() {
         if (!paragraph->isDirty() && document->getParagraph(paragraph->getAbsoluteIndex()) == paragraph)
             paragraph->makeDirty();
     }
-    // Marking reported the paragraphs again; they are coloured now.
+    // Marking reported the paragraphs again; they are coloured when they are composed.
     changes.discard();
+}
+
+void MarkdownColoring::colorBeforeComposing(FTParagraph& paragraph) {
+    if (watchedDocument() && coloringEnabled() && changes.fresh.insert(&paragraph).second)
+        colorParagraph(paragraph);
+}
+
+void MarkdownColoring::composeDirtyParagraphs() {
+    noteChanges();
+    FTDocument* document = watchedDocument();
+    if (!document || !coloringEnabled())
+        return;
     for (const int index : document->getDirtyIndexes()) {
-        FTParagraph* paragraph = document->getParagraph(index);
-        if (!paragraph || !changes.fresh.insert(paragraph).second)
-            continue;
-        colorParagraph(*paragraph);
+        if (FTParagraph* paragraph = document->getParagraph(index))
+            colorBeforeComposing(*paragraph);
     }
 }
 

@@ -24,8 +24,10 @@ class prefsClass;
 // first characters, and the paragraph's items become coloured style runs and tab items. The text never
 // changes, only the runs that carry it.
 //
-// The editor's compose-and-redraw update calls composeDirtyParagraphs before it composes, so every
-// paragraph an edit touched is coloured before it is broken into lines.
+// The editor's compose-and-redraw update notes what changed (noteChanges) before it composes, and
+// composition colours each paragraph it breaks into lines that changed since it was last coloured
+// (colorBeforeComposing): a long text is coloured as it is composed, where the display and the caret are
+// first.
 class MarkdownColoring {
 public:
     // The colours of the constructs (24-bit RGB).
@@ -56,10 +58,14 @@ public:
     // What the control's opening asks: default tab stops of type 10 every 10 inches.
     void open();
 
-    // Colours every paragraph in the document's dirty set, and every paragraph an edit changed and
-    // composed on its own since the last pass (deleting a selection does), which it marks dirty again
-    // so that the composition that follows lays out the new runs. The dirty set stays for that
-    // composition to empty.
+    // Notes the paragraphs marked changed since the last pass as not coloured, and marks those an edit
+    // changed and composed on its own (deleting a selection does) dirty again, so that the composition
+    // that follows colours them and lays out the new runs.
+    void noteChanges();
+    // A dirty paragraph is about to be composed: coloured unless it was since it last changed.
+    void colorBeforeComposing(FTParagraph& paragraph);
+    // noteChanges, then colours every paragraph in the document's dirty set at once. The dirty set
+    // stays for the composition to empty.
     void composeDirtyParagraphs();
     // Rebuilds the paragraph at the index as coloured runs and tab items; nothing for an index
     // outside the document or while the colouring is switched off.

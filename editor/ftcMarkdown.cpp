@@ -13,12 +13,15 @@ ftcMarkdown::ftcMarkdown(QWidget* parent) : FormattedText(parent) {}
 ftcMarkdown::~ftcMarkdown() = default;
 
 void ftcMarkdown::update(bool compose, bool redraw) {
-    // While updates are held back nothing is composed, and the paragraphs stay dirty for the update
-    // that follows: colouring them now would colour them twice (a new text is sized with updates held
-    // back, then updated in full).
+    // While updates are held back nothing is composed, and the changes stay noted for the update that
+    // follows.
     if (compose && !updatesInhibited())
-        composeDirtyParagraphs();
+        coloring.noteChanges();
     FormattedText::update(compose, redraw);
+}
+
+void ftcMarkdown::beforeComposingParagraph(FTParagraph& paragraph) {
+    coloring.colorBeforeComposing(paragraph);
 }
 
 void ftcMarkdown::composeDirtyParagraphs() {
@@ -78,7 +81,6 @@ void ftcMarkdown::rebuildInDefaultFont(FontChange change, const QString& fontNam
     const QString text = document->getText();
     document->deleteAll();
     document->setText(text);
-    composeDirtyParagraphs();
     // The text is the same, so the positions still name the same places.
     if (selected)
         document->selectSegment(selectionStart, selectionEnd);

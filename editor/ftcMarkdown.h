@@ -24,9 +24,11 @@ public:
     // and it reads "usecolorsyntaxing" from the preferences it is given.
     MarkdownColoring coloring{*this};
 
-    // With compose, the dirty paragraphs are coloured first; then the control's own update.
+    // With compose, what changed is noted for the colouring first; then the control's own update, whose
+    // composition colours each paragraph it composes.
     void update(bool compose, bool redraw) override;
     using FormattedText::update;
+    void beforeComposingParagraph(FTParagraph& paragraph) override;
 
     // Colours every paragraph of the document's dirty set; the set stays for the composition to empty.
     void composeDirtyParagraphs();

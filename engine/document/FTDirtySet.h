@@ -116,6 +116,25 @@ public:
         }
     }
 
+    // The smallest index at or after `from`; -1 when there is none.
+    int firstFrom(int from) const {
+        from = std::max(from, 0);
+        size_t w = static_cast<size_t>(from) / kBits;
+        if (w >= used || lowest == kNone)
+            return -1;
+        std::uint64_t rest = words[w] & (~std::uint64_t(0) << (static_cast<size_t>(from) % kBits));
+        if (w < lowest) {
+            w = lowest;
+            rest = words[w];
+        }
+        while (rest == 0) {
+            if (++w >= used)
+                return -1;
+            rest = words[w];
+        }
+        return static_cast<int>(w * kBits + static_cast<size_t>(std::countr_zero(rest)));
+    }
+
     std::vector<int> indexes() const {
         std::vector<int> list;
         list.reserve(marked);

@@ -243,6 +243,15 @@ void FTDocument::clearParagraphs() {
     for (const auto& paragraph : paragraphs)
         paragraph->clear();
     paragraphs.clear();
+    pending.clear();
+    layoutOnly.clear();
+    displayShift = 0;
+    composedMeasures = ComposedMeasures();
+    // What the paragraphs' slices left behind: the empty slots of paragraphs that had none.
+    for (const auto& page : pages) {
+        if (page->getParagraphCount() > 0)
+            page->clear();
+    }
 }
 
 FTParagraph* FTDocument::getParagraph(int index) const {
@@ -307,6 +316,8 @@ void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
     // document).
     dirtyIndexes.shift(index, 1);
     unflaggedForSpelling.shift(index, 1);
+    pending.shift(index, 1);
+    layoutOnly.shift(index, 1);
     if (pages.size() == 1 && !parentControl->isPageViewMode()) {
         FTPage& page = *pages.front();
         if (page.getParagraphCount() + 1 == getParagraphCount())
@@ -320,12 +331,20 @@ void FTDocument::removeParagraph(int index) {
     const FTParagraphPtr paragraph = paragraphs[static_cast<size_t>(index)];
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphRemoved(*paragraph);
+    // A paragraph not composed yet has an empty slot on the continuous page, which no slice of its own
+    // takes away with it.
+    if (FTPage* page = slottedPage(); page && !page->getSlot(index))
+        page->removeParagraph(index);
     paragraph->clear();
     paragraphs.erase(static_cast<size_t>(index));
     dirtyIndexes.erase(index);
     dirtyIndexes.shift(index + 1, -1);
     unflaggedForSpelling.erase(index);
     unflaggedForSpelling.shift(index + 1, -1);
+    for (FTDirtySet* set : {&pending, &layoutOnly}) {
+        set->erase(index);
+        set->shift(index + 1, -1);
+    }
     // A resize picture whose paragraph left the list can no longer be addressed.
     if (resizeParagraph == paragraph) {
         resizePicture.reset();
@@ -453,8 +472,19 @@ void FTDocument::checkPicture(FTPicture* picture) {
 void FTDocument::setDirtyParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         return;
+    if (markingForLayout) {
+        // Its lines still hold its text, unless its content changed since it was last composed.
+        if (!dirtyIndexes.contains(index) || layoutOnly.contains(index))
+            layoutOnly.insert(index);
+    } else {
+        layoutOnly.erase(index);
+    }
+    // A waiting paragraph marked again is composed as any other dirty one.
+    pending.erase(index);
     dirtyIndexes.insert(index);
     unflaggedForSpelling.insert(index);
+    if (markingForLayout)
+        return;
     parentControl->paragraphMarkedDirty(index);
     if (paragraphReportsHeld)
         return;
@@ -465,11 +495,14 @@ void FTDocument::setDirtyParagraph(int index) {
 void FTDocument::setCleanParagraph(int index) {
     dirtyIndexes.erase(index);
     unflaggedForSpelling.erase(index);
+    layoutOnly.erase(index);
 }
 
 void FTDocument::clearDirtyParagraphs() {
     dirtyIndexes.clear();
     unflaggedForSpelling.clear();
+    pending.clear();
+    layoutOnly.clear();
 }
 
 QList<int> FTDocument::getDirtyIndexes() const {
@@ -480,6 +513,9 @@ QList<int> FTDocument::getDirtyIndexes() const {
 void FTDocument::scanForDirtyParagraphs() {
     dirtyIndexes.clear();
     unflaggedForSpelling.clear();
+    // Waiting paragraphs are flagged dirty: the scan finds them again.
+    pending.clear();
+    layoutOnly.clear();
     for (int i = 0; i < getParagraphCount(); ++i) {
         FTParagraph& paragraph = *paragraphs[static_cast<size_t>(i)];
         if (!paragraph.isDirty())
@@ -513,8 +549,8 @@ void FTDocument::markAllParagraphsDirty() {
 
 void FTDocument::markAllParagraphsDirtyForLayout() {
     const QScopedValueRollback<bool> quiet(paragraphReportsHeld, true);
-    dirtyIndexes.clear();
-    unflaggedForSpelling.clear();
+    // The dirty set is kept: a paragraph whose content changed since it was composed stays marked so.
+    const QScopedValueRollback<bool> layout(markingForLayout, true);
     for (const auto& paragraph : paragraphs)
         paragraph->makeDirty();
 }

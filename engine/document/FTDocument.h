@@ -446,6 +446,47 @@ public:
     void removeProxyFromPage(int page, int proxyId, int paragraphIndex) override;
     FTParagraphProxy* getFirstProxyOnPage(int page) const override;
 
+    // ---- composition in slices (outside page view) ----
+    //
+    // A new width or a new text can leave more paragraphs to compose than one frame has time for. With
+    // a budget set, compose() then composes the paragraphs whose content changed, the caret's and the
+    // selection's, and those the display shows, and leaves the rest waiting. A waiting paragraph keeps
+    // the lines it had, which still hold its text, or has none; on the continuous page its old slice
+    // keeps its slot, or its empty slot takes an estimated height, so that the positions and the
+    // page's length stay consistent and come near what they will be. composePending composes the waiting
+    // paragraphs a few at a time; whatever reads the lines of a waiting paragraph composes it first, and page
+    // view composes them all. Once every paragraph is composed, the lines, slices and positions are those
+    // composing everything at once gives.
+
+    // Up to this many characters of paragraphs waiting to be composed are composed at once; 0 (the
+    // default) composes everything at once always.
+    void setCompositionBudget(int characters) { compositionBudget = std::max(characters, 0); }
+    int getCompositionBudget() const { return compositionBudget; }
+    bool hasPendingParagraphs() const { return !pending.empty(); }
+    int getPendingParagraphCount() const { return static_cast<int>(pending.size()); }
+    bool isParagraphPending(int index) const { return pending.contains(index); }
+    // Composes the waiting paragraphs the display shows, then others, those below the display first,
+    // until about `characters` characters were composed. Answers takeDisplayShift.
+    int composePending(int characters);
+    // How far (pixels at the display scale) the text at the display's top moved down as waiting
+    // paragraphs above it were composed since the last call: the control scrolls by as much, so that
+    // the display keeps showing the same text. Until it does, the document reckons the display to stand
+    // that much further down.
+    int takeDisplayShift();
+    // Composes every waiting paragraph.
+    void composeAllPending();
+    void composeParagraphNow(int index) override;
+    void composeParagraphsNow(int first, int last);
+    // Composes the waiting paragraphs within `height` pixels (display scale) above and below the
+    // paragraph at the index: what a display brought to it shows, so that it is placed by the heights
+    // the drawing keeps.
+    void composeAround(int index, int height);
+    // Composes the waiting paragraphs a drawing shows: at the control's display position (moved by the
+    // display shift), keeping the text at the display's top in place; or, for the drawing at the
+    // vertical display position y, as they stand.
+    void composeShown();
+    void composeShown(int y);
+
     // Page lookup: display positions in pixels at the zoom, from the top of the first page.
     int getPageTop(int page, double scale) const;
     int getStartOfPageDistance(int page) const;
@@ -689,6 +730,32 @@ private:
     // Puts the paragraph into the list at the index; a continuous page that has a slot for every
     // paragraph gets an empty one for it there, which its first composition fills.
     void listParagraph(int index, const FTParagraphPtr& paragraph);
+    // What every composition ends with: the background redrawn for a new number of pages, and the caret
+    // in a paragraph and on its slice.
+    void composed(int pagesBefore);
+    // The continuous page when it has a slot for every paragraph, which composition in slices needs.
+    FTPage* slottedPage() const;
+    // compose() outside page view with a budget: false leaves the composition to the usual road (no
+    // paragraph waits and the new ones fit in the budget, or the page has no slot for each paragraph).
+    bool composeWithinBudget();
+    // Composes a paragraph and puts its new slice into its slot on the continuous page; answers how
+    // much its slot grew.
+    double composeInSlot(int index, FTPage& page);
+    // The control's vertical display position, moved by what it has not taken of the display shift.
+    int displayPosition() const;
+    // The slice that holds the display's top row (0 without a display).
+    int shownAnchor() const;
+    // composeShown at the position; with keepTop, composing above the text at the display's top adds to
+    // the display shift.
+    void composeShownAt(int y, bool keepTop);
+    // Every waiting paragraph becomes an ordinary dirty one again.
+    void stopWaiting();
+    // Composes the waiting paragraphs a move of the caret or of a selection's end may read the lines
+    // of: those of the caret and the ends, the ones next to them, and the last.
+    void composeAroundSelection();
+    // The height a paragraph without lines is expected to take at the display scale, from the
+    // paragraphs composed so far.
+    double estimatedHeight(const FTParagraph& paragraph) const;
     // Places the slices of the paragraphs from first on: to lastComposed, or with toTheEnd on to the
     // end of the document, stopping below lastComposed where a paragraph's slices already stand
     // where they would be placed.
@@ -742,6 +809,26 @@ private:
     std::shared_ptr<FTParagraphStyle> defaultParagraphStyle;
     std::vector<std::shared_ptr<FTTabStop>> defaultTabStops;
     FTDirtySet dirtyIndexes;
+    // Composition in slices: the paragraphs that wait; those marked dirty only to be laid out again
+    // (a new width: their lines still hold their text); whether such a marking is under way; where
+    // the next slice begins.
+    FTDirtySet pending;
+    FTDirtySet layoutOnly;
+    bool markingForLayout = false;
+    int compositionBudget = 0;
+    int pendingCursor = 0;
+    int displayShift = 0;
+    // What the paragraphs composed in slots so far measured (scale 1), for estimated heights.
+    struct ComposedMeasures {
+        double paragraphs = 0.0;
+        double lines = 0.0;
+        double lineHeights = 0.0;
+        double spacing = 0.0;
+        // Characters and lines of the lines that end before their paragraph's end (full lines).
+        double fullLineCharacters = 0.0;
+        double fullLines = 0.0;
+    };
+    ComposedMeasures composedMeasures;
     // The dirty paragraphs not flagged for spell checking since they were marked dirty: flagging only
     // those keeps an edit of many steps in as many paragraphs (Replace All) from flagging all of them
     // again at every step.

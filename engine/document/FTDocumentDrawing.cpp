@@ -29,6 +29,7 @@ void FTDocument::drawChanges(int x, int y, int height, const std::vector<int>& c
         return;
     }
     QPainter* g = parentControl->getDisplay();
+    composeShown(y);
     const std::vector<FTDrawnSlice> before = std::exchange(drawnSlices, {});
     if (!g || pages.empty())
         return;
@@ -54,6 +55,7 @@ void FTDocument::drawPageViewMode(int x, int y, int height) {
 }
 
 void FTDocument::drawNormalViewMode(int x, int y) {
+    composeShown(y);
     QPainter* g = parentControl->getDisplay();
     drawnSlices.clear();
     if (!g || pages.empty())
@@ -64,6 +66,7 @@ void FTDocument::drawNormalViewMode(int x, int y) {
 std::vector<FTDrawnSlice> FTDocument::getNormalViewSlices(int y) {
     if (pages.empty() || parentControl->isPageViewMode())
         return {};
+    composeShown(y);
     return pages.front()->normalViewSlices(*this, y);
 }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 // Display points to positions and to pictures. The slices answer from where they were last drawn,
-// so these work on a composed and drawn document.
+// so these work on a composed and drawn document; what the display shows is composed first.
 
 namespace {
 
@@ -50,6 +50,7 @@ static FTInsertionOffset positionInSlice(FTDocument& doc, FTParagraphProxy& slic
 }
 
 std::optional<FTInsertionOffset> FTDocument::findInsertionOffset(int x, int y) {
+    composeShown();
     const double scale = parentControl->getDisplayScale();
     const PagePoint point = toPage(*parentControl, x, y);
     if (getNumberOfPages() == 0)
@@ -67,6 +68,7 @@ std::optional<FTInsertionOffset> FTDocument::findInsertionOffset(int x, int y) {
 }
 
 std::optional<FTInsertionOffset> FTDocument::findCharacterOffset(int x, int y) {
+    composeShown();
     const double scale = parentControl->getDisplayScale();
     const PagePoint point = toPage(*parentControl, x, y);
     if (point.page >= getNumberOfPages())
@@ -78,6 +80,7 @@ std::optional<FTInsertionOffset> FTDocument::findCharacterOffset(int x, int y) {
 }
 
 std::optional<FTInsertionOffset> FTDocument::findXYOffset(int x, int y) {
+    composeShown();
     const double scale = parentControl->getDisplayScale();
     const PagePoint point = toPage(*parentControl, x, y);
     if (point.x > getPageWidthLength() * scale)
@@ -101,6 +104,7 @@ bool FTDocument::findInsertionPoint(int x, int y, bool& bias) {
 
 bool FTDocument::isPointInPicture(int x, int y, int yDisplayPosition, int displayHeight,
                                   FTParagraph*& paragraph, std::shared_ptr<FTPicture>& picture) {
+    composeShown();
     const long long v = std::llabs(static_cast<long long>(yDisplayPosition));
     const double scale = parentControl->getDisplayScale();
     if (getNumberOfPages() == 0)

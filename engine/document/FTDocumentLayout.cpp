@@ -5,6 +5,7 @@
 
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/layout/FTLine.h"
 #include "engine/layout/FTPage.h"
 #include "engine/layout/FTParagraphProxy.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -57,6 +59,14 @@ private:
 
 void FTDocument::compose() {
     const int pagesBefore = getNumberOfPages();
+    if (!parentControl->isPageViewMode() && composeWithinBudget()) {
+        const FTPage* page = slottedPage();
+        setNormalViewLength(page && resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
+        composed(pagesBefore);
+        return;
+    }
+    // Composed the usual road, every paragraph is composed: none waits.
+    stopWaiting();
     ZoomRestorer zoom(parentControl);
     if (parentControl->isPageViewMode()) {
         composePageViewPages();
@@ -76,6 +86,10 @@ void FTDocument::compose() {
         }
         setNormalViewLength(resolution != 0.0 ? total / resolution : 0.0);
     }
+    composed(pagesBefore);
+}
+
+void FTDocument::composed(int pagesBefore) {
     if (getNumberOfPages() != pagesBefore)
         parentControl->invalidateBackground();
     if (!insertionPoint->getCurrentParagraph() && getParagraphCount() > 0)
@@ -93,6 +107,8 @@ void FTDocument::composeParagraphs() {
 void FTDocument::composeParagraphs(int& first, int& last, bool& changed) {
     changed = false;
     checkFirstParagraph();
+    // Every paragraph is composed here: none waits.
+    stopWaiting();
     const int lastIndex = getParagraphCount() - 1;
     // The keys are taken first: a paragraph's composition may spell-check it, and that may enter keys.
     const std::vector<int> keys = dirtyIndexes.indexes();
@@ -105,6 +121,8 @@ void FTDocument::composeParagraphs(int& first, int& last, bool& changed) {
         FTParagraph* paragraph = getParagraph(key);
         const int linesBefore = paragraph->getLineCount();
         const double heightBefore = paragraph->getHeight(true);
+        if (paragraph->isDirty())
+            parentControl->beforeComposingParagraph(*paragraph);
         {
             ComposingParagraph marker(composingParagraph, continuous ? key : -1);
             paragraph->composeLines();
@@ -117,6 +135,7 @@ void FTDocument::composeParagraphs(int& first, int& last, bool& changed) {
     }
     dirtyIndexes.clear();
     unflaggedForSpelling.clear();
+    layoutOnly.clear();
     if (first == INT_MAX)
         first = 0;
     if (last == -1)
@@ -523,4 +542,316 @@ void FTDocument::markDirtySelectedParagraphs() {
     getSelectedParagraphIndexes(first, last);
     for (int i = std::max(first, 0); i <= last && i < getParagraphCount(); ++i)
         getParagraph(i)->makeDirty();
+}
+
+// ---- composition in slices ----
+
+namespace {
+
+// What a paragraph costs a slice beside its characters: a paragraph of none is composed too.
+constexpr int kParagraphCharacters = 16;
+
+} // namespace
+
+FTPage* FTDocument::slottedPage() const {
+    if (pages.size() != 1 || parentControl->isPageViewMode())
+        return nullptr;
+    FTPage* page = pages.front().get();
+    if (page->getAbsolutePage() != 0 || page->getParagraphCount() != getParagraphCount())
+        return nullptr;
+    return page;
+}
+
+void FTDocument::stopWaiting() {
+    if (pending.empty())
+        return;
+    pending.forEach([this](int index) { dirtyIndexes.insert(index); });
+    pending.clear();
+}
+
+bool FTDocument::composeWithinBudget() {
+    if (compositionBudget <= 0)
+        return false;
+    checkFirstParagraph();
+    FTPage* page = slottedPage();
+    if (!page)
+        return false;
+    // The paragraphs marked since the last composition: those whose lines still hold their text or
+    // that have none may wait; the others are composed now.
+    std::vector<int> now;
+    std::vector<int> later;
+    long long laterCharacters = 0;
+    const int lastIndex = getParagraphCount() - 1;
+    dirtyIndexes.forEach([&](int index) {
+        if (index > lastIndex)
+            return;
+        const FTParagraph* paragraph = getParagraph(index);
+        if (layoutOnly.contains(index) || paragraph->getLineCount() == 0) {
+            later.push_back(index);
+            laterCharacters += paragraph->getLength() + kParagraphCharacters;
+        } else {
+            now.push_back(index);
+        }
+    });
+    if (pending.empty() && laterCharacters <= compositionBudget)
+        return false;
+
+    if (!page->positionsMatchDisplay())
+        page->computePositions();
+    dirtyIndexes.clear();
+    for (const int index : later)
+        pending.insert(index);
+    for (const int index : now)
+        composeInSlot(index, *page);
+    // What waits and is read now: the caret's paragraph and the selection's ends, placed by their lines,
+    // and what the display shows; the text at the display's top keeps its place.
+    const int anchor = shownAnchor();
+    FTInsertionOffset start(this);
+    FTInsertionOffset end(this);
+    getSelectionRange(start, end);
+    const FTParagraphServices* caret = insertionPoint->getCurrentParagraph();
+    for (const int index : {caret ? caret->getAbsoluteIndex() : 0, start.paragraph, end.paragraph}) {
+        if (pending.contains(index)) {
+            const double grown = composeInSlot(index, *page);
+            if (index < anchor)
+                displayShift += FTItemSupport::truncated(grown);
+        }
+    }
+    composeShown();
+    // The empty slots of the paragraphs that wait without lines get the height such paragraphs took.
+    bool estimated = false;
+    for (const int index : later) {
+        if (pending.contains(index) && !page->getSlot(index))
+            estimated = page->estimateSlot(index, estimatedHeight(*getParagraph(index))) || estimated;
+    }
+    // Estimates above the display move what it shows.
+    if (estimated)
+        composeShown();
+    int first = 0;
+    int shownEnd = -1;
+    int top = 0;
+    int bottom = 0;
+    if (page->shownRange(*this, displayPosition(), first, shownEnd, top, bottom))
+        pendingCursor = shownEnd + 1;
+    return true;
+}
+
+double FTDocument::composeInSlot(int index, FTPage& page) {
+    FTParagraph* paragraph = getParagraph(index);
+    if (!paragraph)
+        return 0.0;
+    const double before = page.getSlotHeight(index);
+    pending.erase(index);
+    layoutOnly.erase(index);
+    {
+        ZoomRestorer zoom(parentControl);
+        if (paragraph->isDirty())
+            parentControl->beforeComposingParagraph(*paragraph);
+        ComposingParagraph marker(composingParagraph, index);
+        paragraph->composeLines();
+        paragraph->addFullProxy(0, FTParagraphProxy::kNoPlace);
+    }
+    // As composing every dirty paragraph does, what the composition marked itself is forgotten.
+    dirtyIndexes.erase(index);
+    unflaggedForSpelling.erase(index);
+    page.fillSlot(index, paragraph->getProxyItem(0)->asProxy());
+    page.updatePositions(index, index);
+
+    const int lines = paragraph->getLineCount();
+    double lineHeights = 0.0;
+    for (int i = 0; i < lines; ++i)
+        lineHeights += paragraph->getLine(i)->getHeight(1.0);
+    composedMeasures.paragraphs += 1.0;
+    composedMeasures.lines += lines;
+    composedMeasures.lineHeights += lineHeights;
+    composedMeasures.spacing += paragraph->getHeight(true) - lineHeights;
+    if (lines > 1) {
+        composedMeasures.fullLines += lines - 1;
+        composedMeasures.fullLineCharacters += paragraph->getLineLength(0, lines - 2);
+    }
+    return page.getSlotHeight(index) - before;
+}
+
+double FTDocument::estimatedHeight(const FTParagraph& paragraph) const {
+    const ComposedMeasures& measures = composedMeasures;
+    if (measures.paragraphs <= 0.0 || measures.lines <= 0.0)
+        return 0.0;
+    double lines = 1.0;
+    if (measures.fullLines > 0.0 && measures.fullLineCharacters > 0.0) {
+        const double perLine = measures.fullLineCharacters / measures.fullLines;
+        lines = std::max(1.0, std::ceil(paragraph.getLength() / perLine));
+    }
+    const double height =
+        measures.spacing / measures.paragraphs + lines * measures.lineHeights / measures.lines;
+    return std::floor(std::max(height, 0.0) * parentControl->getDisplayScale());
+}
+
+int FTDocument::displayPosition() const {
+    return parentControl->getYDisplayPosition() - displayShift;
+}
+
+namespace {
+
+// The slice that holds the row of pixels at the top; the first one from the start of the page down (a
+// page whose first paragraphs have no height yet stands at its start).
+int anchorAt(const FTPage& page, int top) {
+    return top <= 0 ? 0 : page.findParagraphIndex(top + 1);
+}
+
+} // namespace
+
+int FTDocument::shownAnchor() const {
+    const FTPage* page = slottedPage();
+    int first = 0;
+    int end = 0;
+    int top = 0;
+    int bottom = 0;
+    if (!page ||
+        !page->shownRange(*const_cast<FTDocument*>(this), displayPosition(), first, end, top, bottom))
+        return 0;
+    return anchorAt(*page, top);
+}
+
+int FTDocument::takeDisplayShift() {
+    return std::exchange(displayShift, 0);
+}
+
+void FTDocument::composeShown() {
+    composeShownAt(displayPosition(), true);
+}
+
+void FTDocument::composeShown(int y) {
+    composeShownAt(y, false);
+}
+
+void FTDocument::composeShownAt(int y, bool keepTop) {
+    if (pending.empty())
+        return;
+    FTPage* page = slottedPage();
+    if (!page)
+        return;
+    if (!page->positionsMatchDisplay())
+        page->computePositions();
+    int first = 0;
+    int end = 0;
+    int top = 0;
+    int bottom = 0;
+    if (!page->shownRange(*this, y, first, end, top, bottom))
+        return;
+    // Down from the first slice shown, composing on the way: a paragraph composed moves only those
+    // below it, so the walk ends two slices past the one that then reaches the display's bottom, as
+    // drawing takes them, however far the estimates were off.
+    const int anchor = keepTop ? anchorAt(*page, top) : 0;
+    const auto compose = [&](int index) {
+        const double grown = composeInSlot(index, *page);
+        if (index < anchor)
+            displayShift += FTItemSupport::truncated(grown);
+    };
+    const int count = getParagraphCount();
+    double reached = page->findParagraphPosition(first);
+    int atBottom = -1;
+    for (int i = first; i < count; ++i) {
+        if (pending.contains(i))
+            compose(i);
+        reached += page->getSlotHeight(i);
+        if (atBottom < 0 && reached >= bottom)
+            atBottom = i;
+        if (atBottom >= 0 && i >= atBottom + 2)
+            break;
+    }
+    // The drawing's own reckoning of what it shows, now that those slices are composed.
+    for (bool composedOne = true; composedOne;) {
+        composedOne = false;
+        if (!page->shownRange(*this, keepTop ? displayPosition() : y, first, end, top, bottom))
+            return;
+        for (int i = pending.firstFrom(first); i >= 0 && i <= end; i = pending.firstFrom(i + 1)) {
+            compose(i);
+            composedOne = true;
+        }
+    }
+}
+
+int FTDocument::composePending(int characters) {
+    if (pending.empty())
+        return takeDisplayShift();
+    FTPage* page = compositionBudget > 0 ? slottedPage() : nullptr;
+    if (!page) {
+        compose();
+        return takeDisplayShift();
+    }
+    if (!page->positionsMatchDisplay())
+        page->computePositions();
+    // The text at the display's top keeps its place on the display.
+    const int anchor = shownAnchor();
+    composeShown();
+    long long composedCharacters = 0;
+    while (composedCharacters < characters && !pending.empty()) {
+        int index = pending.firstFrom(pendingCursor);
+        if (index < 0)
+            index = pending.firstFrom(0);
+        pendingCursor = index + 1;
+        composedCharacters += getParagraph(index)->getLength() + kParagraphCharacters;
+        const double grown = composeInSlot(index, *page);
+        if (index < anchor)
+            displayShift += FTItemSupport::truncated(grown);
+    }
+    setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
+    return takeDisplayShift();
+}
+
+void FTDocument::composeAllPending() {
+    while (!pending.empty())
+        composePending(INT_MAX);
+}
+
+void FTDocument::composeParagraphNow(int index) {
+    if (!pending.contains(index))
+        return;
+    FTPage* page = slottedPage();
+    if (!page) {
+        stopWaiting();
+        return;
+    }
+    const int anchor = shownAnchor();
+    const double grown = composeInSlot(index, *page);
+    if (index < anchor)
+        displayShift += FTItemSupport::truncated(grown);
+}
+
+void FTDocument::composeAround(int index, int height) {
+    if (pending.empty() || index < 0 || index >= getParagraphCount())
+        return;
+    FTPage* page = slottedPage();
+    if (!page) {
+        stopWaiting();
+        return;
+    }
+    if (!page->positionsMatchDisplay())
+        page->computePositions();
+    const int anchor = shownAnchor();
+    const auto compose = [&](int i) {
+        if (!pending.contains(i))
+            return;
+        const double grown = composeInSlot(i, *page);
+        if (i < anchor)
+            displayShift += FTItemSupport::truncated(grown);
+    };
+    compose(index);
+    double reached = 0.0;
+    for (int i = index - 1; i >= 0 && reached <= height; --i) {
+        compose(i);
+        reached += page->getSlotHeight(i);
+    }
+    reached = page->getSlotHeight(index);
+    for (int i = index + 1; i < getParagraphCount() && reached <= height; ++i) {
+        compose(i);
+        reached += page->getSlotHeight(i);
+    }
+    // The length the bar reaches to.
+    setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
+}
+
+void FTDocument::composeParagraphsNow(int first, int last) {
+    for (int i = pending.firstFrom(first); i >= 0 && i <= last; i = pending.firstFrom(i + 1))
+        composeParagraphNow(i);
 }

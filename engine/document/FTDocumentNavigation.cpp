@@ -56,6 +56,23 @@ int takeIndivisibleItem(const FTParagraph& paragraph, int line, int offset) {
 
 } // namespace
 
+// ---- what the moves read ----
+
+void FTDocument::composeAroundSelection() {
+    if (pending.empty())
+        return;
+    FTInsertionOffset start(this);
+    FTInsertionOffset end(this);
+    getSelectionRange(start, end);
+    // A move by lines reads the lines of the ends' paragraphs and of the next ones out; the last
+    // paragraph's are read going back from the document's end.
+    for (const int index : {getInsertionOffset().paragraph, start.paragraph, end.paragraph}) {
+        if (index >= 0)
+            composeParagraphsNow(index - 1, index + 1);
+    }
+    composeParagraphNow(getParagraphCount() - 1);
+}
+
 // ---- grapheme clusters ----
 
 int FTDocument::getClusterLength(const FTInsertionOffset& position, bool forward) const {
@@ -98,6 +115,7 @@ void FTDocument::moveInsertionPoint(int count, bool recompute) {
         result = stepCluster(*result, count > 0);
     if (!result)
         return;
+    composeParagraphNow(result->paragraph);
     if (isOffsetBetweenLines(*result))
         result->bias = true;
     insertionPoint->setInsertionPoint(&*result, recompute);
@@ -106,6 +124,7 @@ void FTDocument::moveInsertionPoint(int count, bool recompute) {
 void FTDocument::moveInsertionPointByLine(int lines, int x, double scale) {
     if (lines == 0)
         return;
+    composeAroundSelection();
     const FTInsertionOffset position = getInsertionOffset();
     FTParagraph* paragraph = getParagraph(position.paragraph);
     if (!paragraph)
@@ -144,6 +163,7 @@ void FTDocument::moveInsertionPointInCurrentLine(int x, double scale) {
 void FTDocument::moveToLine(FTParagraph* paragraph, int line, int x, double scale) {
     if (!paragraph)
         return;
+    composeParagraphNow(paragraph->getAbsoluteIndex());
     line = std::clamp(line, 0, lastLineOf(*paragraph));
     int target = 0;
     if (!paragraph->getLine(line))
@@ -226,6 +246,7 @@ void FTDocument::addClusterToSelection(bool forward) {
 void FTDocument::addToSelection(int count) {
     if (count == 0)
         return;
+    composeAroundSelection();
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     int length = 0;
@@ -353,6 +374,7 @@ bool FTDocument::addToSelectionAnchorNone(int count, int length, FTInsertionOffs
 void FTDocument::addToSelectionByLine(int count) {
     if (count == 0)
         return;
+    composeAroundSelection();
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     bool result = false;

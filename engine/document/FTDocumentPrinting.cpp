@@ -56,6 +56,8 @@ void FTDocument::print(QPainter& g, const QPageLayout& setup, int dotsPerInch, i
         const double drawScale = res / 72.0;
         markAllParagraphsDirty();
         compose();
+        // Printed pages hold every line.
+        composeAllPending();
 
         first = std::max(first, 0);
         last = std::min(last, getNumberOfPages() - 1);

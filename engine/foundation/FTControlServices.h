@@ -17,6 +17,7 @@ class FTDocument;
 class FTLine;
 class FTObject;
 class FTPage;
+class FTParagraph;
 class FTParagraphProxy;
 class FTParagraphStyle;
 class FTPicture;
@@ -121,9 +122,13 @@ public:
     virtual void getAutoCompleteOptions(QString& prefix, QStringList& options) {}
     virtual void PositionAutoCompleteWindow(int x, int y) {}
 
-    // A paragraph was marked for recomposition: its content or its layout changed. The control keeps
-    // its index over the whole text up to date from these marks.
+    // A paragraph was marked for recomposition: its content changed. The control keeps its index over
+    // the whole text up to date from these marks.
     virtual void paragraphMarkedDirty(int index) {}
+    // The dirty paragraph is about to be broken into lines: what the control derives from a
+    // paragraph's text for its display (the editor's syntax colours) is done here, for the paragraphs
+    // composed, when they are composed.
+    virtual void beforeComposingParagraph(FTParagraph& paragraph) {}
 
     // Owner events. The bodies are what the control does when the owner handles nothing.
     virtual QString callXmlEncodeTag(const FTBase& object) { return QString(); }

@@ -57,6 +57,7 @@ void FTPage::clear() {
         continuous->slotList.clear();
         continuous->measured = false;
         continuous->vacantSlots = 0;
+        continuous->estimatedSlots = 0;
     }
     // The list keeps its room: pagination fills the page again at once, mostly with as many slices.
     printed.clear();
@@ -94,10 +95,13 @@ void FTPage::removeParagraph(int index) {
         return;
     ProxyPtr slice = nullptr;
     if (continuous) {
-        slice = continuous->slotList.erase(static_cast<size_t>(index)).slice;
+        const Slot slot = continuous->slotList.erase(static_cast<size_t>(index));
+        slice = slot.slice;
         if (index == 0 && continuous->measured && !continuous->slotList.empty())
             remeasure(0);
-        if (!slice)
+        if (slot.estimated)
+            --continuous->estimatedSlots;
+        else if (!slice)
             --continuous->vacantSlots;
     } else {
         slice = printed[static_cast<size_t>(index)];
@@ -175,9 +179,23 @@ bool FTPage::findPictureCoordinates(const FTPicture& picture, int& x, int& y) co
 
 double FTPage::measureSlot(int index, double scale) const {
     const ProxyPtr slice = sliceAt(index);
-    if (!slice)
+    if (!slice) {
+        // An empty slot has nothing to measure; one waiting for its paragraph keeps its estimate.
+        if (continuous) {
+            const Slot& slot = continuous->slotList[static_cast<size_t>(index)];
+            return slot.estimated ? slot.height : 0.0;
+        }
         return 0.0;
+    }
     return slice->getHeight(index != 0, scale);
+}
+
+double FTPage::getSlotHeight(int index) const {
+    if (index < 0 || index >= getParagraphCount())
+        return 0.0;
+    if (measured())
+        return continuous->slotList[static_cast<size_t>(index)].height;
+    return measureSlot(index, parentControl->getDisplayScale());
 }
 
 void FTPage::remeasure(int index) {
@@ -208,12 +226,15 @@ double FTPage::computePositions() {
 }
 
 bool FTPage::positionsCurrent() const {
+    return positionsMatchDisplay() && continuous->vacantSlots == 0;
+}
+
+bool FTPage::positionsMatchDisplay() const {
     if (!measured())
         return false;
     const double scale = parentControl->getDisplayScale();
     const double top = FTUtilities::getScaledLength(doc->getTopMargin(), scale, 72.0);
-    return continuous->positionsScale == scale && continuous->positionsTop == top &&
-           continuous->vacantSlots == 0;
+    return continuous->positionsScale == scale && continuous->positionsTop == top;
 }
 
 double FTPage::updatePositions(int first, int last) {
@@ -426,8 +447,32 @@ bool FTPage::fillSlot(int index, ProxyPtr slice) {
         return false;
     if (sliceAt(index))
         return false;
-    continuous->slotList.update(static_cast<size_t>(index), [slice](Slot& slot) { slot.slice = slice; });
+    bool estimated = false;
+    continuous->slotList.update(static_cast<size_t>(index), [slice, &estimated](Slot& slot) {
+        estimated = slot.estimated;
+        slot.slice = slice;
+        slot.estimated = false;
+    });
     slice->setPage(absolutePage);
-    --continuous->vacantSlots;
+    if (estimated)
+        --continuous->estimatedSlots;
+    else
+        --continuous->vacantSlots;
+    return true;
+}
+
+bool FTPage::estimateSlot(int index, double height) {
+    if (index < 0 || index >= getParagraphCount() || !continuous || sliceAt(index))
+        return false;
+    bool wasEstimated = false;
+    continuous->slotList.update(static_cast<size_t>(index), [height, &wasEstimated](Slot& slot) {
+        wasEstimated = slot.estimated;
+        slot.height = height;
+        slot.estimated = true;
+    });
+    if (!wasEstimated) {
+        --continuous->vacantSlots;
+        ++continuous->estimatedSlots;
+    }
     return true;
 }

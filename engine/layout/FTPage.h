@@ -152,10 +152,24 @@ public:
     bool vacateSlot(int index, int id);
     // Puts the slice into an empty slot and tells it its page; false when the slot is not empty.
     bool fillSlot(int index, ProxyPtr slice);
+    // Gives an empty slot, whose paragraph waits to be composed, the height it is expected to take, so
+    // that the positions below it and the page's length come near what they will be; false when the
+    // slot is not empty. The slot stays empty, and counts as measured, until fillSlot.
+    bool estimateSlot(int index, double height);
+    // The empty slots without an estimated height.
     int getVacantSlotCount() const { return continuous ? continuous->vacantSlots : 0; }
+    int getEstimatedSlotCount() const { return continuous ? continuous->estimatedSlots : 0; }
+    // The height the positions count for the slot.
+    double getSlotHeight(int index) const;
     // Whether the positions were computed for the present top margin and display scale and still
     // cover every slot.
     bool positionsCurrent() const;
+    // The same, leaving aside the empty slots without an estimate.
+    bool positionsMatchDisplay() const;
+    // The slices a drawing of the continuous page at the vertical display position y shows (first to
+    // end, two more below the last that reaches the picture's bottom); false when it shows none. In
+    // top and bottom, the rows of the page (from the first slice's top) the picture covers.
+    bool shownRange(FTDocument& document, int y, int& first, int& end, int& top, int& bottom) const;
     // Measures the slots first to last (and the first two, whose space before depends on their
     // place) again after their slices were replaced and answers the total. Every slice gets its y
     // position from the summed heights when it is next asked for.
@@ -171,6 +185,8 @@ private:
     struct Slot {
         ProxyPtr slice = nullptr;
         double height = 0.0;
+        // An empty slot whose height is an estimate (estimateSlot).
+        bool estimated = false;
     };
     struct SlotTraits {
         template <class Chunk> static void placed(Slot&, const Chunk*, size_t) {}
@@ -189,6 +205,7 @@ private:
         double positionsTop = -1.0;
         double positionsScale = 0.0;
         int vacantSlots = 0;
+        int estimatedSlots = 0;
     };
 
     // The continuous page's state, made on first use with the slices listed so far moved into it.

@@ -160,18 +160,30 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     }
 }
 
-template <class Each> void FTPage::forEachShownSlice(FTDocument& document, int y, Each each) {
+bool FTPage::shownRange(FTDocument& document, int y, int& first, int& end, int& top, int& bottom) const {
     const QSize size = document.getClippingPageSize();
     const double scale = parentControl->getDisplayScale();
     const int t = toInt(FTUtilities::getScaledLength(document.getTopMargin(), scale, 72.0));
     const int y0 = y + t;
     const int last = getParagraphCount() - 1;
     if (size.isEmpty() || last < 0)
+        return false;
+    top = -y0;
+    bottom = -y0 + size.height();
+    first = findParagraphIndex(top);
+    end = std::min(findParagraphIndex(bottom) + 2, last);
+    return true;
+}
+
+template <class Each> void FTPage::forEachShownSlice(FTDocument& document, int y, Each each) {
+    int first = 0;
+    int end = 0;
+    int top = 0;
+    int bottom = 0;
+    if (!shownRange(document, y, first, end, top, bottom))
         return;
-    const int first = findParagraphIndex(-y0);
-    const int end = std::min(findParagraphIndex(-y0 + size.height()) + 2, last);
     setNormalModeRange(first, end);
-    double sy = y0 + findParagraphPosition(first);
+    double sy = -top + findParagraphPosition(first);
     for (int i = first; i <= end; ++i) {
         if (FTParagraphProxy* slice = placed(i))
             sy += each(i, *slice, sy);

@@ -4,6 +4,7 @@
 #include "editor/ftcMarkdown.h"
 #include "control/ControlTestSupport.h"
 #include "engine/items/FTStyleRun.h"
+#include "engine/paragraph/FTItemKinds.h"
 
 namespace {
 
@@ -177,6 +178,67 @@ TEST_F(MarkdownEditor, SelectCurrentWordTakesTheWordAroundTheCaret) {
         editor->selectCurrentWord();
         EXPECT_EQ(selection(), QString::fromLatin1(c.selected));
     }
+}
+
+// Each paragraph's runs as "text|colour", paragraphs separated by "--".
+QStringList colouredRuns(const FTDocument& document) {
+    QStringList runs;
+    for (int p = 0; p < document.getParagraphCount(); ++p) {
+        const FTParagraph& paragraph = *document.getParagraph(p);
+        for (int i = 0; i < paragraph.getItemCount(); ++i) {
+            if (const FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i)))
+                runs << run->getText(false) + QLatin1Char('|') + run->textColor.name();
+        }
+        runs << QStringLiteral("--");
+    }
+    return runs;
+}
+
+TEST_F(MarkdownEditor, ALongTextIsColouredAsItIsComposed) {
+    QStringList paragraphs;
+    int characters = 0;
+    for (int i = 0; characters < 2 * FormattedText::kComposeAtOnce; ++i) {
+        paragraphs << QStringLiteral("# Heading %1").arg(i)
+                   << QStringLiteral("plain *emphasis* %1 and words").arg(i);
+        characters += static_cast<int>(paragraphs.back().size() + paragraphs[paragraphs.size() - 2].size());
+    }
+    const QString longText = paragraphs.join(QChar(13));
+    setText(longText);
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+    // A paragraph waiting to be composed still has the one plain run its text came in.
+    int coloured = 0;
+    for (int p = 0; p < doc().getParagraphCount(); ++p) {
+        const FTParagraph& paragraph = *doc().getParagraph(p);
+        const auto* first = FTItemKinds::asRun(paragraph.getItem(0));
+        ASSERT_TRUE(first);
+        if (doc().isParagraphPending(p)) {
+            EXPECT_EQ(paragraph.getItemCount(), 1) << p;
+            EXPECT_EQ(first->textColor, QColor(Qt::black)) << p;
+        } else {
+            ++coloured;
+        }
+    }
+    EXPECT_GT(coloured, 0);
+    EXPECT_LT(coloured, doc().getParagraphCount() / 10);
+    EXPECT_EQ(FTItemKinds::asRun(doc().getParagraph(0)->getItem(0))->textColor,
+              QColor::fromRgb(MarkdownColoring::Heading));
+
+    while (editor->composeSlice()) {
+    }
+    // Coloured as colouring the whole text at once colours it.
+    ftcMarkdown atOnce;
+    atOnce.setTextMeasurer(&measurer);
+    atOnce.setTimersDrivenByHand(true);
+    atOnce.setDevicePixelRatioOverride(1.0);
+    atOnce.setMode(EditViewMode);
+    atOnce.setDefaultFont(QStringLiteral("Monaco"));
+    atOnce.setDefaultFontSize(12);
+    atOnce.resize(600, 400);
+    atOnce.Event_Open();
+    atOnce.getDoc()->setCompositionBudget(0);
+    atOnce.getDoc()->setText(longText);
+    atOnce.update(true, true);
+    EXPECT_EQ(colouredRuns(doc()), colouredRuns(*atOnce.getDoc()));
 }
 
 TEST_F(MarkdownEditor, SelectAllTakesTheWholeDocument) {

@@ -40,6 +40,13 @@ void shiftModel(std::set<int>& model, int from, int by) {
     for (const int index : {-1, 0, 1, 63, 64, 65, 127, 128, 300})
         if (set.contains(index) != (model.count(index) == 1))
             return ::testing::AssertionFailure() << "contains(" << index << ") is wrong";
+    for (const int from : {-3, 0, 1, 2, 63, 64, 65, 127, 128, 129, 200, 300, 1000}) {
+        const auto next = model.lower_bound(from);
+        const int expectedNext = next == model.end() ? -1 : *next;
+        if (set.firstFrom(from) != expectedNext)
+            return ::testing::AssertionFailure()
+                   << "firstFrom(" << from << ") is " << set.firstFrom(from) << ", expected " << expectedNext;
+    }
     return ::testing::AssertionSuccess();
 }
 

@@ -1,0 +1,252 @@
+// How long an author waits for the window to show text again after a change of size, and for the first
+// screen of a file being opened, beside a QPlainTextEdit with a QSyntaxHighlighter in the same font:
+// - one resize of a window holding 255,000 paragraphs: until the next paint is on the screen, and until the
+//   window has composed every paragraph for the new width in the background; the peer until its paint, and
+//   until it has laid out every block for the new width (the work the window's background does);
+// - opening the 14 MB article: until the first paint, and until every paragraph is composed; the peer until
+//   its first paint, and until it has laid out every block.
+// Wall and CPU time are both reported (the process's CPU time); the two widths alternate, so that every
+// resize breaks every line anew, and each opening reads the file anew.
+
+#include "ApplicationMain.h"
+#include "MarkdownArticle.h"
+#include "MarkdownPeer.h"
+#include "WindowSession.h"
+
+#include "editor/docWindow.h"
+#include "editor/ftcMarkdown.h"
+#include "engine/document/FTDocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kWindowHeight = 600;
+// The two widths a resize goes between.
+constexpr int kWideWindow = 800;
+constexpr int kNarrowWindow = 720;
+constexpr int kResizeParagraphs = 255000;
+constexpr qsizetype kMegabyte = 1024 * 1024;
+
+using Session = windowbench::Session;
+
+std::unique_ptr<Session> shared;
+
+Session& session() {
+    if (!shared)
+        shared = std::make_unique<Session>(QSize(kWideWindow, kWindowHeight));
+    return *shared;
+}
+
+// Whether the window still composes paragraphs in the background.
+bool composing(docWindow& window) {
+    const FTDocument* document = window.ftcArea->getDoc();
+    return document && document->hasPendingParagraphs();
+}
+
+// Runs the event loop until the window has composed every paragraph.
+void finishComposing(docWindow& window) {
+    while (composing(window))
+        QCoreApplication::processEvents();
+}
+
+void closeWindow(docWindow* window) {
+    window->setContentsChanged(false);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A status label above a plain-text editor with the comparable colouring and a live count kept per block,
+// in the editor's font, wrapping at its width.
+struct PeerWindow {
+    PeerWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        status = new QLabel(&window);
+        edit = new QPlainTextEdit(&window);
+        edit->document()->setDefaultFont(session().editorFont());
+        edit->document()->setDocumentMargin(0);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        layout->addWidget(status);
+        layout->addWidget(edit);
+        highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
+        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
+        window.resize(kWideWindow, kWindowHeight);
+        window.show();
+    }
+
+    void load(const QString& text) {
+        edit->setPlainText(text);
+        status->setText(count->status());
+    }
+
+    // Every block laid out, as the window composes every paragraph.
+    void layOutEverything() {
+        auto* layout = static_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
+        for (QTextBlock block = edit->document()->firstBlock(); block.isValid(); block = block.next())
+            benchmark::DoNotOptimize(layout->blockBoundingRect(block));
+    }
+
+    QWidget window;
+    QLabel* status = nullptr;
+    QPlainTextEdit* edit = nullptr;
+    std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
+    std::unique_ptr<markdownpeer::PeerCount> count;
+};
+
+// The next of the two widths.
+int nextWidth(const QWidget& window) {
+    return window.width() == kWideWindow ? kNarrowWindow : kWideWindow;
+}
+
+// ---- one resize ----
+
+QString resizeFile() {
+    static const QString path = session().writeArticle(kResizeParagraphs);
+    return path;
+}
+
+// Arg 0: until the paint; 1: until every paragraph is composed.
+void BM_Resize_Window(benchmark::State& state) {
+    const bool total = state.range(0) != 0;
+    docWindow* window = session().app->OpenDocument(resizeFile());
+    window->show();
+    window->repaint();
+    finishComposing(*window);
+    for (auto _ : state) {
+        window->resize(nextWidth(*window), kWindowHeight);
+        window->repaint();
+        if (total)
+            finishComposing(*window);
+
+        state.PauseTiming();
+        finishComposing(*window);
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = window->ftcArea->getDoc()->getParagraphCount();
+    closeWindow(window);
+}
+
+// Arg 0: until the paint; 1: until every block is laid out.
+void BM_Resize_Peer(benchmark::State& state) {
+    const bool total = state.range(0) != 0;
+    PeerWindow peer;
+    peer.load(markdownpeer::markdownText(kResizeParagraphs));
+    peer.window.repaint();
+    peer.layOutEverything();
+    for (auto _ : state) {
+        peer.window.resize(nextWidth(peer.window), kWindowHeight);
+        peer.window.repaint();
+        if (total) {
+            peer.layOutEverything();
+            QCoreApplication::processEvents();
+        } else {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["paragraphs"] = peer.edit->document()->blockCount();
+}
+
+// ---- opening ----
+
+QString articleFile(qsizetype megabytes) {
+    static std::map<qsizetype, QString> written;
+    QString& path = written[megabytes];
+    if (path.isEmpty())
+        path = session().write(
+            QStringLiteral("article%1MB.md").arg(megabytes),
+            markdownarticle::MarkdownWriter(markdownarticle::kSeed).article(megabytes * kMegabyte));
+    return path;
+}
+
+// Arg 1: until every paragraph is composed, else until the first paint.
+void BM_OpenFirstPaint_Window(benchmark::State& state) {
+    const QString path = articleFile(state.range(0));
+    const bool total = state.range(1) != 0;
+    int paragraphs = 0;
+    for (auto _ : state) {
+        docWindow* window = session().app->OpenDocument(path);
+        window->show();
+        window->repaint();
+        if (total)
+            finishComposing(*window);
+
+        state.PauseTiming();
+        finishComposing(*window);
+        paragraphs = window->ftcArea->getDoc()->getParagraphCount();
+        closeWindow(window);
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = paragraphs;
+}
+
+// Arg 1: until every block is laid out, else until the first paint.
+void BM_OpenFirstPaint_Peer(benchmark::State& state) {
+    const QString path = articleFile(state.range(0));
+    const bool total = state.range(1) != 0;
+    int paragraphs = 0;
+    for (auto _ : state) {
+        auto peer = std::make_unique<PeerWindow>();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("no article");
+        peer->load(QString::fromUtf8(file.readAll()));
+        peer->window.repaint();
+        if (total) {
+            peer->layOutEverything();
+            QCoreApplication::processEvents();
+        }
+
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        paragraphs = peer->edit->document()->blockCount();
+        peer.reset();
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = paragraphs;
+}
+
+} // namespace
+
+BENCHMARK(BM_Resize_Window)
+    ->ArgName("total")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Resize_Peer)
+    ->ArgName("total")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenFirstPaint_Window)
+    ->ArgNames({"MB", "total"})
+    ->Args({14, 0})
+    ->Args({14, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenFirstPaint_Peer)
+    ->ArgNames({"MB", "total"})
+    ->Args({14, 0})
+    ->Args({14, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+int main(int argc, char** argv) {
+    // The windows go while the application still runs.
+    return runBenchmarksInApplication(argc, argv, [] { shared.reset(); });
+}

@@ -1,0 +1,246 @@
+#include "ControlTestSupport.h"
+
+#include "engine/layout/FTLine.h"
+#include "engine/layout/FTPage.h"
+
+// A text longer than the control composes at once: opening it and giving it a new width compose what
+// the display shows and the caret's paragraph, and the rest in slices on the event loop (here: ticks of
+// the composition timer). The display shows what a control composing everything at once shows, keeps
+// the text at its top in place while the slices go, and keys, clicks and scrolling reach text not
+// composed yet as they reach any other.
+
+namespace {
+
+// Paragraphs of one to three lines at 60 characters a line, more characters than are composed at once.
+QString longText() {
+    QStringList paragraphs;
+    int characters = 0;
+    for (int i = 0; characters < 2 * FormattedText::kComposeAtOnce; ++i) {
+        QString paragraph = QStringLiteral("paragraph %1 says something").arg(i);
+        for (int k = 0; k < i % 3; ++k)
+            paragraph += QStringLiteral(" and then it goes on for a while, as paragraphs do");
+        characters += static_cast<int>(paragraph.size());
+        paragraphs << paragraph;
+    }
+    return paragraphs.join(QChar(13));
+}
+
+class SlicedLayout : public KeyTest {
+protected:
+    SlicedLayout() { withScrollbars = true; }
+
+    void SetUp() override {
+        KeyTest::SetUp();
+        // The same control composing everything at once, beside it.
+        owner2.verticalBar = new FTScrollbar(Qt::Vertical);
+        owner2.verticalBar->resize(16, 100);
+        owner2.horizontalBar = new FTScrollbar(Qt::Horizontal);
+        owner2.horizontalBar->resize(100, 16);
+        twin = std::make_unique<TestControl>();
+        twin->setOwner(&owner2);
+        twin->setTextMeasurer(&measurer);
+        twin->setTimersDrivenByHand(true);
+        twin->setDevicePixelRatioOverride(1.0);
+        twin->setDefaultFontSize(10);
+        twin->resize(600, 400);
+        twin->setMode(EditViewMode);
+        twin->Event_Open();
+        twin->getDoc()->setCompositionBudget(0);
+        twin->callGotFocus();
+    }
+    void TearDown() override {
+        twin.reset();
+        delete owner2.horizontalBar;
+        delete owner2.verticalBar;
+        KeyTest::TearDown();
+    }
+
+    void setBoth(const QString& text) {
+        for (TestControl* c : {control.get(), twin.get()}) {
+            c->getDoc()->setSelectionRange();
+            c->getDoc()->setText(text);
+            c->updateFull();
+        }
+    }
+    void resizeBoth(int width, int height) {
+        for (TestControl* c : {control.get(), twin.get()}) {
+            c->resize(width, height);
+            c->resize();
+        }
+    }
+    void keyBoth(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        for (TestControl* c : {control.get(), twin.get()})
+            QTest::keyClick(c, static_cast<Qt::Key>(qtKey), modifiers);
+    }
+    // What the timer's ticks do until no paragraph waits.
+    int finishComposing() {
+        int slices = 0;
+        while (control->composeSlice())
+            ++slices;
+        EXPECT_FALSE(doc().hasPendingParagraphs());
+        return slices;
+    }
+    // The display picture as drawn now.
+    QImage shown(TestControl& c) {
+        c.update(true, true);
+        return c.getDisplayPicture().copy();
+    }
+    // Every paragraph broken into the lines the twin has.
+    ::testing::AssertionResult composedAsTheTwin() {
+        // The redraw requests of the keys are served first, as the timer would.
+        for (TestControl* c : {control.get(), twin.get()})
+            c->update(true, true);
+        FTDocument& other = *twin->getDoc();
+        if (doc().getText() != other.getText())
+            return ::testing::AssertionFailure() << "the texts differ";
+        for (int i = 0; i < doc().getParagraphCount(); ++i) {
+            FTParagraph& mine = *doc().getParagraph(i);
+            FTParagraph& theirs = *other.getParagraph(i);
+            if (mine.getLineCount() != theirs.getLineCount() ||
+                mine.getHeight(true) != theirs.getHeight(true))
+                return ::testing::AssertionFailure() << "paragraph " << i << " is composed otherwise";
+            for (int k = 0; k < mine.getLineCount(); ++k) {
+                if (mine.getLine(k)->getParagraphOffset() != theirs.getLine(k)->getParagraphOffset())
+                    return ::testing::AssertionFailure()
+                           << "line " << k << " of paragraph " << i << " differs";
+            }
+        }
+        if (control->getVScrollbar()->maximum() != twin->getVScrollbar()->maximum())
+            return ::testing::AssertionFailure()
+                   << "the bar's range is " << control->getVScrollbar()->maximum() << ", expected "
+                   << twin->getVScrollbar()->maximum();
+        return ::testing::AssertionSuccess();
+    }
+    bool caretShown() {
+        int top = 0;
+        int bottom = 0;
+        const int value = control->getVScrollbar()->value();
+        return control->findCaretBand(top, bottom) && top >= value &&
+               bottom <= value + control->getDisplayHeight();
+    }
+
+    RecordingOwner owner2;
+    std::unique_ptr<TestControl> twin;
+};
+
+} // namespace
+
+TEST_F(SlicedLayout, ALongTextShowsItsFirstScreenBeforeTheRestIsComposed) {
+    setBoth(longText());
+    EXPECT_TRUE(doc().hasPendingParagraphs());
+    EXPECT_GT(doc().getPendingParagraphCount(), doc().getParagraphCount() * 9 / 10);
+    EXPECT_TRUE(control->getCompositionTimer()->isRunning());
+    EXPECT_FALSE(twin->getDoc()->hasPendingParagraphs());
+    EXPECT_EQ(shown(*control), shown(*twin));
+    EXPECT_GT(control->getVScrollbar()->maximum(), 0) << "the bar counts the text not composed yet";
+
+    EXPECT_GT(finishComposing(), 1);
+    EXPECT_FALSE(control->getCompositionTimer()->isRunning() && control->composeSlice());
+    EXPECT_TRUE(composedAsTheTwin());
+    EXPECT_EQ(shown(*control), shown(*twin));
+}
+
+TEST_F(SlicedLayout, ANewWidthKeepsTheTextAtTheTopOfTheDisplayInPlace) {
+    setBoth(longText());
+    finishComposing();
+    control->vScrollTo(control->getVScrollbar()->maximum() / 2);
+    const QImage before = shown(*control);
+
+    resizeBoth(400, 400);
+    EXPECT_TRUE(doc().hasPendingParagraphs());
+    const QImage narrow = shown(*control);
+    EXPECT_NE(narrow, before);
+    const int valueAtFirst = control->getVScrollbar()->value();
+    owner.scrollChanges.clear();
+    finishComposing();
+    EXPECT_EQ(shown(*control), narrow) << "the display shows the same text while the slices go";
+    EXPECT_GT(control->getVScrollbar()->value(), valueAtFirst) << "the text above grew: the bar followed";
+    ASSERT_FALSE(owner.scrollChanges.empty());
+    EXPECT_EQ(owner.scrollChanges.back().first, -control->getVScrollbar()->value());
+
+    EXPECT_TRUE(composedAsTheTwin());
+    twin->vScrollTo(control->getVScrollbar()->value());
+    EXPECT_EQ(shown(*control), shown(*twin)) << "where the bar stands, the twin shows the same";
+}
+
+TEST_F(SlicedLayout, KeysReachTextNotComposedYet) {
+    setBoth(longText());
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+
+    keyBoth(Qt::Key_End, Qt::ControlModifier);
+    const int last = doc().getParagraphCount() - 1;
+    EXPECT_EQ(caret(), std::make_pair(last, doc().getParagraph(last)->getLength()));
+    EXPECT_TRUE(caretShown());
+    type(QStringLiteral("xyz"));
+    QTest::keyClicks(twin.get(), QStringLiteral("xyz"));
+    EXPECT_TRUE(text().endsWith(QStringLiteral("xyz")));
+
+    keyBoth(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        keyBoth(Qt::Key_PageDown);
+    for (int i = 0; i < 4; ++i)
+        keyBoth(Qt::Key_Down);
+    const FTInsertionOffset there = twin->getDoc()->getInsertionOffset();
+    EXPECT_EQ(caret(), std::make_pair(there.paragraph, there.offset));
+    EXPECT_TRUE(caretShown());
+    keyBoth(Qt::Key_Down, Qt::ShiftModifier);
+    keyBoth(Qt::Key_Right, Qt::ShiftModifier);
+    for (TestControl* c : {control.get(), twin.get()})
+        QTest::keyClicks(c, QStringLiteral("typed over"));
+    EXPECT_EQ(text(), twin->getDoc()->getText());
+
+    finishComposing();
+    EXPECT_TRUE(composedAsTheTwin());
+}
+
+TEST_F(SlicedLayout, TheBarAndClicksReachTextNotComposedYet) {
+    setBoth(longText());
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+    // Dragged to three quarters of the text: what shows there is composed for the drawing.
+    control->vScrollTo(control->getVScrollbar()->maximum() * 3 / 4);
+    const QPoint point(100, 200);
+    QTest::mouseClick(control.get(), Qt::LeftButton, Qt::NoModifier, point);
+    const int clicked = caret().first;
+    EXPECT_GT(clicked, doc().getParagraphCount() / 2);
+    EXPECT_FALSE(doc().isParagraphPending(clicked));
+    int top = 0;
+    int bottom = 0;
+    ASSERT_TRUE(control->findCaretBand(top, bottom));
+    const int y = control->widgetToDisplay(point).y() + control->getVScrollbar()->value();
+    EXPECT_LE(top, y);
+    EXPECT_GE(bottom, y - 10) << "the caret stands on the line clicked";
+    type(QStringLiteral("#"));
+    EXPECT_EQ(doc().getParagraph(clicked)->getText(false).count(QLatin1Char('#')), 1);
+    finishComposing();
+}
+
+// After a narrower width the paragraphs that wait still stand at their old, lower heights: a caret sent
+// far away is shown with the text around it composed, not placed by heights that the drawing then
+// changes under it.
+TEST_F(SlicedLayout, TheCaretSentFarAfterANewWidthStaysShown) {
+    setBoth(longText());
+    finishComposing();
+    resizeBoth(300, 400);
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+
+    keyBoth(Qt::Key_End, Qt::ControlModifier);
+    shown(*control);
+    EXPECT_TRUE(caretShown()) << "at the end";
+    EXPECT_EQ(control->getVScrollbar()->value(), control->getVScrollbar()->maximum());
+
+    // Down from the top: the caret comes in at the display's bottom, below the text the display shows.
+    keyBoth(Qt::Key_Home, Qt::ControlModifier);
+    shown(*control);
+    const int middle = doc().getParagraphCount() / 2;
+    ASSERT_TRUE(doc().isParagraphPending(middle - 5));
+    for (TestControl* c : {control.get(), twin.get()}) {
+        c->getDoc()->setInsertionPoint(middle, 0, true);
+        c->scrollToCaret();
+    }
+    shown(*control);
+    EXPECT_TRUE(caretShown()) << "in the middle";
+    type(QStringLiteral("abc"));
+    QTest::keyClicks(twin.get(), QStringLiteral("abc"));
+    finishComposing();
+    EXPECT_TRUE(composedAsTheTwin());
+}
