@@ -316,6 +316,10 @@ void FormattedText::setDefaultTabStop(double inches) {
 // ---- the pointer ----
 
 void FormattedText::setVisibleCursorState(bool visible) {
+    // Hidden already: the pointer's own moves and its leaving show it again. Asking where it is would cost a
+    // round trip to the display server for every key typed.
+    if (!visible && !cursorVisible)
+        return;
     const QPoint at = mapFromGlobal(QCursor::pos());
     // A point on the right or bottom edge counts as inside.
     const bool outside = at.x() < 0 || at.x() > width() || at.y() < 0 || at.y() > height();

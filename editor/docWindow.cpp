@@ -528,7 +528,14 @@ void docWindow::setContentsChanged(bool value) {
 
 void docWindow::showChanged(bool value) {
     unsavedChanges = value;
-    setWindowModified(unsavedChanges || fileGone);
+    showMark();
+}
+
+void docWindow::showMark() {
+    // Setting the mark sets the title on the display server even when the mark stays: every key would.
+    const bool marked = unsavedChanges || fileGone;
+    if (marked != isWindowModified())
+        setWindowModified(marked);
 }
 
 void docWindow::bindUndoItems(MenuBar1& menus) {

@@ -243,6 +243,8 @@ private:
     // Undo and Redo run through the window, which then sees whether they brought back the saved text.
     void bindUndoItems(MenuBar1& menus);
     void showChanged(bool value);
+    // The title bar's mark: shown while the text is unsaved or the file has gone from the disk.
+    void showMark();
     void bindPreviewEditItems();
     void ensurePreview();
     void prepareSurfaceForPreview();

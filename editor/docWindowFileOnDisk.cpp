@@ -51,7 +51,7 @@ void docWindow::rememberRecoveredFile(const BackupCopies::Origin& origin) {
 
 void docWindow::setFileGone(bool gone) {
     fileGone = gone;
-    setWindowModified(unsavedChanges || fileGone);
+    showMark();
 }
 
 docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {

@@ -98,6 +98,16 @@ TEST_F(MousePointer, ThePointerHiddenForTypingComesBackWithTheMouse) {
     moveTo(onText);
     EXPECT_EQ(control->cursor().shape(), Qt::IBeamCursor);
 
+    // Keys typed on while it is hidden leave it to the pointer's own events; a pointer taken away without
+    // them (no window system does) stays as the keys left it.
+    scripted().setVisibleCursorState(false);
+    QCursor::setPos(control->mapToGlobal(QPoint(-50, -50)));
+    scripted().setVisibleCursorState(false);
+    EXPECT_EQ(control->cursor().shape(), Qt::BlankCursor);
+    QCursor::setPos(control->mapToGlobal(widgetPoint(onText)));
+    moveTo(onText);
+    EXPECT_EQ(control->cursor().shape(), Qt::IBeamCursor);
+
     scripted().setVisibleCursorState(false);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(control.get(), &leave);

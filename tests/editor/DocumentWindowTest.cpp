@@ -222,6 +222,29 @@ TEST_F(DocumentWindow, TheTitleMarksUnsavedChangesUntilTheTextIsTheFilesAgain) {
     }
 }
 
+// Each change of the mark sets the window system's title, a request to the display server: keys typed on a
+// window already marked changed leave the mark, and the title, alone.
+TEST_F(DocumentWindow, KeysTypedOnAChangedWindowLeaveTheMarkAlone) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    window->show();
+    struct MarkChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ModifiedChange)
+                ++count;
+            return false;
+        }
+    } marks;
+    window->installEventFilter(&marks);
+    typeKeys(window, QStringLiteral("abc"));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(marks.count, 1);
+    runEditItem(window, "EditUndo");
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(marks.count, 2);
+    window->removeEventFilter(&marks);
+}
+
 // A name that holds the mark's place holder itself shows it, and comes back, as it is.
 TEST_F(DocumentWindow, ANameThatLooksLikeTheMarkStaysAsItIs) {
     docWindow* window = openFile(QStringLiteral("odd[*]name[*].md"), "text");
