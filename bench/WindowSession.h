@@ -16,12 +16,19 @@
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QLabel>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -77,6 +84,46 @@ public:
     FirstButton answering;
     std::unique_ptr<App> app;
     docWindow* keeper = nullptr;
+};
+
+// Closes a benchmark's window without the question about unsaved changes.
+inline void closeWindow(docWindow* window) {
+    window->setContentsChanged(false);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A status label above a plain-text editor with the comparable colouring and a live count kept per block, in
+// the window editor's font without a margin, wrapping at its width, shown at the given size.
+struct PeerWindow {
+    PeerWindow(const QFont& font, QSize size) {
+        auto* layout = new QVBoxLayout(&window);
+        status = new QLabel(&window);
+        edit = new QPlainTextEdit(&window);
+        edit->document()->setDefaultFont(font);
+        edit->document()->setDocumentMargin(0);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        layout->addWidget(status);
+        layout->addWidget(edit);
+        highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
+        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
+        window.resize(size);
+        window.show();
+    }
+
+    // Every block laid out, as the window composes every paragraph.
+    void layOutEverything() {
+        auto* layout = static_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
+        for (QTextBlock block = edit->document()->firstBlock(); block.isValid(); block = block.next())
+            benchmark::DoNotOptimize(layout->blockBoundingRect(block));
+    }
+
+    QWidget window;
+    QLabel* status = nullptr;
+    QPlainTextEdit* edit = nullptr;
+    std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
+    std::unique_ptr<markdownpeer::PeerCount> count;
 };
 
 } // namespace windowbench

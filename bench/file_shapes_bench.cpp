@@ -120,11 +120,7 @@ docWindow* openShown(const QString& path) {
     return window;
 }
 
-void closeWindow(docWindow* window) {
-    window->setContentsChanged(false);
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using windowbench::closeWindow;
 
 void BM_OpenShape_Window(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));

@@ -61,48 +61,16 @@ void finishComposing(docWindow& window) {
         QCoreApplication::processEvents();
 }
 
-void closeWindow(docWindow* window) {
-    window->setContentsChanged(false);
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using windowbench::closeWindow;
 
-// A status label above a plain-text editor with the comparable colouring and a live count kept per block,
-// in the editor's font, wrapping at its width.
-struct PeerWindow {
-    PeerWindow() {
-        auto* layout = new QVBoxLayout(&window);
-        status = new QLabel(&window);
-        edit = new QPlainTextEdit(&window);
-        edit->document()->setDefaultFont(session().editorFont());
-        edit->document()->setDocumentMargin(0);
-        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        layout->addWidget(status);
-        layout->addWidget(edit);
-        highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
-        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
-        window.resize(kWideWindow, kWindowHeight);
-        window.show();
-    }
+// The peer at the window's first width.
+struct PeerWindow : windowbench::PeerWindow {
+    PeerWindow() : windowbench::PeerWindow(session().editorFont(), QSize(kWideWindow, kWindowHeight)) {}
 
     void load(const QString& text) {
         edit->setPlainText(text);
         status->setText(count->status());
     }
-
-    // Every block laid out, as the window composes every paragraph.
-    void layOutEverything() {
-        auto* layout = static_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
-        for (QTextBlock block = edit->document()->firstBlock(); block.isValid(); block = block.next())
-            benchmark::DoNotOptimize(layout->blockBoundingRect(block));
-    }
-
-    QWidget window;
-    QLabel* status = nullptr;
-    QPlainTextEdit* edit = nullptr;
-    std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
-    std::unique_ptr<markdownpeer::PeerCount> count;
 };
 
 // The next of the two widths.

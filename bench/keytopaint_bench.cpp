@@ -234,9 +234,7 @@ void windowKeys(benchmark::State& state, bool burst) {
     const auto typedText = [editor, middle] { return editor->getDoc()->getParagraph(middle)->getText(true); };
     run(state, window->windowHandle(), watch, typedText, burst);
     state.counters["paragraphs"] = paragraphs;
-    window->setContentsChanged(false);
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windowbench::closeWindow(window);
 }
 
 // The peer: an editor window with a status label above a plain-text editor wrapping at its width.

@@ -99,9 +99,7 @@ public:
     void learnEditorMeasures() {
         docWindow* window = app->OpenDocument(write(QStringLiteral("measure.md"), QByteArray(2000, '\n')));
         lineWidth = window->ftcArea->getDoc()->getParagraph(0)->getWrapWidth();
-        window->setContentsChanged(false);
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        windowbench::closeWindow(window);
     }
 
     double lineWidth = 0.0;
@@ -126,39 +124,14 @@ void settle() {
         QCoreApplication::sendPostedEvents();
 }
 
-void closeWindow(docWindow* window) {
-    window->setContentsChanged(false);
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using windowbench::closeWindow;
 
-// A status label above a plain-text editor with the comparable colouring and a live count kept per block,
-// in the editor's font, breaking its lines at the editor's width.
-struct PeerWindow {
-    PeerWindow() {
-        auto* layout = new QVBoxLayout(&window);
-        status = new QLabel(&window);
-        edit = new QPlainTextEdit(&window);
-        edit->document()->setDefaultFont(session().editorFont());
-        edit->document()->setDocumentMargin(0);
-        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        layout->addWidget(status);
-        layout->addWidget(edit);
-        highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
-        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
-        window.resize(kWindowWidth, kWindowHeight);
-        window.show();
+// The peer breaking its lines at the editor's line width.
+struct PeerWindow : windowbench::PeerWindow {
+    PeerWindow() : windowbench::PeerWindow(session().editorFont(), QSize(kWindowWidth, kWindowHeight)) {
         // The viewport as wide as the editor's line.
         const int frame = edit->width() - edit->viewport()->width();
         edit->setFixedWidth(static_cast<int>(session().lineWidth) + frame);
-    }
-
-    // Every block laid out, as the window composes every paragraph.
-    void layOutEverything() {
-        auto* layout = static_cast<QPlainTextDocumentLayout*>(edit->document()->documentLayout());
-        for (QTextBlock block = edit->document()->firstBlock(); block.isValid(); block = block.next())
-            benchmark::DoNotOptimize(layout->blockBoundingRect(block));
     }
 
     void load(const QString& text) {
@@ -167,12 +140,6 @@ struct PeerWindow {
         layOutEverything();
         window.repaint();
     }
-
-    QWidget window;
-    QLabel* status = nullptr;
-    QPlainTextEdit* edit = nullptr;
-    std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
-    std::unique_ptr<markdownpeer::PeerCount> count;
 };
 
 // ---- opening ----

@@ -168,9 +168,7 @@ void BM_Keystroke_Window(benchmark::State& state) {
         state.SkipWithError("typing and taking the character out again changed the text");
     state.counters["key_events"] = typist.throughKeyEvents() ? 1 : 0;
     state.counters["paragraphs"] = paragraphs;
-    window->setContentsChanged(false);
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windowbench::closeWindow(window);
 }
 
 void BM_Keystroke_Peer(benchmark::State& state) {
