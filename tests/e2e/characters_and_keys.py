@@ -5,14 +5,9 @@ nothing. Ctrl+Backspace at a paragraph's start takes only the paragraph break; C
 to the start, so that Shift+Right then moves that end; Page Down takes the caret a page down. Each state is
 saved and the file holds exactly the expected bytes."""
 
-from harness import check, read_bytes_when, run
+from harness import check, read_bytes_when, run, saved
 
 ORIGINAL = "# Notes"
-
-
-def saved(program, article, expected, what):
-    program.key("ctrl+s")
-    read_bytes_when(article, lambda data: data == expected.encode("utf-8"), 20, what)
 
 
 def scenario(session):

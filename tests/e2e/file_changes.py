@@ -7,7 +7,7 @@ program's text, and Cancel leaves that text on disk."""
 import os
 import time
 
-from harness import check, read_bytes_when, run, wait_until
+from harness import check, read_bytes_when, run, wait_until, window_text
 
 ORIGINAL = b"caf\xc3\xa9 and one stray \xe9 byte\n"
 AS_UTF8 = "café and one stray é byte\n".encode("utf-8")
@@ -31,13 +31,6 @@ def box_reading(session, text):
 def answer(session, buttons, name):
     session.click_accessible(buttons[name])
     wait_until(lambda: not session.message_boxes(), 10, f"the message box to go after {name}")
-
-
-def window_text(session, program, window):
-    program.focus(window)
-    program.key("ctrl+a", "ctrl+c")
-    time.sleep(0.3)
-    return session.clipboard()
 
 
 def scenario(session):

@@ -718,6 +718,20 @@ def read_bytes_when(path, predicate, timeout, what):
         raise Failure(f"{failure}; the file holds {held}") from None
 
 
+
+def saved(program, path, expected, what):
+    """Saves with Ctrl+S and waits until the file holds exactly the expected text in UTF-8."""
+    program.key("ctrl+s")
+    read_bytes_when(path, lambda data: data == expected.encode("utf-8"), 20, what)
+
+
+def window_text(session, program, window):
+    """The whole text of the window's editor, as Select All and Copy put it on the clipboard."""
+    program.focus(window)
+    program.key("ctrl+a", "ctrl+c")
+    time.sleep(0.3)
+    return session.clipboard()
+
 def run(scenario, budget=150, accessibility=False, window_manager=False):
     """Runs one scenario function with a fresh session; exit code 0 when every check held.
 

@@ -6,17 +6,10 @@ Opened again, the file is clean: nothing is said, and saving it changes no byte.
 
 import time
 
-from harness import check, read_bytes_when, run, wait_until
+from harness import check, read_bytes_when, run, wait_until, window_text
 
 ORIGINAL = b"Caf\xc3\xa9 society, \x93quoted\x94 text\r\n\r\nA second \xe2\x80\x94 line\r\n"
 SAVED = ("Caf\u00e9 society, \u201cquoted\u201d text\r\n\r\nA second \u2014 line\r\nMore.").encode("utf-8")
-
-
-def window_text(session, program, window):
-    program.focus(window)
-    program.key("ctrl+a", "ctrl+c")
-    time.sleep(0.3)
-    return session.clipboard()
 
 
 def scenario(session):

@@ -4,14 +4,9 @@ keeps the paragraphs before. Type, save, type on: Ctrl+Z takes back only what ca
 title loses its mark. Type over a selection: one Ctrl+Z gives the selected text back, selected. Shift+Down and
 Shift+Home keep the selection's anchor. Each state is saved and the file holds exactly the expected bytes."""
 
-from harness import check, read_bytes_when, run, wait_until
+from harness import check, run, saved, wait_until
 
 ORIGINAL = "# Notes"
-
-
-def saved(program, article, expected, what):
-    program.key("ctrl+s")
-    read_bytes_when(article, lambda data: data == expected.encode("utf-8"), 20, what)
 
 
 def scenario(session):
