@@ -25,6 +25,8 @@
 
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace {
 
 App* s_app = nullptr;
@@ -497,9 +499,15 @@ docWindow* App::windowOf(const QString& file) const {
     return nullptr;
 }
 
-// One file, however its path is written: the file system decides, so two names that differ only in
-// letter case are two files where the file system tells them apart.
+// One file, however it is named: the file system decides. Two names of one file (a hard link, a name that
+// differs only in letter case where the file system ignores it) are one file; names that it tells apart are
+// two. A file that is not there is known by its path alone.
 bool App::sameFile(const QString& a, const QString& b) {
+    struct stat firstFile {};
+    struct stat secondFile {};
+    if (!a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &firstFile) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &secondFile) == 0)
+        return firstFile.st_dev == secondFile.st_dev && firstFile.st_ino == secondFile.st_ino;
     const QFileInfo first(a);
     const QFileInfo second(b);
     const QString firstPath =

@@ -243,7 +243,7 @@ QString readText(const QString& file, const char* encoding, bool* ok, TextDecodi
 namespace {
 
 bool writeEncoded(const QString& file, const QString& text, const char* encoding, QStringView lineEnding,
-                  bool utf8Mark, QString* failureReason) {
+                  bool utf8Mark, QString* failureReason, const QString& copyFolder = QString()) {
     s_lastError = 0;
     s_lastErrorMessage.clear();
     const auto fail = [&](const QString& reason) {
@@ -273,7 +273,7 @@ bool writeEncoded(const QString& file, const QString& text, const char* encoding
         return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));
 
     QString reason;
-    if (!writeBytes(file, bytes, &reason))
+    if (!writeBytes(file, bytes, &reason, copyFolder))
         return fail(reason);
     return true;
 }
@@ -287,14 +287,18 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
                         failureReason);
 }
 
-bool writeText(const QString& file, const QString& text, const TextFormat& format, QString* failureReason) {
+bool writeText(const QString& file, const QString& text, const TextFormat& format, QString* failureReason,
+               const QString& copyFolder) {
     return writeEncoded(file, text, nullptr, lineEndingText(format.lineEnding), format.utf8Mark,
-                        failureReason);
+                        failureReason, copyFolder);
 }
 
-bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
+bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason,
+                const QString& copyFolder) {
     QString reason;
-    if (!AtomicSave::writeFile(file, bytes, &reason)) {
+    AtomicSave::SaveOptions options;
+    options.copyFolder = copyFolder;
+    if (!AtomicSave::writeFile(file, bytes, &reason, options)) {
         if (failureReason)
             *failureReason = reason;
         return false;

@@ -76,14 +76,16 @@ QString readText(const QString& file, const char* encoding = nullptr, bool* ok =
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const char* encoding = nullptr,
                              bool unixLineEnding = false, QString* failureReason = nullptr);
 // As above, in UTF-8 with every line ending turned into the format's and the UTF-8 mark first when the
-// format has it.
+// format has it. A file that a new file cannot stand in for (it has a second name, an owner or group the
+// program cannot give, a folder that takes no new file) is written into, behind a copy of its old content in
+// `copyFolder`, a folder of the author's alone (see AtomicSave::writeFile); without one it is refused.
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const TextFormat& format,
-                             QString* failureReason = nullptr);
+                             QString* failureReason = nullptr, const QString& copyFolder = QString());
 
-// Writes `bytes` as the whole content of `file`, replaced atomically as by writeText. Returns whether the
-// file was written, with the platform's reason in `*failureReason` otherwise; lastError() is left alone.
-// Never throws.
-[[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr);
+// Writes `bytes` as the whole content of `file`, as writeText does. Returns whether the file was written,
+// with the platform's reason in `*failureReason` otherwise; lastError() is left alone. Never throws.
+[[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr,
+                              const QString& copyFolder = QString());
 
 // For a file that is the author's alone (a backup copy, the user's spelling words): as writeText with UTF-8
 // and the platform's line endings, and as writeBytes, but through AtomicSave::writePrivateFile, so the file

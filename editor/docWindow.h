@@ -187,6 +187,10 @@ public:
     // support folder, or when it or "Backups" is a symbolic link (never followed), with the reason in
     // `*failureReason`.
     static QString backupFolder(QString* failureReason = nullptr);
+    // The folder where a save that has to write into the file itself keeps a copy of the file's old content
+    // until the new one is in: "Before Saving" in the support folder, made (private) only when a save needs
+    // it. Empty, with the reason, when there is no support folder.
+    static QString savingCopyFolder(QString* failureReason = nullptr);
     // Makes this window, just made, the keeper of a copy that a program left behind when it ended without
     // closing its window: the window shows that copy's text as recovered (its title says so) and goes on
     // backing up into the same copy, so that the text survives another crash, until the author saves or
@@ -268,6 +272,12 @@ private:
     void reportBackupFailure(const QString& detail);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason);
+    // Writes the text into `file` as UTF-8 in fileFormat; on failure tells the author why. The window is
+    // left as it is either way.
+    bool writeTextTo(const QString& file);
+    // The text has been written into theFile: the window is unchanged, its history has a step there, its
+    // file is watched as it is now and its backup copy is gone.
+    void takeSavedState();
     // Follows the window's file on disk from now on; the window offers a reload when it is in front.
     void setUpFileOnDisk();
     enum class DiskAnswer { Write, SaveAs, Cancel };

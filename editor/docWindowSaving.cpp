@@ -108,19 +108,34 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
     case DiskAnswer::Cancel:
         return false;
     }
+    if (!writeTextTo(theFile))
+        return false;
+    takeSavedState();
+    return true;
+}
+
+bool docWindow::writeTextTo(const QString& file) {
+    const FTDocument* document = ftcArea->getDoc();
+    if (!document)
+        return false;
+    // Without a folder for the copy, only a file that a new file can stand in for is saved.
+    const QString copies = savingCopyFolder();
     QString reason;
-    if (!vorlLibrary::writeText(theFile, document->getText(), fileFormat, &reason)) {
+    if (!vorlLibrary::writeText(file, document->getText(), fileFormat, &reason, copies)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
-        reportSaveFailure(theFile, reason);
+        reportSaveFailure(file, reason);
         return false;
     }
+    return true;
+}
+
+void docWindow::takeSavedState() {
     // The saved text becomes a step of the history: what is typed next is undone without it.
     if (FTCUndoManager* history = ftcArea->getUndoManager())
         history->endCurrentStep();
     setContentsChanged(false);
     rememberFileOnDisk();
     removeBackup();
-    return true;
 }
 
 bool docWindow::saveAsTheFile() {
@@ -131,20 +146,17 @@ bool docWindow::saveAsTheFile() {
                                                                    : documentTitle() + QStringLiteral(".md"));
     const QString chosen =
         app && app->services.chooseFileToSave ? app->services.chooseFileToSave(this, proposed) : QString();
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !ftcArea->getDoc())
         return false;
 
-    const QString previousFile = theFile;
-    const QString previousTitle = documentTitle();
-    theFile = QFileInfo(chosen).absoluteFilePath();
-    setDocumentTitle(QFileInfo(theFile).fileName());
-    // The dialog has asked before naming a file that exists.
-    if (!saveTheFile(true)) {
-        // Nothing was written there: the document keeps the file and the name it had.
-        theFile = previousFile;
-        setDocumentTitle(previousTitle);
+    // The dialog has asked before naming a file that exists. The window takes the new file only once the
+    // text is in it: while a failure is told, a backup or a crash still names the file the document has.
+    const QString file = QFileInfo(chosen).absoluteFilePath();
+    if (!writeTextTo(file))
         return false;
-    }
+    theFile = file;
+    setDocumentTitle(QFileInfo(theFile).fileName());
+    takeSavedState();
     if (app)
         app->addRecentFile(theFile);
     if (windowMenuRef)
@@ -235,23 +247,38 @@ void docWindow::TimerAutoBackup_Action() {
     saveBackup();
 }
 
-QString docWindow::backupFolder(QString* failureReason) {
+namespace {
+
+// The support folder, made when missing and kept private to its owner.
+QString supportFolder(QString* failureReason) {
     App* app = App::instance();
     QString reason;
     const QString support = app ? app->getSupportFolder(&reason) : QString();
-    if (support.isEmpty()) {
-        if (failureReason)
-            *failureReason = reason.isEmpty() ? QStringLiteral("There is no support folder.") : reason;
+    if (support.isEmpty() && failureReason)
+        *failureReason = reason.isEmpty() ? QStringLiteral("There is no support folder.") : reason;
+    return support;
+}
+
+} // namespace
+
+QString docWindow::backupFolder(QString* failureReason) {
+    const QString support = supportFolder(failureReason);
+    if (support.isEmpty())
         return QString();
-    }
     const QString folder = QDir(support).filePath(QStringLiteral("Backups"));
     // The copies are the author's unsaved text: no other user of the machine may look in.
+    QString reason;
     if (!PrivateFolder::make(folder, &reason)) {
         if (failureReason)
             *failureReason = QStringLiteral("\"%1\": %2").arg(folder, reason);
         return QString();
     }
     return folder;
+}
+
+QString docWindow::savingCopyFolder(QString* failureReason) {
+    const QString support = supportFolder(failureReason);
+    return support.isEmpty() ? QString() : QDir(support).filePath(QStringLiteral("Before Saving"));
 }
 
 QString docWindow::randomName() {

@@ -1,9 +1,13 @@
 #include "platform/AtomicSave.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -105,12 +109,258 @@ void Writer::cancel() {
     }
 }
 
-bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
-    Writer writer(path);
-    const bool saved = writer.open() && writer.write(bytes) && writer.commit();
-    if (!saved && failureReason)
-        *failureReason = writer.failureReason();
-    return saved;
+namespace {
+
+// The pieces an in-place write goes in; a failure between two of them is what the old content is kept for.
+constexpr qsizetype inPlacePiece = 64 * 1024;
+
+// Writes all of `size` bytes at `offset`; 0, or the error number of the write that failed.
+int writeAt(int fd, const char* data, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return 0;
+}
+
+int syncFile(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// The whole content of the open file, read from its start; 0, or the error number of the read that failed.
+int readWhole(int fd, QByteArray& content) {
+    content.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        content.reserve(qsizetype(info.st_size));
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        content.append(buffer, got);
+        offset += got;
+    }
+}
+
+// Gives back the set-id bits that the kernel takes away when a process without the privilege writes the file,
+// where it lets them be given back (to the owner, and set-group-id only for a group it is in).
+void keepMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (old.st_mode & 07777))
+        (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+enum class Replaced { Done, Refused, NotTheSameFile };
+
+// Writes a new file beside `target` that is the old one in all but its content, and renames it over the old
+// one. NotTheSameFile when no new file can be that: the folder takes none or refuses the rename, or the
+// owner, group or mode cannot be given to it.
+Replaced replaceKeepingIdentity(const QByteArray& target, const struct stat& old, QByteArrayView bytes,
+                                QString& reason) {
+    QByteArray temporary = target + ".XXXXXX";
+    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.fd < 0) {
+        reason = systemReason(errno);
+        return Replaced::NotTheSameFile;
+    }
+    const auto discard = [&](int error, Replaced outcome) {
+        reason = systemReason(error);
+        ::unlink(temporary.constData());
+        return outcome;
+    };
+    if (const int error = writeAt(file.fd, bytes.data(), bytes.size(), 0))
+        return discard(error, Replaced::Refused);
+    // Owner and group first: changing them clears the set-id bits, which the mode then gives back.
+    struct stat made {};
+    if (::fstat(file.fd, &made) != 0)
+        return discard(errno, Replaced::Refused);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(file.fd, old.st_uid, old.st_gid) != 0)
+        return discard(errno, Replaced::NotTheSameFile);
+    if (::fchmod(file.fd, old.st_mode & 07777) != 0)
+        return discard(errno, Replaced::NotTheSameFile);
+    // The kernel drops the set-group-id bit without a word for a group the process is not in.
+    if (::fstat(file.fd, &made) != 0)
+        return discard(errno, Replaced::Refused);
+    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
+        (made.st_mode & 07777) != (old.st_mode & 07777))
+        return discard(EPERM, Replaced::NotTheSameFile);
+    if (const int error = syncFile(file.fd))
+        return discard(error, Replaced::Refused);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        // A sticky folder lets only the file's owner replace it; a file mounted on its name cannot be.
+        const int error = errno;
+        return discard(error, error == EPERM || error == EACCES || error == EBUSY ? Replaced::NotTheSameFile
+                                                                                  : Replaced::Refused);
+    }
+    syncFolderOf(QFile::decodeName(target));
+    return Replaced::Done;
+}
+
+// A synced copy of `content` in `folder`, of the author's alone, named after `target`; its path, or the empty
+// text with the reason.
+QString keepCopy(const QString& folder, const QByteArray& target, const QByteArray& content,
+                 QString& reason) {
+    QString made;
+    if (!PrivateFolder::make(folder, &made)) {
+        reason = QStringLiteral("No copy of its content could be kept in \"%1\": %2").arg(folder, made);
+        return QString();
+    }
+    const QFileInfo file(QFile::decodeName(target));
+    const QByteArray suffix =
+        file.suffix().isEmpty() ? QByteArray() : QFile::encodeName(QLatin1Char('.') + file.suffix());
+    QByteArray name =
+        QFile::encodeName(QDir(folder).filePath(file.completeBaseName().left(100))) + " XXXXXX" + suffix;
+    const auto fail = [&](int error) {
+        reason = QStringLiteral("No copy of its content could be kept in \"%1\": %2")
+                     .arg(folder, systemReason(error));
+        return QString();
+    };
+    Descriptor copy(::mkostemps(name.data(), int(suffix.size()), O_CLOEXEC));
+    if (copy.fd < 0)
+        return fail(errno);
+    int error = ::fchmod(copy.fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+    if (!error)
+        error = writeAt(copy.fd, content.constData(), content.size(), 0);
+    if (!error)
+        error = syncFile(copy.fd);
+    if (error) {
+        ::unlink(name.constData());
+        return fail(error);
+    }
+    const QString path = QFile::decodeName(name);
+    syncFolderOf(path);
+    return path;
+}
+
+bool writeInPlace(const QByteArray& target, const struct stat& old, QByteArrayView bytes,
+                  const SaveOptions& options, QString& reason) {
+    if (options.copyFolder.isEmpty()) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("The file can only be saved by writing into it, and there is no folder "
+                                    "for a copy of its content.");
+        return false;
+    }
+    Descriptor file(::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd < 0) {
+        reason = systemReason(errno);
+        return false;
+    }
+    struct stat opened {};
+    if (::fstat(file.fd, &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
+        reason = QStringLiteral("The file was replaced while it was being saved.");
+        return false;
+    }
+    QByteArray previous;
+    if (const int error = readWhole(file.fd, previous)) {
+        reason = systemReason(error);
+        return false;
+    }
+    const QString copy = keepCopy(options.copyFolder, target, previous, reason);
+    if (copy.isEmpty())
+        return false;
+
+    int error = 0;
+    for (qsizetype written = 0; !error && written < bytes.size();) {
+        const qsizetype piece = std::min(inPlacePiece, bytes.size() - written);
+        if (options.inPlaceFault)
+            error = options.inPlaceFault(written);
+        if (!error)
+            error = writeAt(file.fd, bytes.data() + written, piece, off_t(written));
+        written += piece;
+    }
+    if (!error && ::ftruncate(file.fd, off_t(bytes.size())) != 0)
+        error = errno;
+    if (!error)
+        error = syncFile(file.fd);
+    if (!error) {
+        keepMode(file.fd, old);
+        ::unlink(QFile::encodeName(copy).constData());
+        return true;
+    }
+    const bool restored = writeAt(file.fd, previous.constData(), previous.size(), 0) == 0 &&
+                          ::ftruncate(file.fd, off_t(previous.size())) == 0 && syncFile(file.fd) == 0;
+    keepMode(file.fd, old);
+    reason = restored
+                 ? QStringLiteral("%1. The file holds its old content again, and a copy of it is kept in "
+                                  "\"%2\".")
+                       .arg(systemReason(error), copy)
+                 : QStringLiteral("%1. The file could not be given its old content back; that content is "
+                                  "kept in \"%2\".")
+                       .arg(systemReason(error), copy);
+    return false;
+}
+
+bool save(const QString& path, QByteArrayView bytes, const SaveOptions& options, QString& reason) {
+    const QByteArray named =
+        path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat old {};
+    // A link is followed: the file it names is saved and the link stays. What is not a regular file yet (a
+    // new file, a device) is written as it always was.
+    if (named.isEmpty() || ::stat(named.constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        Writer writer(path);
+        if (writer.open() && writer.write(bytes) && writer.commit())
+            return true;
+        reason = writer.failureReason();
+        return false;
+    }
+    char* resolved = ::realpath(named.constData(), nullptr);
+    if (!resolved) {
+        reason = systemReason(errno);
+        return false;
+    }
+    const QByteArray target(resolved);
+    std::free(resolved);
+    if (::access(target.constData(), W_OK) != 0) {
+        reason = systemReason(errno);
+        return false;
+    }
+    // A second name of the file would keep the old content under a new file.
+    if (old.st_nlink <= 1) {
+        switch (replaceKeepingIdentity(target, old, bytes, reason)) {
+        case Replaced::Done:
+            return true;
+        case Replaced::Refused:
+            return false;
+        case Replaced::NotTheSameFile:
+            break;
+        }
+    }
+    return writeInPlace(target, old, bytes, options, reason);
+}
+
+} // namespace
+
+bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason,
+               const SaveOptions& options) {
+    QString reason;
+    if (save(path, bytes, options, reason))
+        return true;
+    if (failureReason)
+        *failureReason = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+    return false;
 }
 
 // QSaveFile resolves a symbolic link and replaces the file it points to, keeping the link; and it gives a new

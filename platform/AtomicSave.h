@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
+
 // Saving a file so that afterwards it is either the whole new content or the old file byte for byte, and the
 // caller learns which, with the platform's reason when the save failed ("No space left on device").
 //
@@ -13,11 +15,31 @@
 // discards the temporary file instead of committing it.
 namespace AtomicSave {
 
+// How writeFile may save into a file that a new file cannot stand in for.
+struct SaveOptions {
+    // A folder of the author's alone where a save that writes into the file itself first keeps a whole copy
+    // of the file's old content; it is made (mode 0700, see PrivateFolder::make) when such a save needs it.
+    // Without one, such a save is refused.
+    QString copyFolder;
+    // For tests: called before each piece written into the file itself, with how many bytes of the new
+    // content are in it already; an error number other than 0 makes that piece fail with it.
+    std::function<int(qint64 written)> inPlaceFault;
+};
+
 // Replaces the whole content of `path` with `bytes` (creating the file when it does not exist). Returns true
-// when the new file is in place. On failure the file at `path` is left as it was (or still absent), no
+// when the new content is in place. On failure the file at `path` is left as it was (or still absent), no
 // temporary file stays behind, and `*failureReason` (when given) receives the reason. A file that exists but
-// may not be written is not replaced; neither is one in a folder where no new file may be made.
-[[nodiscard]] bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason = nullptr);
+// may not be written is refused.
+//
+// A save changes the file's content and nothing else about it. Where it can, it writes a new file beside the
+// old one, gives it the old one's owner, group and every mode bit, and renames it over the old one, so that a
+// crash leaves one or the other whole. Where a new file cannot be the same file (the file has more than one
+// name, its owner or group cannot be given to a new file, the folder takes no new file or forbids the
+// rename), it writes into the existing file itself: first a synced copy of the old content in
+// `options.copyFolder`, then the new content, synced and cut to its length. Should that fail, the old content
+// is written back and the reason says where the copy is; the copy is removed once a save succeeded.
+[[nodiscard]] bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason = nullptr,
+                             const SaveOptions& options = {});
 
 // The same for a file that is the author's alone (preferences, spelling words, backup copies): whatever the
 // process's umask, the new file may be read and written by its owner only (mode 0600). A symbolic link at

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace app_test;
 
 namespace {
@@ -89,6 +91,15 @@ TEST_F(Documents, AnOpenFileComesToTheFrontInsteadOfOpeningTwice) {
     EXPECT_EQ(app->getFrontmostWindow(), window);
     EXPECT_EQ(app->documentWindows().size(), 3);
     EXPECT_EQ(recentPaths(), recentBefore);
+
+    // A second name of the file (a hard link in another folder) is the same document.
+    const QString published = QDir(documentsFolder()).filePath(QStringLiteral("published/article.md"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(published).absolutePath()));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(published).constData()), 0);
+    app->windowActivated(app->windowOf(other));
+    EXPECT_EQ(app->OpenDocument(published), window);
+    EXPECT_EQ(app->getFrontmostWindow(), window);
+    EXPECT_EQ(app->documentWindows().size(), 3);
 
     // From the recent-files menu too.
     app->windowActivated(app->windowOf(other));

@@ -22,6 +22,8 @@
 #include <thread>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace window_test;
 
@@ -225,23 +227,23 @@ void expectNothingLost(docWindow* window, const QString& path, const QByteArray&
     EXPECT_TRUE(window->documentText().contains(QStringLiteral("new words")));
 }
 
-TEST_F(Saving, AFailedWriteIntoAReadOnlyFolderIsShownAndLosesNothing) {
+TEST_F(Saving, AFailedWriteIntoAReadOnlyFileIsShownAndLosesNothing) {
     const QString folder = QDir(documentsFolder()).filePath(QStringLiteral("locked"));
-    putBytes(QDir(folder).filePath(QStringLiteral("doc.md")), "old text");
-    docWindow* window = app->OpenDocument(QDir(folder).filePath(QStringLiteral("doc.md")));
+    const QString path = QDir(folder).filePath(QStringLiteral("doc.md"));
+    putBytes(path, "old text");
+    docWindow* window = app->OpenDocument(path);
     ASSERT_NE(window, nullptr);
     type(window, QStringLiteral("new words"));
     window->saveBackup();
     window->waitForBackup();
     const QString backup = window->backupFile;
 
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user writes into read-only folders; the full-disk test covers a failed write";
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QFile probe(path);
+    if (probe.open(QIODevice::Append)) {
+        probe.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        GTEST_SKIP() << "this user writes into read-only files; the full-disk test covers a failed write";
     }
 
     answering.shown.clear();
@@ -250,7 +252,7 @@ TEST_F(Saving, AFailedWriteIntoAReadOnlyFolderIsShownAndLosesNothing) {
     answering.answers = {0}; // the close question: Save, which fails again
     window->close();
     flushDeletions();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     ASSERT_TRUE(guard);
     ASSERT_EQ(answering.shown.size(), 3);
@@ -258,6 +260,34 @@ TEST_F(Saving, AFailedWriteIntoAReadOnlyFolderIsShownAndLosesNothing) {
     EXPECT_FALSE(answering.shown.at(0).explanation.isEmpty());
     EXPECT_EQ(answering.shown.at(2).message, answering.shown.at(0).message);
     expectNothingLost(window, window->theFile, "old text", backup);
+}
+
+// A file with a second name (a link in a publishing folder) stays one file: the save writes into it, both
+// names show the text, and a later save finds the file as the window left it.
+TEST_F(Saving, AFileWithASecondNameIsWrittenIntoAndBothNamesHoldTheText) {
+    docWindow* window = openFile(QStringLiteral("shared.md"), "old text");
+    const QString path = window->theFile;
+    const QString published = QDir(documentsFolder()).filePath(QStringLiteral("published/shared.md"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(published).absolutePath()));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(published).constData()), 0);
+    const auto inode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t before = inode(path);
+
+    for (const QString& typed : {QStringLiteral("new words "), QStringLiteral("more ")}) {
+        type(window, typed);
+        window->FileSave();
+        EXPECT_FALSE(window->contentsChanged());
+    }
+    EXPECT_TRUE(answering.shown.isEmpty()) << answering.shown.value(0).explanation.toStdString();
+    EXPECT_EQ(bytesOf(path), QByteArray("new words more old text"));
+    EXPECT_EQ(bytesOf(published), bytesOf(path));
+    EXPECT_EQ(inode(path), before);
+    // The copy of the old content is gone once the new one is in.
+    const QString copies = QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Before Saving"));
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A file system of 64 KiB of the test's own, filled up.
@@ -515,6 +545,39 @@ TEST_F(Backups, SavingRemovesTheCopyAndTheNextChangeIsCopiedUnderTheSameName) {
     window->saveBackup();
     window->waitForBackup();
     EXPECT_EQ(bytesOf(copy), QByteArray("edited more text"));
+}
+
+// While the author reads why a Save As failed, the window is still the document of its file: a backup
+// tick meanwhile (the message runs an event loop) names that file in its note, not the one never written.
+TEST_F(Backups, AFailedSaveAsKeepsTheWindowsFileWhileTheFailureIsTold) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "old text");
+    const QString path = window->theFile;
+    type(window, QStringLiteral("new words "));
+    fileToSave = QDir(documentsFolder()).filePath(QStringLiteral("gone/other.md"));
+
+    QString fileMeanwhile;
+    QString titleMeanwhile;
+    BackupCopies::Origin noted;
+    answering.whileShown = [&](const MessageBoxRequest&) {
+        fileMeanwhile = window->theFile;
+        titleMeanwhile = window->documentTitle();
+        window->TimerAutoBackup->setInterval(10);
+        if (waitUntil([&] { return !window->backupFile.isEmpty(); }, 10000))
+            noted = BackupCopies::readNote(window->backupFile);
+    };
+    window->FileSaveAs();
+    answering.whileShown = nullptr;
+
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.at(0).message, QStringLiteral("The document \"other.md\" could not be saved."));
+    EXPECT_EQ(fileMeanwhile, path);
+    EXPECT_EQ(titleMeanwhile, QStringLiteral("doc.md"));
+    EXPECT_EQ(noted.file, path);
+    EXPECT_EQ(noted.name, QStringLiteral("doc.md"));
+    EXPECT_EQ(window->theFile, path);
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("doc.md"));
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_FALSE(QFileInfo::exists(fileToSave));
 }
 
 TEST_F(Backups, ACrashKeepsTheCopyAnOrderlyCloseRemovesIt) {

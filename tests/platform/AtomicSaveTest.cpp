@@ -15,12 +15,15 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace faults;
 
@@ -60,13 +63,15 @@ using WholeFileWriter = bool (*)(const QString&, QByteArrayView, QString*);
 const struct {
     const char* name;
     WholeFileWriter write;
-} writers[] = {{"shared", &AtomicSave::writeFile}, {"private", &AtomicSave::writePrivateFile}};
+} writers[] = {{"shared", [](const QString& path, QByteArrayView bytes,
+                             QString* reason) { return AtomicSave::writeFile(path, bytes, reason); }},
+               {"private", &AtomicSave::writePrivateFile}};
 
 // Checks one failing save in a folder that holds only `old` at `path` and, when given, the ballast file;
 // returns what went wrong, empty when nothing did.
 std::string checkRefusedSave(const QString& path, const QByteArray& old, qsizetype size,
                              const QString& expectedReason, const QStringList& expectedFiles,
-                             WholeFileWriter write = &AtomicSave::writeFile) {
+                             WholeFileWriter write = writers[0].write) {
     std::string problems;
     const auto note = [&](const std::string& what) {
         problems += "size " + std::to_string(size) + ": " + what + "\n";
@@ -253,6 +258,180 @@ TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
             continue;
         }
         EXPECT_EQ(report, "");
+    }
+}
+
+// What a save must not change about a file besides its content.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+std::optional<Identity> identityOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Identity{info.st_dev, info.st_ino, info.st_uid, info.st_gid, mode_t(info.st_mode & 07777)};
+}
+
+std::string describe(const std::optional<Identity>& identity) {
+    if (!identity)
+        return "nothing";
+    char text[96];
+    std::snprintf(text, sizeof text, "inode %lu, %u:%u, mode %04o", (unsigned long)identity->inode,
+                  unsigned(identity->owner), unsigned(identity->group), unsigned(identity->mode));
+    return text;
+}
+
+constexpr uid_t rootId = 0;
+constexpr uid_t nobodyId = 65534;
+constexpr gid_t nogroupId = 65534;
+constexpr gid_t usersId = 100;
+constexpr uid_t otherUserId = 1000;
+
+// Who saves: root, or "nobody" with no other group, or "nobody" that is also in the group "users".
+enum class Author { Root, Nobody, NobodyInUsers };
+
+bool becomeAuthor(Author author) {
+    if (author == Author::Root)
+        return true;
+    const gid_t users = usersId;
+    return setgroups(author == Author::NobodyInUsers ? 1 : 0, &users) == 0 &&
+           setresgid(nogroupId, nogroupId, nogroupId) == 0 && setresuid(nobodyId, nobodyId, nobodyId) == 0;
+}
+
+// Files that a save must keep what they are: saved, and saved with a failure in the middle of writing into
+// the file. Each runs in a child that prepares the files as root and then saves as the author.
+TEST(AtomicSave, ASaveKeepsTheFilesLinksOwnerGroupAndModeAndWritesInPlaceWhereItMust) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "preparing files of other users and groups needs root";
+    struct Case {
+        const char* name;
+        Author author;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        gid_t folderGroup;
+        mode_t folderMode;
+        bool secondName;
+        // Whether only the file itself can take the content (no new file can be the same file).
+        bool inPlace;
+        // The mode the file has after the save: the kernel takes the set-group-id bit away when someone
+        // outside the group writes the file, which nothing can give back.
+        mode_t modeAfter = 0;
+    };
+    const Case cases[] = {
+        {"a second name", Author::Nobody, nobodyId, nogroupId, 0644, rootId, 0777, true, true},
+        {"the author's own 0664 file", Author::Nobody, nobodyId, nogroupId, 0664, rootId, 0777, false, false},
+        {"a group the author is not in", Author::Nobody, nobodyId, usersId, 0664, rootId, 0777, false, true},
+        {"another user's file of the author's group", Author::NobodyInUsers, otherUserId, usersId, 0664,
+         rootId, 0777, false, true},
+        {"set-group-id for a group the author is not in", Author::Nobody, nobodyId, usersId, 02664, usersId,
+         02777, false, true, 0664},
+        {"set-group-id saved by root", Author::Root, otherUserId, usersId, 02755, rootId, 0755, false, false},
+        {"read-only saved by root", Author::Root, rootId, rootId, 0444, rootId, 0755, false, false},
+        {"a folder the author may not write", Author::Nobody, nobodyId, nogroupId, 0644, rootId, 0555, false,
+         true},
+        {"a sticky shared folder", Author::NobodyInUsers, otherUserId, usersId, 0664, rootId, 01777, false,
+         true},
+    };
+    const QByteArray old = content(100000, 11);
+    // Shorter than the old content, so that the file must be cut, and longer than one piece of a write into
+    // the file, so that a failure can come after part of it went in.
+    const QByteArray replacement = content(70000, 12);
+
+    QTemporaryDir temp;
+    ASSERT_EQ(chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
+    int number = 0;
+    for (const Case& c : cases) {
+        for (const bool faulty : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (faulty ? ", failing" : ""));
+            const QString base = temp.filePath(QString::number(++number));
+            const QString folder = base + QStringLiteral("/shared");
+            const QString path = folder + QStringLiteral("/doc.md");
+            const QString published = base + QStringLiteral("/published/doc.md");
+            const QString copies = base + QStringLiteral("/private/Before Saving");
+            const std::string report = runInChild([&]() -> std::string {
+                const auto native = [](const QString& p) { return QFile::encodeName(p).toStdString(); };
+                ::umask(022);
+                const uid_t authorId = c.author == Author::Root ? rootId : nobodyId;
+                if (!QDir().mkpath(folder) || !QDir().mkpath(base + QStringLiteral("/published")) ||
+                    !QDir().mkpath(base + QStringLiteral("/private")) || !putBytes(path, old) ||
+                    chown(native(base + QStringLiteral("/private")).c_str(), authorId, rootId) != 0 ||
+                    chmod(native(base + QStringLiteral("/private")).c_str(), 0700) != 0 ||
+                    chown(native(path).c_str(), c.owner, c.group) != 0 ||
+                    chmod(native(path).c_str(), c.mode) != 0 ||
+                    chown(native(folder).c_str(), rootId, c.folderGroup) != 0 ||
+                    chmod(native(folder).c_str(), c.folderMode) != 0)
+                    return std::string("the files could not be prepared: ") + std::strerror(errno);
+                if (c.secondName && link(native(path).c_str(), native(published).c_str()) != 0)
+                    return std::string("no second name: ") + std::strerror(errno);
+                const std::optional<Identity> before = identityOf(path);
+                if (!before || before->mode != c.mode)
+                    return "the file was prepared as " + describe(before);
+                if (!becomeAuthor(c.author))
+                    return "the author's user could not be taken";
+
+                AtomicSave::SaveOptions options;
+                options.copyFolder = copies;
+                int piecesTried = 0;
+                if (faulty) {
+                    options.inPlaceFault = [&](qint64 written) {
+                        ++piecesTried;
+                        return written > 0 ? ENOSPC : 0;
+                    };
+                }
+                QString reason;
+                const bool saved = AtomicSave::writeFile(path, replacement, &reason, options);
+                const bool failed = faulty && c.inPlace;
+
+                std::string problems;
+                const auto expect = [&](bool holds, const std::string& what) {
+                    if (!holds)
+                        problems += what + "\n";
+                };
+                const std::optional<Identity> after = identityOf(path);
+                expect(saved != failed,
+                       std::string("the save ") + (saved ? "succeeded" : "failed: ") + reason.toStdString());
+                expect(after && after->owner == before->owner && after->group == before->group &&
+                           after->mode == (c.modeAfter ? c.modeAfter : before->mode),
+                       "the file was " + describe(before) + " and is " + describe(after));
+                // Where a new file can be the same file, it replaces the old one whole.
+                expect(after && (after->inode == before->inode) == c.inPlace,
+                       "the file was " + describe(before) + " and is " + describe(after));
+                expect(bytesOf(path) == (failed ? old : replacement),
+                       "the file holds " + std::to_string(bytesOf(path).size()) +
+                           " bytes of the wrong content");
+                if (c.secondName)
+                    expect(bytesOf(published) == bytesOf(path), "the second name holds other bytes");
+                expect(filesIn(folder) == QStringList{QStringLiteral("doc.md")},
+                       "the folder holds " + filesIn(folder).join(u' ').toStdString());
+                expect((piecesTried > 0) == failed,
+                       "pieces written into the file: " + std::to_string(piecesTried));
+                const QStringList kept = filesIn(copies);
+                if (!failed) {
+                    expect(kept.isEmpty(), "copies left: " + kept.join(u' ').toStdString());
+                    return problems;
+                }
+                // The copy of the old content stays where the reason says, the author's alone.
+                expect(kept.size() == 1, "copies: " + kept.join(u' ').toStdString());
+                if (kept.size() == 1) {
+                    const QString copy = QDir(copies).filePath(kept.first());
+                    expect(bytesOf(copy) == old, "the copy does not hold the old content");
+                    expect(modeOf(copy) == 0600, "the copy has mode " + std::to_string(modeOf(copy)));
+                    expect(modeOf(copies) == 0700,
+                           "the copies' folder has mode " + std::to_string(modeOf(copies)));
+                    expect(reason.contains(QStringLiteral("No space left on device")) &&
+                               reason.contains(copy),
+                           "the reason was " + reason.toStdString());
+                }
+                return problems;
+            });
+            EXPECT_EQ(report, "");
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -55,6 +56,9 @@ public:
     ~AnsweringPresenter() override { uninstall(this); }
     int present(const MessageBoxRequest& request) override {
         shown.append(request);
+        // What happens while the message is open, in its event loop.
+        if (whileShown)
+            whileShown(request);
         if (answers.empty())
             return 0;
         const int answer = answers.front();
@@ -63,6 +67,7 @@ public:
     }
     std::deque<int> answers;
     QList<MessageBoxRequest> shown;
+    std::function<void(const MessageBoxRequest&)> whileShown;
 };
 
 // Sets an environment variable for the life of the object.
