@@ -156,8 +156,9 @@ public:
     bool saveTheFile(bool fileJustChosen = false);
     // Asks for a file (proposing the document's file; for a file whose folder has gone, its name in the
     // nearest folder above that is still there; for a document without one, the title + ".md" in the
-    // Documents folder), makes it the document's file and saves; the file becomes the most recent one and
-    // names the window. False when the dialog was cancelled or the save failed.
+    // Documents folder) and saves into it; once the text is in it, it becomes the document's file, the most
+    // recent one, and names the window. False when the dialog was cancelled or the save failed (the window
+    // keeps the file and name it had).
     bool saveAsTheFile();
     // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
     // changes: called when the text has been written to it.

@@ -209,7 +209,8 @@ TEST(AtomicSave, AFullFileSystemFailsSmallAndLargeSavesAndKeepsTheOldFile) {
 }
 
 // Read-only places: the save fails with the platform's reason and the old file stays. Permissions are tried
-// without root's privileges, which ignore them.
+// without root's privileges, which ignore them. (A writable file in a read-only folder can only be written
+// into, which needs a folder for the copy of its old content; none is given here.)
 TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
     struct Case {
         std::string place;
