@@ -5,6 +5,7 @@
 #include "platform/MessagePresenter.h"
 
 #include <QTimer>
+#include <QtGui/private/qtx11extras_p.h>
 
 #include <filesystem>
 
@@ -21,6 +22,17 @@ QList<QByteArray> givenFiles(int argc, char** argv) {
     std::error_code failure;
     const std::filesystem::path folder = std::filesystem::current_path(failure);
     return RunningProgram::absoluteNames(arguments, QByteArray::fromStdString(folder.native()));
+}
+
+// A later start is the author's own act, made just now: the running program takes the X server's present
+// time as the moment of its last user action, so that a window manager that keeps programs from taking the
+// focus on their own brings the window the start asked for to the front.
+void actForTheLaterStart() {
+    if (!QX11Info::isPlatformX11())
+        return;
+    const quint32 now = QX11Info::getTimestamp();
+    QX11Info::setAppTime(now);
+    QX11Info::setAppUserTime(now);
 }
 
 } // namespace
@@ -42,9 +54,10 @@ int main(int argc, char** argv) {
         case RunningProgram::Outcome::HandedOver:
             return 0;
         case RunningProgram::Outcome::NoAnswer:
+            // The request waits in the socket: a program that only paused takes it when it goes on.
             showMessage(QStringLiteral("Quorvel Author is already running, but it does not answer."),
-                        QStringLiteral("The files were not opened. Wait until the program responds again, "
-                                       "or quit it, then start it again."),
+                        QStringLiteral("It takes this request when it responds again. If it stays "
+                                       "unresponsive, quit it, then start it again."),
                         MessageBoxRequest::Icon::Warning);
             return 1;
         case RunningProgram::Outcome::Serving:
@@ -53,7 +66,10 @@ int main(int argc, char** argv) {
         }
         markdownTypes::_Initialize();
         App app;
-        QObject::connect(&running, &RunningProgram::filesArrived, &app, &App::openHandedOverFiles);
+        QObject::connect(&running, &RunningProgram::filesArrived, &app, [&app](const QStringList& files) {
+            actForTheLaterStart();
+            app.openHandedOverFiles(files);
+        });
         // The application's start runs as the first event of the loop; the arguments are files to open.
         QTimer::singleShot(0, &app, [&app] { app.Open(QCoreApplication::arguments().mid(1)); });
         const int code = QCoreApplication::exec();

@@ -139,6 +139,27 @@ TEST_F(RunningProgramTest, AStartBecomesTheProgramAndALaterOneHandsItsFilesOverE
     EXPECT_EQ(next.start({}), Outcome::Serving);
 }
 
+TEST_F(RunningProgramTest, AProgramThatDoesNotAnswerInTimeIsReportedAndTakesTheRequestWhenItGoesOn) {
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+    // The program is busy: this thread runs no events while the later start waits for its answer.
+    Outcome outcome = Outcome::HandedOver;
+    std::unique_ptr<QThread> later(QThread::create([&] {
+        RunningProgram program(socketPath());
+        outcome = program.start({"/waiting.md"}, 300);
+    }));
+    QElapsedTimer waited;
+    waited.start();
+    later->start();
+    ASSERT_TRUE(later->wait(10000));
+    EXPECT_EQ(outcome, Outcome::NoAnswer);
+    EXPECT_LT(waited.elapsed(), 5000);
+
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/waiting.md"});
+}
+
 TEST_F(RunningProgramTest, NamesAreTakenInTheFolderOfTheStartInTheFileSystemsBytes) {
     struct Case {
         const char* what;

@@ -31,7 +31,10 @@ def scenario(session):
     other.check_clean_exit()
     second_window = program.wait_window("second.md")
     check(len(program.windows()) == 2, f"after a start on another file {len(program.windows())} windows show")
-    wait_until(lambda: session.stacking()[0] == second_window, 10, "the newly opened document to come to the front")
+    # In front and with the keyboard focus, though the author typed in the other window last: the start was
+    # the author's latest act.
+    wait_until(lambda: session.stacking()[0] == second_window and session.focused_window() == second_window, 10,
+               "the newly opened document to come to the front with the focus")
 
     # No file: the front window comes back from the task bar, the other window stays where the author put it.
     program.focus(second_window)
