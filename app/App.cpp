@@ -24,6 +24,7 @@
 #include <QMenuBar>
 
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -186,11 +187,7 @@ void App::Open(const QStringList& filesToOpen) {
         bringToFront(formerFront);
     }
 
-    for (const QString& file : filesToOpen) {
-        if (!QFileInfo::exists(file))
-            qWarning("No such file: %s", qUtf8Printable(file));
-        OpenDocument(QFileInfo(file).absoluteFilePath());
-    }
+    openGivenFiles(filesToOpen);
 
     if (documentWindows().isEmpty())
         NewDocument();
@@ -211,6 +208,34 @@ void App::Open(const QStringList& filesToOpen) {
     if (AppPrefs::read(*prefs, AppPrefs::checkForUpdatesOnLaunch) && services.runUpdateCheck)
         services.runUpdateCheck(true);
     runEnablingPass();
+
+    started = true;
+    const QList<QStringList> waiting = std::exchange(handedOverWhileStarting, {});
+    for (const QStringList& files : waiting)
+        openHandedOverFiles(files);
+}
+
+void App::openGivenFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file))
+            qWarning("No such file: %s", qUtf8Printable(file));
+        OpenDocument(QFileInfo(file).absoluteFilePath());
+    }
+}
+
+void App::openHandedOverFiles(const QStringList& files) {
+    if (!started) {
+        handedOverWhileStarting.append(files);
+        return;
+    }
+    // The program is ending: a window opened now would close with it, unseen.
+    if (quitting || closed) {
+        qWarning("The program is quitting; the files a later start handed over were not opened.");
+        return;
+    }
+    openGivenFiles(files);
+    if (files.isEmpty())
+        bringToFront(getFrontmostWindow());
 }
 
 // ---- Documents ----
@@ -452,6 +477,8 @@ docWindow* App::getFrontmostWindow() const {
 void App::bringToFront(docWindow* window) {
     if (!window)
         return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

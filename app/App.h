@@ -71,6 +71,10 @@ public:
     // or empty reference, or a file that does not exist, gives nullptr without a message; a file that
     // cannot be read gives nullptr after saying so.
     docWindow* OpenDocument(const QString& file);
+    // Files that a later start of the program handed over (absolute names): they open as the files given on
+    // the command line do, an open one coming to the front; an empty list brings the front window forward.
+    // What comes while the program is still starting waits until it has started.
+    void openHandedOverFiles(const QStringList& files);
     // Shows the unhandled-exception box for `error`; the error counts as handled.
     bool UnhandledException(std::exception_ptr error);
     // The application is quitting: writes the preferences file.
@@ -151,6 +155,8 @@ private:
     // its parents up to the window, the window, the application.
     QList<QPointer<QObject>> handlerChain() const;
     docWindow* makeWindow(const QString& title);
+    // Opens the files given to a start, in their order; the last one ends in front.
+    void openGivenFiles(const QStringList& files);
     static bool sameFile(const QString& a, const QString& b);
     // The stored form of the files of the open windows, frontmost first.
     QStringList openFileList() const;
@@ -174,6 +180,9 @@ private:
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;
     bool closed = false;
+    // The start-up has run to its end: files handed over by later starts open at once.
+    bool started = false;
+    QList<QStringList> handedOverWhileStarting;
     bool spellingFolderMissingShown = false;
     bool prefsSaveFailureShown = false;
     bool enablingFailed = false;

@@ -1,10 +1,41 @@
 #include "app/App.h"
 #include "app/QuorvelApplication.h"
+#include "app/RunningProgram.h"
 #include "app/markdownTypes.h"
+#include "platform/MessagePresenter.h"
 
 #include <QTimer>
+#include <QtGui/private/qtx11extras_p.h>
+
+#include <filesystem>
 
 #include <unistd.h>
+
+namespace {
+
+// The files this start was given, as absolute names in the file system's bytes: the arguments that the
+// application object left (it takes its own options out), a relative one taken in the current folder.
+QList<QByteArray> givenFiles(int argc, char** argv) {
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::current_path(failure);
+    return RunningProgram::absoluteNames(arguments, QByteArray::fromStdString(folder.native()));
+}
+
+// A later start is the author's own act, made just now: the running program takes the X server's present
+// time as the moment of its last user action, so that a window manager that keeps programs from taking the
+// focus on their own brings the window the start asked for to the front.
+void actForTheLaterStart() {
+    if (!QX11Info::isPlatformX11())
+        return;
+    const quint32 now = QX11Info::getTimestamp();
+    QX11Info::setAppTime(now);
+    QX11Info::setAppUserTime(now);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The HTML views' browser engine refuses to run as root with its sandbox on.
@@ -16,11 +47,34 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuorvelApplication application(argc, argv);
     try {
+        // One program serves the session: when one is running, it opens this start's files and this start
+        // ends, before it reads the preferences or reopens anything.
+        RunningProgram running(RunningProgram::defaultSocketPath());
+        switch (running.start(givenFiles(argc, argv))) {
+        case RunningProgram::Outcome::HandedOver:
+            return 0;
+        case RunningProgram::Outcome::NoAnswer:
+            // The request waits in the socket: a program that only paused takes it when it goes on.
+            showMessage(QStringLiteral("Quorvel Author is already running, but it does not answer."),
+                        QStringLiteral("It takes this request when it responds again. If it stays "
+                                       "unresponsive, quit it, then start it again."),
+                        MessageBoxRequest::Icon::Warning);
+            return 1;
+        case RunningProgram::Outcome::Serving:
+        case RunningProgram::Outcome::Alone:
+            break;
+        }
         markdownTypes::_Initialize();
         App app;
+        QObject::connect(&running, &RunningProgram::filesArrived, &app, [&app](const QStringList& files) {
+            actForTheLaterStart();
+            app.openHandedOverFiles(files);
+        });
         // The application's start runs as the first event of the loop; the arguments are files to open.
         QTimer::singleShot(0, &app, [&app] { app.Open(QCoreApplication::arguments().mid(1)); });
-        return QCoreApplication::exec();
+        const int code = QCoreApplication::exec();
+        running.stopServing();
+        return code;
     } catch (...) {
         App::reportException(std::current_exception());
         return 1;

@@ -1,0 +1,54 @@
+#include "support/AppTestSupport.h"
+
+using namespace app_test;
+
+namespace {
+
+class HandedOverFiles : public AppTest {};
+
+TEST_F(HandedOverFiles, OpenAsGivenFilesDoAnOpenOneComesToTheFrontAndNoneRaisesTheFrontWindow) {
+    startApp();
+    const QString article = makeDocument(QStringLiteral("article.md"));
+    const QString notes = makeDocument(QStringLiteral("notes.md"));
+    docWindow* articleWindow = app->OpenDocument(article);
+    app->NewDocument();
+    const qsizetype before = app->documentWindows().size();
+
+    app->openHandedOverFiles({article, notes});
+    const QList<docWindow*> windows = app->documentWindows();
+    ASSERT_EQ(windows.size(), before + 1);
+    EXPECT_EQ(windows.at(0)->theFile, notes);
+    EXPECT_EQ(windows.at(1), articleWindow);
+
+    // The front window, minimised, comes back when a start names no file.
+    docWindow* front = windows.at(0);
+    front->showMinimized();
+    ASSERT_TRUE(front->isMinimized());
+    app->openHandedOverFiles({});
+    EXPECT_FALSE(front->isMinimized());
+    EXPECT_TRUE(front->isVisible());
+    EXPECT_EQ(app->documentWindows(), windows);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(HandedOverFiles, FilesHandedOverWhileTheProgramStartsOpenInFrontOfTheReopenedDocuments) {
+    const QString stored = makeDocument(QStringLiteral("stored.md"));
+    const QString handed = makeDocument(QStringLiteral("handed.md"));
+    startApp();
+    app->OpenDocument(stored);
+    quitAndEnd();
+
+    // A later start comes while the splash screen shows.
+    AppServices startingServices = services();
+    startingServices.showSplashScreen = [this, handed] { app->openHandedOverFiles({handed}); };
+    app = std::make_unique<App>(startingServices);
+    app->Open();
+    const QList<docWindow*> windows = app->documentWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows.at(0)->theFile, handed);
+    EXPECT_EQ(windows.at(1)->theFile, stored);
+    // Opened once the preferences were read: in the window size they give.
+    EXPECT_EQ(windows.at(0)->size(), windows.at(1)->size());
+}
+
+} // namespace

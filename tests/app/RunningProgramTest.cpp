@@ -1,0 +1,369 @@
+#include "app/RunningProgram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <latch>
+#include <memory>
+#include <ostream>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Readable failures: the names of the outcomes and states, not their bytes.
+inline void PrintTo(RunningProgram::Outcome outcome, std::ostream* out) {
+    static const char* const names[] = {"HandedOver", "Serving", "Alone", "NoAnswer"};
+    *out << names[int(outcome)];
+}
+inline void PrintTo(RunningProgram::Reader::State state, std::ostream* out) {
+    static const char* const names[] = {"Incomplete", "Complete", "Invalid"};
+    *out << names[int(state)];
+}
+
+namespace {
+
+using Outcome = RunningProgram::Outcome;
+using State = RunningProgram::Reader::State;
+
+QByteArray number(quint32 value) {
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+// A socket folder of the test's own, so that no test reaches a program of the session or of another test.
+class RunningProgramTest : public ::testing::Test {
+protected:
+    QString socketPath() const { return folder.filePath(QStringLiteral("program")); }
+
+    // Runs `work` on a thread of its own while this thread's event loop serves, as a second process would
+    // start while the running program goes on; returns once it has ended.
+    void elsewhere(const std::function<void()>& work) {
+        std::unique_ptr<QThread> thread(QThread::create(work));
+        thread->start();
+        QElapsedTimer waited;
+        waited.start();
+        while (!thread->isFinished() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(thread->wait(30000));
+    }
+
+    // A later start with `files`, made on another thread.
+    Outcome laterStart(const QList<QByteArray>& files, int timeoutMs = 10000) {
+        Outcome outcome = Outcome::Alone;
+        elsewhere([&] {
+            RunningProgram later(socketPath());
+            outcome = later.start(files, timeoutMs);
+        });
+        return outcome;
+    }
+
+    // A peer that connects and sends `bytes`; returns whether the program closed the connection on it
+    // without answering, waiting for that at most `timeoutMs`.
+    bool droppedAfterSending(const QByteArray& bytes, int timeoutMs = 5000) {
+        bool dropped = false;
+        elsewhere([&] {
+            QLocalSocket peer;
+            peer.connectToServer(socketPath());
+            if (!peer.waitForConnected(5000))
+                return;
+            peer.write(bytes);
+            peer.waitForBytesWritten(5000);
+            QByteArray answer;
+            QElapsedTimer waited;
+            waited.start();
+            while (peer.state() == QLocalSocket::ConnectedState && waited.elapsed() < timeoutMs) {
+                peer.waitForReadyRead(50);
+                answer += peer.readAll();
+            }
+            dropped = peer.state() != QLocalSocket::ConnectedState && answer.isEmpty();
+        });
+        return dropped;
+    }
+
+    QTemporaryDir folder{QStringLiteral("/tmp/qvrp-XXXXXX")};
+};
+
+TEST_F(RunningProgramTest, AStartBecomesTheProgramAndALaterOneHandsItsFilesOverEvenOverALeftSocket) {
+    // A program that ended without closing (a crash) left its socket behind: bound, nobody listening.
+    const QByteArray path = QFile::encodeName(socketPath());
+    {
+        const int left = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(left, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        ASSERT_EQ(bind(left, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(left);
+    }
+    ASSERT_TRUE(QFileInfo::exists(socketPath()));
+
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({"/documents/one.md"}), Outcome::Serving);
+    // The socket is the user's alone.
+    EXPECT_EQ(QFileInfo(socketPath()).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+
+    EXPECT_EQ(laterStart({"/documents/two.md", "/documents/one.md"}), Outcome::HandedOver);
+    EXPECT_EQ(laterStart({}), Outcome::HandedOver);
+    ASSERT_TRUE(arrived.size() == 2 || arrived.wait(5000));
+    ASSERT_TRUE(arrived.size() == 2 || arrived.wait(5000));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), (QStringList{"/documents/two.md", "/documents/one.md"}));
+    EXPECT_EQ(arrived.at(1).at(0).toStringList(), QStringList());
+
+    // A program that ends takes its socket away: the next start is the program at once.
+    first.stopServing();
+    EXPECT_FALSE(QFileInfo::exists(socketPath()));
+    RunningProgram next(socketPath());
+    EXPECT_EQ(next.start({}), Outcome::Serving);
+}
+
+TEST_F(RunningProgramTest, AProgramThatDoesNotAnswerInTimeIsReportedAndTakesTheRequestWhenItGoesOn) {
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+    // The program is busy: this thread runs no events while the later start waits for its answer.
+    Outcome outcome = Outcome::HandedOver;
+    std::unique_ptr<QThread> later(QThread::create([&] {
+        RunningProgram program(socketPath());
+        outcome = program.start({"/waiting.md"}, 300);
+    }));
+    QElapsedTimer waited;
+    waited.start();
+    later->start();
+    ASSERT_TRUE(later->wait(10000));
+    EXPECT_EQ(outcome, Outcome::NoAnswer);
+    EXPECT_LT(waited.elapsed(), 5000);
+
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/waiting.md"});
+}
+
+TEST_F(RunningProgramTest, NamesAreTakenInTheFolderOfTheStartInTheFileSystemsBytes) {
+    struct Case {
+        const char* what;
+        QList<QByteArray> arguments;
+        QByteArray folder;
+        QList<QByteArray> names;
+    };
+    const QList<Case> cases = {
+        {"relative", {"notes.md", "sub/a.md"}, "/home/ann", {"/home/ann/notes.md", "/home/ann/sub/a.md"}},
+        {"absolute stays", {"/srv/x.md"}, "/home/ann", {"/srv/x.md"}},
+        {"dots are the file system's", {"../b.md", "./c.md"}, "/w", {"/w/../b.md", "/w/./c.md"}},
+        {"the root folder", {"r.md"}, "/", {"/r.md"}},
+        {"bytes that are not UTF-8", {"caf\xe9.md"}, "/d\xff", {"/d\xff/caf\xe9.md"}},
+        {"an empty argument names nothing", {"", "e.md"}, "/f", {"/f/e.md"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunningProgram::absoluteNames(c.arguments, c.folder), c.names) << c.what;
+
+    // The bytes reach the running program whole and open as the program's own command line would name them.
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+    EXPECT_EQ(laterStart({"/d\xff/caf\xe9.md"}), Outcome::HandedOver);
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{QFile::decodeName("/d\xff/caf\xe9.md")});
+}
+
+TEST_F(RunningProgramTest, AMessageIsReadWithinItsBoundsWhateverWayItsBytesArrive) {
+    RunningProgram::Limits limits;
+    limits.maxFiles = 2;
+    limits.maxNameBytes = 8;
+    limits.maxMessageBytes = 30;
+    const QByteArray header = QByteArrayLiteral("QVOP");
+    const auto name = [](const QByteArray& bytes) { return number(quint32(bytes.size())) + bytes; };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        State state;
+        QList<QByteArray> files;
+    };
+    const QList<Case> cases = {
+        {"no files", header + number(0), State::Complete, {}},
+        {"two files",
+         header + number(2) + name("/a.md") + name("/b/c.md"),
+         State::Complete,
+         {"/a.md", "/b/c.md"}},
+        {"a name of the longest length",
+         header + number(1) + name("/1234567"),
+         State::Complete,
+         {"/1234567"}},
+        {"cut short", header + number(2) + name("/a.md") + number(4) + "/b", State::Incomplete, {}},
+        {"another header", QByteArrayLiteral("GET / HTTP/1.0\r\n\r\n"), State::Invalid, {}},
+        {"a wrong first byte", QByteArrayLiteral("X"), State::Invalid, {}},
+        {"more files than allowed", header + number(3), State::Invalid, {}},
+        {"a count that wraps", header + number(0xffffffff), State::Invalid, {}},
+        {"a name too long", header + number(1) + name("/12345678"), State::Invalid, {}},
+        {"an empty name", header + number(1) + number(0), State::Invalid, {}},
+        {"a relative name", header + number(1) + name("a.md"), State::Invalid, {}},
+        {"a NUL inside a name", header + number(1) + name(QByteArray("/a\0b", 4)), State::Invalid, {}},
+        {"bytes after the end", header + number(1) + name("/a.md") + "x", State::Invalid, {}},
+        {"more in all than allowed",
+         header + number(2) + name("/1234567") + name("/1234567"),
+         State::Invalid,
+         {}},
+    };
+    for (const Case& c : cases) {
+        RunningProgram::Reader whole(limits);
+        EXPECT_EQ(whole.read(c.bytes), c.state) << c.what;
+        RunningProgram::Reader byteByByte(limits);
+        State state = State::Incomplete;
+        for (char byte : c.bytes)
+            state = byteByByte.read(QByteArray(1, byte));
+        EXPECT_EQ(state, c.state) << c.what << ", byte by byte";
+        if (c.state == State::Complete) {
+            EXPECT_EQ(whole.files(), c.files) << c.what;
+            EXPECT_EQ(byteByByte.files(), c.files) << c.what;
+        }
+    }
+    // What a later start sends is read back as it was.
+    RunningProgram::Reader reader(limits);
+    EXPECT_EQ(reader.read(RunningProgram::encode({"/x.md", "/y z.md"})), State::Complete);
+    EXPECT_EQ(reader.files(), (QList<QByteArray>{"/x.md", "/y z.md"}));
+}
+
+TEST_F(RunningProgramTest, APeerThatSendsGarbageOrStallsIsDroppedAndTheProgramServesTheNextStart) {
+    RunningProgram::Limits limits;
+    limits.readTimeoutMs = 300;
+    RunningProgram first(socketPath(), limits);
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+
+    EXPECT_TRUE(droppedAfterSending(QByteArrayLiteral("GET / HTTP/1.0\r\n\r\n")));
+    EXPECT_TRUE(droppedAfterSending(QByteArrayLiteral("QVOP") + number(1) + number(5) + "a.md!"));
+    EXPECT_TRUE(droppedAfterSending(QByteArrayLiteral("QVOP") + number(1) + number(1 << 30)));
+
+    // A peer that sends half a list and then nothing neither holds the program nor keeps its place: a start
+    // made meanwhile is served, and the stalled peer is dropped after the time limit.
+    std::atomic<bool> stalledDropped = false;
+    std::unique_ptr<QThread> stalled(QThread::create([&] {
+        QLocalSocket peer;
+        peer.connectToServer(socketPath());
+        if (!peer.waitForConnected(5000))
+            return;
+        peer.write(QByteArrayLiteral("QVOP") + number(2) + number(6) + "/a");
+        peer.waitForBytesWritten(5000);
+        QElapsedTimer waited;
+        waited.start();
+        while (peer.state() == QLocalSocket::ConnectedState && waited.elapsed() < 10000)
+            peer.waitForReadyRead(50);
+        stalledDropped = peer.state() != QLocalSocket::ConnectedState && waited.elapsed() < 10000;
+    }));
+    stalled->start();
+    EXPECT_EQ(laterStart({"/after.md"}), Outcome::HandedOver);
+    QElapsedTimer waited;
+    waited.start();
+    while (!stalled->isFinished() && waited.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(stalled->wait(5000));
+    EXPECT_TRUE(stalledDropped);
+
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/after.md"});
+}
+
+TEST_F(RunningProgramTest, OfTwoStartsAtOnceOneBecomesTheProgramAndTheOtherHandsOver) {
+    // Rounds, each on a socket of its own, since which start comes first is up to the machine.
+    for (int round = 0; round < 20; ++round) {
+        const QString path = folder.filePath(QStringLiteral("race") + QString::number(round));
+        std::latch ready(2);
+        Outcome outcomes[2] = {Outcome::Alone, Outcome::Alone};
+        QStringList handed;
+        const auto startOne = [&](int which) {
+            RunningProgram program(path);
+            ready.arrive_and_wait();
+            outcomes[which] = program.start({QByteArray("/start") + QByteArray::number(which)}, 5000);
+            if (outcomes[which] != Outcome::Serving)
+                return;
+            QEventLoop loop;
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            QObject::connect(&program, &RunningProgram::filesArrived, &loop, [&](const QStringList& files) {
+                handed = files;
+                loop.quit();
+            });
+            loop.exec();
+        };
+        std::unique_ptr<QThread> first(QThread::create(startOne, 0));
+        std::unique_ptr<QThread> second(QThread::create(startOne, 1));
+        first->start();
+        second->start();
+        ASSERT_TRUE(first->wait(20000));
+        ASSERT_TRUE(second->wait(20000));
+        const bool firstServes = outcomes[0] == Outcome::Serving;
+        ASSERT_EQ(outcomes[firstServes ? 1 : 0], Outcome::HandedOver) << "round " << round;
+        ASSERT_EQ(outcomes[firstServes ? 0 : 1], Outcome::Serving) << "round " << round;
+        ASSERT_EQ(handed, QStringList{firstServes ? "/start1" : "/start0"}) << "round " << round;
+    }
+}
+
+TEST_F(RunningProgramTest, APeerOfAnotherUserIsTurnedAway) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to connect as another user";
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+    // Only a path the other user can reach makes the test possible: a real socket lies in a private folder.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(socketPath(), QFile::Permissions(0x7777)));
+
+    const QByteArray path = QFile::encodeName(socketPath());
+    const QByteArray message = RunningProgram::encode({"/etc/shadow"});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only calls that are safe after fork: the child is another user's start.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const int peer = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (peer < 0 || connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            _exit(3);
+        if (write(peer, message.constData(), size_t(message.size())) != message.size())
+            _exit(4);
+        char answer[2];
+        _exit(read(peer, answer, sizeof answer) > 0 ? 5 : 0);
+    }
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the other user's start did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not run, 2: no other user, 3: no connection, 4: not sent, "
+                                         "5: answered";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(arrived.isEmpty());
+}
+
+} // namespace
