@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <fcntl.h>
@@ -378,6 +379,8 @@ TEST_F(ClipboardTest, ADroppedPipeIsNeverOpenedAndGoesToTheOwner) {
                 return;
             [[maybe_unused]] const ssize_t written = ::write(fd, "piped", 5);
             ::close(fd);
+            // The reader gets to the end of the text before the pipe is opened for writing again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
     load(QStringLiteral("<>"));
