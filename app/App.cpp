@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <system_error>
 #include <utility>
@@ -34,11 +35,20 @@ App* s_app = nullptr;
 
 constexpr char prefsFileName[] = "quorvelauthorprefs.xml";
 
-// Why a file that exists could not be read, in words for the author.
+// Why a file could not be read, in words for the author.
 QString readFailureReason(const QString& path, const QString& thrown) {
     if (!thrown.isEmpty())
         return thrown;
     const QFileInfo info(path);
+    if (!info.exists()) {
+        // Names are taken as UTF-8; a name in another encoding reaches the program with its stray bytes
+        // already replaced, and so names no file.
+        if (path.contains(QChar(QChar::ReplacementCharacter)))
+            return QStringLiteral(
+                "Its name is not UTF-8 text, and this program can only open files whose names "
+                "are. Rename the file, then open it again.");
+        return QStringLiteral("There is no such file.");
+    }
     if (info.isDir())
         return QStringLiteral("It is a folder, not a file.");
     if (!info.isFile())
@@ -47,6 +57,15 @@ QString readFailureReason(const QString& path, const QString& thrown) {
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     return QStringLiteral("Its contents could not be read.");
+}
+
+void tellNotOpened(const QString& path, const QString& reason) {
+    MessageBoxRequest request;
+    request.message =
+        QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
+    request.explanation = reason;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    MessagePresenter::current().present(request);
 }
 
 } // namespace
@@ -160,6 +179,7 @@ void App::Open(const QStringList& filesToOpen) {
     const PrefTextArray storedRecent =
         prefs->getArray(AppPrefs::name(AppPrefs::recentFiles), std::make_shared<QStringList>(recentFiles));
     recentFiles = *storedRecent;
+    dropUnopenableRecentFiles();
     // A list written by hand may be longer than the menu keeps; adding files would never shrink it.
     if (recentFiles.size() > maxRecentFiles)
         recentFiles.resize(maxRecentFiles);
@@ -216,11 +236,8 @@ void App::Open(const QStringList& filesToOpen) {
 }
 
 void App::openGivenFiles(const QStringList& files) {
-    for (const QString& file : files) {
-        if (!QFileInfo::exists(file))
-            qWarning("No such file: %s", qUtf8Printable(file));
+    for (const QString& file : files)
         OpenDocument(QFileInfo(file).absoluteFilePath());
-    }
 }
 
 void App::openHandedOverFiles(const QStringList& files) {
@@ -244,7 +261,11 @@ docWindow* App::makeWindow(const QString& title) {
     auto* item = new WindowMenuItem(*menuBar);
     item->setText(MenuBar1::captionShowing(title));
     item->setVisible(true);
-    const QSize size = AppPrefs::read(*prefs, AppPrefs::defaultWindowSize);
+    QSize size = AppPrefs::read(*prefs, AppPrefs::defaultWindowSize);
+    // A size from a larger screen or typed into the file by hand: a window larger than the screen only
+    // costs memory (its pictures are of its size) and can never be seen whole.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
     auto* window = new docWindow(clipboardWatch.get());
     item->setWindow(window);
     window->windowMenuRef = item;
@@ -267,30 +288,36 @@ docWindow* App::NewDocument() {
 }
 
 docWindow* App::OpenDocument(const QString& file) {
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    if (file.isEmpty())
         return nullptr;
     const QString path = QFileInfo(file).absoluteFilePath();
     if (docWindow* open = windowOf(path)) {
         bringToFront(open);
         return open;
     }
+    const QString name = QFileInfo(path).fileName();
+
+    // Before anything is read whole: a pipe or a device is never read, and a file that is large or looks
+    // like no text is read only when the author wants it.
+    const vorlLibrary::FileGlance glance = vorlLibrary::glanceAt(path);
+    if (!glance.regular) {
+        tellNotOpened(path, readFailureReason(path, QString()));
+        return nullptr;
+    }
+    bool askedAboutText = false;
+    if (!OpeningNotes::mayRead(name, glance, nullptr, &askedAboutText))
+        return nullptr;
 
     // Read before anything is made: a file that cannot be read must not become an empty document bound
     // to it, which a save would then wipe.
     const FileOnDisk::Reading reading = FileOnDisk::read(path);
     if (!reading.ok) {
-        MessageBoxRequest request;
-        request.message =
-            QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
-        request.explanation = readFailureReason(path, reading.failure);
-        request.icon = MessageBoxRequest::Icon::Warning;
-        MessagePresenter::current().present(request);
+        tellNotOpened(path, readFailureReason(path, reading.failure));
         return nullptr;
     }
 
-    const QString name = QFileInfo(path).fileName();
     const OpeningNotes notes = OpeningNotes::of(reading.text, reading.decoding);
-    if (!notes.mayOpen(name))
+    if (!askedAboutText && !notes.mayOpen(name))
         return nullptr;
 
     docWindow* window = makeWindow(name);

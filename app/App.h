@@ -67,9 +67,9 @@ public:
     // A new untitled document window ("Untitled n"), unless this is the launch and the preferences say
     // no blank document.
     docWindow* NewDocument();
-    // The window of `file`: the one already showing it (brought to the front) or a new one. A missing
-    // or empty reference, or a file that does not exist, gives nullptr without a message; a file that
-    // cannot be read gives nullptr after saying so.
+    // The window of `file`: the one already showing it (brought to the front) or a new one. An empty
+    // reference gives nullptr without a message; a file that does not exist or cannot be read gives nullptr
+    // after saying so. A file that is large or looks like no text is read only when the author agrees.
     docWindow* OpenDocument(const QString& file);
     // Files that a later start of the program handed over (absolute names): they open as the files given on
     // the command line do, an open one coming to the front; an empty list brings the front window forward.
@@ -107,6 +107,8 @@ public:
     void addRecentFile(const QString& file);
     bool fileIsOpen(const QString& file);
     void removeExistingFile(const QString& storedFile);
+    // Takes out of the recent files those that exist but are no regular file.
+    void dropUnopenableRecentFiles();
     void setDefaultPreferences();
     void initSpelling();
     // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had (a symbolic link

@@ -10,6 +10,20 @@ void App::loadPrefs() {
         return;
     qWarning("%s", qUtf8Printable(QStringLiteral("Couldn't load prefs.") + prefs->lastError()));
     setDefaultPreferences();
+    const QString unread = prefs->leftUnread();
+    if (unread.isEmpty())
+        return;
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message =
+        QStringLiteral("Your preferences file was not read. The program starts with its default "
+                       "settings.");
+    request.explanation =
+        QStringLiteral(
+            "The file \"%1\" %2. It is left as it is, and nothing is saved into it while the program "
+            "runs.")
+            .arg(prefs->prefsFilePath(), unread);
+    MessagePresenter::current().present(request);
 }
 
 void App::setDefaultPreferences() {
@@ -17,6 +31,9 @@ void App::setDefaultPreferences() {
 }
 
 void App::savePrefs() {
+    // A preferences file that was not read is not written over; the author was told at the start.
+    if (!prefs->leftUnread().isEmpty())
+        return;
     if (prefs->savePrefs()) {
         prefsSaveFailureShown = false;
         return;

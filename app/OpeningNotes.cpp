@@ -3,6 +3,7 @@
 #include "engine/foundation/FTUtilities.h"
 #include "platform/MessagePresenter.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -62,7 +63,7 @@ bool OpeningNotes::changeTheFile() const {
 }
 
 bool OpeningNotes::changeTheCharacters() const {
-    if (decoding.bytesNotUtf8 > 0)
+    if (decoding.bytesNotUtf8 > 0 || decoding.piecesNotUnicode > 0)
         return true;
     for (const qsizetype count : removed) {
         if (count > 0)
@@ -85,6 +86,15 @@ QString OpeningNotes::explanation() const {
         sentences << QStringLiteral(
                          "%1 bytes are not UTF-8 text; they were read as Windows Latin 1 characters.")
                          .arg(decoding.bytesNotUtf8);
+    }
+    if (decoding.piecesNotUnicode == 1) {
+        sentences << QStringLiteral("One piece is not %1 text; it was read as a replacement character (%2).")
+                         .arg(decoding.otherUnicode, QChar(QChar::ReplacementCharacter));
+    } else if (decoding.piecesNotUnicode > 1) {
+        sentences << QStringLiteral(
+                         "%1 pieces are not %2 text; they were read as replacement characters (%3).")
+                         .arg(decoding.piecesNotUnicode)
+                         .arg(decoding.otherUnicode, QChar(QChar::ReplacementCharacter));
     }
     const QString removedCharacters = removedList(removed);
     if (!removedCharacters.isEmpty())
@@ -119,6 +129,40 @@ bool OpeningNotes::mayOpen(const QString& fileName, QWidget* window) const {
     request.cancelButton = 1;
     request.window = window;
     return MessagePresenter::current().present(request) == 0;
+}
+
+bool OpeningNotes::mayRead(const QString& fileName, const vorlLibrary::FileGlance& glance, QWidget* window,
+                           bool* askedAboutText) {
+    if (askedAboutText)
+        *askedAboutText = false;
+    const bool large = glance.size >= largeFile;
+    const bool noText = glance.nulBytes && glance.size > cheapFile;
+    if (!noText && !large)
+        return true;
+    const QString size =
+        QLocale::system().formattedDataSize(glance.size, 1, QLocale::DataSizeTraditionalFormat);
+    const QString memory = QStringLiteral("Opening a file this large takes several times its size in memory, "
+                                          "and the program may not respond for a while.");
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    if (noText) {
+        request.message =
+            QStringLiteral("\"%1\" does not look like a text file. Open it anyway?").arg(fileName);
+        request.explanation = QStringLiteral("Its first bytes hold null characters (NUL), which no text has; "
+                                             "the editor leaves them out.");
+        if (large)
+            request.explanation += QStringLiteral(" It is %1. ").arg(size) + memory;
+    } else {
+        request.message = QStringLiteral("\"%1\" is %2. Open it anyway?").arg(fileName, size);
+        request.explanation = memory;
+    }
+    request.buttons = {QStringLiteral("Open"), QStringLiteral("Cancel")};
+    request.cancelButton = 1;
+    request.window = window;
+    const bool open = MessagePresenter::current().present(request) == 0;
+    if (askedAboutText)
+        *askedAboutText = noText;
+    return open;
 }
 
 void OpeningNotes::tell(const QString& fileName, QWidget* window) const {

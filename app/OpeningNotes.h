@@ -30,6 +30,19 @@ struct OpeningNotes {
     // Asks whether a file that looks like no text is to be opened all the same; true without asking for
     // any other file.
     bool mayOpen(const QString& fileName, QWidget* window = nullptr) const;
+
+    // Files from this size on are read only when the author agrees: reading and decoding take several times
+    // a file's size in memory, and the editor's paragraphs more.
+    static constexpr qint64 largeFile = qint64(64) * 1024 * 1024;
+    // A file up to this size that looks like no text is read before the author is asked: that costs little,
+    // and mayOpen can then say exactly which characters it holds.
+    static constexpr qint64 cheapFile = qint64(1) * 1024 * 1024;
+    // Asks, before the file is read whole, whether to open a file that is large, or that is larger than a
+    // cheap one and whose first bytes look like no text; true without asking for any other file.
+    // `*askedAboutText` (when given) tells whether the question already said that the file looks like no
+    // text, so that mayOpen need not ask again.
+    static bool mayRead(const QString& fileName, const vorlLibrary::FileGlance& glance,
+                        QWidget* window = nullptr, bool* askedAboutText = nullptr);
     // Tells what opening changed, over `window`; says nothing when nothing changed or when mayOpen has
     // already asked about it.
     void tell(const QString& fileName, QWidget* window) const;

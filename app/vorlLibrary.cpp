@@ -108,6 +108,56 @@ QString decodeUtf8WithStrayBytes(QByteArrayView bytes, TextDecoding& decoding) {
     return text;
 }
 
+// A file marked as UTF-16 or UTF-32, with each piece that is no character (a lone half of a surrogate pair,
+// a code beyond U+10FFFF, a last unit cut short) read as U+FFFD and counted: the editor then shows what a
+// save writes, and the author can be told how much of the file was damaged.
+QString decodeMarkedUnicode(QByteArrayView bytes, QStringConverter::Encoding encoding,
+                            TextDecoding& decoding) {
+    const bool utf32 = encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE ||
+                       encoding == QStringConverter::Utf32;
+    const bool bigEndian = encoding == QStringConverter::Utf32BE || encoding == QStringConverter::Utf16BE;
+    const qsizetype unit = utf32 ? 4 : 2;
+    const qsizetype end = bytes.size() - bytes.size() % unit;
+    const auto unitAt = [&](qsizetype at) {
+        char32_t value = 0;
+        for (qsizetype i = 0; i < unit; ++i) {
+            const char32_t byte = static_cast<uchar>(bytes[at + (bigEndian ? i : unit - 1 - i)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    QString text;
+    text.reserve(bytes.size() / unit + 1);
+    // The byte-order mark is no part of the text.
+    for (qsizetype at = unit; at < end; at += unit) {
+        const char32_t code = unitAt(at);
+        if (utf32) {
+            if (code > 0x10FFFF || QChar::isSurrogate(code)) {
+                text.append(QChar::ReplacementCharacter);
+                ++decoding.piecesNotUnicode;
+            } else {
+                text.append(QChar::fromUcs4(code));
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(code) && at + unit < end && QChar::isLowSurrogate(unitAt(at + unit))) {
+            text.append(QChar(char16_t(code)));
+            text.append(QChar(char16_t(unitAt(at + unit))));
+            at += unit;
+        } else if (QChar::isSurrogate(code)) {
+            text.append(QChar::ReplacementCharacter);
+            ++decoding.piecesNotUnicode;
+        } else {
+            text.append(QChar(char16_t(code)));
+        }
+    }
+    if (end < bytes.size()) {
+        text.append(QChar::ReplacementCharacter);
+        ++decoding.piecesNotUnicode;
+    }
+    return text;
+}
+
 QString decodeDocument(QByteArrayView bytes, TextDecoding& decoding) {
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     if (marked && *marked != QStringConverter::Utf8) {
@@ -116,8 +166,7 @@ QString decodeDocument(QByteArrayView bytes, TextDecoding& decoding) {
                            *marked == QStringConverter::Utf32BE;
         decoding.otherUnicode = utf32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16");
         decoding.format.utf8Mark = true;
-        QStringDecoder decoder(*marked, QStringConverter::Flag::Stateless);
-        return decoder.decode(bytes);
+        return decodeMarkedUnicode(bytes, *marked, decoding);
     }
     decoding.format.utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
     if (std::optional<QString> text = decodeUtf8Strictly(bytes))
@@ -203,6 +252,24 @@ QString convertLineEndings(QStringView text, QStringView lineEnding) {
     }
     result.append(text.mid(runStart));
     return result;
+}
+
+FileGlance glanceAt(const QString& file) {
+    FileGlance glance;
+    const QFileInfo info(file);
+    // A pipe or a device is never opened: opening a pipe waits for a writer.
+    if (file.isEmpty() || !info.isFile())
+        return glance;
+    glance.regular = true;
+    glance.size = info.size();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return glance;
+    constexpr qint64 firstBytes = 64 * 1024;
+    const QByteArray start = in.read(firstBytes);
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(start);
+    glance.nulBytes = (!marked || *marked == QStringConverter::Utf8) && start.contains('\0');
+    return glance;
 }
 
 QString readText(const QString& file, const char* encoding, bool* ok, TextDecoding* decoding) {

@@ -55,7 +55,22 @@ struct TextDecoding {
     TextFormat format;
     // The line ends that are not format.lineEnding: a save ends those lines as the others.
     qsizetype otherLineEnds = 0;
+    // In a UTF-16 or UTF-32 file, the pieces that are no character (half of a surrogate pair alone, a code
+    // beyond U+10FFFF, bytes short of a whole unit at the end); each was read as U+FFFD, which a save keeps.
+    qsizetype piecesNotUnicode = 0;
 };
+
+// What a file shows before it is read whole, so that the author can be asked about one that would take a
+// great deal of memory or is no text at all before the program takes the memory.
+struct FileGlance {
+    // A regular file: anything else (a pipe, a device, a folder) is never read.
+    bool regular = false;
+    qint64 size = -1;
+    // Its first bytes hold a NUL outside a UTF-16 or UTF-32 file: most likely it is no text.
+    bool nulBytes = false;
+};
+// The glance at `file`: its size and its first few kilobytes, never more.
+FileGlance glanceAt(const QString& file);
 
 // The whole text of `file` with every line ending turned into the platform's. Without an encoding the bytes
 // are read as UTF-8, and each byte that is no part of a UTF-8 sequence as Windows Latin 1, which gives every

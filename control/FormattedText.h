@@ -819,8 +819,9 @@ public:
     // The picture just before picturePosition, left in resize mode at its new place; nothing when it
     // is dropped just before itself or no picture stands there.
     virtual void handleMovePicture(const FTInsertionOffset& picturePosition, const FTInsertionOffset& target);
-    // A dropped picture file, "txt" or "rtf" file inserted at target; false for any other file and
-    // one that cannot be read. No undo step of its own.
+    // A dropped picture file, "txt" or "rtf" file inserted at target; false for any other file, one that
+    // cannot be read, one that is no regular file (a pipe, a device) and one past 64 MB. No undo step of
+    // its own.
     virtual bool handleFolderDrop(const QString& file, const FTInsertionOffset& target);
 
     // What the control accepts as drops, registered once when it opens (DragAndDrop on, ReadOnly

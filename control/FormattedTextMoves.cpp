@@ -16,6 +16,10 @@
 
 namespace {
 
+// A dropped file larger than this is not read: a drop cannot ask first, and a disk image or a log dropped by
+// mistake would take the window's memory and time.
+constexpr qint64 maxDroppedFileSize = qint64(64) * 1024 * 1024;
+
 std::shared_ptr<FTDropFileType>& sharedDropFileTypes() {
     static std::shared_ptr<FTDropFileType> type;
     return type;
@@ -125,6 +129,11 @@ void FormattedText::handleMovePicture(const FTInsertionOffset& picturePosition, 
 
 bool FormattedText::handleFolderDrop(const QString& file, const FTInsertionOffset& target) {
     if (!doc)
+        return false;
+    // Only a regular file is opened: opening a pipe waits for a writer and a device never ends, either of
+    // which would hold the window.
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > maxDroppedFileSize)
         return false;
     const auto placeCaret = [&] {
         deselectAll();

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -161,23 +161,25 @@ void remove(const QString& copy) {
 }
 
 QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
-    QSet<QString> names;
+    // The folder is listed once, each entry filed under its window's name: a folder that holds many
+    // entries (left by many ended programs, or put there by something else) costs its size, not its square.
+    QHash<QString, QStringList> entriesOf;
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         const QString name = nameIn(entry);
         if (!name.isEmpty())
-            names.insert(name);
+            entriesOf[name].append(entry);
     }
 
     QList<LeftCopy> left;
-    for (const QString& name : std::as_const(names)) {
-        Claim* claim = Claim::take(folder, name, parent);
+    for (auto named = entriesOf.cbegin(); named != entriesOf.cend(); ++named) {
+        Claim* claim = Claim::take(folder, named.key(), parent);
         if (!claim)
             continue; // a running program's window writes it (its writes in progress included)
         const QString copy = claim->copyFile();
         // Writes that were cut off (a crash, a full disk) left their temporary files.
-        AtomicSave::removeLeftTemporaries(copy);
-        AtomicSave::removeLeftTemporaries(noteFile(copy));
+        AtomicSave::removeLeftTemporaries(copy, named.value());
+        AtomicSave::removeLeftTemporaries(noteFile(copy), named.value());
         if (const std::optional<QString> text = textOf(copy)) {
             Origin origin = readNote(copy);
             if (holdsTextToLose(*text, origin)) {

@@ -483,6 +483,13 @@ bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* failur
 int removeLeftTemporaries(const QString& path, qint64 minimumAge) {
     if (path.isEmpty())
         return 0;
+    return removeLeftTemporaries(
+        path, QFileInfo(path).absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System), minimumAge);
+}
+
+int removeLeftTemporaries(const QString& path, const QStringList& entries, qint64 minimumAge) {
+    if (path.isEmpty())
+        return 0;
     const QFileInfo file(path);
     const QDir folder = file.absoluteDir();
     // mkostemp's six characters; anything else beside the file is not ours to remove.
@@ -490,7 +497,6 @@ int removeLeftTemporaries(const QString& path, qint64 minimumAge) {
                                   QStringLiteral("\\.[A-Za-z0-9]{6}$"));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         if (!ours.match(entry).hasMatch())
             continue;

@@ -93,6 +93,9 @@ private:
 // written `minimumAge` seconds ago or longer (a write that has only just made its file has not locked it
 // yet). Nothing else is touched. Returns how many were removed.
 int removeLeftTemporaries(const QString& path, qint64 minimumAge = 60);
+// As above, looking only among `folderEntries`, names of the folder's entries that the caller listed once
+// for many files: listing a large folder again for each of them would cost the square of its size.
+int removeLeftTemporaries(const QString& path, const QStringList& folderEntries, qint64 minimumAge = 60);
 
 // The same for content that arrives in pieces, such as a download: open, write the pieces, then commit.
 // Until commit succeeds the old file is untouched; a writer destroyed without a successful commit discards

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QStandardPaths>
 
 prefsClass::prefsClass(const QString& fileName)
@@ -21,9 +22,23 @@ QString prefsClass::prefsFilePath() const {
 }
 
 bool prefsClass::loadPrefs() {
+    unreadReason.clear();
     const QString path = prefsFilePath();
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
+    // Opening a pipe waits for a writer and a device never ends: neither is read, nor is a file far larger
+    // than any this program writes.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        unreadReason = QStringLiteral("is not a regular file");
+        return false;
+    }
+    if (info.size() > maxFileSize) {
+        unreadReason =
+            QStringLiteral("It is %1, far more than preferences take.")
+                .arg(QLocale::system().formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat));
+        return false;
+    }
     std::shared_ptr<PrefDictionary> loaded = saveDictModule::loadXMLfile(path);
     if (!loaded)
         return false;
@@ -32,6 +47,8 @@ bool prefsClass::loadPrefs() {
 }
 
 bool prefsClass::savePrefs() {
+    if (!unreadReason.isEmpty())
+        return false;
     const QString path = prefsFilePath();
     // On a first start the preferences folder itself may not exist yet.
     if (!path.isEmpty())

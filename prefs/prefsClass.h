@@ -24,9 +24,17 @@ class prefsClass {
 public:
     explicit prefsClass(const QString& fileName);
 
+    // The largest preferences file that is read. Settings, lists and a few small pictures take far less; a
+    // larger file was not written by this program, and reading it would take a great deal of memory and time.
+    static constexpr qint64 maxFileSize = qint64(4) * 1024 * 1024;
+
     // True when the dictionary was replaced by the file's. A missing file leaves the store and the error
-    // code as they were; an unreadable one leaves the store and sets the code.
+    // code as they were; an unreadable one leaves the store and sets the code. A file that is no regular file
+    // (a pipe, a device, a link to one) or is larger than maxFileSize is not read: see leftUnread.
     bool loadPrefs();
+    // Why the last load left a preferences file that exists unread ("is not a regular file"), or empty.
+    // Such a file is left as it is: savePrefs writes nothing over it.
+    QString leftUnread() const { return unreadReason; }
     // True when the file was written. It is replaced atomically; on failure the old file stays whole.
     bool savePrefs();
     // The last file operation's code and message in parentheses, as "(4 )" or, after a save the disk
@@ -78,4 +86,5 @@ private:
 
     std::shared_ptr<PrefDictionary> prefs;
     QString prefsFilename;
+    QString unreadReason;
 };

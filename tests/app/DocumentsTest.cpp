@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace app_test;
@@ -177,10 +178,97 @@ TEST_F(Documents, AFileThatCannotBeReadGivesAMessageAndNoWindow) {
     EXPECT_TRUE(app->recentFiles.isEmpty());
     EXPECT_EQ(app->menus().groupMembers(QStringLiteral("WindowMenuItem")).size(), 1 + before);
 
-    // A missing file or no file at all opens nothing and says nothing.
+    // A missing file opens nothing and says so; no file at all says nothing.
     EXPECT_EQ(app->OpenDocument(QDir(documentsFolder()).filePath(QStringLiteral("gone.md"))), nullptr);
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown.last().message, QStringLiteral("The document \"gone.md\" could not be opened."));
+    EXPECT_EQ(messages.shown.last().explanation, QStringLiteral("There is no such file."));
     EXPECT_EQ(app->OpenDocument(QString()), nullptr);
-    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.size(), 2);
+}
+
+TEST_F(Documents, ARecentFileThatIsGoneOrNoLongerAFileIsSaidAndTakenOutOfTheList) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QString explanation;
+    } cases[] = {
+        {"renamed",
+         [](const QString& file) { ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".old"))); },
+         QStringLiteral("It was moved, renamed or deleted. It is taken out of the recent files.")},
+        {"deleted", [](const QString& file) { ASSERT_TRUE(QFile::remove(file)); },
+         QStringLiteral("It was moved, renamed or deleted. It is taken out of the recent files.")},
+        {"now a folder",
+         [](const QString& file) {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkpath(file));
+         },
+         QStringLiteral("It is no longer a file that can be opened as a document. It is taken out of the "
+                        "recent files.")},
+        {"now a pipe",
+         [](const QString& file) {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         QStringLiteral("It is no longer a file that can be opened as a document. It is taken out of the "
+                        "recent files.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prefsPath());
+        startApp();
+        const QString kept = makeDocument(QStringLiteral("kept.md"));
+        const QString file = makeDocument(QStringLiteral("%1.md").arg(QString::fromLatin1(c.name)));
+        app->OpenDocument(kept);
+        app->OpenDocument(file);
+        app->windowOf(file)->close();
+        flushDeletions();
+        ASSERT_EQ(recentMenu().first(), QFileInfo(file).fileName());
+        const qsizetype windows = app->documentWindows().size();
+        messages.shown.clear();
+
+        c.change(file);
+        app->menus().groupMembers(QStringLiteral("RecentFileItem")).at(1)->trigger();
+        flushDeletions();
+        EXPECT_EQ(app->documentWindows().size(), windows);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().message,
+                  QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(file).fileName()));
+        EXPECT_EQ(messages.shown.first().explanation, c.explanation);
+        EXPECT_EQ(recentPaths(), QStringList{kept});
+        EXPECT_EQ(recentMenu(), QStringList{QStringLiteral("kept.md")});
+        // At once on disk too, as every change of the list is.
+        EXPECT_EQ(stored(*storedPrefs(), "recentfiles"), QStringList{kept});
+        quitAndEnd();
+        QDir(documentsFolder()).removeRecursively();
+        QDir().mkpath(documentsFolder());
+    }
+}
+
+TEST_F(Documents, TheRecentListKeepsNoEntryThatIsNoRegularFile) {
+    const QString folderPath = QDir(documentsFolder()).filePath(QStringLiteral("folder.md"));
+    const QString pipe = QDir(documentsFolder()).filePath(QStringLiteral("pipe.md"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString text = makeDocument(QStringLiteral("text.md"));
+    const QString gone = makeDocument(QStringLiteral("gone.md"));
+    auto prefs = std::make_unique<prefsClass>(QStringLiteral("quorvelauthorprefs.xml"));
+    auto list = std::make_shared<QStringList>();
+    for (const QString& file : {QStringLiteral("/dev/zero"), folderPath, text, pipe, gone})
+        *list << vorlLibrary::asString(file);
+    prefs->setArray(QStringLiteral("recentfiles"), list);
+    ASSERT_TRUE(prefs->savePrefs());
+    ASSERT_TRUE(QFile::remove(gone));
+
+    startApp();
+    // A missing file may come back (a disk not mounted now) and stays, unseen.
+    EXPECT_EQ(recentPaths(), (QStringList{text, gone}));
+    EXPECT_EQ(recentMenu(), QStringList{QStringLiteral("text.md")});
+    // Nor can one become recent by being named.
+    app->addRecentFile(QStringLiteral("/dev/zero"));
+    app->addRecentFile(pipe);
+    app->addRecentFile(folderPath);
+    EXPECT_EQ(recentPaths(), (QStringList{text, gone}));
 }
 
 TEST_F(Documents, QuitStoresTheOpenFilesFrontmostFirstAndTheNextStartReopensThem) {

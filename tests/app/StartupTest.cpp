@@ -5,8 +5,16 @@
 #include "editor/windowRefClass.h"
 #include "prefs/point.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+
+#include <climits>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app_test;
 
@@ -147,6 +155,145 @@ TEST_F(Startup, FilesFromTheCommandLineOpenInsteadOfABlankDocument) {
     EXPECT_EQ(windows.at(1)->documentText(), QStringLiteral("one\ntwo\n"));
     EXPECT_FALSE(windows.at(1)->contentsChanged());
     EXPECT_EQ(app->untitledCount, 0);
+}
+
+TEST_F(Startup, FilesNamedAtStartThatCannotBeOpenedAreSaidOnScreen) {
+    const QDir documents(documentsFolder());
+    // A name in another encoding than UTF-8 reaches the program as the arguments decode it.
+    const QByteArray latin1Name = QFile::encodeName(documents.path()) + "/caf\xe9.md";
+    const struct {
+        const char* name;
+        std::function<QString()> make; // the path as the program is given it
+        QString shownName;
+        QString explanation; // a piece of it
+    } cases[] = {
+        {"a missing file", [&] { return documents.filePath(QStringLiteral("missing.md")); },
+         QStringLiteral("missing.md"), QStringLiteral("There is no such file.")},
+        {"a name that is not UTF-8",
+         [&] {
+             const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             EXPECT_GE(fd, 0);
+             EXPECT_EQ(::write(fd, "text\n", 5), 5);
+             ::close(fd);
+             return QFile::decodeName(latin1Name);
+         },
+         QStringLiteral("caf\uFFFD.md"), QStringLiteral("Its name is not UTF-8 text")},
+        {"a folder",
+         [&] {
+             documents.mkpath(QStringLiteral("chapter.md"));
+             return documents.filePath(QStringLiteral("chapter.md"));
+         },
+         QStringLiteral("chapter.md"), QStringLiteral("It is a folder, not a file.")},
+        {"a pipe",
+         [&] {
+             const QString pipe = documents.filePath(QStringLiteral("pipe.md"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+             return pipe;
+         },
+         QStringLiteral("pipe.md"), QStringLiteral("It is not a regular file.")},
+        {"a file that may not be read",
+         [&] {
+             const QString locked = makeDocument(QStringLiteral("locked.md"));
+             QFile::setPermissions(locked, QFileDevice::WriteOwner);
+             return locked;
+         },
+         QStringLiteral("locked.md"), QStringLiteral("Permission denied")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArrayView(c.name) == "a file that may not be read" && ::geteuid() == 0)
+            continue; // nothing is out of reach of the superuser
+        messages.shown.clear();
+        startApp({c.make()});
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().message,
+                  QStringLiteral("The document \"%1\" could not be opened.").arg(c.shownName));
+        EXPECT_TRUE(messages.shown.first().explanation.contains(c.explanation))
+            << messages.shown.first().explanation.toStdString();
+        EXPECT_EQ(messages.shown.first().icon, MessageBoxRequest::Icon::Warning);
+        // The author still has a window to work in, and nothing that failed became recent.
+        ASSERT_EQ(app->documentWindows().size(), 1);
+        EXPECT_TRUE(app->documentWindows().first()->theFile.isEmpty());
+        EXPECT_TRUE(app->recentFiles.isEmpty());
+        quitAndEnd();
+    }
+    // The temporary folder cannot name it to remove it.
+    ::unlink(latin1Name.constData());
+}
+
+TEST_F(Startup, PreferencesThatCannotBeRightStartWithTheDefaultsAndTheFileIsLeftAsItIs) {
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    // A file past the size limit: whatever it holds, it is not read.
+    QByteArray padded = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dictionary>\n"
+                        "  <key>textsize</key>\n  <integer>18</integer>\n<!-- ";
+    padded += QByteArray(prefsClass::maxFileSize, 'x');
+    padded += " -->\n</dictionary>\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool leftUnread;
+    } cases[] = {
+        {"a window of 30000 by 30000",
+         [] {
+             prefsClass prefs(QStringLiteral("quorvelauthorprefs.xml"));
+             prefs.setPoint(QStringLiteral("defaultwindowsize"), std::make_shared<point>(30000, 30000));
+             prefs.setInteger(QStringLiteral("textsize"), 18);
+             ASSERT_TRUE(prefs.savePrefs());
+         },
+         false},
+        {"a window of the largest integer",
+         [] {
+             prefsClass prefs(QStringLiteral("quorvelauthorprefs.xml"));
+             prefs.setPoint(QStringLiteral("defaultwindowsize"), std::make_shared<point>(INT_MAX, INT_MAX));
+             prefs.setInteger(QStringLiteral("textsize"), 18);
+             ASSERT_TRUE(prefs.savePrefs());
+         },
+         false},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), prefsPath())); },
+         true},
+        {"a link to /dev/urandom",
+         [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), prefsPath())); }, true},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(prefsPath()).constData(), 0600), 0); }, true},
+        {"a file past the limit", [&] { writePrefsFile(padded); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prefsPath());
+        messages.shown.clear();
+        c.make();
+        const QFileInfo before(prefsPath());
+        startApp();
+        ASSERT_EQ(app->documentWindows().size(), 1);
+        docWindow* window = app->documentWindows().first();
+        EXPECT_LE(window->width(), screen.width());
+        EXPECT_LE(window->height(), screen.height());
+        EXPECT_EQ(window->editorPreferences().textSize, c.leftUnread ? 14 : 18);
+        if (c.leftUnread) {
+            // Said once, though the lists are written at every opening and closing.
+            app->OpenDocument(makeDocument(QStringLiteral("notes.md")));
+            app->windowOf(QDir(documentsFolder()).filePath(QStringLiteral("notes.md")))->close();
+            flushDeletions();
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(
+                messages.shown.first().message,
+                QStringLiteral("Your preferences file was not read. The program starts with its default "
+                               "settings."));
+            EXPECT_TRUE(messages.shown.first().explanation.contains(prefsPath()));
+        } else {
+            EXPECT_TRUE(messages.shown.isEmpty());
+        }
+        quitAndEnd();
+        const QFileInfo after(prefsPath());
+        if (c.leftUnread) {
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+            EXPECT_EQ(after.size(), before.size());
+            EXPECT_EQ(after.lastModified(), before.lastModified());
+        } else {
+            // The window's real size is what the preferences keep from now on.
+            EXPECT_TRUE(after.isFile());
+        }
+    }
 }
 
 TEST_F(Startup, UntitledWindowsAreNumberedForTheWholeRun) {

@@ -217,6 +217,101 @@ TEST_F(FileUtilities, ReadTextHonoursByteOrderMarks) {
     EXPECT_EQ(vorlLibrary::readText(path("bom16.md")), QStringLiteral("a\n\u00e9"));
 }
 
+TEST_F(FileUtilities, DamagedUtf16AndUtf32AreReadAsReplacementCharactersAndCounted) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        qsizetype pieces;
+    } cases[] = {
+        {"a pair whole",
+         QByteArray("\xff\xfe"
+                    "a\0\x3d\xd8\x00\xde",
+                    8),
+         QStringLiteral("a\U0001F600"), 0},
+        {"a lone high half",
+         QByteArray("\xff\xfe"
+                    "a\0\x00\xd8"
+                    "b\0",
+                    8),
+         QStringLiteral("a\uFFFDb"), 1},
+        {"a lone low half",
+         QByteArray("\xff\xfe"
+                    "a\0\x00\xdc"
+                    "b\0",
+                    8),
+         QStringLiteral("a\uFFFDb"), 1},
+        {"a high half last",
+         QByteArray("\xff\xfe"
+                    "a\0\x00\xd8",
+                    6),
+         QStringLiteral("a\uFFFD"), 1},
+        {"two high halves before a low one", QByteArray("\xff\xfe\x00\xd8\x00\xd8\x00\xdc", 8),
+         QStringLiteral("\uFFFD\U00010000"), 1},
+        {"an odd last byte",
+         QByteArray("\xff\xfe"
+                    "a\0b",
+                    5),
+         QStringLiteral("a\uFFFD"), 1},
+        {"big-endian, a lone half and an odd byte", QByteArray("\xfe\xff\0a\xd8\x00\0b\0", 9),
+         QStringLiteral("a\uFFFDb\uFFFD"), 2},
+        {"UTF-32 beyond U+10FFFF, a surrogate and a cut unit",
+         QByteArray("\xff\xfe\0\0"
+                    "a\0\0\0"
+                    "\0\0\x11\0"
+                    "\x00\xd8\0\0"
+                    "\x00\xf6\x01\0"
+                    "b\0",
+                    22),
+         QStringLiteral("a\uFFFD\uFFFD\U0001F600\uFFFD"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putBytes(path("file.md"), c.bytes);
+        vorlLibrary::TextDecoding decoding;
+        EXPECT_EQ(vorlLibrary::readText(path("file.md"), nullptr, nullptr, &decoding), c.text);
+        EXPECT_EQ(decoding.piecesNotUnicode, c.pieces);
+    }
+}
+
+TEST_F(FileUtilities, AGlanceAtAFileTakesItsSizeAndFirstBytesOnly) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.md")).constData(), 0600), 0);
+    putBytes(path("text.md"), "# notes\n");
+    putBytes(path("utf16.md"), QByteArray("\xff\xfe"
+                                          "a\0b\0",
+                                          6));
+    putBytes(path("binary"), QByteArray("\x7f"
+                                        "ELF\x02\0\0",
+                                        7));
+    // A NUL past the bytes looked at is for the reading to find.
+    putBytes(path("late.md"), QByteArray(64 * 1024, 'a') + QByteArray(1, '\0'));
+    // Sparse: 4 GB of NUL bytes on no disk, which a read of the whole would never get through.
+    putBytes(path("disk.img"), QByteArray());
+    ASSERT_TRUE(QFile::resize(path("disk.img"), qint64(4) * 1024 * 1024 * 1024));
+    const struct {
+        const char* name;
+        bool regular;
+        qint64 size;
+        bool nulBytes;
+    } cases[] = {
+        {"text.md", true, 8, false},
+        {"utf16.md", true, 6, false},
+        {"binary", true, 7, true},
+        {"late.md", true, 64 * 1024 + 1, false},
+        {"disk.img", true, qint64(4) * 1024 * 1024 * 1024, true},
+        {"pipe.md", false, -1, false},
+        {"absent.md", false, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vorlLibrary::FileGlance glance = vorlLibrary::glanceAt(path(QString::fromLatin1(c.name)));
+        EXPECT_EQ(glance.regular, c.regular);
+        EXPECT_EQ(glance.size, c.size);
+        EXPECT_EQ(glance.nulBytes, c.nulBytes);
+    }
+    EXPECT_FALSE(vorlLibrary::glanceAt(temp.path()).regular);
+}
+
 TEST_F(FileUtilities, ReadTextOfWhatIsNoReadableFileIsEmptyAndSaysSo) {
     bool ok = true;
     EXPECT_TRUE(vorlLibrary::readText(path("absent.md"), nullptr, &ok).isEmpty());

@@ -5,6 +5,14 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kEngineXmlMime = QStringLiteral("application/x-quorvel-ftcx");
@@ -353,6 +361,39 @@ TEST_F(ClipboardTest, AFileTheControlCannotInsertGoesToTheOwner) {
     EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Drop")});
     control->editUndoAction();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("<>")});
+}
+
+TEST_F(ClipboardTest, ADroppedPipeIsNeverOpenedAndGoesToTheOwner) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.txt"));
+    const QByteArray native = QFile::encodeName(pipe);
+    ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+    // Another program writes into the pipe whenever it is opened for reading: a drop that opened it would
+    // read its text (and, without that program, wait for good).
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) {
+            const int fd = ::open(native.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            [[maybe_unused]] const ssize_t written = ::write(fd, "piped", 5);
+            ::close(fd);
+            // The reader gets to the end of the text before the pipe is opened for writing again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    load(QStringLiteral("<>"));
+    dropAt(*filesData({pipe}), 0, 1);
+    // The writer's last wait ends.
+    stop = true;
+    const int reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
+
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("<>")});
+    ASSERT_EQ(events.droppedFiles.size(), 1u);
+    EXPECT_EQ(events.droppedFiles[0].first, pipe);
 }
 
 TEST_F(ClipboardTest, AReadOnlyControlOrAnOwnerThatTakesTheDropInsertsNothing) {

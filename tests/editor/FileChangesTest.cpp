@@ -4,9 +4,11 @@
 
 #include "WindowTestSupport.h"
 
+#include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -91,6 +93,18 @@ TEST_F(FileChanges, WhatOpeningChangesIsToldOnceAndTheWindowCountsAsChanged) {
          "\xef\xbb\xbf"
          "c\xc3\xa9\r\nx",
          writtenOtherwise},
+        // A lone half of a surrogate pair and a last byte short of a unit: each is a replacement character,
+        // as the editor shows it and a save writes it.
+        {"damaged UTF-16",
+         QByteArray("\xff\xfe"
+                    "a\0\x00\xd8"
+                    "b\0c",
+                    9),
+         QStringLiteral("a\uFFFDb\uFFFD"),
+         QStringLiteral("2 pieces are not UTF-16 text; they were read as replacement characters (\uFFFD)."),
+         "\xef\xbb\xbf"
+         "a\xef\xbf\xbd"
+         "b\xef\xbf\xbd"},
         {"lines that end in more than one way", "one\r\ntwo\nthree\r\n", QStringLiteral("one\ntwo\nthree\n"),
          QStringLiteral(
              "saving ends the one line that ends otherwise as most of them end (Windows style, CR LF)."),
@@ -152,6 +166,65 @@ TEST_F(FileChanges, AFileWithNulBytesOpensOnlyWhenTheAuthorSaysSo) {
     EXPECT_EQ(window->documentText(), QStringLiteral("\u007f"
                                                      "ELF text"));
     EXPECT_EQ(bytesOf(path), binary);
+}
+
+TEST_F(FileChanges, ALargeFileOrOneThatLooksLikeNoTextIsAskedAboutBeforeItIsRead) {
+    // Sparse files: their size costs no disk. A text head of 64 KB has no NUL in the bytes looked at.
+    const auto sparse = [&](const QString& name, const QByteArray& head, qint64 size) {
+        const QString path = makeDocument(name, head);
+        EXPECT_TRUE(QFile::resize(path, size));
+        return path;
+    };
+    const QByteArray textHead = QByteArray("# notes\n").repeated(8 * 1024);
+    const QString large =
+        QLocale::system().formattedDataSize(OpeningNotes::largeFile, 1, QLocale::DataSizeTraditionalFormat);
+    const struct {
+        const char* name;
+        QString path;
+        QString message;
+        QString explanation; // a piece of it
+    } cases[] = {
+        {"a large text", sparse(QStringLiteral("large.md"), textHead, OpeningNotes::largeFile),
+         QStringLiteral("\"large.md\" is %1. Open it anyway?").arg(large),
+         QStringLiteral("takes several times its size in memory")},
+        {"a large file of NUL bytes",
+         sparse(QStringLiteral("disk.img"), QByteArray(), OpeningNotes::largeFile),
+         QStringLiteral("\"disk.img\" does not look like a text file. Open it anyway?"),
+         QStringLiteral("It is %1.").arg(large)},
+        {"NUL bytes first, past a cheap read",
+         sparse(QStringLiteral("core"),
+                QByteArray("\x7f"
+                           "ELF\x02",
+                           5),
+                OpeningNotes::cheapFile + 1),
+         QStringLiteral("\"core\" does not look like a text file. Open it anyway?"),
+         QStringLiteral("Its first bytes hold null characters (NUL)")},
+    };
+    const qsizetype windows = app->documentWindows().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answering.shown.clear();
+        answering.answers = {1};
+        EXPECT_EQ(app->OpenDocument(c.path), nullptr);
+        ASSERT_EQ(answering.shown.size(), 1);
+        EXPECT_EQ(answering.shown.first().message, c.message);
+        EXPECT_TRUE(answering.shown.first().explanation.contains(c.explanation))
+            << answering.shown.first().explanation.toStdString();
+        EXPECT_EQ(answering.shown.first().buttons,
+                  (QStringList{QStringLiteral("Open"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(answering.shown.first().cancelButton, 1);
+        EXPECT_EQ(app->documentWindows().size(), windows);
+    }
+
+    // Agreed to, a file that looks like no text is read and opens without a second question.
+    answering.shown.clear();
+    answering.answers = {0};
+    docWindow* window = app->OpenDocument(cases[2].path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(window->documentText(), QStringLiteral("\u007f"
+                                                     "ELF"));
+    EXPECT_TRUE(window->contentsChanged());
 }
 
 TEST_F(FileChanges, ASaveOverAnotherProgramsChangeAsksFirst) {
