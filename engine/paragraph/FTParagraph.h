@@ -97,6 +97,14 @@ public:
     // at the end of the paragraph that the change left as they were; the lines that hold only
     // those are taken over, moved, when the new lines meet one of them.
     void makeDirtyFrom(int offset, int unchangedAtEnd = 0);
+    // Composition again without a change of content (another width, scale, resolution, margin or
+    // view): the items forget their measurements and every line is broken again, but the text and the
+    // length are the content's and stay cached.
+    void makeDirtyForLayout();
+    // The items were just built anew from `text` and read exactly as it does (another styling of the
+    // same characters): the paragraph keeps `text` as its cached text rather than joining its items
+    // again at the next reading.
+    void keepRestyledText(const QString& text);
     bool isDirty() const { return dirty; }
     int getId() const { return id; }
     // A paragraph in a document's list stands at its index there; the list keeps that index right
@@ -473,6 +481,9 @@ private:
     void populateTabs(int startItem, int startOffset, int lastTab);
     // Empties the cached texts.
     void forgetText();
+    // The items forget their measurements, and the wrap width goes.
+    void forgetMeasures();
+    void markDirty(int offset, int unchangedAtEnd, bool contentChanged);
 
     friend struct FTParagraphListTraits;
     // Every paragraph of a document has these: the wide members come first and the narrow ones
