@@ -357,8 +357,8 @@ int FTParagraph::getLength() const {
     int sum = 0;
     for (const auto& item : items)
         sum += item->getLength();
-    if (sum >= 0 && sum < kUnknownLength)
-        length = static_cast<std::uint16_t>(sum);
+    if (sum >= 0)
+        length = sum;
     return sum;
 }
 

@@ -171,8 +171,10 @@ public:
     // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
     // ascending, apart) replaced by `inserted` (no tab, paragraph end or other control character), each
     // run's text rebuilt once. Only where every stretch lies inside one style run with a character of
-    // the run on each side: then the paragraph comes out as deleting each stretch and inserting the
-    // text in its place would leave it, and the answer is true. Otherwise nothing changes.
+    // the run after it, and a character of the run before it or nothing but a tab or the paragraph's start
+    // in front of it; a run that is no link may also end with the stretch. There insertion at the place
+    // of the stretch takes the stretch's run, so the paragraph comes out as deleting each stretch and
+    // inserting the text in its place would leave it, and the answer is true. Otherwise nothing changes.
     bool replaceInsideRuns(const std::vector<int>& starts, int removed, const QString& inserted);
     // Cuts the paragraph before the character at position; returns the items of the new paragraph.
     ItemList getLeftOvers(int position);
@@ -544,10 +546,10 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
-    // The sum of the items' lengths while it is known and below kUnknownLength; a longer paragraph
-    // adds its items up at each reading.
-    static constexpr std::uint16_t kUnknownLength = UINT16_MAX;
-    mutable std::uint16_t length = kUnknownLength;
+    // The sum of the items' lengths while it is known, of a paragraph of any length: one that is not
+    // added up again at each reading keeps an edit of a long paragraph proportional to the change.
+    static constexpr int kUnknownLength = -1;
+    mutable int length = kUnknownLength;
     // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
     // index last set.
     int placeOrIndex = -1;
