@@ -127,7 +127,8 @@ TEST_F(SearchTest, ReplaceAllLeavesUndoAndTextChangedToItsCaller) {
     EXPECT_EQ(texts(), QStringList{QStringLiteral("1 two 1")});
     EXPECT_FALSE(undo().isUndoable());
     EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
-    EXPECT_GE(owner.count(QStringLiteral("SelectionChanged")), 2);
+    // The caret passes every replacement: the owner hears of one move, to the last.
+    EXPECT_EQ(owner.count(QStringLiteral("InsertionPointChanged")), 1);
     EXPECT_FALSE(doc().isSelected());
     EXPECT_EQ(doc().getInsertionOffset(), at(0, 7));
 
@@ -271,8 +272,9 @@ TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGiv
             for (qsizetype p = before.indexOf(u"ab"); p >= 0; p = before.indexOf(u"ab", p + 2))
                 starts.push_back(static_cast<int>(p));
             EXPECT_EQ(paragraph.replaceInsideRuns(starts, 2, QStringLiteral("XY")), onePass[i]) << i;
-            if (!onePass[i])
+            if (!onePass[i]) {
                 EXPECT_EQ(paragraph.getText(true), before) << i;
+            }
         }
     }
     const std::pair<const char*, const char*> cases[] = {{"ab", "XY"}, {"AB", "longer"}, {"ab", ""}};

@@ -276,12 +276,13 @@ TEST_F(MarkdownColoringTest, ANewWidthKeepsTheColoursButNotThoseOfAnEditMadeMean
 TEST_F(MarkdownColoringTest, ColouringAndLayingOutAgainKeepTheCachedText) {
     editor.document->setText(QStringLiteral("Some *word here* end\r# Title `x`\rplain"));
     const int count = editor.document->getParagraphCount();
-    std::vector<const QChar*> read;
+    // Held here, the texts read keep their characters: a text joined anew cannot take their place.
+    std::vector<QString> read;
     for (int i = 0; i < count; ++i)
-        read.push_back(editor.document->getParagraph(i)->textView(false).constData());
+        read.push_back(editor.document->getParagraph(i)->textView(false));
     const auto unchanged = [&](const char* what) {
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(editor.document->getParagraph(i)->textView(false).constData(), read[size_t(i)])
+            EXPECT_EQ(editor.document->getParagraph(i)->textView(false).constData(), read[size_t(i)].constData())
                 << what << ", paragraph " << i;
     };
     editor.control.update(true, true);
