@@ -110,7 +110,8 @@ public:
     // Takes out of the recent files those that exist but are no regular file.
     void dropUnopenableRecentFiles();
     void setDefaultPreferences();
-    void initSpelling();
+    // Sets the speller up; `inBackground` reads its lists on another thread (see AppServices).
+    void initSpelling(bool inBackground = false);
     // The support folder "Vezuvi Folder", made when missing; empty when it cannot be had (a symbolic link
     // there is never followed), with the reason in `*failureReason`.
     QString getSupportFolder(QString* failureReason = nullptr);

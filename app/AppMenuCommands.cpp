@@ -62,6 +62,13 @@ AppServices AppServices::platformDefaults() {
         if (const auto failure = spellingModule::takeLoadFailureMessage())
             showMessage(*failure);
     };
+    services.startSpellingSystem = [](const QString& mainList, const QString& phoneticList,
+                                      const QString& userDictionary) {
+        spellingModule::dictionaries().startSpellingSystem(mainList, phoneticList, userDictionary, [] {
+            if (const auto failure = spellingModule::takeLoadFailureMessage())
+                showMessage(*failure);
+        });
+    };
     services.spellingInitialized = [] { return spellingModule::initialized(); };
     return services;
 }
@@ -282,7 +289,7 @@ QString App::getSupportFolder(QString* failureReason) {
     return folder;
 }
 
-void App::initSpelling() {
+void App::initSpelling(bool inBackground) {
     const QString resources = SpecialFolders::resources();
     const QString support = getSupportFolder();
     if (resources.isEmpty() || support.isEmpty()) {
@@ -294,8 +301,10 @@ void App::initSpelling() {
         }
         return;
     }
-    if (services.initSpellingSystem)
-        services.initSpellingSystem(QDir(resources).filePath(QStringLiteral("EnglishUS.txt")),
-                                    QDir(resources).filePath(QStringLiteral("EnglishUSdx.txt")),
-                                    QDir(support).filePath(QStringLiteral("userdictionary.txt")));
+    const auto& load = inBackground && services.startSpellingSystem ? services.startSpellingSystem
+                                                                    : services.initSpellingSystem;
+    if (load)
+        load(QDir(resources).filePath(QStringLiteral("EnglishUS.txt")),
+             QDir(resources).filePath(QStringLiteral("EnglishUSdx.txt")),
+             QDir(support).filePath(QStringLiteral("userdictionary.txt")));
 }

@@ -22,6 +22,10 @@ struct AppServices {
     // Loads the main and phonetic word lists and the user dictionary and marks the speller initialised.
     std::function<void(const QString& mainList, const QString& phoneticList, const QString& userDictionary)>
         initSpellingSystem;
+    // The same with the lists read on another thread: returns at once, and the speller is initialised
+    // when a later question takes them. Without it, initSpellingSystem is called.
+    std::function<void(const QString& mainList, const QString& phoneticList, const QString& userDictionary)>
+        startSpellingSystem;
     // Whether the speller has been initialised.
     std::function<bool()> spellingInitialized;
 

@@ -1,7 +1,9 @@
 // The window's thread during a backup of articles of about 1 MB and 14 MB: what the timer's tick costs the
 // window when the text has changed since the last copy and when it has not. The copy itself is written on
 // another thread; between iterations the benchmark waits for it, untimed, so that every tick finds no copy
-// in flight and does its whole share. Beside it, two references on the same text:
+// in flight and does its whole share. The ticks that follow a recomposition are timed too: the window's
+// first copy of a text just opened (before and after its background composition) and a tick after a resize
+// broke every line again. Beside them, two references on the same text:
 // - the copy as the window wrote it before, wholly on its own thread (the text read out, encoded and written
 //   into a private file);
 // - the cheapest way a Qt author takes the text of a QPlainTextEdit on the window's thread (toPlainText()),
@@ -48,6 +50,12 @@ docWindow* windowOf(int megabytes) {
     return window;
 }
 
+// Runs the event loop until the window has composed every paragraph.
+void finishComposing(docWindow* window) {
+    while (window->ftcArea->getDoc()->hasPendingParagraphs())
+        QCoreApplication::processEvents();
+}
+
 // One character typed at the caret, as the editor reports it to the window.
 void typeOne(docWindow* window) {
     window->ftcArea->getDoc()->insertString(QStringLiteral("x"), nullptr);
@@ -74,6 +82,59 @@ void BM_Backup_Window(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetLabel(changed ? "changed text" : "unchanged text");
+}
+
+// The first copy of a window just opened, shown and painted; arg 1: 0 while the background composition
+// still waits, 1 once it has composed every paragraph.
+void BM_Backup_FirstCopy(benchmark::State& state) {
+    const int megabytes = static_cast<int>(state.range(0));
+    const bool composed = state.range(1) != 0;
+    static std::map<int, QString> files;
+    QString& path = files[megabytes];
+    if (path.isEmpty())
+        path = session().writeArticle(megabytes * kParagraphsPerMegabyte);
+    for (auto _ : state) {
+        state.PauseTiming();
+        docWindow* window = session().app->OpenDocument(path);
+        window->show();
+        window->repaint();
+        if (composed)
+            finishComposing(window);
+        typeOne(window);
+        state.ResumeTiming();
+        window->saveBackup();
+        state.PauseTiming();
+        window->waitForBackup();
+        windowbench::closeWindow(window);
+        state.ResumeTiming();
+    }
+    state.SetLabel(composed ? "composed" : "composing");
+}
+
+// A tick after a resize of a shown window broke every line again and the composition has finished.
+void BM_Backup_AfterResize(benchmark::State& state) {
+    const int megabytes = static_cast<int>(state.range(0));
+    docWindow* window = session().app->OpenDocument(session().writeArticle(megabytes * kParagraphsPerMegabyte));
+    window->show();
+    window->repaint();
+    finishComposing(window);
+    typeOne(window);
+    window->saveBackup();
+    window->waitForBackup();
+    int widen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->resize(window->width() + ((++widen % 2) != 0 ? 40 : -40), window->height());
+        window->repaint();
+        finishComposing(window);
+        typeOne(window);
+        state.ResumeTiming();
+        window->saveBackup();
+        state.PauseTiming();
+        window->waitForBackup();
+        state.ResumeTiming();
+    }
+    windowbench::closeWindow(window);
 }
 
 // What each tick cost the window before the copy moved to another thread.
@@ -113,6 +174,14 @@ BENCHMARK(BM_Backup_Window)
     ->Args({14, 1})
     ->Args({14, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup_FirstCopy)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({14, 0})
+    ->Args({14, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backup_AfterResize)->Arg(1)->Arg(14)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backup_WholeOnWindowThread)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backup_PeerTakesText)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
 

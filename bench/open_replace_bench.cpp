@@ -4,8 +4,12 @@
 //   counting and the first paint; beside a QPlainTextEdit with a QSyntaxHighlighter reading the same file,
 //   laying out every block in the same font at the same line width and painting;
 // - Replace All through the find window (its undo record of one step, the count, the redraw) beside
-//   QPlainTextEdit's QTextDocument::find and QTextCursor::insertText loop in one edit block: 10,000
-//   occurrences among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB;
+//   QPlainTextEdit replacing in one edit block the occurrences it found in one pass over its text (a loop
+//   of QTextDocument::find would copy a long paragraph's text at every occurrence): 10,000 occurrences
+//   among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB, with the word after
+//   each stretch of prose or before it (the paragraph then begins with the word); and how the time grows
+//   with a paragraph of 256 KB, 512 KB and 1 MB holding the word every 100 characters or so, which must be
+//   in proportion (the complexity the report fits, with its error);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The Markdown is generated from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -40,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QStringMatcher>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -47,6 +52,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,16 +80,21 @@ QString shortParagraphs(int paragraphs, int every) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString oneLongParagraph(int hits) {
+// One paragraph of about `bytes` of prose holding the word `hits` times; `first`: the word goes in front
+// of each stretch of prose, so that the paragraph begins with it, else after it.
+QString oneLongParagraph(qsizetype bytes, int hits, bool first) {
     MarkdownWriter writer(kSeed);
-    QString text = QString::fromUtf8(writer.article(kMegabyte)).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // The writer's words never hold the searched one; it goes in at even steps, after a blank.
+    QString text = QString::fromUtf8(writer.article(bytes)).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // The writer's words never hold the searched one; it goes in at even steps, beside a blank.
     const qsizetype step = text.size() / hits;
     QString out;
     out.reserve(text.size() + hits * 8);
     for (int i = 0; i < hits; ++i) {
+        if (first)
+            out += QLatin1String(kFind) + QLatin1Char(' ');
         out += QStringView(text).mid(i * step, step);
-        out += QLatin1String(kFind) + QLatin1Char(' ');
+        if (!first)
+            out += QLatin1String(kFind) + QLatin1Char(' ');
     }
     return out;
 }
@@ -204,15 +215,27 @@ void BM_Open_Peer(benchmark::State& state) {
 
 // ---- Replace All ----
 
-// The documents: 0 is 100,000 short paragraphs with the word in every tenth; 1,000 and 10,000 are one
-// paragraph of a megabyte holding the word that many times.
-QString replaceDocument(int which) {
-    return which == 0 ? shortParagraphs(100000, 10) : oneLongParagraph(which);
+// The documents, by the benchmark's arguments (kilobytes, hits, word first): 0 kilobytes is 100,000 short
+// paragraphs with the word in every tenth; otherwise one paragraph of that size holding the word that
+// many times.
+QString replaceDocument(const benchmark::State& state) {
+    const qsizetype kilobytes = state.range(0);
+    return kilobytes == 0
+               ? shortParagraphs(100000, 10)
+               : oneLongParagraph(kilobytes * 1024, static_cast<int>(state.range(1)), state.range(2) != 0);
+}
+
+QString replaceLabel(const benchmark::State& state) {
+    if (state.range(0) == 0)
+        return QStringLiteral("short paragraphs");
+    return state.range(2) != 0 ? QStringLiteral("one paragraph, word first")
+                               : QStringLiteral("one paragraph, word last");
 }
 
 void BM_ReplaceAll_Window(benchmark::State& state) {
-    const int which = static_cast<int>(state.range(0));
-    const QString path = session().write(QStringLiteral("replace%1.md").arg(which), replaceDocument(which).toUtf8());
+    const QString path = session().write(
+        QStringLiteral("replace%1-%2-%3.md").arg(state.range(0)).arg(state.range(1)).arg(state.range(2)),
+        replaceDocument(state).toUtf8());
     FindWindow* find = FindWindow::instance();
     find->tfFind->setText(QLatin1String(kFind));
     find->tfReplace->setText(QLatin1String(kReplacement));
@@ -237,11 +260,12 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["replacements"] = replaced;
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(replaceLabel(state).toStdString());
 }
 
 void BM_ReplaceAll_Peer(benchmark::State& state) {
-    const int which = static_cast<int>(state.range(0));
-    const QString text = replaceDocument(which);
+    const QString text = replaceDocument(state);
     int replaced = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -250,16 +274,24 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         settle();
         state.ResumeTiming();
 
+        // The occurrences found in one pass over the text, ignoring case as the find window does, then
+        // replaced from the last one back, so that each one's place still holds.
         QTextDocument& document = *peer->edit->document();
+        const QString plain = document.toPlainText();
+        const QStringMatcher finder(QLatin1String(kFind), Qt::CaseInsensitive);
+        const qsizetype length = qstrlen(kFind);
+        std::vector<qsizetype> found;
+        for (qsizetype at = finder.indexIn(plain); at >= 0; at = finder.indexIn(plain, at + length))
+            found.push_back(at);
         QTextCursor edit(&document);
         edit.beginEditBlock();
-        replaced = 0;
-        for (QTextCursor found = document.find(QLatin1String(kFind)); !found.isNull();
-             found = document.find(QLatin1String(kFind), found)) {
-            found.insertText(QLatin1String(kReplacement));
-            ++replaced;
+        for (auto at = found.rbegin(); at != found.rend(); ++at) {
+            edit.setPosition(static_cast<int>(*at));
+            edit.setPosition(static_cast<int>(*at + length), QTextCursor::KeepAnchor);
+            edit.insertText(QLatin1String(kReplacement));
         }
         edit.endEditBlock();
+        replaced = static_cast<int>(found.size());
         peer->status->setText(peer->count->status());
         peer->window.repaint();
         settle();
@@ -269,14 +301,43 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["replacements"] = replaced;
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(replaceLabel(state).toStdString());
+}
+
+void replaceCases(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0, 0});
+    for (const int first : {0, 1}) {
+        b->Args({1024, 1000, first});
+        b->Args({1024, 10000, first});
+    }
+}
+
+// The paragraph beginning with the word, at three sizes with the word as often in each.
+void growthCases(benchmark::internal::Benchmark* b) {
+    for (const int kilobytes : {256, 512, 1024})
+        b->Args({kilobytes, kilobytes * 10, 1});
 }
 
 } // namespace
 
 BENCHMARK(BM_Open_Window)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Open_Peer)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_ReplaceAll_Window)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_ReplaceAll_Peer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReplaceAll_Window)->Apply(replaceCases)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReplaceAll_Peer)->Apply(replaceCases)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// Growth: the fitted complexity and its error say whether the time keeps in proportion to the paragraph.
+BENCHMARK(BM_ReplaceAll_Window)
+    ->Name("BM_ReplaceAllGrowth_Window")
+    ->Apply(growthCases)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ReplaceAll_Peer)
+    ->Name("BM_ReplaceAllGrowth_Peer")
+    ->Apply(growthCases)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
     // The windows go while the application still runs.

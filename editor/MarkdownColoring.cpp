@@ -364,6 +364,8 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
     }
     out.finish();
     paragraph.reset();
+    // The runs hold the characters they were cut from, in order: the paragraph reads as before.
+    paragraph.keepRestyledText(text);
 }
 
 void MarkdownColoring::addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const {

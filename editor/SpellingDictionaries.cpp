@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -93,12 +95,54 @@ bool isCapitalized(QStringView word) {
 
 bool SpellingDictionaries::initSpellingSystem(const QString& mainFile, const QString& phoneticFile,
                                               const QString& userFilePath) {
+    if (takeReadLists(true))
+        return loaded;
     userFile = userFilePath;
     const bool ok = loadDictionaries(mainFile, phoneticFile, userFilePath);
     initializedFlag = true;
     if (!ok)
         failurePending = true;
     return ok;
+}
+
+void SpellingDictionaries::startSpellingSystem(const QString& mainFile, const QString& phoneticFile,
+                                               const QString& userFilePath, std::function<void()> ready) {
+    if (initializedFlag || reading.valid())
+        return;
+    // The reading works on a checker of its own: nothing of this one is touched until the lists are taken.
+    reading = std::async(std::launch::async, [mainFile, phoneticFile, userFilePath] {
+        auto read = std::make_unique<SpellingDictionaries>();
+        read->initSpellingSystem(mainFile, phoneticFile, userFilePath);
+        return read;
+    });
+    whenRead = std::move(ready);
+}
+
+bool SpellingDictionaries::takeReadLists(bool wait) {
+    if (!reading.valid())
+        return false;
+    if (!wait && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    const std::unique_ptr<SpellingDictionaries> read = reading.get();
+    if (mainDict.isEmpty() && soundxDict.isEmpty()) {
+        mainDict = std::move(read->mainDict);
+        soundxDict = std::move(read->soundxDict);
+    } else {
+        // Words learnt meanwhile stay; the lists read come on top of them, as a load would add them.
+        for (Entry& entry : mainDict)
+            entry.listed.clear();
+        for (auto it = read->mainDict.cbegin(); it != read->mainDict.cend(); ++it)
+            mainDict.insert(it.key(), it.value());
+        for (auto it = read->soundxDict.cbegin(); it != read->soundxDict.cend(); ++it)
+            soundxDict.insert(it.key(), it.value());
+    }
+    userFile = read->userFile;
+    loaded = read->loaded;
+    initializedFlag = true;
+    failurePending = read->failurePending;
+    if (const std::function<void()> ready = std::exchange(whenRead, {}))
+        ready();
+    return true;
 }
 
 bool SpellingDictionaries::loadDictionaries(const QString& mainFile, const QString& phoneticFile,

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 // The spelling checker's word lists and the operations on them: whether a word is spelled correctly, and the
@@ -28,6 +31,21 @@ public:
 
     // Whether initSpellingSystem has run, successfully or not.
     bool initialized() const { return initializedFlag; }
+
+    // initSpellingSystem with the reading done on a thread of its own: returns at once, and until the lists
+    // are taken (takeReadLists) the checker is not initialised and every word counts as correct. `ready`
+    // is called once the lists are taken, on the thread that takes them. Does nothing while a reading is
+    // under way or once the checker is initialised. A later initSpellingSystem waits for the reading
+    // rather than reading the files again.
+    void startSpellingSystem(const QString& mainFile, const QString& phoneticFile, const QString& userFile,
+                             std::function<void()> ready = {});
+
+    // Whether lists read by startSpellingSystem wait to be taken.
+    bool loading() const { return reading.valid(); }
+
+    // Takes the lists that startSpellingSystem read, as initSpellingSystem would have loaded them, when the
+    // reading has finished or, with `wait`, once it has. Returns whether it took them.
+    bool takeReadLists(bool wait);
 
     // Whether a load has given the checker its lists.
     bool listsLoaded() const { return loaded; }
@@ -86,6 +104,10 @@ private:
     };
 
     QString listedForm(QStringView word) const;
+
+    // A reading started by startSpellingSystem, and what to call once its lists are taken.
+    std::future<std::unique_ptr<SpellingDictionaries>> reading;
+    std::function<void()> whenRead;
 
     QHash<QString, Entry> mainDict;     // case-folded word -> listed form and phonetic code
     QHash<QString, QString> soundxDict; // case-folded phonetic code -> its words joined by "|"

@@ -68,8 +68,10 @@ std::optional<Target> selectedWordAt(const FTDocument& doc, const FTInsertionOff
 
 } // namespace
 
-SpellingMenu::SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp, DictionaryLookup dictionary)
-    : checker(checker), setUp(std::move(setUp)), dictionary(std::move(dictionary)) {}
+SpellingMenu::SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp,
+                           DictionaryLookup dictionary, std::function<void()> startSetUp)
+    : checker(checker), setUp(std::move(setUp)), dictionary(std::move(dictionary)),
+      startSetUp(std::move(startSetUp)) {}
 
 SpellingMenu SpellingMenu::program() {
     return SpellingMenu(
@@ -78,17 +80,25 @@ SpellingMenu SpellingMenu::program() {
             if (App* app = App::instance())
                 app->initSpelling();
         },
-        DictionaryLookup::desktop());
+        DictionaryLookup::desktop(),
+        [] {
+            if (App* app = App::instance())
+                app->initSpelling(true);
+        });
 }
 
 bool SpellingMenu::setUpIfNeeded() {
+    checker.takeReadLists(true);
     if (!checker.initialized() && setUp)
         setUp();
     return checker.initialized();
 }
 
 bool SpellingMenu::spellCheckWord() {
-    setUpIfNeeded();
+    if (checker.loading())
+        checker.takeReadLists(false);
+    else if (!checker.initialized() && (startSetUp || setUp))
+        (startSetUp ? startSetUp : setUp)();
     return false;
 }
 

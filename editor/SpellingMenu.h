@@ -17,7 +17,9 @@ class SpellingDictionaries;
 // one a correct word offers nothing) or the words that sound like it, then a separator (a misspelled
 // one); choosing the lookup opens the dictionary program on the word, choosing a suggestion replaces that
 // word, and only that word, as one undo step "Spelling". The editor marks no word while the author types:
-// the live question only sets the word lists up on first use.
+// the live question only starts reading the word lists on first use, on a thread of their own, so that
+// the key or move that asks never waits for them; a later question takes them once they are read, and the
+// menu waits for them when it needs them first.
 //
 // The window's handlers of its editor's events each call one operation:
 //     ConstructContextualMenu: return SpellingMenu::program().construct(editor, base, x, y,
@@ -27,8 +29,10 @@ class SpellingDictionaries;
 class SpellingMenu {
 public:
     // checker: the word lists asked; setUp: loads them while the checker is not set up; dictionary: where a
-    // correct word is looked up.
-    SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp, DictionaryLookup dictionary);
+    // correct word is looked up; startSetUp: starts reading them in the background (the live question
+    // calls setUp instead when there is none).
+    SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp, DictionaryLookup dictionary,
+                 std::function<void()> startSetUp = {});
 
     // The program's word lists, set up by the application, and the desktop's dictionary program.
     static SpellingMenu program();
@@ -45,7 +49,8 @@ public:
     // dictionary would not start) and changes nothing. False for any other item.
     bool action(FormattedText& editor, QAction* item);
 
-    // The editor's live spelling question: sets the lists up when they are not; no word is misspelled.
+    // The editor's live spelling question: starts setting the lists up when they are not, takes them once
+    // they are read; no word is misspelled.
     bool spellCheckWord();
 
     static inline const QString undoName = QStringLiteral("Spelling");
@@ -57,4 +62,5 @@ private:
     SpellingDictionaries& checker;
     std::function<void()> setUp;
     DictionaryLookup dictionary;
+    std::function<void()> startSetUp;
 };

@@ -542,8 +542,9 @@ void FTDocument::markAllParagraphsDirty() {
     markingEveryParagraph([this] {
         dirtyIndexes.clear();
         unflaggedForSpelling.clear();
+        // Every caller changes how the text is laid out, never the text itself.
         for (const auto& paragraph : paragraphs)
-            paragraph->makeDirty();
+            paragraph->makeDirtyForLayout();
     });
 }
 
@@ -552,7 +553,7 @@ void FTDocument::markAllParagraphsDirtyForLayout() {
     // The dirty set is kept: a paragraph whose content changed since it was composed stays marked so.
     const QScopedValueRollback<bool> layout(markingForLayout, true);
     for (const auto& paragraph : paragraphs)
-        paragraph->makeDirty();
+        paragraph->makeDirtyForLayout();
 }
 
 void FTDocument::reportEveryParagraphChanged() {

@@ -408,7 +408,7 @@ void FTPage::markAllParagraphsDirty() {
     for (int i = 0; i < getParagraphCount(); ++i) {
         const ProxyPtr slice = sliceAt(i);
         if (slice && slice->getParent())
-            slice->getParent()->makeDirty();
+            slice->getParent()->makeDirtyForLayout();
     }
 }
 
@@ -417,7 +417,7 @@ void FTPage::markVisibleNormalModeParagraphsDirty() {
     for (int i = std::max(getStartParagraphNormalMode(), 0); i <= last; ++i) {
         const ProxyPtr slice = sliceAt(i);
         if (slice && slice->getParent())
-            slice->getParent()->makeDirty();
+            slice->getParent()->makeDirtyForLayout();
     }
 }
 

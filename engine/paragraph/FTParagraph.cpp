@@ -99,11 +99,15 @@ void FTParagraph::clear() {
 }
 
 void FTParagraph::reset() {
+    forgetMeasures();
+    length = kUnknownLength;
+    forgetText();
+}
+
+void FTParagraph::forgetMeasures() {
     for (const auto& item : items)
         item->reset();
     wrapWidthCache = -1.0;
-    length = kUnknownLength;
-    forgetText();
 }
 
 void FTParagraph::forgetText() {
@@ -126,9 +130,29 @@ void FTParagraph::makeDirty() {
 }
 
 void FTParagraph::makeDirtyFrom(int offset, int unchangedAtEnd) {
+    markDirty(offset, unchangedAtEnd, true);
+}
+
+void FTParagraph::makeDirtyForLayout() {
+    markDirty(-1, 0, false);
+}
+
+void FTParagraph::keepRestyledText(const QString& text) {
+    forgetText();
+    Q_ASSERT(textView(false) == text);
+    currentText = text;
+    // An empty text is cached as empty, not null: null means not known.
+    if (currentText.isNull())
+        currentText = QString::fromLatin1("");
+}
+
+void FTParagraph::markDirty(int offset, int unchangedAtEnd, bool contentChanged) {
     if (FTParagraphDocumentServices* document = paragraphDocument())
         document->setDirtyParagraph(getAbsoluteIndex());
-    reset();
+    if (contentChanged)
+        reset();
+    else
+        forgetMeasures();
     dirty = true;
     positionsChanged = true;
     setComposeLinesHint(offset);
@@ -333,8 +357,8 @@ int FTParagraph::getLength() const {
     int sum = 0;
     for (const auto& item : items)
         sum += item->getLength();
-    if (sum >= 0 && sum < kUnknownLength)
-        length = static_cast<std::uint16_t>(sum);
+    if (sum >= 0)
+        length = sum;
     return sum;
 }
 

@@ -97,6 +97,14 @@ public:
     // at the end of the paragraph that the change left as they were; the lines that hold only
     // those are taken over, moved, when the new lines meet one of them.
     void makeDirtyFrom(int offset, int unchangedAtEnd = 0);
+    // Composition again without a change of content (another width, scale, resolution, margin or
+    // view): the items forget their measurements and every line is broken again, but the text and the
+    // length are the content's and stay cached.
+    void makeDirtyForLayout();
+    // The items were just built anew from `text` and read exactly as it does (another styling of the
+    // same characters): the paragraph keeps `text` as its cached text rather than joining its items
+    // again at the next reading.
+    void keepRestyledText(const QString& text);
     bool isDirty() const { return dirty; }
     int getId() const { return id; }
     // A paragraph in a document's list stands at its index there; the list keeps that index right
@@ -163,8 +171,10 @@ public:
     // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
     // ascending, apart) replaced by `inserted` (no tab, paragraph end or other control character), each
     // run's text rebuilt once. Only where every stretch lies inside one style run with a character of
-    // the run on each side: then the paragraph comes out as deleting each stretch and inserting the
-    // text in its place would leave it, and the answer is true. Otherwise nothing changes.
+    // the run after it, and a character of the run before it or nothing but a tab or the paragraph's start
+    // in front of it; a run that is no link may also end with the stretch. There insertion at the place
+    // of the stretch takes the stretch's run, so the paragraph comes out as deleting each stretch and
+    // inserting the text in its place would leave it, and the answer is true. Otherwise nothing changes.
     bool replaceInsideRuns(const std::vector<int>& starts, int removed, const QString& inserted);
     // Cuts the paragraph before the character at position; returns the items of the new paragraph.
     ItemList getLeftOvers(int position);
@@ -473,6 +483,9 @@ private:
     void populateTabs(int startItem, int startOffset, int lastTab);
     // Empties the cached texts.
     void forgetText();
+    // The items forget their measurements, and the wrap width goes.
+    void forgetMeasures();
+    void markDirty(int offset, int unchangedAtEnd, bool contentChanged);
 
     friend struct FTParagraphListTraits;
     // Every paragraph of a document has these: the wide members come first and the narrow ones
@@ -533,10 +546,10 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
-    // The sum of the items' lengths while it is known and below kUnknownLength; a longer paragraph
-    // adds its items up at each reading.
-    static constexpr std::uint16_t kUnknownLength = UINT16_MAX;
-    mutable std::uint16_t length = kUnknownLength;
+    // The sum of the items' lengths while it is known, of a paragraph of any length: one that is not
+    // added up again at each reading keeps an edit of a long paragraph proportional to the change.
+    static constexpr int kUnknownLength = -1;
+    mutable int length = kUnknownLength;
     // In a list, the paragraph's place in its chunk, which the list keeps right; outside one, the
     // index last set.
     int placeOrIndex = -1;

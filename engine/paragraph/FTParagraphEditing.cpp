@@ -461,8 +461,16 @@ bool FTParagraph::replaceInsideRuns(const std::vector<int>& starts, int removed,
         int offset = -1;
         findRunItemFrom(first, from, item, offset);
         FTStyleRun* run = item >= 0 ? asRun(items[static_cast<size_t>(item)]) : nullptr;
-        if (!run || last > before || first <= run->getStartPosition() || last >= run->getEndPosition() ||
+        if (!run || last > before || first < run->getStartPosition() || last > run->getEndPosition() ||
             run->getLength() != static_cast<int>(run->getText(false).size()))
+            return false;
+        // With the run's first character gone, text put at the caret there joins the run only when
+        // no run stands before it (a link takes nothing in front of it); with its last gone, only when
+        // the run is no link. A run gone whole leaves the text to its neighbour.
+        const bool atStart = first == run->getStartPosition();
+        const bool atEnd = last == run->getEndPosition();
+        if ((atStart && atEnd) || ((atStart || atEnd) && run->isHyperlink()) ||
+            (atStart && item > 0 && !isTab(*items[static_cast<size_t>(item - 1)])))
             return false;
         edits.push_back({item, {first - run->getStartPosition(), removed}});
         from = item;

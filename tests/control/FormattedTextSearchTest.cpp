@@ -127,7 +127,8 @@ TEST_F(SearchTest, ReplaceAllLeavesUndoAndTextChangedToItsCaller) {
     EXPECT_EQ(texts(), QStringList{QStringLiteral("1 two 1")});
     EXPECT_FALSE(undo().isUndoable());
     EXPECT_EQ(owner.count(QStringLiteral("TextChanged")), 0);
-    EXPECT_GE(owner.count(QStringLiteral("SelectionChanged")), 2);
+    // The caret passes every replacement: the owner hears of one move, to the last.
+    EXPECT_EQ(owner.count(QStringLiteral("InsertionPointChanged")), 1);
     EXPECT_FALSE(doc().isSelected());
     EXPECT_EQ(doc().getInsertionOffset(), at(0, 7));
 
@@ -230,5 +231,66 @@ TEST_F(SearchTest, ReplaceAllGivesWhatReplacingOneOccurrenceAfterAnotherGives) {
         EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
         EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
         EXPECT_FALSE(all.getDoc()->isSelected()) << name;
+    }
+}
+
+// Occurrences at the ends of runs: the paragraph's runs are rebuilt in one pass where insertion at the
+// place of each occurrence would go into the occurrence's own run (a paragraph that begins with the word, a
+// word after a tab, a word that ends a run that is no link), and replaced one after another elsewhere (a
+// word that begins a run after another run, a link's ends, a run that is the word alone); either way the
+// paragraph comes out as replacing one occurrence after another leaves it.
+TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGives) {
+    const QString text = QStringLiteral("ab plain ab\r"
+                                        "\tab after a tab\r"
+                                        "cd ab cd ab\r"
+                                        "ab link\r"
+                                        "x ab\r"
+                                        "cd abab");
+    auto styled = [](FormattedText& c) {
+        c.selectSegment(2, 5, 2, 11);
+        c.changeBoldStyle();
+        c.selectSegment(3, 0, 3, 4);
+        c.changeHyperLink(QStringLiteral("http://example.org/"), false);
+        c.selectSegment(4, 2, 4, 4);
+        c.changeBoldStyle();
+        c.selectSegment(5, 5, 5, 7);
+        c.changeItalicStyle();
+        c.deselectAll();
+    };
+    // Whether each paragraph's runs are rebuilt in one pass.
+    const bool onePass[] = {true, true, true, false, false, false};
+    {
+        CountingControl probe;
+        openLike(probe, measurer);
+        probe.setText(text);
+        styled(probe);
+        ASSERT_EQ(probe.getDoc()->getParagraphCount(), static_cast<int>(std::size(onePass)));
+        for (int i = 0; i < probe.getDoc()->getParagraphCount(); ++i) {
+            FTParagraph& paragraph = *probe.getDoc()->getParagraph(i);
+            const QString before = paragraph.getText(true);
+            std::vector<int> starts;
+            for (qsizetype p = before.indexOf(u"ab"); p >= 0; p = before.indexOf(u"ab", p + 2))
+                starts.push_back(static_cast<int>(p));
+            EXPECT_EQ(paragraph.replaceInsideRuns(starts, 2, QStringLiteral("XY")), onePass[i]) << i;
+            if (!onePass[i]) {
+                EXPECT_EQ(paragraph.getText(true), before) << i;
+            }
+        }
+    }
+    const std::pair<const char*, const char*> cases[] = {{"ab", "XY"}, {"AB", "longer"}, {"ab", ""}};
+    for (const auto& [find, replacement] : cases) {
+        const std::string name = std::string(find) + " by " + replacement;
+        CountingControl all;
+        CountingControl each;
+        for (FormattedText* one : {static_cast<FormattedText*>(&all), static_cast<FormattedText*>(&each)}) {
+            openLike(*one, measurer);
+            one->setText(text);
+            styled(*one);
+        }
+        all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+        replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+        EXPECT_EQ(all.replaced, 10) << name;
+        EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
+        EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
     }
 }

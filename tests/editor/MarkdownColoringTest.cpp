@@ -270,6 +270,38 @@ TEST_F(MarkdownColoringTest, ANewWidthKeepsTheColoursButNotThoseOfAnEditMadeMean
     editor.coloring->setPreferences(nullptr);
 }
 
+// A paragraph's cached text is its content's: colouring rebuilds the runs from the text it read and keeps
+// that very text, and laying the text out again (a new width, new margins) keeps it too, so that reading
+// every paragraph's text after a recomposition (a backup does) rebuilds none. An edit gives a new text.
+TEST_F(MarkdownColoringTest, ColouringAndLayingOutAgainKeepTheCachedText) {
+    editor.document->setText(QStringLiteral("Some *word here* end\r# Title `x`\rplain"));
+    const int count = editor.document->getParagraphCount();
+    // Held here, the texts read keep their characters: a text joined anew cannot take their place.
+    std::vector<QString> read;
+    for (int i = 0; i < count; ++i)
+        read.push_back(editor.document->getParagraph(i)->textView(false));
+    const auto unchanged = [&](const char* what) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(editor.document->getParagraph(i)->textView(false).constData(), read[size_t(i)].constData())
+                << what << ", paragraph " << i;
+    };
+    editor.control.update(true, true);
+    ASSERT_EQ(describe(*editor.document->getParagraph(0)),
+              (QStringList{"Some |000000", "*word here*|ff0000", " end|000000"}));
+    unchanged("coloured");
+    editor.document->markAllParagraphsDirtyForLayout();
+    editor.control.update(true, true);
+    unchanged("a new width");
+    editor.document->markAllParagraphsDirty();
+    editor.control.update(true, true);
+    unchanged("new margins");
+
+    editor.click(2, 5);
+    editor.type(QStringLiteral("!"));
+    EXPECT_EQ(editor.document->getParagraph(2)->getText(false), QStringLiteral("plain!"));
+    EXPECT_EQ(editor.texts(), (QStringList{"Some *word here* end", "# Title `x`", "plain!"}));
+}
+
 TEST_F(MarkdownColoringTest, DeletingASelectionRecoloursTheParagraphItComposedAtOnce) {
     // Deleting a selection composes the document before the control's update: the colouring must
     // still see the paragraph that changed.

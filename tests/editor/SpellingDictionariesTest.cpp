@@ -104,6 +104,50 @@ TEST_F(SpellingLists, AFailedLoadLeavesEveryWordCorrectAndReportsOnce) {
     EXPECT_FALSE(loaded.checkWord(u"qwzx", false, false));
 }
 
+// Lists read on another thread change nothing until they are taken; then the checker is as a load on its
+// own thread would have left it, failure message included, and the first use that needs them waits for the
+// reading rather than reading the files again.
+TEST_F(SpellingLists, ListsReadInTheBackgroundAreTakenWhole) {
+    writeLists({QStringLiteral("the"), QStringLiteral("Paris")});
+    putBytes(userFile(), "Quorvel\n");
+    const QString missing = path(QStringLiteral("absent.txt"));
+    const struct {
+        const char* what;
+        QString main;
+        bool waitThroughInit;
+        bool loads;
+    } cases[] = {{"taken", mainFile(), false, true},
+                 {"waited for by a load", mainFile(), true, true},
+                 {"failed", missing, false, false}};
+    for (const auto& c : cases) {
+        SpellingDictionaries checker;
+        int ready = 0;
+        checker.startSpellingSystem(c.main, phoneticFile(), userFile(), [&] { ++ready; });
+        EXPECT_TRUE(checker.loading()) << c.what;
+        EXPECT_FALSE(checker.initialized()) << c.what;
+        EXPECT_TRUE(checker.checkWord(u"qwzx", false, false)) << c.what;
+        // Another start while the lists are read starts nothing.
+        checker.startSpellingSystem(missing, missing, QString());
+        if (c.waitThroughInit)
+            EXPECT_TRUE(checker.initSpellingSystem(missing, missing, QString())) << c.what;
+        else
+            EXPECT_TRUE(checker.takeReadLists(true)) << c.what;
+        EXPECT_EQ(ready, 1) << c.what;
+        EXPECT_FALSE(checker.loading()) << c.what;
+        EXPECT_TRUE(checker.initialized()) << c.what;
+        EXPECT_EQ(checker.listsLoaded(), c.loads) << c.what;
+        EXPECT_EQ(checker.checkWord(u"qwzx", false, false), !c.loads) << c.what;
+        EXPECT_TRUE(checker.checkWord(u"Quorvel", false, false)) << c.what;
+        EXPECT_EQ(checker.checkWord(u"paris", false, false), !c.loads) << c.what;
+        EXPECT_EQ(checker.userDictionaryFile(), userFile()) << c.what;
+        EXPECT_EQ(checker.takeLoadFailureMessage().has_value(), !c.loads) << c.what;
+        EXPECT_FALSE(checker.takeReadLists(true)) << c.what;
+        checker.startSpellingSystem(mainFile(), phoneticFile(), userFile());
+        EXPECT_FALSE(checker.loading()) << c.what;
+        EXPECT_EQ(ready, 1) << c.what;
+    }
+}
+
 TEST_F(SpellingLists, CheckingFollowsTheCaseRuleOfTheListedForm) {
     writeLists(
         {QStringLiteral("the"), QStringLiteral("Paris"), QStringLiteral("NASA"), QStringLiteral("McDonald")});

@@ -245,3 +245,42 @@ TEST_F(SpellingMenuTest, TheListsAreSetUpOnFirstUseAndNothingIsOfferedWithoutThe
     EXPECT_EQ(scripted().menusShown, 1);
     EXPECT_FALSE(loading.spellCheckWord());
 }
+
+// The live question of a key or a move never waits for the lists: it starts reading them in the background
+// and takes them at a later question once they are read; the menu waits for them when it needs them.
+TEST_F(SpellingMenuTest, TheLiveQuestionOnlyStartsReadingTheLists) {
+    const QString main = folder.filePath(QStringLiteral("EnglishUS.txt"));
+    const QString phonetic = folder.filePath(QStringLiteral("EnglishUSdx.txt"));
+    for (const QString& file : {main, phonetic}) {
+        QFile empty(file);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    SpellingDictionaries lists;
+    int blocking = 0;
+    int started = 0;
+    SpellingMenu menu(
+        lists, [&] { ++blocking; }, dictionary(),
+        [&] {
+            ++started;
+            lists.startSpellingSystem(main, phonetic, QString());
+        });
+    EXPECT_FALSE(menu.spellCheckWord());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(blocking, 0);
+    EXPECT_FALSE(lists.initialized());
+    // Asked again while reading: nothing starts anew.
+    menu.spellCheckWord();
+    EXPECT_EQ(started, 1);
+
+    mouse.onConstructMenu = [&](QMenu* base, int x, int y) {
+        return menu.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
+    };
+    openWith(QStringLiteral("hello wrold"));
+    rightClick(0, 8);
+    EXPECT_EQ(blocking, 0);
+    EXPECT_TRUE(lists.initialized());
+    EXPECT_FALSE(lists.loading());
+    EXPECT_EQ(scripted().menusShown, 1);
+    EXPECT_FALSE(menu.spellCheckWord());
+    EXPECT_EQ(started, 1);
+}
