@@ -5,8 +5,14 @@
 //   until it has laid out every block for the new width (the work the window's background does);
 // - opening the 14 MB article: until the first paint, and until every paragraph is composed; the peer until
 //   its first paint, and until it has laid out every block.
+// Each on the generated article and on real Markdown (`real`: a release-notes article from bench/data joined
+// to itself up to 14 MB), which colours into many more, shorter runs than the generated text.
 // Wall and CPU time are both reported (the process's CPU time); the two widths alternate, so that every
 // resize breaks every line anew, and each opening reads the file anew.
+// The peer's `total` arms force QPlainTextEdit to lay out every block, which it never does by itself: it
+// lays out only the blocks it shows and otherwise counts a line for each. They tell what the window's
+// background composition costs beside the same amount of work in Qt, not what the peer makes an author
+// wait for.
 
 #include "ApplicationMain.h"
 #include "MarkdownArticle.h"
@@ -78,17 +84,46 @@ int nextWidth(const QWidget& window) {
     return window.width() == kWideWindow ? kNarrowWindow : kWideWindow;
 }
 
+// ---- the articles ----
+
+// The real article joined to itself until it holds `bytes` or more, as a file holds it.
+QByteArray realMarkdown(qsizetype bytes) {
+    QFile file(QStringLiteral(QUORVEL_BENCH_DATA "/node-20-changelog.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no real article in the benchmarks' data");
+    const QByteArray article = file.readAll();
+    QByteArray joined;
+    joined.reserve(bytes + article.size());
+    while (joined.size() < bytes)
+        joined += article;
+    return joined;
+}
+
+QString realFile() {
+    static const QString path = session().write(QStringLiteral("real14MB.md"), realMarkdown(14 * kMegabyte));
+    return path;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read an article the benchmark wrote");
+    return QString::fromUtf8(file.readAll());
+}
+
 // ---- one resize ----
 
-QString resizeFile() {
+QString resizeFile(bool real) {
+    if (real)
+        return realFile();
     static const QString path = session().writeArticle(kResizeParagraphs);
     return path;
 }
 
-// Arg 0: until the paint; 1: until every paragraph is composed.
+// total 0: until the paint; 1: until every paragraph is composed.
 void BM_Resize_Window(benchmark::State& state) {
     const bool total = state.range(0) != 0;
-    docWindow* window = session().app->OpenDocument(resizeFile());
+    docWindow* window = session().app->OpenDocument(resizeFile(state.range(1) != 0));
     window->show();
     window->repaint();
     finishComposing(*window);
@@ -106,11 +141,11 @@ void BM_Resize_Window(benchmark::State& state) {
     closeWindow(window);
 }
 
-// Arg 0: until the paint; 1: until every block is laid out.
+// total 0: until the paint; 1: until every block is laid out.
 void BM_Resize_Peer(benchmark::State& state) {
     const bool total = state.range(0) != 0;
     PeerWindow peer;
-    peer.load(markdownpeer::markdownText(kResizeParagraphs));
+    peer.load(state.range(1) != 0 ? readText(realFile()) : markdownpeer::markdownText(kResizeParagraphs));
     peer.window.repaint();
     peer.layOutEverything();
     for (auto _ : state) {
@@ -130,7 +165,10 @@ void BM_Resize_Peer(benchmark::State& state) {
 
 // ---- opening ----
 
-QString articleFile(qsizetype megabytes) {
+// `real`: the real article, else the generated one.
+QString articleFile(qsizetype megabytes, bool real) {
+    if (real)
+        return realFile();
     static std::map<qsizetype, QString> written;
     QString& path = written[megabytes];
     if (path.isEmpty())
@@ -142,7 +180,7 @@ QString articleFile(qsizetype megabytes) {
 
 // Arg 1: until every paragraph is composed, else until the first paint.
 void BM_OpenFirstPaint_Window(benchmark::State& state) {
-    const QString path = articleFile(state.range(0));
+    const QString path = articleFile(state.range(0), state.range(2) != 0);
     const bool total = state.range(1) != 0;
     int paragraphs = 0;
     for (auto _ : state) {
@@ -163,7 +201,7 @@ void BM_OpenFirstPaint_Window(benchmark::State& state) {
 
 // Arg 1: until every block is laid out, else until the first paint.
 void BM_OpenFirstPaint_Peer(benchmark::State& state) {
-    const QString path = articleFile(state.range(0));
+    const QString path = articleFile(state.range(0), state.range(2) != 0);
     const bool total = state.range(1) != 0;
     int paragraphs = 0;
     for (auto _ : state) {
@@ -190,27 +228,23 @@ void BM_OpenFirstPaint_Peer(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Resize_Window)
-    ->ArgName("total")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"total", "real"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Resize_Peer)
-    ->ArgName("total")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"total", "real"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenFirstPaint_Window)
-    ->ArgNames({"MB", "total"})
-    ->Args({14, 0})
-    ->Args({14, 1})
+    ->ArgNames({"MB", "total", "real"})
+    ->ArgsProduct({{14}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_OpenFirstPaint_Peer)
-    ->ArgNames({"MB", "total"})
-    ->Args({14, 0})
-    ->Args({14, 1})
+    ->ArgNames({"MB", "total", "real"})
+    ->ArgsProduct({{14}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

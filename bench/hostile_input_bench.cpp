@@ -5,7 +5,9 @@
 //   - pictures: 36 that claim 4096 x 4096 pixels without data, and pictures shown far larger than their
 //     data, beyond the document's budget (refused);
 //   - a paragraph of n megabytes of text, read as engine XML and as RTF (reading only: composing it is
-//     layout's work).
+//     layout's work);
+//   - a pasted paragraph of n Cyrillic letters, each written as an RTF Unicode escape as word
+//     processors write them, beside the same letters pasted as plain text (inserting only, as above).
 
 #include "support/HeadlessControl.h"
 
@@ -135,6 +137,49 @@ void BM_LongParagraphRtf(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 1024 * 1024);
 }
 BENCHMARK(BM_LongParagraphRtf)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Cyrillic letters with a space after every seventh, the same for both arms.
+QString cyrillicText(int letters) {
+    QString text;
+    text.reserve(letters);
+    for (int i = 0; i < letters; ++i)
+        text += i % 8 == 7 ? QChar(u' ') : QChar(char16_t(0x0430 + i % 32));
+    return text;
+}
+
+void BM_UnicodeEscapesRtf(benchmark::State& state) {
+    Document d;
+    const QString text = cyrillicText(int(state.range(0)));
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\uc1 ");
+    for (const QChar c : text)
+        rtf += c == u' ' ? QStringLiteral(" ") : QStringLiteral("\\u%1?").arg(int(c.unicode()));
+    rtf += QStringLiteral("}");
+    for (auto _ : state) {
+        d.doc->deleteAll();
+        d.doc->insertRtfString(rtf);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnicodeEscapesRtf)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_UnicodeTextPaste(benchmark::State& state) {
+    Document d;
+    const QString text = cyrillicText(int(state.range(0)));
+    for (auto _ : state) {
+        d.doc->deleteAll();
+        d.doc->insertString(text, nullptr);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnicodeTextPaste)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

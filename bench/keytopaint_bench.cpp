@@ -4,8 +4,10 @@
 // 100,000 paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the
 // clock runs until the event loop has painted the editor and flushed the window: the benchmark's time is
 // that wall time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key
-// until the work it left is done, first_cpu_us that of the first key after opening. A burst of keys posted
-// together shows how many paints they take.
+// until the work it left is done, first_cpu_us that of the first key after opening. Work a key leaves to
+// timers counts: the event loop runs on for kDeferredMs after the paint (two periods of the window's update
+// timer), and what either side costs over that time without a key (its timers' idle ticks) is taken off. A
+// burst of keys posted together shows how many paints they take.
 //
 // Offscreen by default; under a real X server (QT_QPA_PLATFORM=xcb with xvfb-run) the flush reaches the
 // server. Caret blinking is off on both sides, so that only the key paints.
@@ -58,6 +60,8 @@ constexpr int kWindowHeight = 600;
 // Keys timed per document size: enough for a 90th percentile.
 constexpr int kKeys = 100;
 constexpr int kBurst = 4;
+// How long after its paint a key's deferred work is waited for and counted.
+constexpr int kDeferredMs = 120;
 
 double processSeconds() {
     timespec now{};
@@ -109,6 +113,16 @@ public:
         bool painted = false;
     };
 
+    // What the side costs over kDeferredMs without a key, measured before the keys: taken off each key's
+    // processor time.
+    void measureIdle() {
+        constexpr int kRounds = 5;
+        const double start = processSeconds();
+        for (int i = 0; i < kRounds; ++i)
+            settle(kDeferredMs);
+        idle = (processSeconds() - start) / kRounds;
+    }
+
     // Posts the keys to the window, one press and release each, and runs the event loop until the editor
     // is painted after the last of them; the processor time runs on until what they left waiting is done.
     Timing type(QWindow* window, const std::vector<std::pair<Qt::Key, QString>>& keys) {
@@ -133,8 +147,8 @@ public:
         waiting = nullptr;
         Timing timing;
         timing.painted = paints > 0;
-        QCoreApplication::processEvents();
-        timing.cpu = processSeconds() - cpuStart;
+        settle(kDeferredMs);
+        timing.cpu = std::max(processSeconds() - cpuStart - idle, 0.0);
         timing.wall = std::chrono::duration<double>(end - start).count();
         timing.paints = paints;
         return timing;
@@ -162,6 +176,7 @@ private:
     int expected = 0;
     int taken = 0;
     int paints = 0;
+    double idle = 0.0;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -180,6 +195,7 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
     const QString before = typedText();
     const std::vector<std::pair<Qt::Key, QString>> typed(burst ? kBurst : 1,
                                                          {Qt::Key_A, QStringLiteral("a")});
+    watch.measureIdle();
     // The first key after opening, apart: it must cost what any other costs.
     const KeyWatch::Timing first = watch.type(window, {{Qt::Key_A, QStringLiteral("a")}});
     watch.type(window, {{Qt::Key_Backspace, QString()}});

@@ -91,8 +91,13 @@ void fuzzInsertXml(const QString& input, bool ifSingle, bool always) {
         return;
     }
     checkShape(*f.doc, input);
-    // The text on both sides of the replaced selection survives.
-    const QString text = f.doc->getText();
+    // The text on both sides of the replaced selection survives. A fragment whose paragraph brings a page
+    // break to the document's first paragraph puts an empty paragraph in front of it, as composition
+    // would: the first page never starts with a break.
+    QString text = f.doc->getText();
+    if (f.doc->getParagraphCount() > 1 && f.doc->getParagraph(0)->getLength() == 0 &&
+        f.doc->getParagraph(1)->getPageBreak() && text.startsWith(u'\r'))
+        text.remove(0, 1);
     if (!text.startsWith(QStringLiteral("fir")) || !text.endsWith(QStringLiteral("cond\tline\rthird")))
         fail("inserting a fragment lost text around the selection", input);
 }

@@ -145,6 +145,7 @@ void FtcRtfReader::AddPicture(const QImage& picture) {
     if (cost == 0 || cost > *pictureAllowance)
         return;
     *pictureAllowance -= cost;
+    flushText();
     auto item = std::make_shared<FTPicture>(doc->parentControl, picture, true, false);
     item->copyStyleData(getCurrentStyle());
     items.push_back(item);
@@ -160,6 +161,22 @@ RTFStyleAttributes& FtcRtfReader::boundedCharacterState() {
     return state;
 }
 
+namespace {
+
+// Whether text read in one character state would give a run that looks like one read in the other: the
+// fields a run takes from the state, and the colours only where the state uses them.
+bool sameRunLook(const RTFStyleAttributes& a, const RTFStyleAttributes& b) {
+    return a.bold == b.bold && a.characterStyle == b.characterStyle && a.font->font == b.font->font &&
+           a.fontSize == b.fontSize && a.italic == b.italic && a.scriptLevel == b.scriptLevel &&
+           a.strikeThrough == b.strikeThrough && a.underline == b.underline && a.hyperlink == b.hyperlink &&
+           a.useForegroundColor == b.useForegroundColor &&
+           (!a.useForegroundColor || a.textColor == b.textColor) &&
+           a.useBackgroundColor == b.useBackgroundColor &&
+           (!a.useBackgroundColor || a.backgroundColor == b.backgroundColor);
+}
+
+} // namespace
+
 void FtcRtfReader::addString(const QString& text) {
     // Control characters other than the tab (escaped, or raw bytes of a careless writer) have no place in
     // the text: its engine XML would not carry them, so what undo and redo put back would differ.
@@ -167,10 +184,25 @@ void FtcRtfReader::addString(const QString& text) {
     kept.removeIf([](QChar c) { return c.unicode() < 32 && c != u'\t'; });
     if (kept.isEmpty())
         return;
-    FTStyleRun run(doc->parentControl, kept, true, -1);
-    run.copyStyleData(boundedCharacterState());
+    // Writers give every letter outside their code page as an escape of its own: text read in the same
+    // look gathers into one run rather than a run per escape.
+    const RTFStyleAttributes& state = boundedCharacterState();
+    if (pendingLook && !sameRunLook(*pendingLook, state))
+        flushText();
+    if (!pendingLook)
+        pendingLook.emplace(state);
+    pendingText += kept;
+}
+
+void FtcRtfReader::flushText() {
+    if (!pendingLook)
+        return;
+    FTStyleRun run(doc->parentControl, pendingText, true, -1);
+    run.copyStyleData(*pendingLook);
     for (std::shared_ptr<FTObject>& item : run.splitOnTabs())
         items.push_back(std::move(item));
+    pendingText.clear();
+    pendingLook.reset();
 }
 
 void FtcRtfReader::createNewParagraph(bool lastParagraph) {
@@ -181,6 +213,7 @@ void FtcRtfReader::createNewParagraph(bool lastParagraph) {
     const int lengthBefore = currentParagraph->getLength();
     const int offset = qBound(0, position.offset, lengthBefore);
 
+    flushText();
     currentParagraph->insertObjects(offset, items);
     items.clear();
     // The caret moves past what actually went in: pictures that the control does not allow are left
@@ -264,6 +297,7 @@ void FtcRtfReader::updateStyleAttributes() {
 }
 
 void FtcRtfReader::EndOfParsing(const RTFDocumentAttributes& attributes) {
+    flushText();
     if (!items.empty())
         createNewParagraph(true);
     items.clear();

@@ -43,6 +43,8 @@ private:
     // The character state with the font size bounded; what every run and empty paragraph takes.
     RTFStyleAttributes& boundedCharacterState();
     void createNewParagraph(bool lastParagraph);
+    // Makes the text read since the last change of look into a run among the pending items.
+    void flushText();
     void updateParagraphAttributes();
     void updateStyleAttributes();
 
@@ -55,6 +57,9 @@ private:
     // The stops of the paragraph being ended, in position order; the buffer serves paragraph after paragraph.
     std::vector<qint32> sortedTabStops;
     bool firstParagraph = true;
+    // Text read but not yet made into a run, and the character state it was read in.
+    QString pendingText;
+    std::optional<RTFStyleAttributes> pendingLook;
     // The paragraph's item list type, so that the pending items go into it without a copy.
     FTSmallVector<std::shared_ptr<FTObject>, 1> items;
     bool useDocumentAttributes;

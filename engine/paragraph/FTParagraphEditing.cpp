@@ -181,14 +181,19 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
             ++n;
         }
     }
+    // The objects go in with one move of the items after them: an import of thousands of runs must not
+    // shift the rest of the paragraph once for each.
     const bool allowPictures = picturesAllowed();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        const ItemPtr& object = *it;
+    ItemList taken;
+    taken.reserve(objects.size());
+    for (const ItemPtr& object : objects) {
         if (!object || (isPicture(*object) && !allowPictures))
             continue;
         object->setParagraph(this);
-        items.insert(items.begin() + std::min(n, getItemCount()), object);
+        taken.push_back(object);
     }
+    items.insert(items.begin() + std::min(n, getItemCount()), std::make_move_iterator(taken.begin()),
+                 std::make_move_iterator(taken.end()));
     if (items.empty())
         addObjectFast(newPlainRun());
     makeDirtyFrom(offset, unchanged);

@@ -172,6 +172,42 @@ TEST_F(FtcRtfImport, RunsTabsAndCharacters) {
     EXPECT_EQ(doc->getParagraph(0)->getAlignment(), 1);
 }
 
+// Word processors write every letter outside their code page as an escape of its own. Text read in one
+// look is one run however it was written; a change of look still starts a run.
+TEST_F(FtcRtfImport, EscapedLettersJoinTheRunOfTheirLook) {
+    const struct {
+        const char* rtf;
+        QStringList runs; // each run's text, "*" after a bold one, "<red>" after a red one; "\t" a tab
+    } cases[] = {
+        {"{\\rtf1\\uc1 \\u1087?\\u1088?\\u1080? \\u1074?}", {QStringLiteral("\u043F\u0440\u0438 \u0432")}},
+        {"{\\rtf1 a\\u1087?b\\'e9\\~c}", {QStringLiteral("a\u043Fb\u00E9 c")}},
+        {"{\\rtf1 \\u1087?{\\b \\u1088?\\u1080?}\\u1074?}",
+         {QStringLiteral("\u043F"), QStringLiteral("\u0440\u0438*"), QStringLiteral("\u0432")}},
+        {"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\u1087?\\cf1\\u1088?\\cf0\\u1080?}",
+         {QStringLiteral("\u043F"), QStringLiteral("\u0440<red>"), QStringLiteral("\u0438")}},
+        {"{\\rtf1 \\u1087?\\tab\\u1088?}",
+         {QStringLiteral("\u043F"), QStringLiteral("\t"), QStringLiteral("\u0440")}},
+    };
+    for (const auto& c : cases) {
+        doc->deleteAll();
+        doc->insertRtfString(QString::fromLatin1(c.rtf));
+        QStringList runs;
+        const FTParagraph* p = doc->getParagraph(0);
+        for (int i = 0; i < p->getItemCount(); ++i) {
+            const FTStyleRun* run = FTItemKinds::asRun(p->getItem(i));
+            if (!run) {
+                runs << QStringLiteral("\t");
+                continue;
+            }
+            if (run->getText(false).isEmpty())
+                continue;
+            runs << run->getText(false) + (run->bold ? QStringLiteral("*") : QString()) +
+                        (run->textColor == QColor(255, 0, 0) ? QStringLiteral("<red>") : QString());
+        }
+        EXPECT_EQ(runs, c.runs) << c.rtf;
+    }
+}
+
 TEST_F(FtcRtfImport, EmptyParagraphKeepsTheCharacterFormatting) {
     doc->setRTF(QStringLiteral("{\\rtf1 \\b\\fs40 a\\par\\par b}"));
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
