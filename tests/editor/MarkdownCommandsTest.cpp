@@ -632,7 +632,13 @@ TEST_F(WindowPaste, ADropThatInsertsNothingLeavesTheWindowUnchanged) {
     for (const auto& drop : drops) {
         SCOPED_TRACE(drop.name);
         docWindow* window = openFile(QStringLiteral("doc.md"), original);
+        // In front with the editor focused, so that the Edit menu's Undo and Redo reach it.
         window->show();
+        window->activateWindow();
+        window->ftcArea->setFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != window->ftcArea)
+            GTEST_SKIP() << "this platform gives no keyboard focus";
         const QString file = window->theFile;
         const QStringList before = paragraphs(window);
         QMimeData data;
@@ -647,9 +653,9 @@ TEST_F(WindowPaste, ADropThatInsertsNothingLeavesTheWindowUnchanged) {
         EXPECT_EQ(paragraphs(window), before);
         EXPECT_FALSE(window->isWindowModified());
         EXPECT_FALSE(window->contentsChanged());
-        EXPECT_LE(chooseWhileEnabled("EditUndo"), 1);
+        EXPECT_EQ(chooseWhileEnabled("EditUndo"), 1);
         EXPECT_FALSE(window->isWindowModified());
-        chooseWhileEnabled("EditRedo");
+        EXPECT_EQ(chooseWhileEnabled("EditRedo"), 1);
         EXPECT_FALSE(window->isWindowModified());
 
         answering.shown.clear();
