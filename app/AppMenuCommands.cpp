@@ -126,11 +126,10 @@ bool App::_HelpMarkdownWebsite_Action() {
 }
 
 bool App::_HelpKVXStyleGuide_Action() {
-    // The guide lies beside the program's folders (bin/ and Resources/).
-    const QString executableFolder = SpecialFolders::applicationFolder();
-    const QString guide =
-        QDir::cleanPath(executableFolder + QStringLiteral("/../") + QLatin1String(styleGuideName));
-    if (executableFolder.isEmpty() || !QFileInfo::exists(guide)) {
+    // The build sets the guide with the other shipped files, in the resources folder.
+    const QString resources = SpecialFolders::resources();
+    const QString guide = QDir(resources).filePath(QLatin1String(styleGuideName));
+    if (resources.isEmpty() || !QFileInfo::exists(guide)) {
         showMessage(QStringLiteral("The style guide \"%1\" is missing.").arg(QLatin1String(styleGuideName)),
                     QStringLiteral("It belongs in %1.").arg(QFileInfo(guide).absolutePath()),
                     MessageBoxRequest::Icon::Warning);

@@ -964,11 +964,15 @@ protected:
     // At the position, replacing nothing.
     InsertionStep beginInsertionStep(const FTInsertionOffset& position);
     // The step under that name spans exactly what went in: from its start to the caret. Answers
-    // where what went in ends.
-    FTInsertionOffset recordInsertionStep(InsertionStep step, const QString& name);
+    // where what went in ends. A step that put nothing in leaves the undo state as it was.
+    FTInsertionOffset recordInsertionStep(InsertionStep step, const QString& name,
+                                          bool changedNothing = false);
     // The paragraph attributes at the place a move puts its content, right before it goes in.
     std::optional<FTUtilities::ParagraphAttributes> moveTargetAttributes;
 
+    // While a dropped item goes in, its insertions report no text change: the drop reports one only if the
+    // item put something in (a file no one takes, a picture where none may go change nothing).
+    bool holdingTextChanged = false;
     // Whether the control registered its drop flavours when it opened.
     bool acceptingDrops = false;
     bool dragHovering = false;

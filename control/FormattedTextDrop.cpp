@@ -13,8 +13,10 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -66,6 +68,26 @@ void acceptAsCopy(QDropEvent& event) {
     } else {
         event.acceptProposedAction();
     }
+}
+
+// What a dropped item may change: the paragraph it goes into (its text and attributes, in their normal form),
+// and the number of paragraphs and characters (for an owner that puts the item elsewhere). The same before
+// and after, the item put nothing in.
+struct DropTarget {
+    int paragraphs = 0;
+    int length = 0;
+    QString xml;
+    bool operator==(const DropTarget&) const = default;
+};
+
+DropTarget dropTargetOf(FTDocument& doc, int paragraph) {
+    DropTarget target;
+    target.paragraphs = doc.getParagraphCount();
+    target.length = doc.getLength();
+    if (const FTParagraph* held = doc.getParagraph(paragraph))
+        target.xml = doc.getXML(doc.newInsertionOffset(paragraph, 0),
+                                doc.newInsertionOffset(paragraph, held->getLength()));
+    return target;
 }
 
 } // namespace
@@ -167,8 +189,10 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
     if (ownDrag && doc->isPositionSelected(point))
         return;
 
+    bool changed = false;
     do {
         if (ownDrag && items.RawDataAvailable(FTFlavours::kEngineXml)) {
+            changed = true;
             // A move records its own step.
             if (source.picture) {
                 const FTParagraph* paragraph = doc->getParagraph(source.paragraph);
@@ -182,6 +206,9 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         // Each item goes in after the one before, so that the items keep the drag's order.
         const InsertionStep step = beginInsertionStep(point);
         const FTInsertionOffset itemStart = step.start;
+        const DropTarget before = dropTargetOf(*doc, itemStart.paragraph);
+        // Until the item is in: however an insertion ends, the control reports text changes again.
+        std::optional<QScopedValueRollback<bool>> holding(std::in_place, holdingTextChanged, true);
         const auto placeCaret = [&] {
             // A selection, or a picture in resize mode, stays where it is: the drop replaces nothing.
             doc->deselectAll();
@@ -217,9 +244,17 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
             if (!handleFolderDrop(file, itemStart))
                 raiseDropFolderItem(file, itemStart);
         }
+        holding.reset();
+        const bool itemChanged = !(dropTargetOf(*doc, itemStart.paragraph) == before);
+        if (itemChanged) {
+            changed = true;
+            callTextChanged();
+        }
         // Recorded as a paste is, so that undo also gives back what the content replaced at the drop
-        // point: the attributes of its paragraph and the run of an empty one.
-        point = recordInsertionStep(step, QStringLiteral("Drop"));
+        // point: the attributes of its paragraph and the run of an empty one. An item that put nothing in
+        // is an empty step, which leaves the text where the owner saw it.
+        point = recordInsertionStep(step, QStringLiteral("Drop"), !itemChanged);
     } while (items.NextItem());
-    callTextChanged();
+    if (changed)
+        callTextChanged();
 }

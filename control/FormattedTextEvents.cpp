@@ -76,7 +76,8 @@ void FormattedText::CallObjectDoubleClick(FTObject* item) {
 }
 
 void FormattedText::callTextChanged() {
-    raiseTextChanged();
+    if (!holdingTextChanged)
+        raiseTextChanged();
 }
 
 bool FormattedText::raiseAutoCompleteOptions(FTInsertionPoint* caret, QString& prefix, QStringList& options) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
@@ -75,6 +76,10 @@ AboutBox::AboutBox(InfoWindowContent content, QWidget* parent)
     layout->addWidget(Canvas2);
     layout->addStretch();
     layout->addWidget(HTMLViewer1);
+    // The keys that close a window on this desktop, whichever part of it has the focus (the licence view
+    // takes it at a click).
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 namespace {

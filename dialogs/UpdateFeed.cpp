@@ -1,5 +1,6 @@
 #include "dialogs/UpdateFeed.h"
 
+#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -140,6 +141,10 @@ QString downloadFileName(const QUrl& url) {
     // stays in the name and gets it refused.
     const QString path = url.path(QUrl::FullyEncoded);
     const QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
+    // The file takes its name only once the whole download is in: a name the folder cannot hold is refused
+    // before a byte is fetched.
+    if (QFile::encodeName(name).size() + maxNumberingBytes > maxFileNameBytes)
+        return {};
     return isVisibleName(name) ? name : QString();
 }
 

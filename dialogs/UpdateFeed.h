@@ -31,8 +31,11 @@ int compareVersions(QStringView a, QStringView b);
 // "_", "+" and single spaces between the other characters, with an extension of letters and digits after
 // the last dot and no dot at the start (which would make it hidden or point at a folder). Characters that
 // draw nothing (Hangul fillers, variation selectors, joiners, bidirectional controls), other blanks and
-// everything else are refused.
+// everything else are refused, and so is a name whose bytes, with the number numberedFileName may add
+// (" (1000)"), pass the longest name Linux file systems take (255 bytes).
 QString downloadFileName(const QUrl& url);
+inline constexpr qsizetype maxFileNameBytes = 255;
+inline constexpr qsizetype maxNumberingBytes = 7;
 
 // Whether the program may fetch `download` on the feed's word: over HTTPS always, over plain HTTP only when
 // the feed itself came over plain HTTP from the same host.

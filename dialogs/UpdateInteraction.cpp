@@ -44,28 +44,41 @@ QString shownPart(const QString& text, bool* whole) {
            (text[end] == u'\n' ? QStringLiteral("\n\u2026") : QStringLiteral("\u2026"));
 }
 
+// `text` with every line break Unicode knows (CR LF, CR, vertical tab, form feed, next line, the line and
+// paragraph separators) made a "\n", so that each counts as the line it begins.
+QString withPlainLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const char16_t lineBreak : {u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
+        text.replace(QChar(lineBreak), u'\n');
+    return text;
+}
+
 // The box's explanation, or as much of it as `shownPart` takes with the whole in the box's details.
-void setExplanation(QMessageBox& box, QString explanation) {
-    // Lines ended the old ways count as lines too.
-    explanation.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    explanation.replace(u'\r', u'\n');
+void setExplanation(QMessageBox& box, const QString& text) {
+    const QString explanation = withPlainLineBreaks(text);
     bool whole = true;
     box.setInformativeText(shownPart(explanation, &whole));
     if (!whole)
         box.setDetailedText(explanation);
 }
 
+// A box's message, which may quote the network (a version, a file's name): bounded as an explanation is.
+QString boundedMessage(const QString& message) {
+    bool whole = true;
+    return shownPart(withPlainLineBreaks(message), &whole);
+}
+
 } // namespace
 
 void DesktopUpdateInteraction::inform(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Information, boxTitle(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, boxTitle(), boundedMessage(message), QMessageBox::Ok, parent);
     showTextsAsPlainText(box);
     box.exec();
 }
 
 void DesktopUpdateInteraction::reportError(QWidget* parent, const QString& message, const QString& detail) {
     QApplication::beep();
-    QMessageBox box(QMessageBox::Warning, boxTitle(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, boxTitle(), boundedMessage(message), QMessageBox::Ok, parent);
     setExplanation(box, detail);
     showTextsAsPlainText(box);
     box.exec();
@@ -73,7 +86,7 @@ void DesktopUpdateInteraction::reportError(QWidget* parent, const QString& messa
 
 UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent, const QString& message,
                                                                 const QString& explanation) {
-    QMessageBox box(QMessageBox::Question, QObject::tr("New version available!"), message,
+    QMessageBox box(QMessageBox::Question, QObject::tr("New version available!"), boundedMessage(message),
                     QMessageBox::NoButton, parent);
     setExplanation(box, explanation);
     QPushButton* download = box.addButton(QObject::tr("Download"), QMessageBox::AcceptRole);
@@ -91,8 +104,8 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
 }
 
 bool DesktopUpdateInteraction::offerToOpen(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Question, QObject::tr("Download Complete!"), message, QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Question, QObject::tr("Download Complete!"), boundedMessage(message),
+                    QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(QObject::tr("Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QObject::tr("No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);

@@ -10,7 +10,29 @@
 #include "platform/MessagePresenter.h"
 
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScopedValueRollback>
+
+namespace {
+
+// Every command item of the window's menus, submenus included.
+QList<QAction*> menuCommands(const QMenuBar* bar) {
+    QList<QAction*> commands;
+    if (!bar)
+        return commands;
+    QList<QAction*> pending = bar->actions();
+    while (!pending.isEmpty()) {
+        QAction* item = pending.takeFirst();
+        if (QMenu* menu = item->menu())
+            pending.append(menu->actions());
+        else if (!item->isSeparator())
+            commands.append(item);
+    }
+    return commands;
+}
+
+} // namespace
 
 void docWindow::setUpFileOnDisk() {
     fileOnDisk = new FileOnDisk(this);
@@ -125,6 +147,9 @@ void docWindow::answerFileOnDisk() {
         "Its text is still in this window, which now counts as changed. Save writes the file again; Save "
         "As puts it somewhere else. Closing the window asks first.");
     request.window = this;
+    // The file may go the moment the author presses Ctrl+W or Ctrl+Q: the key reaches the notice, and the
+    // command is still carried out (asking about the deleted file).
+    request.commandsLetThrough = menuCommands(menuBar());
     MessagePresenter::current().present(request);
 }
 

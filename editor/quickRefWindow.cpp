@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QWebEngineView>
 
 namespace {
@@ -38,6 +39,9 @@ quickRefWindow::quickRefWindow() {
     HTMLViewer1->setGeometry(0, 0, windowWidth, viewHeight);
     makeSafeHtmlView(HTMLViewer1);
     connect(HTMLViewer1, &QWebEngineView::loadFinished, this, &quickRefWindow::pageLoaded);
+    // The keys that close a window on this desktop, also while the page has the focus.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
     fillView();
 }
 

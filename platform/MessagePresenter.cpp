@@ -1,10 +1,13 @@
 #include "platform/MessagePresenter.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -46,9 +49,35 @@ public:
         const int cancel =
             request.cancelButton >= 0 && request.cancelButton < buttons.size() ? request.cancelButton : 0;
         box.setEscapeButton(buttons.at(cancel));
+        QPointer<QAction> given;
+        letCommandsThrough(box, request.commandsLetThrough, given);
         box.exec();
+        if (given)
+            QMetaObject::invokeMethod(given.data(), &QAction::trigger, Qt::QueuedConnection);
         const qsizetype chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
-        return chosen < 0 ? cancel : int(chosen);
+        return given || chosen < 0 ? cancel : int(chosen);
+    }
+
+private:
+    // The box keeps its own keys (Escape, Return, copying its text); any other key of an enabled command
+    // closes it and leaves the command in `given`.
+    static void letCommandsThrough(QMessageBox& box, const QList<QAction*>& commands,
+                                   QPointer<QAction>& given) {
+        const QList<QKeySequence> boxKeys = QKeySequence::keyBindings(QKeySequence::Copy);
+        for (QAction* command : commands) {
+            for (const QKeySequence& keys : command->shortcuts()) {
+                if (keys.isEmpty() || boxKeys.contains(keys))
+                    continue;
+                auto* shortcut = new QShortcut(keys, &box);
+                QObject::connect(shortcut, &QShortcut::activated, &box,
+                                 [&box, &given, command = QPointer<QAction>(command)] {
+                                     if (!command || !command->isEnabled() || given)
+                                         return;
+                                     given = command;
+                                     box.reject();
+                                 });
+            }
+        }
     }
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QMessageBox;
 class QWidget;
 
@@ -20,6 +22,10 @@ struct MessageBoxRequest {
     int cancelButton = -1;
     // The window the box is about; none for the active window.
     QWidget* window = nullptr;
+    // For a box that only tells something: the window's menu items whose shortcuts go through it. A command
+    // the author gave as the box came up is carried out rather than taken by the box: its key closes the box
+    // as the cancel button does, and the item is chosen once the box is gone.
+    QList<QAction*> commandsLetThrough;
 };
 
 // Shows the program's modal message boxes. Every message the program shows goes through the current

@@ -84,9 +84,10 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
     undoStack.push_back(std::move(record));
 }
 
-void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
+void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record, bool changedNothing) {
     if (!record)
         return;
+    const quint64 found = getState();
     // Taken right before the change, so they win over what a waiting record took earlier. A record
     // made between two parts of its change (a page break after its selection's deletion) took none.
     if (auto* made = dynamic_cast<FTCUndoBase*>(record.get());
@@ -106,7 +107,10 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record) {
     const bool typing = asTyping(record.get()) != nullptr;
     const auto* made = dynamic_cast<const FTCUndoBase*>(record.get());
     const bool changeFollows = made && made->isMadeBeforeChange();
-    stamp(*record);
+    if (changedNothing)
+        record->setState(found);
+    else
+        stamp(*record);
     push(std::move(record));
     if (undoable)
         redoStack.clear();
@@ -509,7 +513,7 @@ void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionO
                                          const QString& replaced, const QString& inserted,
                                          const FTUtilities::ParagraphAttributes& firstPa,
                                          const std::shared_ptr<FTObject>& emptyRun,
-                                         const FTStyleRegistries* registriesBefore) {
+                                         const FTStyleRegistries* registriesBefore, bool changedNothing) {
     auto record = std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted,
                                                  firstPa, emptyRun);
     if (registriesBefore && doc) {
@@ -517,7 +521,7 @@ void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionO
         if (now != *registriesBefore)
             record->keepStyleRegistries(*registriesBefore, std::move(now));
     }
-    appendItem(std::move(record));
+    appendItem(std::move(record), changedNothing);
 }
 
 std::shared_ptr<FTObject> FTCUndoManager::getEmptyRun(const FTDocument& document, int paragraph) {

@@ -36,7 +36,9 @@ public:
     FTCUndoManager(const FTCUndoManager&) = delete;
     FTCUndoManager& operator=(const FTCUndoManager&) = delete;
 
-    void appendItem(std::unique_ptr<UndoItemInterface> record);
+    // A record that changed nothing (a drop of a file that inserts nothing) keeps the state it found, so that
+    // neither it nor its undo or redo takes the text away from a state an owner noted.
+    void appendItem(std::unique_ptr<UndoItemInterface> record, bool changedNothing = false);
     // Empties both stacks and starts a new typing record at the start of the document.
     void clear();
     // Empties both stacks.
@@ -80,12 +82,14 @@ public:
     // emptyRun: what getEmptyRun gave before the insertion (none when the paragraph had text).
     // registriesBefore: the document's named styles before the insertion, given when it may register
     // styles of its own; the record then puts back each state's styles with its text.
+    // changedNothing: the insertion put nothing in (appendItem).
     void saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
                              const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                              const QString& replaced, const QString& inserted,
                              const FTUtilities::ParagraphAttributes& firstPa,
                              const std::shared_ptr<FTObject>& emptyRun = nullptr,
-                             const FTStyleRegistries* registriesBefore = nullptr);
+                             const FTStyleRegistries* registriesBefore = nullptr,
+                             bool changedNothing = false);
     void saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
                     const FTInsertionOffset& end);
     void saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& xml,

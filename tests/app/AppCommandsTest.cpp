@@ -1,9 +1,11 @@
 #include "support/AppTestSupport.h"
+#include "support/TestFiles.h"
 
 #include "app/AppPrefs.h"
 #include "dialogs/PrefsWindow.h"
 #include "platform/SpecialFolders.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
 using namespace app_test;
@@ -93,22 +95,29 @@ TEST_F(AppCommands, HelpCommandsGoToTheirServices) {
 
 TEST_F(AppCommands, TheStyleGuideOpensWhenItIsThereAndIsReportedMissingOtherwise) {
     startApp();
+    // The guide the build set, where the build put it: these tests run from the build's own bin/ folder.
     const QString guide =
-        QDir::cleanPath(SpecialFolders::applicationFolder() + QStringLiteral("/../quorvelmarkupguide.pdf"));
-    ASSERT_FALSE(QFileInfo::exists(guide));
+        QDir(SpecialFolders::resources()).filePath(QStringLiteral("quorvelmarkupguide.pdf"));
+    ASSERT_EQ(QFileInfo(QFileInfo(guide).absolutePath()).fileName(), QStringLiteral("Resources"));
+    ASSERT_EQ(bytesOf(guide).left(5), "%PDF-") << guide.toStdString();
+    choose("HelpKVXStyleGuide");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'|').toStdString();
+    EXPECT_EQ(calls.openedUrls, QList<QUrl>{QUrl::fromLocalFile(guide)});
+
+    // Gone from there, it is reported missing where it belongs.
+    calls.openedUrls.clear();
+    const QString aside = guide + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(guide, aside));
+    struct PutBackAfter {
+        QString from, to;
+        ~PutBackAfter() { QFile::rename(from, to); }
+    } putBack{aside, guide};
     choose("HelpKVXStyleGuide");
     EXPECT_EQ(messages.messages(), QStringList{"The style guide \"quorvelmarkupguide.pdf\" is missing."});
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.first().explanation,
+              QStringLiteral("It belongs in %1.").arg(SpecialFolders::resources()));
     EXPECT_TRUE(calls.openedUrls.isEmpty());
-
-    struct RemovedAfter {
-        QString path;
-        ~RemovedAfter() { QFile::remove(path); }
-    } placed{guide};
-    QFile file(guide);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    choose("HelpKVXStyleGuide");
-    EXPECT_EQ(calls.openedUrls, QList<QUrl>{QUrl::fromLocalFile(guide)});
 }
 
 TEST_F(AppCommands, TheOpenCommandOpensTheChosenFileAndACancelOpensNothing) {

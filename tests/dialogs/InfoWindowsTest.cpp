@@ -4,10 +4,12 @@
 #include "dialogs/SplashScreen.h"
 #include "platform/IOFailure.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,31 @@ TEST(AboutBoxWindow, OpensAndClosesWithNothingShipped) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     EXPECT_TRUE(about->close());
     EXPECT_TRUE(QTest::qWaitFor([&] { return about.isNull(); }, 5000));
+}
+
+TEST(AboutBoxWindow, EscapeAndCtrlWCloseIt) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        // The window itself, or the licence view after a click in it.
+        for (const bool inView : {false, true}) {
+            SCOPED_TRACE(inView ? "in the licence" : "in the window");
+            QPointer<AboutBox> about = new AboutBox(nothingShipped());
+            about->show();
+            about->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+            if (inView)
+                about->licenceView()->setFocus();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == about ? focus : about.data(), k.key, k.modifiers);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return about.isNull(); }, 5000));
+            delete about.data();
+        }
+    }
 }
 
 TEST(AboutBoxWindow, ASecondAboutCommandBringsTheSameBoxToTheFront) {

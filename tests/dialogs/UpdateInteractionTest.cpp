@@ -165,19 +165,57 @@ TEST(UpdateBoxes, ALongExplanationLeavesTheButtonsOnTheScreenAndIsWholeInTheDeta
     QStringList lines;
     for (int i = 1; i <= 2000; ++i)
         lines.append(QStringLiteral("Line %1 of the release notes, <b>in bold</b>.").arg(i));
-    const struct {
-        const char* what;
+    // A plain list of changes: many short lines within the characters a box shows.
+    QStringList changes;
+    for (int i = 1; i <= 400; ++i)
+        changes.append(QStringLiteral("- fix %1").arg(i));
+    const QString address = QStringLiteral("https://h.org/") + QString(50000, u'a') + QStringLiteral(".zip");
+    struct Case {
+        QString what;
         QString text;
-    } cases[] = {
-        {"2,000 lines", lines.join(u'\n')},
-        {"2,000 lines ended the old way", lines.join(u'\r')},
-        {"one word of 100,000 letters", QString(100000, u'x')},
-        {"100,000 letters in words", QStringLiteral("word ").repeated(20000)},
-        {"a long address", QStringLiteral("https://h.org/") + QString(50000, u'a') + QStringLiteral(".zip")},
+        // The whole explanation as the details show it: each line break made a plain one.
+        QString detail;
     };
+    QList<Case> cases = {
+        {QStringLiteral("2,000 lines"), lines.join(u'\n'), lines.join(u'\n')},
+        {QStringLiteral("one word of 100,000 letters"), QString(100000, u'x'), QString(100000, u'x')},
+        {QStringLiteral("100,000 letters in words"), QStringLiteral("word ").repeated(20000),
+         QStringLiteral("word ").repeated(20000)},
+        {QStringLiteral("a long address"), address, address},
+    };
+    // Each line break Unicode knows, and what the details show for it.
+    const struct {
+        const char* name;
+        QString lineBreak;
+        QString plain;
+    } lineBreaks[] = {
+        {"CR", QStringLiteral("\r"), QStringLiteral("\n")},
+        {"CR LF", QStringLiteral("\r\n"), QStringLiteral("\n")},
+        {"VT", QStringLiteral("\v"), QStringLiteral("\n")},
+        {"FF", QStringLiteral("\f"), QStringLiteral("\n")},
+        {"NEL", QStringLiteral("\u0085"), QStringLiteral("\n")},
+        {"LS", QStringLiteral("\u2028"), QStringLiteral("\n")},
+        {"PS", QStringLiteral("\u2029"), QStringLiteral("\n")},
+        {"LS LS", QStringLiteral("\u2028\u2028"), QStringLiteral("\n\n")},
+    };
+    for (const auto& b : lineBreaks) {
+        const QString by = QStringLiteral(" ended by ") + QString::fromLatin1(b.name);
+        cases.append({QStringLiteral("2,000 lines") + by, lines.join(b.lineBreak), lines.join(b.plain)});
+        cases.append(
+            {QStringLiteral("a list of changes") + by, changes.join(b.lineBreak), changes.join(b.plain)});
+        // An address in an error box, a break after each letter of its path.
+        const QString path = QString(300, u'a');
+        const auto broken = [&](const QString& lineBreak) {
+            QStringList letters;
+            for (const QChar letter : path)
+                letters.append(QString(letter));
+            return QStringLiteral("https://h.org/") + letters.join(lineBreak) + QStringLiteral(".zip");
+        };
+        cases.append({QStringLiteral("an address") + by, broken(b.lineBreak), broken(b.plain)});
+    }
     DesktopUpdateInteraction desktop;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
         for (const bool offer : {true, false}) {
             SCOPED_TRACE(offer ? "the offer" : "a failure");
             bool looked = false;
@@ -195,7 +233,7 @@ TEST(UpdateBoxes, ALongExplanationLeavesTheButtonsOnTheScreenAndIsWholeInTheDeta
                     QString offScreen;
                     EXPECT_TRUE(buttonsOnScreen(box, &offScreen)) << offScreen.toStdString();
                     // The whole explanation, as it stands, in a read-only area that scrolls.
-                    const QString lines = QString(c.text).replace(u'\r', u'\n');
+                    const QString lines = c.detail;
                     EXPECT_EQ(box->detailedText(), lines);
                     // The box's own text is the explanation's start, with an ellipsis for the rest.
                     const QString shown = box->informativeText();
@@ -222,6 +260,36 @@ TEST(UpdateBoxes, ALongExplanationLeavesTheButtonsOnTheScreenAndIsWholeInTheDeta
                 });
             EXPECT_TRUE(looked);
         }
+    }
+}
+
+// A box's message may quote the network too (a version, a file's name): however it breaks its lines, the
+// buttons stay on the screen.
+TEST(UpdateBoxes, AMessageOfManyLinesLeavesTheButtonsOnTheScreen) {
+    QStringList changes;
+    for (int i = 1; i <= 400; ++i)
+        changes.append(QStringLiteral("- fix %1").arg(i));
+    const QString message = changes.join(u'\u2028');
+    DesktopUpdateInteraction desktop;
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } cases[] = {
+        {"New version available!", [&] { desktop.offerUpgrade(nullptr, message, QString()); }},
+        {"a failure", [&] { desktop.reportError(nullptr, message, QString()); }},
+        {"Download Complete!", [&] { desktop.offerToOpen(nullptr, message); }},
+        {"notice", [&] { desktop.inform(nullptr, message); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        bool looked = false;
+        whileBoxIsUp(c.show, [&](QMessageBox* box) {
+            looked = true;
+            QString offScreen;
+            EXPECT_TRUE(buttonsOnScreen(box, &offScreen)) << offScreen.toStdString();
+            EXPECT_TRUE(box->text().endsWith(u'\u2026'));
+        });
+        EXPECT_TRUE(looked);
     }
 }
 

@@ -113,6 +113,33 @@ TEST(UpdateDownloads, FileNameIsTheLastPathSegmentWhenSafe) {
             << url;
 }
 
+// The file takes its name after the whole download: a name no folder could hold is refused before. The name's
+// bytes count, with room left for the number a name already taken gets (" (1000)").
+TEST(UpdateDownloads, ANameTooLongForTheFileSystemIsRefused) {
+    const struct {
+        const char* what;
+        QString name;
+        bool taken;
+    } cases[] = {
+        {"248 bytes", QString(244, u'a') + QStringLiteral(".zip"), true},
+        {"249 bytes", QString(245, u'a') + QStringLiteral(".zip"), false},
+        {"255 bytes", QString(251, u'a') + QStringLiteral(".zip"), false},
+        {"3,000 bytes", QString(2996, u'a') + QStringLiteral(".zip"), false},
+        // Two bytes each in UTF-8: a name of 126 characters is 248 bytes, one of 127 is 250.
+        {"248 bytes in 126 characters", QString(122, u'\u00E9') + QStringLiteral(".zip"), true},
+        {"250 bytes in 127 characters", QString(123, u'\u00E9') + QStringLiteral(".zip"), false},
+        {"204 characters", QString(200, u'\u00E9') + QStringLiteral(".zip"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool encoded : {false, true}) {
+            const QString segment = encoded ? QString::fromLatin1(QUrl::toPercentEncoding(c.name)) : c.name;
+            EXPECT_EQ(UpdateRules::downloadFileName(QUrl(QStringLiteral("https://h.org/files/") + segment)),
+                      c.taken ? c.name : QString());
+        }
+    }
+}
+
 TEST(UpdateDownloads, NamesShowEveryPartOfThemselves) {
     const struct {
         const char* what;

@@ -368,6 +368,8 @@ TEST_F(UpdateCheck, UnsafeDownloadAddressesAreRefusedBeforeAnythingIsFetched) {
         base + QStringLiteral("/files/.hidden"),
         base + QStringLiteral("/files/"),
         base + QStringLiteral("/files/a%5C..%5Cevil.zip"),
+        // A name longer than a folder can hold would be refused only once the whole download is in.
+        base + QStringLiteral("/files/") + QString(300, u'a') + QStringLiteral(".zip"),
         // Plain HTTP from a host other than the feed's could be anybody's file.
         QStringLiteral("http://localhost:%1/files/u.zip").arg(server.port()),
         QStringLiteral("file:///etc/hostname"),

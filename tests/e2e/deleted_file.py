@@ -79,6 +79,31 @@ def scenario(session):
     again.check_clean_exit()
     check(not article.exists(), "Don't Save wrote the file")
 
+    # Ctrl+W at the moment the file goes: whichever comes first, the key or the notice, the window asks.
+    article = session.document("del.md", data=TEXT)
+    third, window = session.open_document(article)
+    article.unlink()
+    third.key("ctrl+w")
+    texts, buttons = wait_until(lambda: next((box for box in session.message_boxes() if CLOSE_QUESTION in box[0]),
+                                             None), 20, "the close question after Ctrl+W", interval=0.2)
+    session.screenshot("ctrl-w-as-the-file-goes")
+    answer(session, buttons, "Don't Save")
+    third.check_clean_exit()
+
+    # Ctrl+Q while the notice shows quits as it would without it: asking first.
+    article = session.document("del.md", data=TEXT)
+    fourth, window = session.open_document(article)
+    article.unlink()
+    texts, buttons = session.message_box()
+    check(GONE in texts, f"the window says {texts}")
+    fourth.key("ctrl+q")
+    texts, buttons = wait_until(lambda: next((box for box in session.message_boxes() if CLOSE_QUESTION in box[0]),
+                                             None), 20, "the quit question after Ctrl+Q", interval=0.2)
+    check(len(session.message_boxes()) == 1, "the notice stayed up beside the quit question")
+    answer(session, buttons, "Don't Save")
+    fourth.check_clean_exit()
+    check(not article.exists(), "Don't Save wrote the file")
+
 
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=170, accessibility=True))
+    raise SystemExit(run(scenario, budget=210, accessibility=True))

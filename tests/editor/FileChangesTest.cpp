@@ -7,10 +7,13 @@
 #include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -459,6 +462,69 @@ TEST_F(FileChanges, AFileDeletedJustBeforeCloseOrQuitIsAskedAbout) {
     EXPECT_EQ(messages(), QStringList{goneCloseQuestion});
     EXPECT_TRUE(guard);
     EXPECT_EQ(calls.exits, 0);
+}
+
+TEST_F(FileChanges, ACommandGivenAsTheDeletionNoticeComesUpIsCarriedOut) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        int answer; // to the question the command asks
+        bool closes;
+    } cases[] = {
+        {"Ctrl+W, Don't Save", Qt::Key_W, 1, true},
+        {"Ctrl+W, Cancel", Qt::Key_W, 2, false},
+        {"Ctrl+Q, Cancel", Qt::Key_Q, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answering.shown.clear();
+        docWindow* window = openFile(QStringLiteral("del.md"), "the only copy\n");
+        const QString path = window->theFile;
+        bringForward(window);
+        QPointer<docWindow> guard(window);
+
+        // The notice is a real box, which gets the key as the keyboard gives it; the question after it is
+        // answered by the test.
+        MessagePresenter::uninstall(&answering);
+        QString notice;
+        bool swallowed = false;
+        QTimer lookForBox;
+        lookForBox.setInterval(10);
+        QObject::connect(&lookForBox, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // The key goes to the box once it is the window in front, as the desktop gives it keys.
+            if (!box || QApplication::activeWindow() != box)
+                return;
+            lookForBox.stop();
+            notice = box->text();
+            MessagePresenter::install(&answering);
+            answering.answers = {c.answer};
+            QTest::keyClick(box, c.key, Qt::ControlModifier);
+            // A box that took the key and stayed is closed here, so that the test goes on.
+            QTimer::singleShot(300, box, [box, &swallowed] {
+                swallowed = true;
+                box->reject();
+            });
+        });
+        lookForBox.start();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answering.shown.isEmpty() || swallowed; }));
+        MessagePresenter::install(&answering);
+        flushDeletions();
+
+        EXPECT_EQ(notice, goneNotice);
+        EXPECT_FALSE(swallowed);
+        EXPECT_EQ(messages(), QStringList{goneCloseQuestion});
+        EXPECT_EQ(bool(guard), !c.closes);
+        EXPECT_EQ(calls.exits, 0);
+        EXPECT_FALSE(QFile::exists(path));
+        if (guard) {
+            EXPECT_TRUE(window->isWindowModified());
+            answering.answers = {1};
+            window->close();
+            flushDeletions();
+        }
+    }
 }
 
 TEST_F(FileChanges, AFileThatComesBackAsItWasIsTheWindowsAgainAndOneThatComesBackChangedIsAChange) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -606,6 +608,64 @@ TEST_F(WindowPaste, ADropIsOneStepToo) {
     EXPECT_EQ(difference(document.getXML(), after), "");
     ASSERT_TRUE(window->FileSave());
     EXPECT_EQ(bytesOf(window->theFile), dropped);
+}
+
+// A drop that puts nothing into the text (a file the editor does not insert, a picture where text alone goes)
+// leaves the window as it was: no mark, no question at close, and its empty step, undone or redone, neither.
+TEST_F(WindowPaste, ADropThatInsertsNothingLeavesTheWindowUnchanged) {
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = makeDocument(QStringLiteral("red.png"), {});
+    ASSERT_TRUE(red.save(picture));
+    const QString article = makeDocument(QStringLiteral("other.md"), "# another article\n");
+    const QString empty = makeDocument(QStringLiteral("empty.txt"), {});
+    const struct {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+    } drops[] = {
+        {"a Markdown file", [&](QMimeData& data) { data.setUrls({QUrl::fromLocalFile(article)}); }},
+        {"a picture file", [&](QMimeData& data) { data.setUrls({QUrl::fromLocalFile(picture)}); }},
+        {"a picture", [&](QMimeData& data) { data.setImageData(red); }},
+        {"an empty text file", [&](QMimeData& data) { data.setUrls({QUrl::fromLocalFile(empty)}); }},
+    };
+    const QByteArray original = "alpha beta\ngamma\n";
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        docWindow* window = openFile(QStringLiteral("doc.md"), original);
+        // In front with the editor focused, so that the Edit menu's Undo and Redo reach it.
+        window->show();
+        window->activateWindow();
+        window->ftcArea->setFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != window->ftcArea)
+            GTEST_SKIP() << "this platform gives no keyboard focus";
+        const QString file = window->theFile;
+        const QStringList before = paragraphs(window);
+        QMimeData data;
+        drop.fill(data);
+        const QPoint point = window->ftcArea->displayToWidget(QPoint(30, 10)).toPoint();
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->ftcArea, &enter);
+        QDropEvent dropEvent(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->ftcArea, &dropEvent);
+        ASSERT_TRUE(dropEvent.isAccepted());
+
+        EXPECT_EQ(paragraphs(window), before);
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_FALSE(window->contentsChanged());
+        EXPECT_EQ(chooseWhileEnabled("EditUndo"), 1);
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_EQ(chooseWhileEnabled("EditRedo"), 1);
+        EXPECT_FALSE(window->isWindowModified());
+
+        answering.shown.clear();
+        QPointer<docWindow> guard(window);
+        EXPECT_TRUE(window->close());
+        flushDeletions();
+        EXPECT_FALSE(guard);
+        EXPECT_TRUE(answering.shown.isEmpty()) << answering.shown.value(0).message.toStdString();
+        EXPECT_EQ(bytesOf(file), original);
+    }
 }
 
 // A menu command chosen while an input method composes works on the composition committed: what it inserts

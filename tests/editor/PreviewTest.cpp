@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -215,6 +216,27 @@ TEST(QuickReference, ConvertsTheReferenceAndShowsIt) {
     quickRefWindow* again = quickRefWindow::instance();
     EXPECT_NE(again, nullptr);
     delete again;
+}
+
+TEST(QuickReference, EscapeAndCtrlWCloseIt) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        QPointer<quickRefWindow> window = quickRefWindow::showReference();
+        ASSERT_TRUE(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The page has the focus, as after a click in it.
+        window->HTMLViewer1->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window.data(), k.key, k.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 5000));
+        delete window.data();
+    }
 }
 
 } // namespace
