@@ -221,5 +221,6 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         // point: the attributes of its paragraph and the run of an empty one.
         point = recordInsertionStep(step, QStringLiteral("Drop"));
     } while (items.NextItem());
-    callTextChanged();
+    textChangedByCommand();
+    update(true, true);
 }

@@ -12,6 +12,7 @@ void FormattedText::selectAll() {
         return;
     doc->selectAll();
     update(true, true);
+    offerSelection();
 }
 
 void FormattedText::selectSegment(const FTInsertionOffset& start, const FTInsertionOffset& end) {
