@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 
+#include "control/FTControlTimers.h"
 #include "control/FTSelectionClipboard.h"
 #include "dialogs/FindWindow.h"
 #include "dialogs/TableWindow.h"
@@ -200,7 +201,9 @@ TEST_F(CaretInView, EveryCommandThatChangesTheTextShowsTheCaret) {
             (this->*situation.place)();
             const QString before = document().getText();
             command.run();
+            // What the event loop serves next: the redraw a key or an input method's text asked for.
             QCoreApplication::processEvents();
+            editor().getUpdateTimer()->tick();
             ASSERT_NE(document().getText(), before) << "the command changed nothing";
             EXPECT_TRUE(caretInView()) << "view at " << top() << ", caret in paragraph "
                                        << document().getInsertionOffset().paragraph;
