@@ -204,7 +204,7 @@ TEST_F(CaretInView, EveryCommandThatChangesTheTextShowsTheCaret) {
             // What the event loop serves next: the redraw a key or an input method's text asked for.
             QCoreApplication::processEvents();
             editor().getUpdateTimer()->tick();
-            ASSERT_NE(document().getText(), before) << "the command changed nothing";
+            EXPECT_TRUE(document().getText() != before) << "the command changed nothing";
             EXPECT_TRUE(caretInView()) << "view at " << top() << ", caret in paragraph "
                                        << document().getInsertionOffset().paragraph;
         }
@@ -236,9 +236,10 @@ TEST_F(CaretInView, AChosenHeadingShowsNearTheTopWithItsSectionBelow) {
         ASSERT_TRUE(editor().findCaretBand(headingTop, headingBottom));
         EXPECT_EQ(document().getInsertionOffset().paragraph, chosen * 20);
         EXPECT_TRUE(caretInView());
-        if (chosen == 3)
+        if (chosen == 3) {
             EXPECT_LE(headingTop - top(), editor().getDisplayHeight() / 4)
                 << "the heading is not near the top";
+        }
     }
 }
 
