@@ -124,8 +124,6 @@ void FTDocument::selectAll() {
     setResizePicture();
     const int last = getParagraphCount() - 1;
     setSelectionRange(0, 0, last, getParagraph(last)->getLength());
-    // Held at the start, moved from the end, as in every desktop text field.
-    anchor = AnchorTagRight;
     insertionPoint->setCaretState(false);
 }
 
