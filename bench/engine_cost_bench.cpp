@@ -15,8 +15,8 @@ using namespace bench;
 
 namespace {
 
-// The sizes of the tables: 1,000 to 255,000 paragraphs of about 55 characters (14 MB of
-// text at the top).
+// Document sizes from a short note to a book: 1,000 to 255,000 paragraphs of about 55 characters
+// (14 MB of text at the top).
 void documentSizes(benchmark::internal::Benchmark* b) {
     for (int n : {1000, 16000, 64000, 255000})
         b->Arg(n);

@@ -45,6 +45,7 @@ class FTObject;
 class FTLine;
 class FTParagraph;
 class FTPicture;
+class FTSelectionClipboard;
 class FTStyleRun;
 class FTUpdateTimer;
 class QInputMethodEvent;
@@ -246,6 +247,10 @@ public:
     void CallObjectDoubleClick(FTObject* item) override;
     // Every change of the content raises TextChanged through here.
     virtual void callTextChanged();
+    // TextChanged for a command that changed the text (paste, drop, an Insert or Format command, a
+    // replacement, Undo, Redo), which also has the next update bring the caret into view, as a typed
+    // key does: the author sees what arrived.
+    void textChangedByCommand();
 
     virtual bool raiseAutoCompleteOptions(FTInsertionPoint* caret, QString& prefix, QStringList& options);
     virtual void raiseClose();
@@ -307,6 +312,8 @@ public:
     bool updatesInhibited() const { return inhibitUpdates; }
     bool getUpdateFlag() const { return updateFlag; }
     bool getScrollToCaretFlag() const { return scrollToCaretFlag; }
+    // The next update, once it has composed, brings the caret into view.
+    void requestCaretInView() { scrollToCaretFlag = true; }
     // The rows of the display picture the last drawing drew; none when it drew the whole picture.
     const std::optional<QRegion>& getLastDrawnRows() const { return drawnRows; }
     // Shows or hides the caret when it may blink: editable, focused, nothing selected, no drag
@@ -411,6 +418,9 @@ public:
     // Scrolls by as much as the display point lies outside the display.
     virtual void scrollToMouse(int x, int y);
     virtual void scrollToSelection();
+    // Scrolls the selection's first line to the top of the display, a margin above it, so that what
+    // follows it shows (as far as the document reaches); the caret stands at the selection's start.
+    void scrollSelectionToTop();
 
     // ========================================================================================= keys
 
@@ -598,8 +608,8 @@ private:
     bool mousePressTracked = false;
     FTInsertionOffset lastClickSelectionStart;
     FTInsertionOffset lastClickSelectionEnd;
-    // Wheel turns below one unit, kept for the next event (eighths of a degree).
-    QPoint wheelRemainder;
+    // Wheel turns below one wheel unit, kept for the next event (in wheel units).
+    QPointF wheelRemainder;
 
 public:
     // ================================================================== style and attribute commands
@@ -784,6 +794,18 @@ public:
     // The application's answer to whether the clipboard holds something to paste, kept between
     // questions; without one the control asks the clipboard every time. The watch outlives the control.
     void setClipboardWatch(FTClipboardWatch* watch);
+    // Where the author's selections are offered and a middle click pastes from: the platform's selection
+    // clipboard until set (none on a platform without one); tests lend their own. It outlives the control.
+    void setSelectionClipboard(FTSelectionClipboard* clipboard) {
+        selectionClipboard = clipboard;
+        selectionClipboardSet = true;
+    }
+    FTSelectionClipboard* getSelectionClipboard() const;
+    // Offers the selection's text to the selection clipboard: a selection the author made has settled.
+    void offerSelection();
+    // A middle click: the selection clipboard's text goes in at the display point as one Paste step; a
+    // selection there stays as it is and is no longer selected.
+    void pasteSelectionAt(int x, int y);
 
     // =================================================================== clipboard and drag and drop
     //
@@ -1058,6 +1080,10 @@ protected:
     FTUtilities::AutoEnableData editMenuAutoEnableState;
     FTEditMenuItems editMenuItems;
     QPointer<FTClipboardWatch> clipboardWatch;
+    FTSelectionClipboard* selectionClipboard = nullptr;
+    bool selectionClipboardSet = false;
+    // Shift keys changed the selection: it is offered once the key is let go.
+    bool selectionOfferPending = false;
     // Whether the Edit items follow this control (their own settings saved in editMenuAutoEnableState).
     bool editMenuTakenOver = false;
     // The focus went to the menu bar or a menu, which still serve this control.
@@ -1211,10 +1237,13 @@ private:
     void extendByLine(bool down);
     // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
     void extendOrMoveToLineEnd(bool toEnd);
-    // The end of the selection that Shift moves keep (the one the caret does not stand at); the caret
-    // without a selection.
-    FTInsertionOffset selectionAnchor() const;
+    // The end of the selection that Shift moves keep, as the document holds it; the caret without a
+    // selection. The caret goes to the other end first, for a selection made away from it (Select All,
+    // Find, a command), so that the move goes on from the end it moves.
+    FTInsertionOffset selectionAnchor();
     void endCaretMove();
+    // A Shift key made or changed the selection: it is offered to the selection clipboard once let go.
+    void noteKeySelection();
     // Measures the caret where an edit that moved it without a key left it, for the next Up or Down.
     void keepCaretColumn();
     // The marked text's own undo: what it replaced, taken when the composition began.

@@ -113,6 +113,7 @@ void FormattedText::movePage(bool down) {
     if (extend && caret != fixed)
         doc->selectSegment(fixed, caret);
     doc->setAnchor();
+    noteKeySelection();
     showCaret();
     undo->startNewInsertion(caret);
     setStyleBinding(nullptr);
@@ -157,7 +158,13 @@ void extendToParagraphBoundary(FTDocument& doc, bool down) {
 
 } // namespace
 
+void FormattedText::noteKeySelection() {
+    if (isShiftKeyPressed() && doc->isSelected())
+        selectionOfferPending = true;
+}
+
 void FormattedText::endCaretMove() {
+    noteKeySelection();
     // Every move, Shift ones included, ends the typing step: the next key is a step of its own.
     undo->startNewInsertion(doc->getInsertionOffset());
     scrollToCaret();
@@ -253,6 +260,7 @@ void FormattedText::handleDownArrowKey() {
 }
 
 void FormattedText::extendByWord(bool forward) {
+    selectionAnchor();
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (doc->isSelected()) {
         FTInsertionOffset start, end;
@@ -285,21 +293,34 @@ void FormattedText::handleShiftOptionRightArrowKey() {
 }
 
 void FormattedText::handleShiftOptionUpArrowKey() {
+    selectionAnchor();
     extendToParagraphBoundary(*doc, false);
 }
 
 void FormattedText::handleShiftOptionDownArrowKey() {
+    selectionAnchor();
     extendToParagraphBoundary(*doc, true);
 }
 
-FTInsertionOffset FormattedText::selectionAnchor() const {
+FTInsertionOffset FormattedText::selectionAnchor() {
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (!doc->isSelected())
         return caret;
     FTInsertionOffset start, end;
     doc->getSelectionRange(start, end);
-    // The caret stands at the end that moves; the anchor is the other one.
-    return caret.compare(start) <= 0 ? end : start;
+    const bool startMoves = doc->getAnchor() == FTDocument::AnchorTagLeft;
+    FTInsertionOffset moving = startMoves ? start : end;
+    // An end past a paragraph's mark is the start of the next paragraph for the caret.
+    if (const FTParagraph* paragraph = doc->getParagraph(moving.paragraph);
+        paragraph && moving.offset > paragraph->getLength()) {
+        if (moving.paragraph + 1 < doc->getParagraphCount())
+            moving = FTInsertionOffset(doc.get(), moving.paragraph + 1, 0, true);
+        else
+            moving = FTInsertionOffset(doc.get(), moving.paragraph, paragraph->getLength(), false);
+    }
+    if (caret != moving || caret.bias != moving.bias)
+        doc->setInsertionPoint(moving, true);
+    return startMoves ? end : start;
 }
 
 void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
@@ -323,6 +344,7 @@ void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
         update(true, true);
     }
     doc->setAnchor();
+    noteKeySelection();
     undo->startNewInsertion(caret);
     setStyleBinding(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "control/FTClipboardWatch.h"
 #include "control/FTDragItem.h"
+#include "control/FTSelectionClipboard.h"
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
@@ -45,6 +46,44 @@ void FormattedText::copySelected() {
         data->setText(FTFlavours::withPlatformLineEnds(doc->getText(start, end)));
     }
     QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+FTSelectionClipboard* FormattedText::getSelectionClipboard() const {
+    return selectionClipboardSet ? selectionClipboard : FTSelectionClipboard::platform();
+}
+
+void FormattedText::offerSelection() {
+    selectionOfferPending = false;
+    FTSelectionClipboard* clipboard = getSelectionClipboard();
+    // A picture in resize mode has no text to offer.
+    if (!clipboard || !doc || doc->isInResizeMode() || !hasSelectedContent())
+        return;
+    FTInsertionOffset start(doc.get());
+    FTInsertionOffset end(doc.get());
+    doc->getSelectionRange(start, end);
+    const QString text = doc->getText(start, end);
+    if (!text.isEmpty())
+        clipboard->offer(FTFlavours::withPlatformLineEnds(text));
+}
+
+void FormattedText::pasteSelectionAt(int x, int y) {
+    FTSelectionClipboard* clipboard = getSelectionClipboard();
+    if (!doc || mReadOnly || !clipboard)
+        return;
+    commitComposition();
+    // Read before the selection goes: it may be this control's own offer.
+    const QString text = clipboard->text();
+    if (text.isEmpty())
+        return;
+    doc->deselectAll();
+    doc->deselectResizePictures();
+    bool bias = false;
+    if (!doc->findInsertionPoint(x, y, bias))
+        return;
+    doc->setAnchor();
+    setStyleBinding(nullptr);
+    InsertTextWithUndo(text);
+    callSelectionChangedEvent();
 }
 
 void FormattedText::editCopyAction() {

@@ -124,7 +124,7 @@ void FormattedText::deleteSelected() {
     if (!doc || !doc->isSelected())
         return;
     doc->deleteSelected();
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 

@@ -256,5 +256,6 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         point = recordInsertionStep(step, QStringLiteral("Drop"), !itemChanged);
     } while (items.NextItem());
     if (changed)
-        callTextChanged();
+        textChangedByCommand();
+    update(true, true);
 }

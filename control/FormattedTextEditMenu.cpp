@@ -121,7 +121,7 @@ void FormattedText::editUndoAction() {
     // A composition is committed first, and is then what the undo takes back.
     commitComposition();
     undo->undo();
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
     keepCaretColumn();
 }
@@ -131,7 +131,7 @@ void FormattedText::editRedoAction() {
         return;
     commitComposition();
     undo->redo();
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
     keepCaretColumn();
 }

@@ -80,6 +80,11 @@ void FormattedText::callTextChanged() {
         raiseTextChanged();
 }
 
+void FormattedText::textChangedByCommand() {
+    requestCaretInView();
+    callTextChanged();
+}
+
 bool FormattedText::raiseAutoCompleteOptions(FTInsertionPoint* caret, QString& prefix, QStringList& options) {
     return events().AutoCompleteOptions(*this, caret, prefix, options);
 }

@@ -309,7 +309,11 @@ void FormattedText::InsertText(const QString& text, std::optional<FTTextRange> r
             setStyleBinding(nullptr);
             callTextChanged();
         } else {
+            // A step of its own, apart from the typing before and after it: undo takes back what was
+            // composed and nothing typed before it.
+            undo->startNewInsertion(doc->getInsertionOffset());
             typeText(text, doc->getInsertionOffset());
+            undo->startNewInsertion(doc->getInsertionOffset());
         }
     } else if (ended.replaced) {
         // Nothing committed over a selection: the selection comes back.

@@ -81,14 +81,15 @@ void FormattedText::insertWithUndo(const QString& name, const std::function<void
     const InsertionStep step = beginInsertionStep();
     insert();
     recordInsertionStep(step, name);
-    callTextChanged();
+    textChangedByCommand();
+    update(true, true);
 }
 
 void FormattedText::insertText(const QString& text) {
     if (!doc)
         return;
     doc->insertString(text, nullptr);
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 
@@ -102,7 +103,7 @@ void FormattedText::insertRTF(const QString& rtf) {
     if (!doc)
         return;
     doc->insertRtfString(withoutNul(rtf));
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 
@@ -116,7 +117,7 @@ void FormattedText::insertXML(const QString& xml) {
     if (!doc)
         return;
     doc->insertXml(withoutNul(xml), false, false);
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 
@@ -126,7 +127,7 @@ void FormattedText::insertPicture(const QImage& picture, const QString& file) {
     auto item = std::make_shared<FTPicture>(this, picture.convertToFormat(QImage::Format_ARGB32), true, false);
     item->associatedFile = file;
     doc->insertPicture(item);
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 
@@ -144,7 +145,7 @@ void FormattedText::insertObject(const std::shared_ptr<FTObject>& item) {
     if (!doc || !item)
         return;
     doc->insertObject(item);
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 
@@ -161,7 +162,7 @@ void FormattedText::insertTab(int count) {
         return;
     for (int i = 0; i < count; ++i)
         doc->insertObject(std::make_shared<FTTab>(this, true));
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }
 
@@ -181,6 +182,6 @@ void FormattedText::insertPageBreak() {
     }
     undo->savePageBreak(start, end, replaced);
     doc->insertPageBreak(start);
-    callTextChanged();
+    textChangedByCommand();
     updatePages(true, true);
 }

@@ -155,6 +155,9 @@ void FormattedText::keyPressEvent(QKeyEvent* event) {
 
 void FormattedText::keyReleaseEvent(QKeyEvent* event) {
     keyState.release(*event);
+    // A held key repeats; the selection it grew settles once it is let go.
+    if (selectionOfferPending && !event->isAutoRepeat())
+        offerSelection();
     QWidget::keyReleaseEvent(event);
 }
 

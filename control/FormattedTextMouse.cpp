@@ -84,6 +84,13 @@ bool FormattedText::isMouseButtonDown() const {
 
 void FormattedText::mousePressEvent(QMouseEvent* event) {
     const Qt::MouseButton button = event->button();
+    // The middle button pastes the selection clipboard where the platform has one.
+    if (doc && button == Qt::MiddleButton && !mousePressTracked && getSelectionClipboard()) {
+        const QPoint at = widgetToDisplay(event->position());
+        pasteSelectionAt(at.x(), at.y());
+        event->accept();
+        return;
+    }
     // A second button pressed while the left one is held belongs to the press in progress.
     if (!doc || (button != Qt::LeftButton && button != Qt::RightButton) ||
         (mousePressTracked && (event->buttons() & Qt::LeftButton) && button != Qt::LeftButton)) {
@@ -160,22 +167,25 @@ void FormattedText::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    // One notch (120 eighths of a degree) is the desktop's lines to scroll, four wheel units each
-    // (16 display pixels at scale 1, about a line of text); finer wheels add up until a unit is
-    // reached. Turning away from the user scrolls up, and display pixels grow with the ratio.
+    // One notch (120 eighths of a degree) scrolls the desktop's number of lines, as the desktop's other text
+    // views do: lines as high as the caret's line, or of 16 display pixels while it has no place. The bars
+    // move by wheel units of four display pixels; what a notch leaves over waits for the next, so that finer
+    // wheels and heights that are no whole number of units add up. Turning away from the user scrolls up.
     const int lines = std::max(QGuiApplication::styleHints()->wheelScrollLines(), 1);
-    wheelRemainder += event->angleDelta();
-    const int unitEighths = std::max(120 / (lines * 4), 1);
-    const int unitsX = wheelRemainder.x() / unitEighths;
-    const int unitsY = wheelRemainder.y() / unitEighths;
-    wheelRemainder -= QPoint(unitsX * unitEighths, unitsY * unitEighths);
+    int top = 0;
+    int bottom = 0;
+    const double linePixels =
+        findCaretBand(top, bottom) && bottom > top ? bottom - top : 16.0 * devicePixelRatioUsed();
+    wheelRemainder += QPointF(event->angleDelta()) * (lines * linePixels / 4.0 / 120.0);
+    const int unitsX = static_cast<int>(wheelRemainder.x());
+    const int unitsY = static_cast<int>(wheelRemainder.y());
+    wheelRemainder -= QPointF(unitsX, unitsY);
     if (unitsX == 0 && unitsY == 0) {
         event->accept();
         return;
     }
-    const double ratio = devicePixelRatioUsed();
     const QPoint at = widgetToDisplay(event->position());
-    const bool handled = callMouseWheel(at.x(), at.y(), -FTItemSupport::truncated(unitsX * ratio), -FTItemSupport::truncated(unitsY * ratio));
+    const bool handled = callMouseWheel(at.x(), at.y(), -unitsX, -unitsY);
     event->setAccepted(handled || vScrollbar || hScrollbar);
 }
 
@@ -408,6 +418,9 @@ void FormattedText::callMouseUp(int x, int y) {
         raiseMouseUp(x, y);
     }
     doc->setAnchor();
+    // A selection made with the mouse has settled; one dragged away is no new selection.
+    if (!inDragAndDrop && doc->isSelected())
+        offerSelection();
     inMouseDownEvent = false;
     inMouseDrag = false;
     inDragAndDrop = false;

@@ -11,7 +11,17 @@ void FormattedText::selectAll() {
     if (!doc)
         return;
     doc->selectAll();
+    // Held at the start and moved from the end, as in every desktop text field: the caret stands at the end
+    // (the view stays where it is).
+    if (doc->isSelected()) {
+        FTInsertionOffset start;
+        FTInsertionOffset end;
+        doc->getSelectionRange(start, end);
+        doc->setInsertionPoint(end, true);
+        doc->setAnchor();
+    }
     update(true, true);
+    offerSelection();
 }
 
 void FormattedText::selectSegment(const FTInsertionOffset& start, const FTInsertionOffset& end) {

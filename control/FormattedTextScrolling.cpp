@@ -325,3 +325,19 @@ void FormattedText::scrollToSelection() {
     doc->selectSegment(start, end);
     update(true, true);
 }
+
+void FormattedText::scrollSelectionToTop() {
+    if (!doc || !doc->isSelected())
+        return;
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+    doc->getSelectionRange(start, end);
+    doc->setInsertionPoint(start, false);
+    composeAroundCaret();
+    int top = 0;
+    int bottom = 0;
+    if (vScrollbar && findCaretBand(top, bottom))
+        vScrollTo(top - truncated(getDisplayScale() * 30));
+    doc->selectSegment(start, end);
+    update(true, true);
+}

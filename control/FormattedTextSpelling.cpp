@@ -66,6 +66,6 @@ void FormattedText::replaceWord(const FTInsertionOffset& start, const FTInsertio
         doc->selectSegment(from, to);
         doc->insertString(text, nullptr);
     });
-    callTextChanged();
+    textChangedByCommand();
     update(true, true);
 }

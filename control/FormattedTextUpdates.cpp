@@ -46,6 +46,9 @@ void FormattedText::update(bool compose, bool redraw) {
     // Waiting paragraphs composed above the display: it keeps showing the text it showed.
     if (const int moved = doc->takeDisplayShift())
         keepShownText(moved);
+    // Before the drawing, so that it shows the caret where the view went.
+    if (std::exchange(scrollToCaretFlag, false))
+        scrollToCaret();
     followComposition();
     if (!redraw) {
         QWidget::update();

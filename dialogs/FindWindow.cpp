@@ -223,8 +223,10 @@ void FindWindow::pbReplaceAll_Action() {
                                                       QStringLiteral("Replace"));
                     editor.replaceCount = count;
                 }
-                if (count > 0)
-                    editor.callTextChanged();
+                if (count > 0) {
+                    editor.textChangedByCommand();
+                    editor.update(true, true);
+                }
             }
             showMessage(QString::number(count) + QStringLiteral(" replacements were made."));
         }

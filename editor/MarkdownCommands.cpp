@@ -162,7 +162,7 @@ void MarkdownCommands::replaceRecorded(ftcMarkdown& editor, const QString& undoN
     const FTInsertionOffset lastAfter(document, caret.paragraph, caret.offset + tail, false);
     const QString after = document->getXML(first, lastAfter);
     undo->saveContent(undoName, first, lastBefore, lastAfter, before, after);
-    editor.callTextChanged();
+    editor.textChangedByCommand();
     editor.update(true, true);
 }
 
@@ -441,7 +441,8 @@ void MarkdownCommands::chooseHeading(const QAction* item) {
     if (!chosen)
         return;
     editor.selectSegment(paragraph, 0, paragraph, chosen->getLength());
-    editor.scrollToSelection();
+    // The heading at the top, its section below it.
+    editor.scrollSelectionToTop();
 }
 
 bool MarkdownCommands::bbHeading_MouseDown() {

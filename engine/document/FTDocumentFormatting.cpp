@@ -296,8 +296,11 @@ void FTDocument::setParagraphStyle(int styleId) {
         getSelectionRange(start, end);
     for (FTParagraph* paragraph : paragraphsToFormat(*this))
         paragraph->setParagraphStyle(styleId, true);
-    if (selected)
+    if (selected) {
+        const AnchorTag held = anchor;
         selectSegment(start, end);
+        anchor = held;
+    }
 }
 
 void FTDocument::changeParagraphBackgroundColor(const FTInsertionOffset& start, const FTInsertionOffset& end,

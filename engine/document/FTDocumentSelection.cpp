@@ -96,7 +96,9 @@ void FTDocument::selectSegment(const FTInsertionOffset& startPosition, const FTI
         return;
     FTInsertionOffset start(this, startPosition.paragraph, startPosition.offset, startPosition.bias);
     FTInsertionOffset end(this, endPosition.paragraph, endPosition.offset, endPosition.bias);
-    if (start.compare(end) > 0)
+    // The first position given is where the selection is held, the second the end that Shift keys move.
+    const bool backward = start.compare(end) > 0;
+    if (backward)
         std::swap(start, end);
     clampEnd(*this, start, true);
     clampEnd(*this, end, false);
@@ -107,6 +109,7 @@ void FTDocument::selectSegment(const FTInsertionOffset& startPosition, const FTI
     if (isSelected())
         deselectAll();
     setSelectionRange(&start, &end);
+    anchor = backward ? AnchorTagLeft : AnchorTagRight;
     insertionPoint->setCaretState(false);
 }
 
@@ -138,7 +141,9 @@ void FTDocument::reselect() {
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     getSelectionRange(start, end);
+    const AnchorTag held = anchor;
     selectSegment(start, end);
+    anchor = held;
 }
 
 void FTDocument::setAnchor() {
@@ -171,7 +176,9 @@ void FTDocument::updateSelectionAndAnchor(bool select, const FTInsertionOffset& 
         if (start.compare(end) > 0)
             start = end;
     }
+    const AnchorTag held = anchor;
     selectSegment(start, end);
+    anchor = held;
     setInsertionPoint(anchor == AnchorTagRight ? &end : &start, false);
 }
 

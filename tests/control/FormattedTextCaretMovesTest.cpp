@@ -139,7 +139,8 @@ TEST_F(CaretMoves, ShiftMovesKeepTheSelectionsAnchor) {
                       (c.caret < anchor ? std::make_pair(c.caret, anchor) : std::make_pair(anchor, c.caret)));
         }
     }
-    // The issue's own example, as text.
+    // A selection from the middle of a line down to the next line's start holds the rest of the line and
+    // its paragraph end.
     doc().deselectAll();
     place(11, 3);
     key(Qt::Key_Down, shift);

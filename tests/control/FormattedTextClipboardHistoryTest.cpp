@@ -32,8 +32,10 @@ protected:
         start = randomPosition();
         end = randomRangeEnd(start, [this](int n) { return pick(n); });
     }
-    // Drops land where the display shows text: the paragraphs above its bottom edge.
+    // Drops land where the display shows text: with the view back at the top (the edits before brought the
+    // caret into view), the paragraphs above its bottom edge.
     int lastVisibleParagraph() {
+        control->vScrollTo(0);
         control->update(true, true);
         const std::optional<FTInsertionOffset> bottom =
             doc().findInsertionOffset(1, control->getDisplayHeight() - 20);

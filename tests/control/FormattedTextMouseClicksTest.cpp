@@ -294,12 +294,19 @@ TEST_F(MouseClicks, TheWheelScrollsFourPixelsAUnitBeforeTheOwnerHearsIt) {
     EXPECT_EQ(control->getVScrollbar()->value(), 12);
     EXPECT_EQ(mouse.log.last(), QStringLiteral("MouseWheel"));
 
-    // Through Qt: one notch towards the user scrolls down by the desktop's lines, each four units.
+    // Through Qt: one notch towards the user scrolls down by the desktop's number of lines of the text, 10
+    // pixels high at size 10 and doubled at ratio 2; a notch turned away scrolls them back.
     const int lines = QGuiApplication::styleHints()->wheelScrollLines();
     control->setDevicePixelRatioOverride(2.0);
+    control->updateFull();
     const int before = control->getVScrollbar()->value();
-    QWheelEvent notch(QPointF(50, 50), control->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(control.get(), &notch);
-    EXPECT_EQ(control->getVScrollbar()->value(), before + lines * 4 * 4 * 2) << "doubled at ratio 2";
+    const auto turn = [this](int eighths) {
+        QWheelEvent notch(QPointF(50, 50), control->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, eighths), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(control.get(), &notch);
+    };
+    turn(-120);
+    EXPECT_EQ(control->getVScrollbar()->value(), before + lines * 10 * 2);
+    turn(120);
+    EXPECT_EQ(control->getVScrollbar()->value(), before);
 }

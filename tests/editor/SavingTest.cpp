@@ -10,9 +10,11 @@
 #include "editor/BackupWriter.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSemaphore>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -30,6 +33,34 @@ using namespace window_test;
 namespace {
 
 class Saving : public WindowTest {};
+
+// A copy written whole while its outcome waits for the window's event loop, then discarded by a Save before
+// the outcome arrives: the window hears that it was dropped, since the discard removed it, and never takes
+// the removed file for its copy. Without a discard it hears that the copy was written.
+TEST(BackupWriterDelivery, ACopyDiscardedAfterItWasWrittenIsDeliveredAsDropped) {
+    for (const bool discarded : {false, true}) {
+        SCOPED_TRACE(discarded ? "discarded" : "kept");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("copy"));
+        std::vector<BackupResult> heard;
+        BackupWriter writer([&heard](const BackupResult& result) { heard.push_back(result); });
+        ASSERT_TRUE(writer.write({file, QByteArray("note"), {QStringLiteral("text")}, 7}));
+        // The event loop does not run: the outcome waits while the copy takes its name.
+        for (int i = 0; i < 1000 && !QFileInfo::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(QFileInfo::exists(file));
+        ASSERT_TRUE(heard.empty());
+        if (discarded)
+            writer.discard(file);
+        writer.wait();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard.front().outcome,
+                  discarded ? BackupResult::Outcome::Dropped : BackupResult::Outcome::Written);
+        EXPECT_EQ(heard.front().revision, 7u);
+        EXPECT_EQ(QFileInfo::exists(file), !discarded);
+    }
+}
 
 TEST_F(Saving, OpenEditSaveAndReopenGiveTheSameBytes) {
     const QByteArray original = "# Caf\xc3\xa9 notes\n\n* one\n\ttabbed\nlast line";

@@ -187,3 +187,43 @@ TEST_F(InputMethodEcho, WhatComesAfterTheRepeatGoesIn) {
         EXPECT_EQ(text(), QStringLiteral("ax") + kSyllable + QStringLiteral("bc") + kSyllable);
     }
 }
+
+// A committed composition is an undo step of its own: undo takes back what was composed, not the typing
+// before it, and what is typed after it is a step again.
+TEST_F(InputMethodEcho, ACommittedCompositionIsAStepOfItsOwn) {
+    const auto typeKeys = [this](const char* keys) {
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(control.get(), *k);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> after;
+        std::vector<QString> undone; // the text after each undo
+    };
+    const std::vector<Case> cases = {
+        {"undo while composing", nullptr, {QStringLiteral("c1 "), QString()}},
+        {"typing after the commit",
+         [&] {
+             commitComposed();
+             settle();
+             typeKeys("d");
+         },
+         {QStringLiteral("c1 ") + kSyllable, QStringLiteral("c1 "), QString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QString());
+        typeKeys("c1 ");
+        compose(kSyllable);
+        ASSERT_EQ(text(), QStringLiteral("c1 ") + kSyllable);
+        if (c.after)
+            c.after();
+        for (const QString& expected : c.undone) {
+            ASSERT_TRUE(control->isUndoActionAvailable());
+            control->editUndoAction();
+            settle();
+            EXPECT_EQ(text(), expected);
+        }
+        EXPECT_FALSE(control->isUndoActionAvailable());
+    }
+}

@@ -286,6 +286,29 @@ TEST_P(CompositionInSlicesTest, SlicesComposeWhatComposingAtOnceComposes) {
     EXPECT_TRUE(sameEverywhere());
 }
 
+// An edit the composition has not reached yet, then a new width: the edited paragraph's lines hold its old
+// text, so it never waits with them as the paragraphs whose lines only have another width may.
+TEST_P(CompositionInSlicesTest, AnEditedParagraphNeverWaitsWithItsOldLines) {
+    newText();
+    const int count = at.doc->getParagraphCount();
+    // Below what the display shows, and the caret elsewhere, so that nothing composes it for its own sake.
+    const int paragraph = count / 2 + below(count - count / 2);
+    const int offset = below(at.paragraph(paragraph).getLength() + 1);
+    const QString typed = word() + QLatin1Char(' ') + word();
+    both([&](Side& side) {
+        side.doc->setInsertionPoint(paragraph, offset, false);
+        side.doc->insertString(typed, nullptr);
+        side.doc->setInsertionPoint(0, 0, false);
+    });
+    newWidth();
+    ASSERT_TRUE(composedAlike());
+    EXPECT_TRUE(!slices.doc->isParagraphPending(paragraph) || slices.paragraph(paragraph).getLineCount() == 0)
+        << "paragraph " << paragraph << " waits with the lines of its old text";
+    while (slices.doc->hasPendingParagraphs())
+        slice();
+    EXPECT_TRUE(sameEverywhere());
+}
+
 INSTANTIATE_TEST_SUITE_P(RandomTexts, CompositionInSlicesTest, ::testing::Range(quint32(1), quint32(41)));
 
 // A new width keeps the slices of the paragraphs that wait, at their old heights; a new text leaves

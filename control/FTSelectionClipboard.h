@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The platform's selection clipboard (the primary selection of X11): the text an author selects is offered
+// there, and a middle click pastes what it holds. A platform without one has none; a control then offers
+// nothing and a middle click pastes nothing.
+class FTSelectionClipboard {
+public:
+    virtual ~FTSelectionClipboard() = default;
+
+    virtual void offer(const QString& text) = 0;
+    // What the selection clipboard holds now, whoever offered it.
+    virtual QString text() const = 0;
+
+    // The platform's, or none where the platform has no selection clipboard.
+    static FTSelectionClipboard* platform();
+};
