@@ -136,7 +136,8 @@ TEST_F(PrefsKillDuringSave, AFullFileSystemFailsTheSaveAndTheOldFileStillLoads) 
 // Kills land at fixed moments from the start to well after the end of a save, and at random moments within
 // one save's time (QUORVEL_KILL_SEED repeats a run; QUORVEL_KILL_COUNT makes it longer).
 TEST_F(PrefsKillDuringSave, AChildKilledAtAnyMomentLeavesAWholeFile) {
-    const int entries = 20000; // about 5 MB
+    // About 3 MB: far larger than one write of the file system, yet within what a start reads.
+    const int entries = 12000;
     prefsClass large{QLatin1String(fileName)};
     fillLarge(large, entries);
 
