@@ -1,6 +1,7 @@
 #include "dialogs/FindWindow.h"
 
 #include "app/App.h"
+#include "dialogs/DefaultButton.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
@@ -47,9 +48,8 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     tfReplace = new QLineEdit(this);
     tfReplace->setGeometry(15, 103, 370, 22);
 
-    pbFind = new QPushButton(QStringLiteral("Find"), this);
+    pbFind = new DefaultButton(QStringLiteral("Find"), this);
     pbFind->setGeometry(410, 14, 120, 20);
-    pbFind->setDefault(true);
     pbReplace = new QPushButton(QStringLiteral("Replace"), this);
     pbReplace->setGeometry(410, 44, 120, 20);
     // A doubled ampersand shows as one.

@@ -60,7 +60,8 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     bbSetDefaultSize =
         new QPushButton(QStringLiteral("Set Default Window Size Using Frontmost Document"), group);
     bbSetDefaultSize->setGeometry(inGroup(34, 173, 520, 20));
-    bbSetDefaultSize->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, as the keyboard's only way to it; a click leaves the focus where it was.
+    bbSetDefaultSize->setFocusPolicy(Qt::TabFocus);
     bbSetDefaultSize->setAutoDefault(false);
     for (QWidget* child : group->findChildren<QWidget*>())
         child->setFont(plain);
@@ -75,7 +76,8 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     setTabOrder(pmFont, cbUseColorSyntaxing);
     setTabOrder(cbUseColorSyntaxing, cbShowInvisibles);
     setTabOrder(cbShowInvisibles, cbLiveWordCount);
-    setTabOrder(cbLiveWordCount, pbSave);
+    setTabOrder(cbLiveWordCount, bbSetDefaultSize);
+    setTabOrder(bbSetDefaultSize, pbSave);
     setTabOrder(pbSave, cbCheckForUpdates);
     setTabOrder(cbCheckForUpdates, cbOpenBlankOnLaunch);
 

@@ -1,5 +1,6 @@
 #include "dialogs/UpdateInteraction.h"
 
+#include "platform/AccessKeys.h"
 #include "platform/MessagePresenter.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
     QPushButton* download = box.addButton(QObject::tr("Download"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     QPushButton* website = box.addButton(QObject::tr("Go to Website"), QMessageBox::ActionRole);
+    AccessKeys::complete({download, website, cancel});
     box.setDefaultButton(download);
     box.setEscapeButton(cancel);
     showTextsAsPlainText(box);
@@ -108,6 +110,7 @@ bool DesktopUpdateInteraction::offerToOpen(QWidget* parent, const QString& messa
                     QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(QObject::tr("Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QObject::tr("No"), QMessageBox::NoRole);
+    AccessKeys::complete({yes, no});
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     showTextsAsPlainText(box);

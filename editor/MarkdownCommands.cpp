@@ -12,6 +12,7 @@
 #include "engine/undo/FTCUndoManager.h"
 #include "platform/AccessKeys.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
@@ -120,6 +121,18 @@ void MarkdownCommands::bindHandlers() {
         bbHeading_MouseDown();
         window.bbHeading->setDown(false);
     });
+    // From the keyboard it opens under the button, as a menu of the menu bar opens under its title.
+    auto* headingsAction = new QAction(&window);
+    headingsAction->setShortcut(docWindow::headingsKeys());
+    headingsAction->setShortcutContext(Qt::WindowShortcut);
+    connect(headingsAction, &QAction::triggered, this, [this] {
+        if (!window.bbHeading->isEnabled())
+            return;
+        window.bbHeading->setDown(true);
+        showHeadingsUnderButton();
+        window.bbHeading->setDown(false);
+    });
+    window.addAction(headingsAction);
 }
 
 bool MarkdownCommands::hasSelection() const {
@@ -449,6 +462,24 @@ bool MarkdownCommands::bbHeading_MouseDown() {
     std::unique_ptr<QMenu> menu(makeHeadingsMenu(&window));
     chooseHeading(menu->exec(QCursor::pos()));
     return true;
+}
+
+void MarkdownCommands::showHeadingsUnderButton() {
+    std::unique_ptr<QMenu> menu(makeHeadingsMenu(&window));
+    const QToolButton& button = *window.bbHeading;
+    // Its right edge under the button's, since the button stands at the window's right edge; the first
+    // item is chosen already, so that the arrows, Return and the items' letters work at once.
+    const QPoint under =
+        button.mapToGlobal(QPoint(button.width() - menu->sizeHint().width(), button.height()));
+    const QList<QAction*> items = menu->actions();
+    QMetaObject::invokeMethod(
+        menu.get(),
+        [shown = menu.get(), first = items.isEmpty() ? nullptr : items.first()] {
+            if (first && !shown->activeAction())
+                shown->setActiveAction(first);
+        },
+        Qt::QueuedConnection);
+    chooseHeading(menu->exec(under));
 }
 
 // ---- Find ----

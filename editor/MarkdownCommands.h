@@ -89,6 +89,8 @@ public:
     void chooseHeading(const QAction* item);
     // Shows the pop-up under the mouse; handled: true.
     bool bbHeading_MouseDown();
+    // Shows the pop-up under the headings button with its first item chosen, for the keyboard.
+    void showHeadingsUnderButton();
 
     // ---- Find ----
     bool EditFind();

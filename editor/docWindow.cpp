@@ -17,11 +17,13 @@
 #include "engine/undo/FTCUndoManager.h"
 #include "prefs/prefsClass.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QQuickWidget>
@@ -44,6 +46,11 @@ constexpr std::chrono::milliseconds autoBackupInterval{30000};
 
 constexpr char switchToPreview[] = "Switch to Preview";
 constexpr char switchToEdit[] = "Switch to Edit";
+
+// A caption with the keys that do the same, as the button's tooltip shows it.
+QString withKeys(const QString& caption, const QKeySequence& keys) {
+    return caption + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')';
+}
 
 } // namespace
 
@@ -156,6 +163,7 @@ void docWindow::makeControls() {
     QFont small = bbHeading->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     bbHeading->setFont(small);
+    bbHeading->setToolTip(withKeys(QStringLiteral("Headings"), headingsKeys()));
 
     sbHorz = new FTScrollbar(Qt::Horizontal, ftcArea);
     sbHorz->setRange(0, 100);
@@ -165,7 +173,15 @@ void docWindow::makeControls() {
 
     bbEditPreview = new QPushButton(QString::fromLatin1(switchToPreview), contents);
     bbEditPreview->setFocusPolicy(Qt::NoFocus);
+    bbEditPreview->setToolTip(withKeys(bbEditPreview->text(), switchKeys()));
     connect(bbEditPreview, &QPushButton::clicked, this, &docWindow::bbEditPreview_Action);
+    // The strip's buttons take no focus, and Tab in the text indents: their keys belong to the window, so
+    // that they work from the editor and from the preview alike.
+    auto* switchAction = new QAction(this);
+    switchAction->setShortcut(switchKeys());
+    switchAction->setShortcutContext(Qt::WindowShortcut);
+    connect(switchAction, &QAction::triggered, bbEditPreview, &QPushButton::click);
+    addAction(switchAction);
 
     TimerAutoBackup = new QTimer(this);
     TimerAutoBackup->setSingleShot(false);
@@ -509,13 +525,26 @@ void docWindow::bbEditPreview_Action() {
         const QString text = ftcArea->getDoc() ? ftcArea->getDoc()->getText() : QString();
         preview->show(text, [this] {
             ppMode->setCurrentIndex(1);
-            bbEditPreview->setText(QString::fromLatin1(switchToEdit));
+            showSwitchCaption(QString::fromLatin1(switchToEdit));
         });
         return;
     }
     ppMode->setCurrentIndex(0);
     bbHeading->setEnabled(true);
-    bbEditPreview->setText(QString::fromLatin1(switchToPreview));
+    showSwitchCaption(QString::fromLatin1(switchToPreview));
+}
+
+void docWindow::showSwitchCaption(const QString& caption) {
+    bbEditPreview->setText(caption);
+    bbEditPreview->setToolTip(withKeys(caption, switchKeys()));
+}
+
+QKeySequence docWindow::switchKeys() {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+}
+
+QKeySequence docWindow::headingsKeys() {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H);
 }
 
 // ---- The changed mark ----

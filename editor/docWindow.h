@@ -23,6 +23,7 @@ class LiveWordCount;
 class MarkdownCommands;
 class MarkdownPreview;
 class QFrame;
+class QKeySequence;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -141,6 +142,10 @@ public:
     // ---- Control events ----
     // Switches between the editor and the preview of the text as it is now.
     void bbEditPreview_Action();
+    // The keys that do what the strip's buttons do, for an author at the keyboard: the buttons take no
+    // focus. Shown in their tooltips.
+    static QKeySequence switchKeys();
+    static QKeySequence headingsKeys();
     void TimerAutoBackup_Action();
 
     // ---- Saving ----
@@ -251,6 +256,7 @@ private:
     // The title bar's mark: shown while the text is unsaved or the file has gone from the disk.
     void showMark();
     void bindPreviewEditItems();
+    void showSwitchCaption(const QString& caption);
     void ensurePreview();
     void prepareSurfaceForPreview();
     // What Save As proposes for recovered text without a file.

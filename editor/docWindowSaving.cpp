@@ -76,7 +76,9 @@ docWindow::SaveAnswer docWindow::askToSave() {
                               .arg(QFileInfo(theFile).fileName());
         request.explanation = QStringLiteral("If you don't save, its text will be lost. ");
     } else {
-        request.message = QStringLiteral("Do you want to save changes to this document before closing?");
+        // Quit asks every changed window in turn: each question says which document it is about.
+        request.message =
+            QStringLiteral("Do you want to save changes to \"%1\" before closing?").arg(documentTitle());
         request.explanation = QStringLiteral("If you don't save, your changes will be lost. ");
     }
     request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};

@@ -1,9 +1,11 @@
 #include "platform/AccessKeys.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -42,21 +44,15 @@ QChar of(const QString& caption) {
     return QChar();
 }
 
-void complete(QMenu& menu) {
-    const QList<QAction*> items = menu.actions();
-    const auto needsKey = [](const QAction* item) {
-        return item->isVisible() && !item->isSeparator() && !item->text().isEmpty();
-    };
+QStringList completed(const QStringList& captions) {
+    QStringList result = captions;
     QSet<QChar> taken;
-    for (const QAction* item : items) {
-        if (needsKey(item)) {
-            if (const QChar key = of(item->text()); !key.isNull())
-                taken.insert(key);
-        }
+    for (const QString& caption : captions) {
+        if (const QChar key = of(caption); !key.isNull())
+            taken.insert(key);
     }
-    for (QAction* item : items) {
-        const QString caption = item->text();
-        if (!needsKey(item) || !of(caption).isNull())
+    for (QString& caption : result) {
+        if (caption.isEmpty() || !of(caption).isNull())
             continue;
         const QList<qsizetype> shown = shownPositions(caption);
         // A word's first character first, then any other.
@@ -75,9 +71,37 @@ void complete(QMenu& menu) {
             if (taken.contains(key))
                 continue;
             taken.insert(key);
-            item->setText(QString(caption).insert(at, u'&'));
+            caption.insert(at, u'&');
             break;
         }
+    }
+    return result;
+}
+
+void complete(QMenu& menu) {
+    QList<QAction*> items;
+    QStringList captions;
+    for (QAction* item : menu.actions()) {
+        if (item->isVisible() && !item->isSeparator() && !item->text().isEmpty()) {
+            items.append(item);
+            captions.append(item->text());
+        }
+    }
+    const QStringList keyed = completed(captions);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (keyed.at(i) != captions.at(i))
+            items.at(i)->setText(keyed.at(i));
+    }
+}
+
+void complete(const QList<QAbstractButton*>& buttons) {
+    QStringList captions;
+    for (const QAbstractButton* button : buttons)
+        captions.append(button->text());
+    const QStringList keyed = completed(captions);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        if (keyed.at(i) != captions.at(i))
+            buttons.at(i)->setText(keyed.at(i));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/MessagePresenter.h"
 
+#include "platform/AccessKeys.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -45,6 +47,8 @@ public:
                                                           : QMessageBox::DestructiveRole;
             buttons.append(box.addButton(captions.at(i), role));
         }
+        // The desktop's questions answer to Alt and a letter of each button, as its menus do.
+        AccessKeys::complete(QList<QAbstractButton*>(buttons.begin(), buttons.end()));
         box.setDefaultButton(buttons.first());
         const int cancel =
             request.cancelButton >= 0 && request.cancelButton < buttons.size() ? request.cancelButton : 0;

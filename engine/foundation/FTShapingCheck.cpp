@@ -35,6 +35,10 @@ int shapingScript(QStringView text, qsizetype& at) {
         code = QChar::surrogateToUcs4(c, text[++at]);
     else if (c.isSurrogate())
         return -1;
+    // Pictographs, flags among them, come from colour fonts, which shaping makes load every glyph's picture
+    // to learn its advance: a text that holds them is measured piece by piece instead (FTEmojiPieces).
+    if (code >= 0x1F000 && code <= 0x1FAFF)
+        return -1;
     if (code < 0x20 || (code >= 0x7f && code < 0xa0) || code == 0xfffc)
         return -1;
     switch (QChar::category(code)) {

@@ -1,6 +1,7 @@
 #include "engine/foundation/FTTextMeasurer.h"
 
 #include "engine/foundation/FTCharacterAdvances.h"
+#include "engine/foundation/FTEmojiPieces.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTShapingCheck.h"
 
@@ -63,12 +64,40 @@ struct FontEntry {
         : font(font), metrics(font, &measuringPicture()), ascent(metrics.ascent()),
           descent(metrics.descent()), advances(metrics), shaping(font, &measuringPicture(), advances) {}
 
+    // The text's width, its emoji measured once each (see FTEmojiPieces), the rest as it stands.
+    double width(const QString& text) {
+        if (!FTEmojiPieces::split(text, pieces))
+            return metrics.horizontalAdvance(text);
+        double sum = 0.0;
+        for (const FTEmojiPieces::Piece& piece : pieces) {
+            const qsizetype length = piece.to - piece.from;
+            if (!piece.emoji) {
+                sum += metrics.horizontalAdvance(text.mid(piece.from, length));
+                continue;
+            }
+            // Looked up in place, without a copy of the characters.
+            const QString cluster = QString::fromRawData(text.constData() + piece.from, length);
+            auto known = emojiWidths.constFind(cluster);
+            if (known == emojiWidths.constEnd()) {
+                constexpr qsizetype kEmojiLimit = 4096;
+                if (emojiWidths.size() >= kEmojiLimit)
+                    emojiWidths.clear();
+                known = emojiWidths.insert(QString(cluster.constData(), length),
+                                           metrics.horizontalAdvance(cluster));
+            }
+            sum += *known;
+        }
+        return sum;
+    }
+
     QFont font;
     QFontMetricsF metrics;
     double ascent;
     double descent;
     FTCharacterAdvances advances;
     FTShapingCheck shaping;
+    QHash<QString, double> emojiWidths;
+    std::vector<FTEmojiPieces::Piece> pieces;
 };
 
 // Building font metrics is costly; layout asks for the same few fonts again and again, most often
@@ -178,7 +207,7 @@ double FTFontMetricsMeasurer::height(const FTFontDescription& font, double scale
 }
 
 double FTFontMetricsMeasurer::width(const QString& text, const FTFontDescription& font, double scale) const {
-    return entryFor(font, scale).metrics.horizontalAdvance(text);
+    return entryFor(font, scale).width(text);
 }
 
 void FTFontMetricsMeasurer::advances(QStringView text, const FTFontDescription& font, double scale,

@@ -1,10 +1,12 @@
 #include "engine/layout/FTLineGlyphs.h"
 
+#include "engine/foundation/FTEmojiPieces.h"
 #include "engine/foundation/FTUnwrappedLine.h"
 
 #include <QCoreApplication>
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QList>
 #include <QPainter>
 #include <QPoint>
@@ -44,20 +46,23 @@ struct RunGlyphs {
         if (bounds.size() == static_cast<size_t>(runs.size()))
             return bounds;
         bounds.clear();
-        for (const QGlyphRun& run : runs) {
-            RunBounds b;
-            const QRawFont font = run.rawFont();
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            b.glyphs.reserve(indexes.size());
-            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-                const QRectF box = font.boundingRect(indexes.at(i)).translated(positions.at(i));
-                b.glyphs.push_back(box);
-                b.whole = b.whole.united(box);
-            }
-            bounds.push_back(std::move(b));
-        }
+        for (const QGlyphRun& run : runs)
+            bounds.push_back(boundsOf(run));
         return bounds;
+    }
+
+    static RunBounds boundsOf(const QGlyphRun& run) {
+        RunBounds b;
+        const QRawFont font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        b.glyphs.reserve(indexes.size());
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+            const QRectF box = font.boundingRect(indexes.at(i)).translated(positions.at(i));
+            b.glyphs.push_back(box);
+            b.whole = b.whole.united(box);
+        }
+        return b;
     }
 };
 
@@ -114,9 +119,133 @@ bool drawnAsString(const QString& text) {
     });
 }
 
+// The glyphs of one emoji cluster in one font, from x 0 on the baseline, and its advance.
+struct EmojiGlyphs {
+    QList<QGlyphRun> runs;
+    // The glyphs' boxes, by run: asking a colour font for them costs as much as their advances.
+    std::vector<RunBounds> bounds;
+    double advance = 0.0;
+    bool valid = false;
+};
+
+// The emoji met lately, by font and cluster: each is shaped once (see FTEmojiPieces).
+class EmojiShapes {
+public:
+    const EmojiGlyphs& of(QStringView cluster, const QFont& font) {
+        auto fontAt = std::find_if(fonts.begin(), fonts.end(), [&](const Font& f) { return f.font == font; });
+        if (fontAt == fonts.end()) {
+            constexpr std::size_t kFonts = 8;
+            if (fonts.size() >= kFonts)
+                fonts.erase(fonts.begin());
+            fonts.push_back({font, {}});
+            fontAt = fonts.end() - 1;
+        }
+        auto& clusters = fontAt->clusters;
+        // Looked up in place, without a copy of the characters.
+        const QString key = QString::fromRawData(cluster.data(), cluster.size());
+        auto found = clusters.constFind(key);
+        if (found != clusters.constEnd())
+            return *found;
+        constexpr qsizetype kClusters = 4096;
+        if (clusters.size() >= kClusters)
+            clusters.clear();
+        EmojiGlyphs made;
+        const QString text = cluster.toString();
+        const FTUnwrappedLine laidOut(text, font, Qt::LeftToRight);
+        if (laidOut.isValid()) {
+            const QTextLine& line = laidOut.line();
+            made.runs = line.glyphRuns();
+            made.advance = line.horizontalAdvance();
+            made.valid = true;
+            hangFromBaseline(made.runs, line.y() + line.ascent());
+            for (const QGlyphRun& run : made.runs)
+                made.bounds.push_back(RunGlyphs::boundsOf(run));
+        }
+        return *clusters.insert(text, std::move(made));
+    }
+
+    void clear() { fonts.clear(); }
+
+    // Moves glyphs placed from a line's top left to hang from its baseline.
+    static void hangFromBaseline(QList<QGlyphRun>& runs, double baseline) {
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& point : positions)
+                point.ry() -= baseline;
+            run.setPositions(positions);
+        }
+    }
+
+private:
+    struct Font {
+        QFont font;
+        QHash<QString, EmojiGlyphs> clusters;
+    };
+    std::vector<Font> fonts;
+};
+
+// Appends the runs and their glyphs' boxes, each moved `x` to the right, joining a run to the last one where
+// they draw alike.
+void appendRuns(RunGlyphs& to, const QList<QGlyphRun>& runs, const std::vector<RunBounds>& bounds, double x) {
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const QGlyphRun& run = runs.at(r);
+        const RunBounds& box = bounds[static_cast<size_t>(r)];
+        QList<QPointF> positions = run.positions();
+        for (QPointF& point : positions)
+            point.rx() += x;
+        QList<QRectF> boxes = box.glyphs;
+        for (QRectF& glyph : boxes)
+            glyph.translate(x, 0.0);
+        const QRectF whole = box.whole.translated(x, 0.0);
+        if (!to.runs.isEmpty() && to.runs.last().rawFont() == run.rawFont() &&
+            to.runs.last().flags() == run.flags()) {
+            QGlyphRun& last = to.runs.last();
+            last.setGlyphIndexes(last.glyphIndexes() + run.glyphIndexes());
+            last.setPositions(last.positions() + positions);
+            RunBounds& lastBox = to.bounds.back();
+            lastBox.glyphs += boxes;
+            lastBox.whole = lastBox.whole.united(whole);
+            continue;
+        }
+        QGlyphRun moved = run;
+        moved.setPositions(positions);
+        to.runs.append(moved);
+        to.bounds.push_back({boxes, whole});
+    }
+}
+
+// A text holding emoji and nothing written right to left, laid out piece by piece: each emoji as shaped once
+// for the font, the text between as it stands. False where a piece could not be laid out.
+bool shapeByPieces(RunGlyphs& r, const std::vector<FTEmojiPieces::Piece>& pieces, EmojiShapes& emoji) {
+    double x = 0.0;
+    for (const FTEmojiPieces::Piece& piece : pieces) {
+        const QStringView part = QStringView(r.text).mid(piece.from, piece.to - piece.from);
+        if (piece.emoji) {
+            const EmojiGlyphs& glyphs = emoji.of(part, r.font);
+            if (!glyphs.valid)
+                return false;
+            appendRuns(r, glyphs.runs, glyphs.bounds, x);
+            x += glyphs.advance;
+            continue;
+        }
+        const FTUnwrappedLine laidOut(part.toString(), r.font, Qt::LeftToRight);
+        if (!laidOut.isValid())
+            return false;
+        const QTextLine& line = laidOut.line();
+        QList<QGlyphRun> runs = line.glyphRuns();
+        EmojiShapes::hangFromBaseline(runs, line.y() + line.ascent());
+        std::vector<RunBounds> bounds;
+        for (const QGlyphRun& run : runs)
+            bounds.push_back(RunGlyphs::boundsOf(run));
+        appendRuns(r, runs, bounds, x);
+        x += line.horizontalAdvance();
+    }
+    return true;
+}
+
 // Shapes the text as QPainter::drawText does: the same text engine, font and base direction, one
 // line, no wrapping, starting at x 0.
-RunGlyphs shape(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+RunGlyphs shape(const QString& text, const QFont& font, Qt::LayoutDirection direction, EmojiShapes& emoji) {
     RunGlyphs r;
     r.text = text;
     r.font = font;
@@ -126,6 +255,14 @@ RunGlyphs shape(const QString& text, const QFont& font, Qt::LayoutDirection dire
         r.direct = true;
         return r;
     }
+    std::vector<FTEmojiPieces::Piece> pieces;
+    // Texts that split hold nothing written right to left: an automatic direction is left to right.
+    if (direction != Qt::RightToLeft && FTEmojiPieces::split(text, pieces)) {
+        if (shapeByPieces(r, pieces, emoji))
+            return r;
+        r.runs.clear();
+        r.bounds.clear();
+    }
     const FTUnwrappedLine laidOut(text, font, direction);
     if (!laidOut.isValid()) {
         r.direct = true;
@@ -133,14 +270,8 @@ RunGlyphs shape(const QString& text, const QFont& font, Qt::LayoutDirection dire
     }
     const QTextLine& line = laidOut.line();
     // The layout puts the baseline at the line's ascent; the run's glyphs hang from y 0.
-    const double baseline = line.y() + line.ascent();
     r.runs = line.glyphRuns();
-    for (QGlyphRun& run : r.runs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& point : positions)
-            point.ry() -= baseline;
-        run.setPositions(positions);
-    }
+    EmojiShapes::hangFromBaseline(r.runs, line.y() + line.ascent());
     return r;
 }
 
@@ -155,6 +286,7 @@ struct FTLineGlyphs::Cache {
     std::unordered_map<std::intptr_t, Line> lines;
     // The marks drawn lately, the latest last.
     std::vector<RunGlyphs> marks;
+    EmojiShapes emoji;
     std::uint64_t clock = 0;
     bool enabled = true;
     LineScope* open = nullptr;
@@ -267,7 +399,7 @@ void FTLineGlyphs::draw(QPainter& g, const QPoint& baselineLeft, QStringView tex
     const QFont& font = g.font();
     const Qt::LayoutDirection direction = g.layoutDirection();
     if (!kept.made || kept.direction != direction || kept.text != text || kept.font != font)
-        kept = shape(asString(), font, direction);
+        kept = shape(asString(), font, direction, c.emoji);
     if (kept.direct) {
         // The kept text is the text drawn: no copy of the characters is needed.
         c.noteUnknown();
@@ -296,7 +428,7 @@ void FTLineGlyphs::drawMark(QPainter& g, const QPoint& baselineLeft, const QStri
     if (found == c.marks.end()) {
         if (c.marks.size() >= kMarks)
             c.marks.erase(c.marks.begin());
-        c.marks.push_back(shape(text, font, direction));
+        c.marks.push_back(shape(text, font, direction, c.emoji));
         found = c.marks.end() - 1;
     }
     if (found->direct) {
@@ -320,6 +452,7 @@ bool FTLineGlyphs::isEnabled() {
 void FTLineGlyphs::clear() {
     cache().lines.clear();
     cache().marks.clear();
+    cache().emoji.clear();
 }
 
 std::size_t FTLineGlyphs::lineCount() {

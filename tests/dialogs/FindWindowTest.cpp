@@ -7,9 +7,12 @@
 #include "engine/undo/FTCUndoManager.h"
 #include "engine/undo/FTCUndoReplacements.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace window_test;
 
@@ -121,6 +124,27 @@ TEST_F(FindAndReplace, ButtonsFollowTheTextsAndTheSelection) {
     find->tfFind->clear();
     EXPECT_FALSE(find->pbReplaceAll->isEnabled());
     EXPECT_FALSE(find->pbReplace->isEnabled());
+}
+
+// Tab onto the default button must show where the keyboard is: this desktop's style draws the default
+// outline and the focus outline alike.
+TEST_F(FindAndReplace, TheFocusOnTheDefaultButtonShows) {
+    load(QStringLiteral("some text"));
+    activate();
+    find->tfFind->setText(QStringLiteral("text"));
+    find->showFind();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    find->tfFind->setFocus();
+    QTest::keyClick(find->tfFind, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), find->pbFind);
+    ASSERT_TRUE(find->pbFind->isDefault());
+    const QImage focused = find->pbFind->grab().toImage();
+
+    find->tfReplace->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(find->pbFind->isDefault());
+    const QImage unfocused = find->pbFind->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+    find->hide();
 }
 
 TEST_F(FindAndReplace, FindWrapsOnceFromWhereverTheCaretStands) {

@@ -4,6 +4,7 @@
 #include "dialogs/PrefsWindow.h"
 #include "prefs/point.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -34,7 +35,8 @@ TEST_F(PrefsDialog, IsAFixedDialogOfTheGivenSizeWithItsControls) {
     EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(dialog->pbSave->isDefault());
     EXPECT_EQ(dialog->pbSave->text(), QStringLiteral("Save"));
-    EXPECT_EQ(dialog->bbSetDefaultSize->focusPolicy(), Qt::NoFocus);
+    // Tab reaches the size button; a click takes no focus.
+    EXPECT_EQ(dialog->bbSetDefaultSize->focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(dialog->pbSave->geometry(), QRect(455, 360, 120, 20));
     EXPECT_EQ(dialog->pmFont->mapTo(dialog.get(), QPoint(0, 0)), QPoint(84, 44));
     EXPECT_EQ(dialog->cbLiveWordCount->mapTo(dialog.get(), QPoint(0, 0)), QPoint(34, 141));
@@ -45,10 +47,16 @@ TEST_F(PrefsDialog, IsAFixedDialogOfTheGivenSizeWithItsControls) {
           static_cast<QWidget*>(dialog->bbSetDefaultSize)})
         EXPECT_FALSE(control->font().bold());
 
-    // Tab goes size, font, the three editor boxes, Save, then the two launch options.
-    const QList<QWidget*> order = {
-        dialog->pmSize,          dialog->pmFont, dialog->cbUseColorSyntaxing, dialog->cbShowInvisibles,
-        dialog->cbLiveWordCount, dialog->pbSave, dialog->cbCheckForUpdates,   dialog->cbOpenBlankOnLaunch};
+    // Tab goes size, font, the three editor boxes, the size button, Save, then the two launch options.
+    const QList<QWidget*> order = {dialog->pmSize,
+                                   dialog->pmFont,
+                                   dialog->cbUseColorSyntaxing,
+                                   dialog->cbShowInvisibles,
+                                   dialog->cbLiveWordCount,
+                                   dialog->bbSetDefaultSize,
+                                   dialog->pbSave,
+                                   dialog->cbCheckForUpdates,
+                                   dialog->cbOpenBlankOnLaunch};
     const auto nextByTab = [](QWidget* from) {
         QWidget* next = from->nextInFocusChain();
         while (next != from && !(next->focusPolicy() & Qt::TabFocus))
@@ -155,6 +163,24 @@ TEST_F(PrefsDialog, TheDefaultSizeComesFromTheFrontWindowAndNeedsOne) {
     EXPECT_EQ(stored->y, 500);
     EXPECT_EQ(back->size(), QSize(640, 480));
     EXPECT_EQ(app->NewDocument()->size(), QSize(700, 500));
+}
+
+TEST_F(PrefsDialog, TheDefaultSizeIsSetFromTheKeyboard) {
+    docWindow* front = app->NewDocument();
+    front->resize(720, 510);
+    auto dialog = open();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->cbLiveWordCount->setFocus();
+    QTest::keyClick(dialog->cbLiveWordCount, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->bbSetDefaultSize);
+    QTest::keyClick(dialog->bbSetDefaultSize, Qt::Key_Space);
+    const std::shared_ptr<point> stored = prefs().getPoint(QStringLiteral("defaultwindowsize"), nullptr);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->x, 720);
+    EXPECT_EQ(stored->y, 510);
+    EXPECT_TRUE(dialog->isVisible()); // Space on the button is no Save
 }
 
 TEST_F(PrefsDialog, SaveAppliesThePreferencesToEveryOpenWindowAndCloses) {

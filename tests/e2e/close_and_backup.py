@@ -10,7 +10,7 @@ from harness import check, run, wait_until
 
 FIRST = "Draft one, to be thrown away."
 SECOND = "Second draft, kept by the crash."
-QUESTION = "Do you want to save changes to this document before closing?"
+QUESTION = 'Do you want to save changes to "Untitled 1" before closing?'
 
 
 def backup_texts(session):

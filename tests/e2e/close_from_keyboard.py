@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The title marks unsaved changes (a "*" after the name) until Save, or until Undo brings back the saved text;
-File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, Cancel keeps
-it, Save writes it; an unchanged one closes at once, and with the last window the program ends."""
+File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, naming it, and
+its buttons answer to Alt and their letters: Cancel keeps it, Save writes it; an unchanged one closes at once,
+and with the last window the program ends."""
 
 from harness import check, read_bytes_when, run, wait_until
 
-QUESTION = "Do you want to save changes to this document before closing?"
+QUESTION = 'Do you want to save changes to "draft.md" before closing?'
 
 
 def scenario(session):
@@ -42,7 +43,9 @@ def scenario(session):
     program.key("c")
     texts, buttons = session.message_box()
     check(QUESTION in texts, f"the close question reads {texts}")
-    session.click_accessible(buttons["Cancel"])
+    check(sorted(buttons) == ["Cancel", "Don't Save", "Save"], f"the close question offers {sorted(buttons)}")
+    session.screenshot("close-question")
+    program.key("alt+c")
     wait_until(lambda: not session.message_boxes(), 10, "the close question to go")
     check(window in program.windows(), "Cancel closed the window")
     check(program.title(window) == "draft.md*", f"after Cancel the title reads {program.title(window)!r}")
@@ -50,9 +53,9 @@ def scenario(session):
     # Ctrl+W asks the same; Save writes the file and closes the window; the other window stays.
     program.focus(window)
     program.key("ctrl+w")
-    texts, buttons = session.message_box()
+    texts, _ = session.message_box()
     check(QUESTION in texts, f"the close question after Ctrl+W reads {texts}")
-    session.click_accessible(buttons["Save"])
+    program.key("alt+s")
     program.wait_gone(window)
     read_bytes_when(draft, lambda data: data == b"new more old", 20, "the text saved by the close question")
     check(untitled in program.windows(), "the other window closed too")

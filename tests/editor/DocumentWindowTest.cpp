@@ -13,14 +13,17 @@
 #include "editor/myLabelClass.h"
 #include "engine/items/FTStyleRun.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QWindow>
@@ -290,7 +293,7 @@ TEST_F(DocumentWindow, FileCloseClosesTheFrontWindowAfterTheCloseQuestion) {
         EXPECT_EQ(answering.shown.size(), c.edited ? 1 : 0);
         if (!answering.shown.isEmpty()) {
             EXPECT_EQ(answering.shown.front().message,
-                      QStringLiteral("Do you want to save changes to this document before closing?"));
+                      QStringLiteral("Do you want to save changes to \"doc.md\" before closing?"));
         }
         EXPECT_EQ(bool(guard), !c.closes);
         EXPECT_EQ(bytesOf(path), c.fileAfter);
@@ -350,6 +353,73 @@ TEST_F(DocumentWindow, ThePreviewShowsTheTextOfTheMomentAndSwitchingBackChangesN
     EXPECT_EQ(window->bbEditPreview->text(), QStringLiteral("Switch to Preview"));
     EXPECT_EQ(window->documentText(), QStringLiteral("# Heading\n\nSome *text*."));
     EXPECT_EQ(doc(window).getSelectionLength(), 4);
+    EXPECT_FALSE(window->contentsChanged());
+}
+
+// The strip's buttons take no focus and Tab indents in the text: the window's keys do their work, from the
+// editor and from the preview, and their tooltips name them.
+TEST_F(DocumentWindow, KeysSwitchToThePreviewAndBackAndTheirTooltipsNameThem) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "# Heading\n\nSome *text*.");
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->ftcArea->setFocus();
+    EXPECT_EQ(window->bbEditPreview->toolTip(), QStringLiteral("Switch to Preview (Ctrl+Shift+P)"));
+    EXPECT_EQ(window->bbHeading->toolTip(), QStringLiteral("Headings (Ctrl+Shift+H)"));
+
+    QTest::keyClick(window->ftcArea, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return window->ppMode->currentIndex() == 1; }));
+    EXPECT_EQ(window->bbEditPreview->text(), QStringLiteral("Switch to Edit"));
+    EXPECT_EQ(window->bbEditPreview->toolTip(), QStringLiteral("Switch to Edit (Ctrl+Shift+P)"));
+    EXPECT_FALSE(window->bbHeading->isEnabled());
+
+    // The preview's view has the focus now, as a click into it gives it.
+    QWidget* page = window->hvPreview->focusProxy() ? window->hvPreview->focusProxy() : window->hvPreview;
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return window->ppMode->currentIndex() == 0; }));
+    EXPECT_EQ(window->bbEditPreview->text(), QStringLiteral("Switch to Preview"));
+    EXPECT_EQ(window->documentText(), QStringLiteral("# Heading\n\nSome *text*."));
+    EXPECT_FALSE(window->contentsChanged());
+}
+
+TEST_F(DocumentWindow, AKeyOpensTheHeadingsUnderTheButtonReadyForTheArrows) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "# One\n\ntext\n\n## Two\n\nmore");
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->ftcArea->setFocus();
+
+    QPoint menuAt;
+    QString chosenFirst;
+    bool seen = false;
+    QTimer looker;
+    looker.setInterval(10);
+    QObject::connect(&looker, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible() || !menu->activeAction())
+            return;
+        looker.stop();
+        seen = true;
+        menuAt = menu->geometry().topRight();
+        chosenFirst = menu->activeAction()->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    looker.start();
+    QTest::keyClick(window->ftcArea, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return seen && !QApplication::activePopupWidget(); }, 5000));
+    EXPECT_EQ(QString(chosenFirst).remove(u'&'), QStringLiteral("# One"));
+    // Under the button, its right edge with the button's.
+    const QPoint under = window->bbHeading->mapToGlobal(QPoint(window->bbHeading->width() - 1, 0)) +
+                         QPoint(0, window->bbHeading->height());
+    EXPECT_EQ(menuAt, under);
+    // Down and Return chose the second heading.
+    ASSERT_TRUE(doc(window).isSelected());
+    FTInsertionOffset start(&doc(window));
+    FTInsertionOffset end(&doc(window));
+    doc(window).getSelectionRange(start, end);
+    EXPECT_EQ(doc(window).getText(start, end), QStringLiteral("## Two"));
     EXPECT_FALSE(window->contentsChanged());
 }
 

@@ -301,7 +301,7 @@ TEST_F(FileChanges, TheCloseQuestionsSaveAsksAboutAnotherProgramsChangeToo) {
     flushDeletions();
     ASSERT_TRUE(guard);
     EXPECT_EQ(messages(),
-              (QStringList{QStringLiteral("Do you want to save changes to this document before closing?"),
+              (QStringList{QStringLiteral("Do you want to save changes to \"doc.md\" before closing?"),
                            QStringLiteral("The file \"doc.md\" has been changed by another program.")}));
     EXPECT_EQ(bytesOf(window->theFile), QByteArray("theirs"));
     EXPECT_TRUE(window->contentsChanged());

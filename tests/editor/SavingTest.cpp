@@ -392,8 +392,7 @@ TEST_F(CloseQuestion, AsksWithSaveDontSaveAndCancel) {
     window->close();
     ASSERT_EQ(answering.shown.size(), 1);
     const MessageBoxRequest& question = answering.shown.first();
-    EXPECT_EQ(question.message,
-              QStringLiteral("Do you want to save changes to this document before closing?"));
+    EXPECT_EQ(question.message, QStringLiteral("Do you want to save changes to \"doc.md\" before closing?"));
     EXPECT_EQ(question.explanation, QStringLiteral("If you don't save, your changes will be lost. "));
     EXPECT_EQ(question.buttons,
               (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
@@ -473,6 +472,24 @@ TEST_F(CloseQuestion, UnchangedWindowsCloseWithoutAskingAndAQuitKeepsAWindowTheA
     flushDeletions();
     EXPECT_TRUE(guard);
     EXPECT_EQ(calls.exits, 0);
+}
+
+TEST_F(CloseQuestion, TheQuitQuestionNamesTheDocumentItAsksAbout) {
+    for (const char* name : {"first.md", "second.md"}) {
+        docWindow* window = openFile(QString::fromLatin1(name), "text");
+        type(window, QStringLiteral("more "));
+    }
+    answering.answers = {1, 1};
+    app->quit();
+    flushDeletions();
+    QStringList asked;
+    for (const MessageBoxRequest& request : answering.shown)
+        asked.append(request.message);
+    asked.sort();
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("Do you want to save changes to \"first.md\" before closing?"),
+                           QStringLiteral("Do you want to save changes to \"second.md\" before closing?")}));
+    EXPECT_EQ(calls.exits, 1);
 }
 
 class Backups : public Saving {

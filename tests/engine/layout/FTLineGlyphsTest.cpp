@@ -158,6 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                          QStringLiteral(" 42 end"))};
                   },
                   nullptr},
+        // Emoji are laid out one by one, the text between them apart: the line must draw as shaping it whole.
+        GlyphCase{"EmojiAmongText",
+                  [](LineGlyphsTest& t) {
+                      return FTParagraph::ItemList{t.run(QString::fromUtf8(
+                          "Go \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 AV "
+                          "\xE2\x9D\xA4\xEF\xB8\x8F To \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!"))};
+                  },
+                  [](LineGlyphsTest& t) {
+                      t.lineRun(0, 0).setText(
+                          QString::fromUtf8("Go \xF0\x9F\x87\xAF\xF0\x9F\x87\xB5 AV \xF0\x9F\x98\x80 Wa"));
+                  }},
         GlyphCase{
             "SoftHyphenDrawnAsString",
             [](LineGlyphsTest& t) { return FTParagraph::ItemList{t.run(QStringLiteral("co\u00ADop"))}; },
