@@ -73,6 +73,9 @@ private:
                 if (keys.isEmpty() || boxKeys.contains(keys))
                     continue;
                 auto* shortcut = new QShortcut(keys, &box);
+                // A key that reaches the window under the box before the box has the focus is taken too:
+                // that window is blocked, and its own shortcuts no longer answer.
+                shortcut->setContext(Qt::ApplicationShortcut);
                 QObject::connect(shortcut, &QShortcut::activated, &box,
                                  [&box, &given, command = QPointer<QAction>(command)] {
                                      if (!command || !command->isEnabled() || given)

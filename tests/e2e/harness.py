@@ -555,7 +555,10 @@ class Session:
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         import pyatspi
+        from gi.repository import GLib
         self.atspi = pyatspi
+        # What the bus raises for an object that went away while it was asked about.
+        self.atspi_gone = GLib.Error
         # Starting the accessibility registry before the program lets the program register with it at once.
         pyatspi.Registry.getDesktop(0)
 
@@ -601,11 +604,15 @@ class Session:
         """The message boxes showing, each as its texts and its buttons (name -> accessible)."""
         boxes = []
         for window in self.accessible_windows():
-            if window.getRoleName() != "alert" or not window.getState().contains(self.atspi.STATE_SHOWING):
+            try:
+                if window.getRoleName() != "alert" or not window.getState().contains(self.atspi.STATE_SHOWING):
+                    continue
+                parts = self.accessible_descendants(window)
+                texts = [p.name for p in parts if p.getRoleName() == "label" and p.name]
+                buttons = {p.name: p for p in parts if p.getRoleName() == "push button"}
+            except self.atspi_gone:
+                # A box that closed while it was being looked at is no longer showing.
                 continue
-            parts = self.accessible_descendants(window)
-            texts = [p.name for p in parts if p.getRoleName() == "label" and p.name]
-            buttons = {p.name: p for p in parts if p.getRoleName() == "push button"}
             boxes.append((texts, buttons))
         return boxes
 
