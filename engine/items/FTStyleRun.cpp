@@ -352,7 +352,8 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
     int from = 0;
     for (const Replacement& part : parts) {
         out += QStringView(text).mid(from, part.at - from);
-        out += inserted;
+        if (part.inserts)
+            out += inserted;
         from = part.at + part.removed;
     }
     out += QStringView(text).mid(from);
@@ -380,8 +381,9 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
     for (const Replacement& part : parts) {
         std::copy(oldSingle.begin() + read, oldSingle.begin() + part.at, m.single.begin() + written);
         written += part.at - read;
+        const int put = part.insertedSize(delta);
         int first = std::max(written - 1, 0);
-        int last = std::min(written + delta + 1, newSize);
+        int last = std::min(written + put + 1, newSize);
         if (first > 0 && text.at(first).isLowSurrogate())
             --first;
         if (last < newSize && text.at(last).isLowSurrogate())
@@ -390,7 +392,7 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
             measured.back().second = std::max(measured.back().second, last);
         else
             measured.emplace_back(first, last);
-        written += delta;
+        written += put;
         read = part.at + part.removed;
     }
     std::copy(oldSingle.begin() + read, oldSingle.end(), m.single.begin() + written);
@@ -1046,7 +1048,7 @@ void FTStyleRun::Advances::noteEdits(const std::vector<Replacement>& parts, int 
     // `next`.
     auto moved = [&](int place) {
         while (next < parts.size() && place >= parts[next].at + parts[next].removed) {
-            shift += inserted - parts[next].removed;
+            shift += parts[next].insertedSize(inserted) - parts[next].removed;
             ++next;
         }
         if (next < parts.size() && place >= parts[next].at)
@@ -1063,8 +1065,8 @@ void FTStyleRun::Advances::noteEdits(const std::vector<Replacement>& parts, int 
     added.reserve(parts.size());
     int delta = 0;
     for (const Replacement& part : parts) {
-        added.emplace_back(part.at + delta, part.at + delta + inserted);
-        delta += inserted - part.removed;
+        added.emplace_back(part.at + delta, part.at + delta + part.insertedSize(inserted));
+        delta += part.insertedSize(inserted) - part.removed;
     }
     std::merge(before.begin(), before.end(), added.begin(), added.end(), std::back_inserter(stretches));
     std::vector<std::pair<int, int>> kept;

@@ -54,6 +54,10 @@ public:
     struct Replacement {
         int at = 0;
         int removed = 0;
+        // Whether the inserted text goes in here: a stretch that opens a run after another run leaves
+        // it to that run, as insertion at a run's start gives it.
+        bool inserts = true;
+        int insertedSize(int inserted) const { return inserts ? inserted : 0; }
     };
     void replaceParts(const std::vector<Replacement>& parts, const QString& inserted);
     void removeLineEndings();

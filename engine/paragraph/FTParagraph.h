@@ -477,6 +477,8 @@ private:
     // copy of it as it is, so that a line drawn or hit-tested before the next composition still holds
     // the characters it was composed from. Runs that nothing else holds cost one look each.
     void unshareRuns(int first, int last) const;
+    // The same for the runs at the given item indices, in one pass over the lines however many they are.
+    void unshareRunsAt(const std::vector<int>& indices) const;
     static bool isSpace(const QString& s);
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;

@@ -459,6 +459,10 @@ bool FTParagraph::replaceInsideRuns(const std::vector<int>& starts, int removed,
     std::vector<std::pair<int, FTStyleRun::Replacement>> edits;
     edits.reserve(starts.size());
     int from = 0;
+    // The end of the last stretch whose text went to the run before its own: a stretch right after it
+    // opens what is left of that run, so its text too goes to the run before, and ends it when it
+    // reaches the run's end.
+    int movedEnd = -1;
     for (const int start : starts) {
         const int first = start + 1;
         const int last = start + removed;
@@ -470,23 +474,39 @@ bool FTParagraph::replaceInsideRuns(const std::vector<int>& starts, int removed,
             run->getLength() != static_cast<int>(run->getText(false).size()))
             return false;
         // With the run's first character gone, text put at the caret there joins the run only when
-        // no run stands before it (a link takes nothing in front of it); with its last gone, only when
-        // the run is no link. A run gone whole leaves the text to its neighbour.
+        // no run stands before it (a link takes nothing in front of it), and the run before when that
+        // is no link; with its last gone, only when the run is no link. A run gone whole leaves the text
+        // to its neighbour.
         const bool atStart = first == run->getStartPosition();
         const bool atEnd = last == run->getEndPosition();
-        if ((atStart && atEnd) || ((atStart || atEnd) && run->isHyperlink()) ||
-            (atStart && item > 0 && !isTab(*items[static_cast<size_t>(item - 1)])))
+        if ((atStart && atEnd) || ((atStart || atEnd) && run->isHyperlink()) || first == movedEnd + 1)
             return false;
-        edits.push_back({item, {first - run->getStartPosition(), removed}});
+        if (atStart && item > 0 && !isTab(*items[static_cast<size_t>(item - 1)])) {
+            FTStyleRun* previous = asRun(items[static_cast<size_t>(item - 1)]);
+            if (!previous || previous->isHyperlink() ||
+                previous->getLength() != static_cast<int>(previous->getText(false).size()))
+                return false;
+            edits.push_back({item - 1, {previous->getLength(), 0, true}});
+            edits.push_back({item, {0, removed, false}});
+            movedEnd = last;
+        } else {
+            edits.push_back({item, {first - run->getStartPosition(), removed}});
+        }
         from = item;
     }
+    // The lines are walked once for every run edited: once per run would be quadratic in a long
+    // paragraph.
+    std::vector<int> edited;
+    for (const auto& edit : edits)
+        if (edited.empty() || edited.back() != edit.first)
+            edited.push_back(edit.first);
+    unshareRunsAt(edited);
     std::vector<FTStyleRun::Replacement> parts;
     for (size_t i = 0; i < edits.size();) {
         const int item = edits[i].first;
         parts.clear();
         for (; i < edits.size() && edits[i].first == item; ++i)
             parts.push_back(edits[i].second);
-        unshareRuns(item, item);
         asRun(items[static_cast<size_t>(item)])->replaceParts(parts, inserted);
     }
     positionsChanged = true;

@@ -521,10 +521,19 @@ FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
 }
 
 void FTParagraph::unshareRuns(int first, int last) const {
+    std::vector<int> indices;
+    for (int i = std::max(first, 0); i <= last && i < getItemCount(); ++i)
+        indices.push_back(i);
+    unshareRunsAt(indices);
+}
+
+void FTParagraph::unshareRunsAt(const std::vector<int>& indices) const {
     // A line holding a run, whole or in part, keeps its count above one: a run with no other holder
     // needs nothing.
     std::vector<const FTObject*> shared;
-    for (int i = std::max(first, 0); i <= last && i < getItemCount(); ++i) {
+    for (const int i : indices) {
+        if (i < 0 || i >= getItemCount())
+            continue;
         const ItemPtr& item = items[static_cast<size_t>(i)];
         if (item.use_count() > 1 && isRun(*item))
             shared.push_back(item.get());

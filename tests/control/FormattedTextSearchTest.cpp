@@ -2,6 +2,8 @@
 
 #include "CommandTestSupport.h"
 
+#include <random>
+
 namespace {
 
 // Counts the replacements as the Markdown editor's Replace All does.
@@ -235,17 +237,20 @@ TEST_F(SearchTest, ReplaceAllGivesWhatReplacingOneOccurrenceAfterAnotherGives) {
 }
 
 // Occurrences at the ends of runs: the paragraph's runs are rebuilt in one pass where insertion at the
-// place of each occurrence would go into the occurrence's own run (a paragraph that begins with the word, a
-// word after a tab, a word that ends a run that is no link), and replaced one after another elsewhere (a
-// word that begins a run after another run, a link's ends, a run that is the word alone); either way the
-// paragraph comes out as replacing one occurrence after another leaves it.
+// place of each occurrence goes into a run that is no link (a paragraph that begins with the word, a word
+// after a tab, a word that ends a run, a word that begins a run after another run, whose text the run before
+// takes), and replaced one after another elsewhere (a link's ends, a word after a link, a run that is the
+// word alone, a word right after one whose text the run before took); either way the paragraph comes out as replacing one occurrence after another leaves it.
 TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGives) {
     const QString text = QStringLiteral("ab plain ab\r"
                                         "\tab after a tab\r"
                                         "cd ab cd ab\r"
                                         "ab link\r"
                                         "x ab\r"
-                                        "cd abab");
+                                        "cd abab\r"
+                                        "cd abcd ab\r"
+                                        "xyabcd\r"
+                                        "cd ababcd");
     auto styled = [](FormattedText& c) {
         c.selectSegment(2, 5, 2, 11);
         c.changeBoldStyle();
@@ -255,10 +260,16 @@ TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGiv
         c.changeBoldStyle();
         c.selectSegment(5, 5, 5, 7);
         c.changeItalicStyle();
+        c.selectSegment(6, 3, 6, 7);
+        c.changeItalicStyle();
+        c.selectSegment(7, 0, 7, 2);
+        c.changeHyperLink(QStringLiteral("http://example.org/"), false);
+        c.selectSegment(8, 3, 8, 9);
+        c.changeItalicStyle();
         c.deselectAll();
     };
     // Whether each paragraph's runs are rebuilt in one pass.
-    const bool onePass[] = {true, true, true, false, false, false};
+    const bool onePass[] = {true, true, true, false, false, false, true, false, false};
     {
         CountingControl probe;
         openLike(probe, measurer);
@@ -289,8 +300,66 @@ TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGiv
         }
         all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
         replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
-        EXPECT_EQ(all.replaced, 10) << name;
+        EXPECT_EQ(all.replaced, 15) << name;
         EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
         EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+    }
+}
+
+// Random paragraphs of the word, its pieces, blanks and tabs, with random stretches bold, italic or linked:
+// whatever shape the runs take around the occurrences, Replace All leaves what replacing one occurrence after
+// another leaves.
+TEST_F(SearchTest, ReplaceAllOverRandomRunsGivesWhatReplacingOneAfterAnotherGives) {
+    std::mt19937 random(59);
+    const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b"),
+                              QStringLiteral(" "), QStringLiteral("cd"), QStringLiteral("\t")};
+    const std::pair<const char*, const char*> cases[] = {{"ab", "x"}, {"ab", ""}, {"ab", "longer"}};
+    for (int round = 0; round < 25; ++round) {
+        QString text;
+        for (int paragraph = 0; paragraph < 3; ++paragraph) {
+            if (paragraph > 0)
+                text += QLatin1Char('\r');
+            const int count = 4 + static_cast<int>(random() % 12);
+            for (int i = 0; i < count; ++i)
+                text += pieces[random() % std::size(pieces)];
+        }
+        struct Look {
+            int paragraph, from, to, kind;
+        };
+        std::vector<Look> looks;
+        const QStringList paragraphs = text.split(QLatin1Char('\r'));
+        for (int k = 0; k < 4; ++k) {
+            const int paragraph = static_cast<int>(random() % 3);
+            const int size = static_cast<int>(paragraphs[paragraph].size());
+            const int from = static_cast<int>(random() % static_cast<unsigned>(size));
+            const int to = from + 1 + static_cast<int>(random() % static_cast<unsigned>(size - from));
+            looks.push_back({paragraph, from, to, static_cast<int>(random() % 3)});
+        }
+        for (const auto& [find, replacement] : cases) {
+            const std::string name = "round " + std::to_string(round) + ", " + find + " by " + replacement;
+            CountingControl all;
+            CountingControl each;
+            for (FormattedText* one :
+                 {static_cast<FormattedText*>(&all), static_cast<FormattedText*>(&each)}) {
+                openLike(*one, measurer);
+                one->setText(text);
+                for (const Look& look : looks) {
+                    one->selectSegment(look.paragraph, look.from, look.paragraph, look.to);
+                    if (look.kind == 0)
+                        one->changeBoldStyle();
+                    else if (look.kind == 1)
+                        one->changeItalicStyle();
+                    else
+                        one->changeHyperLink(QStringLiteral("http://example.org/"), false);
+                }
+                one->deselectAll();
+            }
+            ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
+            all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+            replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
+                                   none());
+            EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name << ": " << text.toStdString();
+            EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+        }
     }
 }
