@@ -6,11 +6,12 @@
 // - fence: a code fence opened and never closed, over many short lines of code indented by tabs;
 // - indented: list items indented by up to 200 tabs.
 // And Undo of a large deletion: Select All, a letter typed over it, Undo; beside it, opening the same text.
-// Each opening is timed until its first paint (`total` 0) and until every paragraph is composed and the events
-// it left are handled (`total` 1); "held_mb" counts what the heap holds for the window at that point (or, for
-// the Undo, what the Undo added). Beside each, the peer opens the same bytes: a QPlainTextEdit with the
-// comparable colouring and count in the window's font and size, until its first paint, and until it has laid
-// out every block (which it never does by itself: it lays out the blocks it shows), with what it holds then.
+// Each opening is timed until its first paint (`total` 0) and until every paragraph is composed and the
+// events it left are handled (`total` 1); "held_mb" counts what the heap holds for the window at that point
+// (or, for the Undo, what the Undo added). Beside each, the peer opens the same bytes: a QPlainTextEdit with
+// the comparable colouring and count in the window's font and size, until its first paint, and until it has
+// laid out every block (which it never does by itself: it lays out the blocks it shows), with what it holds
+// then.
 
 #include "ApplicationMain.h"
 #include "WindowSession.h"
@@ -290,10 +291,7 @@ BENCHMARK(BM_OpenShape_Window)
     ->Apply(shapesAtTwoSizes)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_OpenShape_Peer)
-    ->Apply(shapesAtTwoSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenShape_Peer)->Apply(shapesAtTwoSizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // The texts the Undo brings back, opened.
 BENCHMARK(BM_OpenShape_Window)
     ->Args({Prose, 2048, 0})
