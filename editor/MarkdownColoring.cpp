@@ -463,6 +463,9 @@ std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text
     run->setFont(font);
     run->setFontSize(fontSize);
     run->textColor = color;
+    // The white background the editor's plain paragraph style gives the runs it makes, which a selection
+    // is drawn darker over: every run looks alike whether it is new or one the paragraph held before.
+    run->changeBackgroundColor(QColor(255, 255, 255));
     return run;
 }
 

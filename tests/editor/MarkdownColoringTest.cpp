@@ -487,6 +487,28 @@ TEST_F(MarkdownColoringTest, TabsSideBySideComposeAndDrawAsWithEmptyRunsBetweenT
     expectComposedAsWithRunsBetweenTabs(editor, none, none, "pasted through the engine's XML");
 }
 
+// A selection is drawn over every coloured run alike: each has the white background of the editor's paragraph
+// style, whether colouring made it or took one the paragraph held before (fewer runs than before leave some
+// of those behind, more need new ones).
+TEST_F(MarkdownColoringTest, EveryColouredRunHasTheParagraphStylesBackground) {
+    const QString tab(QChar(9));
+    editor.setText(tab + tab + tab + "- item\r# Title *stress* `code` <b>x</b>\rplain");
+    editor.click(1, 2);
+    editor.type("*a* ");
+    editor.click(0, 1);
+    editor.type(tab);
+    for (int p = 0; p < editor.document->getParagraphCount(); ++p) {
+        const FTParagraph& paragraph = *editor.document->getParagraph(p);
+        for (int i = 0; i < paragraph.getItemCount(); ++i) {
+            const FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i));
+            if (!run)
+                continue;
+            EXPECT_TRUE(run->useBackgroundColor()) << "paragraph " << p << " item " << i;
+            EXPECT_EQ(run->getBackgroundColor(), QColor(255, 255, 255)) << "paragraph " << p << " item " << i;
+        }
+    }
+}
+
 // The tabs side by side go out in RTF and plain text and come back as they were.
 TEST_F(MarkdownColoringTest, TabsSideBySideSurviveRtfAndTextRoundTrips) {
     const QString tab(QChar(9));
