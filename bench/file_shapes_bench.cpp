@@ -6,8 +6,12 @@
 // - fence: a code fence opened and never closed, over many short lines of code indented by tabs;
 // - indented: list items indented by up to 200 tabs.
 // And Undo of a large deletion: Select All, a letter typed over it, Undo; beside it, opening the same text.
-// Each opening's time runs until the window is painted and the events it left are handled; "held_mb" counts
-// what the heap holds for the window once it is open (or, for the Undo, what the Undo added).
+// Each opening is timed until its first paint (`total` 0) and until every paragraph is composed and the
+// events it left are handled (`total` 1); "held_mb" counts what the heap holds for the window at that point
+// (or, for the Undo, what the Undo added). Beside each, the peer opens the same bytes: a QPlainTextEdit with
+// the comparable colouring and count in the window's font and size, until its first paint, and until it has
+// laid out every block (which it never does by itself: it lays out the blocks it shows), with what it holds
+// then.
 
 #include "ApplicationMain.h"
 #include "WindowSession.h"
@@ -20,8 +24,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QInputMethodEvent>
+#include <QPlainTextEdit>
 #include <QString>
+#include <QTextDocument>
 
 #include <malloc.h>
 
@@ -120,11 +127,26 @@ docWindow* openShown(const QString& path) {
     return window;
 }
 
+// Runs the event loop until the window has composed every paragraph, then handles what that left.
+void finishComposing(docWindow& window) {
+    for (const FTDocument* document = window.ftcArea->getDoc(); document && document->hasPendingParagraphs();
+         document = window.ftcArea->getDoc())
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 using windowbench::closeWindow;
 
+double megabytes(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+// Arg 2: 1 until every paragraph is composed, 0 until the first paint.
 void BM_OpenShape_Window(benchmark::State& state) {
     const auto shape = static_cast<Shape>(state.range(0));
     const QString path = shapeFile(shape, state.range(1) * kKilobyte);
+    const bool total = state.range(2) != 0;
     double held = 0.0;
     int paragraphs = 0;
     int lines = 0;
@@ -135,10 +157,15 @@ void BM_OpenShape_Window(benchmark::State& state) {
         const double before = heapBytes();
         state.ResumeTiming();
 
-        docWindow* window = openShown(path);
+        docWindow* window = session().app->OpenDocument(path);
+        window->show();
+        window->repaint();
+        if (total)
+            finishComposing(*window);
 
         state.PauseTiming();
         held = heapBytes() - before;
+        finishComposing(*window);
         const FTDocument& doc = *window->ftcArea->getDoc();
         paragraphs = doc.getParagraphCount();
         lines = 0;
@@ -155,7 +182,49 @@ void BM_OpenShape_Window(benchmark::State& state) {
     state.counters["paragraphs"] = paragraphs;
     state.counters["lines"] = lines;
     state.counters["items"] = items;
-    state.counters["held_mb"] = held / (1024.0 * 1024.0);
+    state.counters["held_mb"] = megabytes(held);
+}
+
+// The peer on the same bytes, read from the same file. Arg 2: 1 until every block is laid out, 0 until the
+// first paint.
+void BM_OpenShape_Peer(benchmark::State& state) {
+    const auto shape = static_cast<Shape>(state.range(0));
+    const QString path = shapeFile(shape, state.range(1) * kKilobyte);
+    const bool total = state.range(2) != 0;
+    const QFont font = session().editorFont();
+    double held = 0.0;
+    int blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double before = heapBytes();
+        state.ResumeTiming();
+
+        auto peer = std::make_unique<windowbench::PeerWindow>(font, QSize(kWindowWidth, kWindowHeight));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the file the benchmark wrote");
+            break;
+        }
+        peer->edit->setPlainText(QString::fromUtf8(file.readAll()));
+        peer->status->setText(peer->count->status());
+        peer->window.repaint();
+        if (total) {
+            peer->layOutEverything();
+            QCoreApplication::processEvents();
+        }
+
+        state.PauseTiming();
+        held = heapBytes() - before;
+        QCoreApplication::processEvents();
+        blocks = peer->edit->document()->blockCount();
+        peer.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kShapeNames[shape]);
+    state.counters["kb"] = static_cast<double>(state.range(1));
+    state.counters["paragraphs"] = blocks;
+    state.counters["held_mb"] = megabytes(held);
 }
 
 // Select All, "x" typed over it, then the timed Undo, which brings the whole text back.
@@ -207,9 +276,12 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
 }
 
 void shapesAtTwoSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "kb", "total"});
     for (int shape = Prose; shape <= Indented; ++shape) {
-        for (const int kilobytes : {512, 1024})
-            b->Args({shape, kilobytes});
+        for (const int kilobytes : {512, 1024}) {
+            for (const int total : {0, 1})
+                b->Args({shape, kilobytes, total});
+        }
     }
 }
 
@@ -219,10 +291,11 @@ BENCHMARK(BM_OpenShape_Window)
     ->Apply(shapesAtTwoSizes)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenShape_Peer)->Apply(shapesAtTwoSizes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // The texts the Undo brings back, opened.
 BENCHMARK(BM_OpenShape_Window)
-    ->Args({Prose, 2048})
-    ->Args({Prose, 4096})
+    ->Args({Prose, 2048, 0})
+    ->Args({Prose, 4096, 0})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_UndoLargeDeletion_Window)

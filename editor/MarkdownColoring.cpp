@@ -122,7 +122,12 @@ public:
 
     void addTab() {
         closeRun();
+        // Tabs side by side hold no run between them: an empty one would only carry the style of typing
+        // there, which colouring gives the typed text anyway, and a list indented by hundreds of tabs
+        // would hold as many runs, each far larger than the tab in front of it.
+        emptyAfterTab.clear();
         paragraph.addObjectFast(std::make_shared<FTTab>(&owner.control, true));
+        afterTab = true;
     }
 
     // Plain text waits, so that a stretch of it becomes one run.
@@ -142,6 +147,7 @@ public:
     void finish() {
         flushPlain();
         closeRun();
+        addEmptyAfterTab();
     }
 
     const QString& paragraphText() const { return text; }
@@ -150,13 +156,26 @@ private:
     void closeRun() {
         if (!runOpen)
             return;
+        runOpen = false;
+        // Empty runs behind a tab wait: another tab drops them, anything else takes them first.
+        if (afterTab && runEnd == runStart) {
+            emptyAfterTab.push_back(runColor);
+            return;
+        }
+        addEmptyAfterTab();
         QString runText;
         if (runStart == 0 && runEnd == text.size())
             runText = text;
         else if (runEnd > runStart)
             runText = text.mid(runStart, runEnd - runStart);
         paragraph.addObjectFast(owner.createStyleRun(runText, runColor, font, fontSize));
-        runOpen = false;
+    }
+
+    void addEmptyAfterTab() {
+        for (const QColor& color : emptyAfterTab)
+            paragraph.addObjectFast(owner.createStyleRun(QString(), color, font, fontSize));
+        emptyAfterTab.clear();
+        afterTab = false;
     }
 
     MarkdownColoring& owner;
@@ -168,6 +187,9 @@ private:
     qsizetype runEnd = 0;
     QColor runColor;
     bool runOpen = false;
+    // The last item added is a tab, and the colours of the empty runs closed since.
+    bool afterTab = false;
+    std::vector<QColor> emptyAfterTab;
     // The control's default font and size, which every run of the paragraph takes.
     const QString font;
     const int fontSize;
@@ -441,6 +463,9 @@ std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text
     run->setFont(font);
     run->setFontSize(fontSize);
     run->textColor = color;
+    // The white background the editor's plain paragraph style gives the runs it makes, which a selection
+    // is drawn darker over: every run looks alike whether it is new or one the paragraph held before.
+    run->changeBackgroundColor(QColor(255, 255, 255));
     return run;
 }
 

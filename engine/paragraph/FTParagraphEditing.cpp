@@ -381,8 +381,23 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
         addObject(run);
         return;
     }
-    for (const auto& piece : run->splitOnTabs())
-        addObject(piece);
+    // The pieces between the tabs as splitOnTabs cuts them, but without the empty ones that addObject
+    // refuses (any behind the paragraph's second item): tabs side by side, hundreds of them indenting a
+    // list, would each make a run only to drop it.
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype tab = clean.indexOf(QLatin1Char('\t'), start);
+        const qsizetype end = tab < 0 ? clean.size() : tab;
+        if (end > start || items.size() < 2) {
+            auto piece = run->cloneRun();
+            piece->setText(start == 0 && tab < 0 ? clean : clean.mid(start, end - start), -1);
+            addObject(piece);
+        }
+        if (tab < 0)
+            return;
+        addObject(std::make_shared<FTTab>(parentControl, true));
+        start = tab + 1;
+    }
 }
 
 // ---- deleting and cutting ----

@@ -654,6 +654,11 @@ void FTParagraph::populateTabs(int startItem, int startOffset, int lastTab) {
     const auto stopAfter = [&](double from) {
         return findTabStop(gap > 0.0 ? std::nextafter(from + gap, 0.0) : from);
     };
+    // The walk ends with the item that reaches the widest a line may be. Breaking the line adds the same
+    // widths, a tab's rounded up to whole pixels, so its sums are never below these and it ends the line
+    // at that item or before it; the tabs behind it are placed by the walk of the line they go to. Walking
+    // on to the paragraph's last tab for every line cost the square of the tabs of a long indented list.
+    const double width = std::max({getFirstLineWidth(1.0), getWrapWidth(), kMinimumLineWidth});
     double x = 0.0;
     FTObject& start = *items[startItem];
     if (auto* tab = dynamic_cast<FTTab*>(&start)) {
@@ -663,7 +668,7 @@ void FTParagraph::populateTabs(int startItem, int startOffset, int lastTab) {
     } else {
         x = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
     }
-    for (int i = startItem + 1; i <= lastTab; ++i) {
+    for (int i = startItem + 1; i <= lastTab && x < width; ++i) {
         FTObject& item = *items[i];
         if (auto* tab = dynamic_cast<FTTab*>(&item)) {
             const double position = stopAfter(x);

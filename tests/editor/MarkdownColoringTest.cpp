@@ -1,10 +1,13 @@
 #include "MarkdownTestSupport.h"
 
+#include "engine/foundation/FTInsertionPoint.h"
 #include "engine/layout/FTLine.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTTabStop.h"
 #include "prefs/prefsClass.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -89,6 +92,16 @@ TEST_F(MarkdownColoringTest, ColorsEachConstructAsOneRunPerColouredStretch) {
         {"tab inside text", "a" + tab + "b", {"a|000000", "TAB", "|6666ff", "b|000000"}},
         {"quote with a tab", "> a" + tab + "b", {"|000000", "> a|7f7f7f", "TAB", "b|6666ff"}},
         {"heading keeps its tab in the run", "# a" + tab + "b", {"|000000", "# a\tb|0000ff"}},
+        {"tabs side by side hold no run between them",
+         tab + tab + tab + "- x",
+         {"|000000", "TAB", "TAB", "TAB", "- x|6666ff"}},
+        {"tabs side by side after text",
+         "a" + tab + tab + "b",
+         {"a|000000", "TAB", "TAB", "|6666ff", "b|000000"}},
+        {"tabs side by side end the paragraph", "a" + tab + tab, {"a|000000", "TAB", "TAB", "|6666ff"}},
+        {"quote with tabs side by side",
+         "> a" + tab + tab + "b",
+         {"|000000", "> a|7f7f7f", "TAB", "TAB", "b|6666ff"}},
         {"empty paragraph", "", {"|000000"}},
         {"lone asterisk", "a * b", {"a |000000", "*|ff0000", " b|000000"}},
         {"lone number sign", "item #2", {"item |000000", "#|0000ff", "2|000000"}},
@@ -117,6 +130,85 @@ TEST_F(MarkdownColoringTest, ColorsEachConstructAsOneRunPerColouredStretch) {
     };
     for (const ColoringCase& c : cases)
         EXPECT_EQ(colored(c.text), c.items) << c.name;
+}
+
+// What the editor composed and draws of each paragraph, beside a copy of its items (through the engine's XML)
+// with an empty run between tabs side by side, as colouring once made them: the lines, the caret at every
+// offset, the offset hit at every x and the pixels of every line, with the same selection in both.
+void expectComposedAsWithRunsBetweenTabs(MarkdownEditor& editor, const FTInsertionOffset& selectionStart,
+                                         const FTInsertionOffset& selectionEnd, const char* situation) {
+    SCOPED_TRACE(situation);
+    MarkdownEditor reference;
+    reference.document->setXML(editor.document->getXML());
+    FTDocument& theirs = *reference.document;
+    FTDocument& mine = *editor.document;
+    ASSERT_EQ(theirs.getParagraphCount(), mine.getParagraphCount());
+    int runsPutBack = 0;
+    for (int p = 0; p < theirs.getParagraphCount(); ++p) {
+        FTParagraph& paragraph = *theirs.getParagraph(p);
+        for (int i = paragraph.getItemCount() - 2; i >= 0; --i) {
+            if (!FTItemKinds::isTab(*paragraph.getItem(i)) || !FTItemKinds::isTab(*paragraph.getItem(i + 1)))
+                continue;
+            auto run = std::make_shared<FTStyleRun>(&reference.control, QString(), true);
+            run->setFont(reference.control.DefaultFont());
+            run->setFontSize(reference.control.DefaultFontSize());
+            run->textColor = QColor::fromRgb(MarkdownColoring::Code);
+            paragraph.insertObject(i + 1, run, true);
+            ++runsPutBack;
+        }
+        paragraph.makeDirty();
+    }
+    // Composed without colouring again, which would take the runs out.
+    theirs.compose();
+    mine.compose();
+    EXPECT_GT(runsPutBack, 0) << "no tabs side by side to compare";
+    mine.selectSegment(selectionStart, selectionEnd);
+    theirs.selectSegment(selectionStart, selectionEnd);
+
+    for (int p = 0; p < mine.getParagraphCount(); ++p) {
+        FTParagraph& a = *mine.getParagraph(p);
+        FTParagraph& b = *theirs.getParagraph(p);
+        ASSERT_EQ(a.getText(false), b.getText(false)) << "paragraph " << p;
+        ASSERT_EQ(a.getLineCount(), b.getLineCount()) << "paragraph " << p;
+        for (int l = 0; l < a.getLineCount(); ++l) {
+            FTLine& x = *a.getLine(l);
+            FTLine& y = *b.getLine(l);
+            EXPECT_EQ(x.getParagraphOffset(), y.getParagraphOffset()) << "paragraph " << p << " line " << l;
+            EXPECT_EQ(x.getLength(), y.getLength()) << "paragraph " << p << " line " << l;
+            EXPECT_EQ(x.getWidth(1.0), y.getWidth(1.0)) << "paragraph " << p << " line " << l;
+            EXPECT_EQ(x.getHeight(1.0), y.getHeight(1.0)) << "paragraph " << p << " line " << l;
+            EXPECT_EQ(x.getAscent(1.0), y.getAscent(1.0)) << "paragraph " << p << " line " << l;
+            for (int at = -10; at <= static_cast<int>(y.getWidth(1.0)) + 30; at += 7)
+                EXPECT_EQ(a.findOffsetInLine(l, at, 1.0), b.findOffsetInLine(l, at, 1.0))
+                    << "paragraph " << p << " line " << l << " x " << at;
+            // Each line drawn alone, background and foreground, selection included.
+            const int width = static_cast<int>(y.getWidth(1.0)) + 40;
+            const int height = static_cast<int>(y.getHeight(1.0)) + 4;
+            QImage drawnA(width, height, QImage::Format_ARGB32_Premultiplied);
+            QImage drawnB(width, height, QImage::Format_ARGB32_Premultiplied);
+            for (auto [line, image] : {std::pair{&x, &drawnA}, std::pair{&y, &drawnB}}) {
+                image->fill(Qt::white);
+                QPainter g(image);
+                line->draw(nullptr, g, true, 0, 0, 0.0, 0.0, 0, width, 0, false, 1.0, false, false);
+            }
+            EXPECT_TRUE(drawnA == drawnB) << "paragraph " << p << " line " << l << " draws otherwise";
+        }
+        for (int offset = 0; offset <= a.getLength(); ++offset) {
+            for (const bool bias : {false, true}) {
+                FTInsertionPoint caretA(&editor.control, &mine, false);
+                FTInsertionPoint caretB(&reference.control, &theirs, false);
+                caretA.setInsertionPoint(p, offset, false, bias);
+                caretB.setInsertionPoint(p, offset, false, bias);
+                double ga[4] = {0, 0, 0, 0};
+                double gb[4] = {0, 0, 0, 0};
+                a.getInsertionPoint(0, caretA, ga[0], ga[1], ga[2], ga[3]);
+                b.getInsertionPoint(0, caretB, gb[0], gb[1], gb[2], gb[3]);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(ga[k], gb[k])
+                        << "paragraph " << p << " offset " << offset << " bias " << bias << " value " << k;
+            }
+        }
+    }
 }
 
 TEST_F(MarkdownColoringTest, QuotedTextIsOneRunBetweenItsMarkup) {
@@ -352,6 +444,91 @@ TEST_F(MarkdownColoringTest, OpeningLaysDefaultTabStopsEveryTenInches) {
     ASSERT_FALSE(stops.empty());
     EXPECT_DOUBLE_EQ(stops.front()->getTabStop(), 10.0);
     EXPECT_EQ(stops.front()->getTabType(), 10);
+}
+
+// Tabs side by side, with no run between them, compose, take the caret, answer hits and draw as they did
+// with an empty run between each two: as coloured, after a tab typed and one deleted inside the run of tabs,
+// after a letter typed between two of them, after undo, across a change of colour in front of the tabs, and
+// after a copy of them went through the engine's XML.
+TEST_F(MarkdownColoringTest, TabsSideBySideComposeAndDrawAsWithEmptyRunsBetweenThem) {
+    const QString tab(QChar(9));
+    editor.setText(tab.repeated(7) + "- item" + "\r" + "> quote" + tab + tab + tab + "x" + tab + tab + "\r" +
+                   "a" + tab.repeated(4) + "*b*" + tab + tab + "\r" + "plain");
+    const FTInsertionOffset none = editor.at(0, 0);
+    expectComposedAsWithRunsBetweenTabs(editor, none, none, "as coloured");
+    expectComposedAsWithRunsBetweenTabs(editor, editor.at(0, 2), editor.at(1, 9),
+                                        "with a selection over tabs");
+
+    editor.click(0, 3);
+    editor.type(tab);
+    ASSERT_EQ(editor.texts().front(), tab.repeated(8) + "- item");
+    expectComposedAsWithRunsBetweenTabs(editor, none, none, "a tab typed inside the tabs");
+
+    editor.click(1, 9);
+    editor.deletionKey(false);
+    ASSERT_EQ(editor.texts().at(1), "> quote" + tab + tab + "x" + tab + tab);
+    expectComposedAsWithRunsBetweenTabs(editor, none, none, "a tab deleted inside the tabs");
+
+    editor.click(2, 3);
+    editor.type("z");
+    ASSERT_EQ(editor.texts().at(2), "a" + tab + tab + "z" + tab + tab + "*b*" + tab + tab);
+    expectComposedAsWithRunsBetweenTabs(editor, editor.at(2, 1), editor.at(2, 4), "a letter between tabs");
+
+    editor.undoStep();
+    editor.undoStep();
+    editor.undoStep();
+    ASSERT_EQ(editor.texts().at(1), "> quote" + tab + tab + tab + "x" + tab + tab);
+    ASSERT_EQ(editor.texts().at(2), "a" + tab.repeated(4) + "*b*" + tab + tab);
+    expectComposedAsWithRunsBetweenTabs(editor, none, none, "undone");
+
+    editor.click(3, 5);
+    editor.pasteCopyOf(editor.at(0, 0), editor.at(2, 9));
+    ASSERT_EQ(editor.texts().at(3), "plain" + tab.repeated(7) + "- item");
+    expectComposedAsWithRunsBetweenTabs(editor, none, none, "pasted through the engine's XML");
+}
+
+// A selection is drawn over every coloured run alike: each has the white background of the editor's paragraph
+// style, whether colouring made it or took one the paragraph held before (fewer runs than before leave some
+// of those behind, more need new ones).
+TEST_F(MarkdownColoringTest, EveryColouredRunHasTheParagraphStylesBackground) {
+    const QString tab(QChar(9));
+    editor.setText(tab + tab + tab + "- item\r# Title *stress* `code` <b>x</b>\rplain");
+    editor.click(1, 2);
+    editor.type("*a* ");
+    editor.click(0, 1);
+    editor.type(tab);
+    for (int p = 0; p < editor.document->getParagraphCount(); ++p) {
+        const FTParagraph& paragraph = *editor.document->getParagraph(p);
+        for (int i = 0; i < paragraph.getItemCount(); ++i) {
+            const FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i));
+            if (!run)
+                continue;
+            EXPECT_TRUE(run->useBackgroundColor()) << "paragraph " << p << " item " << i;
+            EXPECT_EQ(run->getBackgroundColor(), QColor(255, 255, 255)) << "paragraph " << p << " item " << i;
+        }
+    }
+}
+
+// The tabs side by side go out in RTF and plain text and come back as they were.
+TEST_F(MarkdownColoringTest, TabsSideBySideSurviveRtfAndTextRoundTrips) {
+    const QString tab(QChar(9));
+    const QStringList paragraphs = {tab.repeated(5) + "- item", "> a" + tab + tab + "b" + tab + tab, "x"};
+    editor.setText(paragraphs.join(QChar(13)));
+    ASSERT_EQ(editor.texts(), paragraphs);
+
+    const QString rtf = editor.document->getRTF();
+    EXPECT_EQ(rtf.count(QChar(9)), 9) << rtf.toStdString();
+    MarkdownEditor fromRtf;
+    fromRtf.document->setRTF(rtf);
+    fromRtf.control.update(true, true);
+    EXPECT_EQ(fromRtf.texts(), paragraphs);
+    EXPECT_EQ(describe(*fromRtf.document->getParagraph(0)), describe(*editor.document->getParagraph(0)));
+
+    MarkdownEditor fromText;
+    fromText.setText(editor.document->getText());
+    EXPECT_EQ(fromText.texts(), paragraphs);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(describe(*fromText.document->getParagraph(p)), describe(*editor.document->getParagraph(p)));
 }
 
 TEST(MarkdownColoringProperty, ColouringAfterEditsEqualsColouringFromScratch) {
