@@ -235,6 +235,43 @@ TEST_F(LineBreakingPropertyTest, LinesAreTheSameInTheInstalledFonts) {
     EXPECT_GT(compareCompositions(fonts, before, {QStringLiteral("Monaco")}, 80), 40);
 }
 
+// A new width composes paragraphs whose runs were composed before, in the installed fonts: they break as
+// fresh runs do, broken by measuring every stretch.
+TEST_F(LineBreakingPropertyTest, ParagraphsComposedAgainAtANewWidthBreakAsFreshOnesInTheInstalledFonts) {
+    FTFontMetricsMeasurer fonts;
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+    const QStringList families = {QStringLiteral("Monaco"), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Liberation Serif")};
+    int wrapped = 0;
+    for (int n = 0; n < 80; ++n) {
+        const unsigned seed = random();
+        auto paragraph = [&] {
+            std::mt19937 kept = random;
+            random.seed(seed);
+            FTParagraph::ItemList items = randomParagraph(families);
+            random = kept;
+            return items;
+        };
+        setColumn(uniform(60, 800));
+        const FTParagraph::ItemList items = paragraph();
+        composedWith(fonts, items);
+        const double column = uniform(60, 800) + uniform(0, 9) / 10.0;
+        setColumn(column);
+        p->makeDirtyForLayout();
+        p->composeLines();
+        std::vector<ComposedLine> again;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            FTLine& line = *p->getLine(i);
+            again.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                             line.getHeight(1.0), line.getAscent(1.0)});
+        }
+        const std::vector<ComposedLine> fresh = composedWith(measuringOnly, paragraph());
+        wrapped += fresh.size() > 1 ? 1 : 0;
+        ASSERT_EQ(again, fresh) << "paragraph " << n << " (seed " << seed << ") in " << column << " pixels";
+    }
+    EXPECT_GT(wrapped, 30) << "most compositions break lines";
+}
+
 // Every stretch of the text measures as its advances add up, or, for a long text, every stretch
 // from or to a place near `around` and some others.
 ::testing::AssertionResult everyStretchAddsUp(const FTTextMeasurer& fonts, const FTFontDescription& font,
