@@ -215,6 +215,8 @@ public:
     // A slice composes paragraphs of about this many characters at a time until this much time went by.
     static constexpr int kSliceCharacters = 4096;
     static constexpr int kSliceMilliseconds = 5;
+    // While the slices go, the scroll bar follows the document's length at most this often.
+    static constexpr int kBarFollowMilliseconds = 100;
     // One slice of that composition (the composition timer's tick). The display keeps showing the text
     // it shows while the paragraphs above it take their new heights, and the scroll bar follows the
     // document's new length. False once no paragraph waits.
@@ -602,6 +604,8 @@ private:
     bool findPictureCornerOnPage(FTPicture* picture, FTPage*& page, int& x, int& y) const;
 
     QElapsedTimer mouseClock;
+    // Since the scroll bar last followed the composition in slices.
+    QElapsedTimer barFollowed;
     std::function<int()> mouseTickSource;
     MouseEventState mouseEvent;
     // A left press the control took, until its release.

@@ -75,8 +75,15 @@ bool FormattedText::composeSlice() {
     do {
         moved += doc->composePending(kSliceCharacters);
     } while (doc->hasPendingParagraphs() && clock.elapsed() < kSliceMilliseconds);
-    keepShownText(moved);
-    return doc->hasPendingParagraphs();
+    const bool more = doc->hasPendingParagraphs();
+    // A new range repaints the bar: after every slice that would cost the composition a good part of its
+    // time. The bar follows the document's length now and then and at the end; where the shown text
+    // moved, at once, so that the bar stands where the display is.
+    if (moved != 0 || !more || !barFollowed.isValid() || barFollowed.elapsed() >= kBarFollowMilliseconds) {
+        keepShownText(moved);
+        barFollowed.start();
+    }
+    return more;
 }
 
 void FormattedText::updateDraw() {

@@ -1,10 +1,8 @@
 #include "engine/foundation/FTShapingCheck.h"
 
 #include "engine/foundation/FTCharacterAdvances.h"
-#include "engine/foundation/FTUnwrappedLine.h"
 
-#include <QGlyphRun>
-#include <QList>
+#include <QtGui/private/qtextengine_p.h>
 
 #include <algorithm>
 
@@ -87,38 +85,48 @@ bool shapesAsItStands(QStringView text, qsizetype from, qsizetype to) {
 } // namespace
 
 FTShapingCheck::FTShapingCheck(const QFont& font, const QPaintDevice* device, FTCharacterAdvances& advances)
-    : font(font), device(device), advances(advances) {}
+    : font(device ? QFont(font, device) : font), advances(advances) {}
 
-// One line of the text laid out as measuring lays it out, unwrapped: the glyph of each character
-// must stand where the advances of the characters before it add up to, and the line must end where
-// all of them do.
+// The text shaped as measuring shapes it (the text engine's items in the font on the measuring device,
+// left to right, without laying out a line): each character must come out as one glyph of its own, in
+// the order of the characters, printed, not moved off its place, and advancing by the character's own
+// advance. A line of the text then places every glyph where the advances of the characters before it
+// add up to, and ends where all of them do. Laying out no line, nor making glyph runs to read the places
+// from, leaves shaping the only work.
 bool FTShapingCheck::glyphsStandAtAdvances(QStringView text) {
-    const FTUnwrappedLine laidOut(text.toString(), font, Qt::LeftToRight, device);
-    if (!laidOut.isValid())
-        return false;
-    const QTextLine& line = laidOut.line();
-    std::vector<double> places;
-    places.reserve(static_cast<size_t>(text.size()));
-    const QList<QGlyphRun> runs = line.glyphRuns();
-    for (const QGlyphRun& run : runs) {
-        for (const QPointF& place : run.positions())
-            places.push_back(place.x());
-    }
-    // Glyphs of fallback fonts come in runs of their own.
-    if (runs.size() > 1)
-        std::sort(places.begin(), places.end());
-    size_t glyph = 0;
-    double sum = 0.0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (glyph >= places.size() || places[glyph++] != sum)
+    if (text.isEmpty())
+        return true;
+    QTextEngine engine(text.toString(), font);
+    engine.option.setTextDirection(Qt::LeftToRight);
+    engine.itemize();
+    const qsizetype n = text.size();
+    qsizetype at = 0;
+    const int items = static_cast<int>(engine.layoutData->items.size());
+    for (int item = 0; item < items; ++item) {
+        engine.shape(item);
+        const QScriptItem& shaped = engine.layoutData->items[item];
+        if (shaped.position != at || shaped.analysis.bidiLevel % 2 != 0)
             return false;
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            sum += advances.of(QChar::surrogateToUcs4(c, text[++i]));
-        else
-            sum += advances.of(c.unicode());
+        const qsizetype end = item + 1 < items ? engine.layoutData->items[item + 1].position : n;
+        const QGlyphLayout glyphs = engine.shapedGlyphs(&shaped);
+        int glyph = 0;
+        for (; at < end; ++at, ++glyph) {
+            if (glyph >= glyphs.numGlyphs)
+                return false;
+            const QChar c = text[at];
+            double advance;
+            if (c.isHighSurrogate() && at + 1 < end && text[at + 1].isLowSurrogate())
+                advance = advances.of(QChar::surrogateToUcs4(c, text[++at]));
+            else
+                advance = advances.of(c.unicode());
+            if (glyphs.attributes[glyph].dontPrint || glyphs.offsets[glyph].x != 0 ||
+                glyphs.advances[glyph].toReal() != advance)
+                return false;
+        }
+        if (glyph != glyphs.numGlyphs)
+            return false;
     }
-    return glyph == places.size() && line.horizontalAdvance() == sum;
+    return at == n;
 }
 
 // text[from, to) in overlapping pieces short enough to be shaped as one item, none of which parts a

@@ -37,8 +37,8 @@ private:
     bool commonStandsAtAdvances(QStringView common);
     bool stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to);
 
+    // The font on the measuring device.
     QFont font;
-    const QPaintDevice* device;
     FTCharacterAdvances& advances;
     // Long texts found to measure as their advances, latest first.
     std::deque<QString> checkedTexts;

@@ -216,8 +216,10 @@ QString FTStyleRun::font() const {
 void FTStyleRun::setFont(const QString& name) {
     const QString checked = control().checkFontName(name);
     // Recolouring hands a reused run the name it holds already: it is kept without a look-up.
-    if (checked != mfont.name())
+    if (checked != mfont.name()) {
         mfont = FTFontName(checked);
+        forgetShaping();
+    }
 }
 
 int FTStyleRun::fontSize() const {
@@ -230,6 +232,7 @@ void FTStyleRun::setFontSize(int size) {
     if (size <= 0)
         size = control().DefaultFontSize();
     mfontSize = size;
+    forgetShaping();
     reset();
 }
 
@@ -252,6 +255,7 @@ void FTStyleRun::textChanged(int newLength) {
     // measurement or fitting reads beyond it.
     const int size = static_cast<int>(text.size());
     length = newLength < 0 ? size : std::min(newLength, size);
+    forgetShaping();
     reset();
     saveRun = false;
 }
@@ -299,6 +303,7 @@ void FTStyleRun::insertText(int offset, const QString& inserted) {
     const bool known = textToEdit();
     text.insert(before, inserted);
     length = static_cast<int>(text.size());
+    forgetShaping();
     forgetWidths();
     spliceAdvances(known, before, 0, static_cast<int>(inserted.size()));
 }
@@ -510,6 +515,7 @@ void FTStyleRun::changeStyle(int code, bool on) {
     case StyleSubscript:
         if (scriptLevel == 0)
             originalFontSize = mfontSize;
+        forgetShaping();
         if (on) {
             scriptLevel = code == StyleSuperscript ? 1 : -1;
             mfontSize = truncated(originalFontSize * 0.66);
@@ -863,8 +869,14 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
     // finds out whether a run adds up (seekByAdvances, learnAddingUp), where it would otherwise
     // measure its parts again and again; a width asked for once (a whole run, the caret's place) is
     // measured where that is not known.
+    bool addsUp = false;
     if (scale == 1.0 && first >= 1 && first <= last && last <= length && addsUpKnown()) {
         w = summedWidth(first, last);
+    } else if (scale == 1.0 && first >= 1 && first <= last && last <= length && shapingKept(addsUp) &&
+               addsUp) {
+        // Composed before in this font: the check's answer stands, and the advances, given back then,
+        // are summed without being kept, as a run measured whole keeps nothing but its width.
+        w = summedWidthOnce(first, last);
     } else {
         const QString piece = getText(first, last);
         w = piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
@@ -880,6 +892,32 @@ double FTStyleRun::summedWidth(int first, int last) {
     double sum = 0.0;
     for (int i = first - 1; i < last; ++i)
         sum += static_cast<double>(single[static_cast<size_t>(i)]);
+    return std::floor(sum);
+}
+
+double FTStyleRun::summedWidthOnce(int first, int last) {
+    // The advances singleAdvances would hold for characters first .. last, the same to the bit: a
+    // surrogate pair's advance stands at its first half, and its second half adds nothing, so a pair cut
+    // at either end of the stretch is measured whole.
+    int from = first - 1;
+    if (from > 0 && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate())
+        --from;
+    int to = last;
+    if (to < length && text.at(to - 1).isHighSurrogate() && text.at(to).isLowSurrogate())
+        ++to;
+    constexpr int kOnStack = 256;
+    double onStack[kOnStack];
+    std::vector<double> onHeap;
+    double* single = onStack;
+    if (to - from > kOnStack) {
+        onHeap.resize(static_cast<size_t>(to - from));
+        single = onHeap.data();
+    }
+    measurer().advances(QStringView(text).mid(from, to - from), measuringFont(fontDescription(), 1.0), 1.0,
+                        single);
+    double sum = 0.0;
+    for (int i = first - 1; i < last; ++i)
+        sum += static_cast<double>(static_cast<float>(std::max(single[i - from], 0.0)));
     return std::floor(sum);
 }
 
@@ -966,7 +1004,8 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
         m.single.resize(count);
         for (size_t i = 0; i < count; ++i)
             m.single[i] = static_cast<float>(std::max(single[i], 0.0));
-        m.addsUpExactly = Advances::kUnknown;
+        bool addsUp = false;
+        m.addsUpExactly = shapingKept(addsUp) ? (addsUp ? 1 : 0) : Advances::kUnknown;
         m.forgetEdits();
     }
     return m.single;
@@ -982,6 +1021,7 @@ bool FTStyleRun::measuresAsAdvances() {
                                 : measurer().measuresAsAdvances(measured, m.font, 1.0);
         m.addsUpExactly = addsUp ? 1 : 0;
         m.forgetEdits();
+        keepShaping(addsUp);
     }
     return m.addsUpExactly == 1;
 }
@@ -1083,13 +1123,30 @@ bool FTStyleRun::addsUpKnown() {
     return advancesFitText() && measures->advances->addsUpExactly == 1;
 }
 
+bool FTStyleRun::shapingKept(bool& addsUp) const {
+    if (!shapedWith || shapedWith != &measurer() || shapedBold != bold || shapedItalic != italic)
+        return false;
+    addsUp = shapedAddsUp;
+    return true;
+}
+
+void FTStyleRun::keepShaping(bool addsUp) {
+    shapedWith = &measurer();
+    shapedAddsUp = addsUp;
+    shapedBold = bold;
+    shapedItalic = italic;
+}
+
 void FTStyleRun::learnAddingUp(FTStyleRun* const* runs, size_t count) {
     // Empty runs neither start nor part a group.
     auto unknown = [](FTStyleRun* run) {
-        // A run edited since it added up is asked alone, around its edits.
+        // A run edited since it added up is asked alone, around its edits; one composed before in its
+        // font is not asked again.
+        bool addsUp = false;
         return run->length > 0 &&
                !(run->advancesFitText() && (run->measures->advances->addsUpExactly != Advances::kUnknown ||
-                                            run->measures->advances->addedUpBeforeEdits));
+                                            run->measures->advances->addedUpBeforeEdits)) &&
+               !run->shapingKept(addsUp);
     };
     size_t i = 0;
     while (i < count) {
@@ -1121,6 +1178,8 @@ void FTStyleRun::learnAddingUp(FTStyleRun* const* runs, size_t count) {
                     continue;
                 runs[k]->singleAdvances();
                 runs[k]->measures->advances->addsUpExactly = addsUp ? 1 : Advances::kGroupOtherwise;
+                if (addsUp)
+                    runs[k]->keepShaping(true);
             }
         }
         i = end;

@@ -202,6 +202,13 @@ private:
     double summedWidth(int first, int last);
     // Whether measuresAsAdvances is known to hold, without asking the measurer.
     bool addsUpKnown();
+    // The shaping check's answer kept for the run as it is now: false where there is none, or the text,
+    // the font's name, size, boldness or slant, or the measurer changed since it was found.
+    bool shapingKept(bool& addsUp) const;
+    void keepShaping(bool addsUp);
+    void forgetShaping() { shapedWith = nullptr; }
+    // summedWidth without keeping the advances, for a run whose kept answer says its widths add up.
+    double summedWidthOnce(int first, int last);
     int seekByMeasuring(int first, int width);
     double getOriginalAscent(double scale);
     double getOriginalDescent(double scale);
@@ -280,7 +287,12 @@ public:
 private:
     bool saveRun = false;
     // Whether wholeWidth holds the width of the whole run, measured since the last reset.
-    bool wholeMeasured = false;
+    bool wholeMeasured : 1 = false;
+    // The answer of the shaping check for the run's text (see shapingKept): whether it measures as its
+    // advances add up, with the bold and italic it was found for.
+    bool shapedAddsUp : 1 = false;
+    bool shapedBold : 1 = false;
+    bool shapedItalic : 1 = false;
     // Whether breaksByAdvances holds: -1 until known.
     std::int8_t plainAdvances = -1;
     // The ascent at textCacheScale, a whole number of pixels; -1 until measured. An ascent of 32768
@@ -311,6 +323,10 @@ private:
     // The run's own look from before a named style was bound to it; the run alone holds it.
     std::unique_ptr<FTCharacterStyle> defaultCharacterStyle;
     std::unique_ptr<Measures> measures;
+    // The measurer the shaping check's answer was found with; null while there is none. The answer
+    // outlives the measures that composing gives back, and a new width's composition: shaping the text
+    // again would find the same while the text, the font and the measurer are those it was found for.
+    const FTTextMeasurer* shapedWith = nullptr;
     double originalFontSize = 0.0;
 };
 

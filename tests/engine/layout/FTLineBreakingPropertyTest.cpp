@@ -235,6 +235,43 @@ TEST_F(LineBreakingPropertyTest, LinesAreTheSameInTheInstalledFonts) {
     EXPECT_GT(compareCompositions(fonts, before, {QStringLiteral("Monaco")}, 80), 40);
 }
 
+// A new width composes paragraphs whose runs were composed before, in the installed fonts: they break as
+// fresh runs do, broken by measuring every stretch.
+TEST_F(LineBreakingPropertyTest, ParagraphsComposedAgainAtANewWidthBreakAsFreshOnesInTheInstalledFonts) {
+    FTFontMetricsMeasurer fonts;
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+    const QStringList families = {QStringLiteral("Monaco"), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Liberation Serif")};
+    int wrapped = 0;
+    for (int n = 0; n < 80; ++n) {
+        const unsigned seed = random();
+        auto paragraph = [&] {
+            std::mt19937 kept = random;
+            random.seed(seed);
+            FTParagraph::ItemList items = randomParagraph(families);
+            random = kept;
+            return items;
+        };
+        setColumn(uniform(60, 800));
+        const FTParagraph::ItemList items = paragraph();
+        composedWith(fonts, items);
+        const double column = uniform(60, 800) + uniform(0, 9) / 10.0;
+        setColumn(column);
+        p->makeDirtyForLayout();
+        p->composeLines();
+        std::vector<ComposedLine> again;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            FTLine& line = *p->getLine(i);
+            again.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                             line.getHeight(1.0), line.getAscent(1.0)});
+        }
+        const std::vector<ComposedLine> fresh = composedWith(measuringOnly, paragraph());
+        wrapped += fresh.size() > 1 ? 1 : 0;
+        ASSERT_EQ(again, fresh) << "paragraph " << n << " (seed " << seed << ") in " << column << " pixels";
+    }
+    EXPECT_GT(wrapped, 30) << "most compositions break lines";
+}
+
 // Every stretch of the text measures as its advances add up, or, for a long text, every stretch
 // from or to a place near `around` and some others.
 ::testing::AssertionResult everyStretchAddsUp(const FTTextMeasurer& fonts, const FTFontDescription& font,
@@ -447,6 +484,116 @@ TEST_F(LineBreakingPropertyTest, ARunWithManyPartsReplacedAtOnceBreaksAsOneBroke
         fresh->setFont(QStringLiteral("DejaVu Sans"));
         fresh->setFontSize(13);
         EXPECT_EQ(composedWith(fonts, {r}), composedWith(before, {fresh}));
+    }
+}
+
+// Kerns "To" and "Va" only in some looks (bold, italic, 14 pixels, the family "Kerned"; or in every look),
+// and "AV" in every look, each pair by 9 pixels: whether a text measures as its advances add up depends on
+// the text, its look and the measurer.
+class LookKerningMeasurer : public FixedWidthMeasurer {
+public:
+    explicit LookKerningMeasurer(bool everyLook = false) : everyLook(everyLook) {}
+    bool kernsLook(const FTFontDescription& font) const {
+        return everyLook || font.bold || font.italic || font.size == 14.0 ||
+               font.name == QLatin1String("Kerned");
+    }
+    double pairKerning(QChar before, QChar after, const FTFontDescription& font) const {
+        const QString pair = QString(before) + after;
+        if (pair == QLatin1String("AV") ||
+            (kernsLook(font) && (pair == QLatin1String("To") || pair == QLatin1String("Va"))))
+            return -9.0;
+        return 0.0;
+    }
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        double w = 0.0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            w += 10.0 + (i > 0 ? pairKerning(text.at(i - 1), text.at(i), font) : 0.0);
+        return w * scale;
+    }
+    void advances(QStringView text, const FTFontDescription&, double scale, double* out) const override {
+        std::fill_n(out, text.size(), 10.0 * scale);
+    }
+    bool measuresAsAdvances(QStringView text, const FTFontDescription& font, double) const override {
+        ++asked;
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (pairKerning(text[i - 1], text[i], font) != 0.0)
+                return false;
+        }
+        return true;
+    }
+
+    mutable int asked = 0;
+    const bool everyLook;
+};
+
+// A new width composes every paragraph again, and what shaping told of a run's text then stands without
+// shaping it again; a run whose look, text or measurer changed in between is asked anew, and breaks as a
+// fresh run of its new look does.
+TEST_F(LineBreakingPropertyTest, ARunComposedAgainAfterItsLookChangedBreaksAsAFreshRun) {
+    LookKerningMeasurer plain;
+    LookKerningMeasurer other(true);
+    struct Change {
+        const char* name;
+        std::function<void(FTStyleRun&)> apply;
+        const FTTextMeasurer* measurer;
+        bool textChanged = false;
+    };
+    const Change changes[] = {
+        {"nothing", [](FTStyleRun&) {}, &plain},
+        {"made bold", [](FTStyleRun& r) { r.bold = true; }, &plain},
+        {"made italic", [](FTStyleRun& r) { r.italic = true; }, &plain},
+        {"another size", [](FTStyleRun& r) { r.setFontSize(14); }, &plain},
+        {"another family", [](FTStyleRun& r) { r.setFont(QStringLiteral("Kerned")); }, &plain},
+        {"a kerned pair typed",
+         [](FTStyleRun& r) { r.insertText(r.getStartPosition() + 2, QStringLiteral("AV")); }, &plain, true},
+        {"the same look, another measurer", [](FTStyleRun&) {}, &other},
+    };
+    // Runs of one font side by side (the underline keeps them apart) whose text kerns in the looks above.
+    auto paragraph = [&](const Change& change) {
+        FTParagraph::ItemList items;
+        for (int i = 0; i < 6; ++i) {
+            auto r = run(QStringLiteral("To Vast Toward Vanity "));
+            r->setFont(QStringLiteral("Sans"));
+            r->setFontSize(12);
+            r->underline = i % 2 == 0;
+            if (change.apply)
+                change.apply(*r);
+            items.push_back(r);
+        }
+        return items;
+    };
+    auto lines = [&] {
+        std::vector<ComposedLine> out;
+        for (int i = 0; i < p->getLineCount(); ++i) {
+            FTLine& line = *p->getLine(i);
+            out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                           line.getHeight(1.0), line.getAscent(1.0)});
+        }
+        return out;
+    };
+    const Change unchanged{"", nullptr, &plain};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        setColumn(300.0);
+        FTParagraph::ItemList items = paragraph(unchanged);
+        ASSERT_GT(composedWith(plain, items).size(), 1u);
+        const int asked = plain.asked + other.asked;
+        for (const auto& item : items)
+            change.apply(static_cast<FTStyleRun&>(*item));
+        // As a new width of the window composes it: the runs stay, only their lines go.
+        control.measurer = change.measurer;
+        setColumn(270.0);
+        if (change.textChanged)
+            p->makeDirty();
+        else
+            p->makeDirtyForLayout();
+        p->updatePositions(true);
+        p->composeLines();
+        const std::vector<ComposedLine> again = lines();
+        if (&change == &changes[0]) {
+            EXPECT_EQ(plain.asked + other.asked, asked) << "what shaping told of the runs stands";
+        }
+        EXPECT_EQ(again, composedWith(MeasuringOnlyMeasurer(*change.measurer), paragraph(change)));
     }
 }
 
