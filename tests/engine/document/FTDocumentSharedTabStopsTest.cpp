@@ -5,6 +5,7 @@
 
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTTabStop.h"
+#include "engine/undo/FTCUndoManager.h"
 
 #include <functional>
 #include <utility>
@@ -112,6 +113,48 @@ TEST_F(FTDocumentSharedTabStopsTest, ChangingOneParagraphsStopsLeavesTheOthersAl
         EXPECT_EQ(ownStops(*doc->getParagraph(2)), kStopsRead);
         EXPECT_EQ(firstStop(*doc->getParagraph(2)), firstStop(*doc->getParagraph(0)));
     }
+}
+
+// RTF pasted over the middle paragraph, recorded as the control records a paste, then undone and redone:
+// the paragraphs around it keep their stops throughout.
+TEST_F(FTDocumentSharedTabStopsTest, AnRtfPasteAndItsUndoLeaveTheOtherParagraphsStopsAlone) {
+    readWordProcessorFile();
+    doc->compose();
+    FTCUndoManager undo(&control, 16);
+    undo.clear();
+    const QString before = doc->getXML();
+    const int count = doc->getParagraphCount();
+    doc->selectSegment(at(1, 0), at(1, 3));
+    FTInsertionOffset start(doc.get());
+    FTInsertionOffset end(doc.get());
+    const QString replaced = doc->getSelectedXML(start, end);
+    const FTUtilities::ParagraphAttributes firstPa = doc->getParagraph(1)->getParagraphAttributes();
+    const auto emptyRun = FTCUndoManager::getEmptyRun(*doc, 1);
+    ASSERT_TRUE(doc->insertRtfString(
+        QStringLiteral("{\\rtf1\\ansi\\pard\\tx4320 p\\tab q\\par\\pard\\tx5760 r\\tab s}")));
+    const FTInsertionOffset newOffset = doc->getInsertionOffset();
+    undo.savePaste(start, end, newOffset, replaced, doc->getXML(start, newOffset), firstPa, emptyRun);
+    doc->compose();
+    const QString pasted = doc->getXML();
+    const int added = doc->getParagraphCount() - count;
+    ASSERT_EQ(added, 1);
+    const auto expectAroundKept = [&] {
+        EXPECT_EQ(ownStops(*doc->getParagraph(0)), kStopsRead);
+        EXPECT_EQ(ownStops(*doc->getParagraph(2 + added)), kStopsRead);
+    };
+    EXPECT_EQ(ownStops(*doc->getParagraph(2)), (std::vector<Stop>{{1, 4.0}}));
+    expectAroundKept();
+
+    undo.undo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), before);
+    EXPECT_EQ(ownStops(*doc->getParagraph(1)), kStopsRead);
+    EXPECT_EQ(ownStops(*doc->getParagraph(0)), kStopsRead);
+    EXPECT_EQ(ownStops(*doc->getParagraph(2)), kStopsRead);
+    undo.redo();
+    doc->compose();
+    EXPECT_EQ(doc->getXML(), pasted);
+    expectAroundKept();
 }
 
 // A paragraph with stops of its own reads the defaults beyond them as the document has them now.
