@@ -2,6 +2,8 @@
 // proportional to its size and within the readers' limits, never in time that grows with the square of it.
 //   - one paragraph with n tab stops, in descending order (each stop goes to the front), read as engine
 //     XML and as RTF, and n stops in force over n / 100 RTF paragraph ends;
+//   - a word processor's file: n paragraphs of tabbed columns, each written with the same 100 stops, read as
+//     RTF and as engine XML and composed (what opening it costs);
 //   - pictures: 36 that claim 4096 x 4096 pixels without data, and pictures shown far larger than their
 //     data, beyond the document's budget (refused);
 //   - a paragraph of n megabytes of text, read as engine XML and as RTF (reading only: composing it is
@@ -88,6 +90,65 @@ void BM_TabStopsOverParagraphEndsRtf(benchmark::State& state) {
 BENCHMARK(BM_TabStopsOverParagraphEndsRtf)
     ->RangeMultiplier(4)
     ->Range(1 << 10, 200000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+// A word processor writes every paragraph's stops again after its "\pard": n paragraphs of four tabbed
+// columns under the same 100 stops, a stop every tenth of an inch.
+constexpr int kWordProcessorStops = 100;
+
+QString tabbedParagraphsRtf(int paragraphs) {
+    QString stops;
+    for (int i = 1; i <= kWordProcessorStops; ++i)
+        stops += QStringLiteral("\\tx%1").arg(i * 144);
+    QString rtf = QStringLiteral("{\\rtf1\\ansi ");
+    for (int i = 0; i < paragraphs; ++i)
+        rtf += QStringLiteral("\\pard") + stops +
+               QStringLiteral(" item %1\\tab %2\\tab %3\\tab end\\par\n").arg(i).arg(i * 7).arg(i % 13);
+    return rtf + QStringLiteral("}");
+}
+
+QString tabbedParagraphsXml(int paragraphs) {
+    QString stops;
+    for (int i = 1; i <= kWordProcessorStops; ++i)
+        stops += QStringLiteral("1:%1 ").arg(double(i) / 10);
+    QString list;
+    for (int i = 0; i < paragraphs; ++i) {
+        const QString text = QStringLiteral("item %1\t%2\t%3\tend").arg(i).arg(i * 7).arg(i % 13);
+        list += QStringLiteral("<FTParagraph ts=\"") + stops + QStringLiteral("\"><FTStyleRun t=\"") +
+                QString::fromLatin1(text.toUtf8().toBase64()) + QStringLiteral("\"/></FTParagraph>");
+    }
+    return documentOf(list);
+}
+
+void BM_TabbedParagraphsRtf(benchmark::State& state) {
+    Document d;
+    const QString rtf = tabbedParagraphsRtf(int(state.range(0)));
+    for (auto _ : state) {
+        d.doc->deleteAll();
+        d.doc->setRTF(rtf);
+        d.doc->compose();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TabbedParagraphsRtf)
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TabbedParagraphsXml(benchmark::State& state) {
+    Document d;
+    const QString xml = tabbedParagraphsXml(int(state.range(0)));
+    for (auto _ : state) {
+        d.doc->setXML(xml);
+        d.doc->compose();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TabbedParagraphsXml)
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 

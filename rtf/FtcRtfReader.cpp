@@ -264,17 +264,20 @@ void FtcRtfReader::updateParagraphAttributes() {
         break;
     }
     p.setPageBreak(a.pageBreak);
-    p.clearTabStops();
     // The stops stay in force from paragraph to paragraph, so a few bytes of "\par" would otherwise make
-    // a paragraph's worth of stops each. A paragraph keeps its first stops up to its limit; stops of one
+    // a paragraph's worth of stops each: paragraphs with the same stops share them, and only stops made
+    // count against the read's limit. A paragraph keeps its first stops up to its limit; stops of one
     // type are alike, so adding them in position order gives the same list at the least cost.
     const qsizetype count =
         std::min<qsizetype>({a.tabStops.size(), FTParagraph::kMaxTabStops, tabStopsLeft});
     sortedTabStops.assign(a.tabStops.cbegin(), a.tabStops.cbegin() + count);
     std::sort(sortedTabStops.begin(), sortedTabStops.end());
+    paragraphTabStops.clear();
     for (const qint32 stop : sortedTabStops)
-        p.addTabStop(1, RTFUtilities::TWIPSToInches(stop));
-    tabStopsLeft -= count;
+        paragraphTabStops.push_back(FTSharedTabStops::Entry{1, RTFUtilities::TWIPSToInches(stop)});
+    p.clearTabStops();
+    if (p.setTabStops(paragraphTabStops))
+        tabStopsLeft -= count;
     p.verifyAttibutes();
     // The first line starts inside the text column and leaves room for some text.
     const double room = doc->getMarginWidth() - p.getLeftMargin() - p.getRightMargin();

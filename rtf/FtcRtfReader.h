@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/foundation/FTSmallVector.h"
+#include "engine/paragraph/FTSharedTabStops.h"
 #include "rtf/RTFReader.h"
 
 #include <memory>
@@ -22,8 +23,8 @@ class FTParagraph;
 // one text.
 class FtcRtfReader : public RTFReader {
 public:
-    // The most tab stops one read gives its paragraphs in all (about 100 MB of them); no real document
-    // comes near it.
+    // The most tab stops one read makes for its paragraphs in all (about 100 MB of them); paragraphs that
+    // share the stops of the one before make none. No real document comes near it.
     static constexpr qint64 kMaxTabStops = 1000000;
 
     FtcRtfReader(FTDocument* document, bool useDocumentAttributes, bool applyStyles);
@@ -56,6 +57,7 @@ private:
     qint64 tabStopsLeft = kMaxTabStops;
     // The stops of the paragraph being ended, in position order; the buffer serves paragraph after paragraph.
     std::vector<qint32> sortedTabStops;
+    std::vector<FTSharedTabStops::Entry> paragraphTabStops;
     bool firstParagraph = true;
     // Text read but not yet made into a run, and the character state it was read in.
     QString pendingText;

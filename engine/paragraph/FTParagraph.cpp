@@ -480,85 +480,70 @@ int FTParagraph::operator_compare(const FTParagraph& other) const {
 
 // ---- tab stops ----
 
-void FTParagraph::dropDefaultTabStops() {
-    if (!rare)
-        return;
-    // The document's defaults are only ever appended behind the explicit stops (getTabStops, and copies of
-    // another paragraph's list), so they are the list's tail.
-    auto& stops = rare->tabStops;
-    while (!stops.empty() && stops.back()->isDefault)
-        stops.pop_back();
+namespace {
+
+// Puts a stop where addTabStop keeps it: in front of a lower first stop; otherwise after the first stop i
+// with stop i <= position <= stop i + 1, which in the ordered list is in front of the first stop from the
+// second on that is not below it. Finding the place takes O(log n).
+void insertTabStop(std::vector<FTSharedTabStops::Entry>& stops, int type, double position) {
+    auto at = stops.begin();
+    if (!stops.empty() && !(position < stops.front().position)) {
+        at = std::lower_bound(stops.begin() + 1, stops.end(), position,
+                              [](const FTSharedTabStops::Entry& s, double p) { return s.position < p; });
+    }
+    stops.insert(at, FTSharedTabStops::Entry{type, position});
 }
 
-std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::ownTabStops() {
-    return rareParts().tabStops;
+// A stop without a place could not be kept in order; beyond the limit no real paragraph has stops, and a
+// hostile file would otherwise make every read and composition slow.
+bool takesTabStop(const std::vector<FTSharedTabStops::Entry>& stops, double position) {
+    return std::isfinite(position) && static_cast<int>(stops.size()) < FTParagraph::kMaxTabStops;
 }
 
-void FTParagraph::dropTabStopList() {
-    if (rare)
-        std::vector<std::shared_ptr<FTTabStop>>().swap(rare->tabStops);
-}
+} // namespace
 
 void FTParagraph::addTabStop(int type, double position) {
-    dropDefaultTabStops();
-    addDefaultTabStops = true;
-    auto& stops = ownTabStops();
-    // A stop without a place could not be kept in order; beyond the limit no real paragraph has stops, and a
-    // hostile file would otherwise make every read and composition slow.
-    if (!std::isfinite(position) || static_cast<int>(stops.size()) >= kMaxTabStops)
+    std::vector<FTSharedTabStops::Entry> stops =
+        rare ? rare->tabStops.entries() : std::vector<FTSharedTabStops::Entry>();
+    if (!takesTabStop(stops, position))
         return;
-    auto stop = std::make_shared<FTTabStop>(parentControl, type, position, false);
-    // In front of a lower first stop; otherwise after the first stop i with stop i <= position <= stop i + 1,
-    // which in the ordered list is in front of the first stop from the second on that is not below it.
-    auto at = stops.begin();
-    if (!stops.empty() && !(position < stops.front()->getTabStop())) {
-        at = std::lower_bound(stops.begin() + 1, stops.end(), position,
-                              [](const std::shared_ptr<FTTabStop>& s, double p) { return s->getTabStop() < p; });
+    insertTabStop(stops, type, position);
+    rareParts().tabStops.assign(parentControl, stops);
+}
+
+bool FTParagraph::setTabStops(const std::vector<FTSharedTabStops::Entry>& stops) {
+    std::vector<FTSharedTabStops::Entry> kept;
+    kept.reserve(std::min<std::size_t>(stops.size(), kMaxTabStops));
+    for (const auto& stop : stops) {
+        if (takesTabStop(kept, stop.position))
+            insertTabStop(kept, stop.type, stop.position);
     }
-    stops.insert(at, std::move(stop));
+    if (kept.empty() && !rare)
+        return false;
+    return rareParts().tabStops.assign(parentControl, kept);
 }
 
 void FTParagraph::clearTabStops() {
     if (tabStopList().empty())
         return;
-    dropTabStopList();
-    addDefaultTabStops = true;
+    rare->tabStops.clear();
     makeDirty();
 }
 
 const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::getTabStops() {
-    if (addDefaultTabStops) {
-        dropDefaultTabStops();
-        const auto& stops = tabStopList();
-        FTParagraphDocumentServices* document = paragraphDocument();
-        // A paragraph without stops of its own reads the document's defaults where they are: a copy in
-        // every paragraph that holds a tab would cost each of them the whole list (hundreds of stops).
-        if (stops.empty() && document)
-            return document->getDefaultTabStops();
-        const double limit = !stops.empty() ? stops.back()->getTabStop() : 0.0;
-        if (document) {
-            const auto& defaults = document->getDefaultTabStops();
-            // A paragraph with stops of its own takes the defaults behind them on its first
-            // composition: in one piece.
-            const auto added = std::count_if(defaults.begin(), defaults.end(),
-                                             [&](const auto& stop) { return stop->getTabStop() > limit; });
-            if (added > 0) {
-                auto& own = ownTabStops();
-                own.reserve(own.size() + static_cast<size_t>(added));
-                for (const auto& stop : defaults) {
-                    if (stop->getTabStop() > limit)
-                        own.push_back(stop);
-                }
-            }
-        }
-        addDefaultTabStops = false;
+    // A paragraph without stops of its own reads the document's defaults where they are, and one with
+    // stops reads a merged list that every paragraph with the same stops shares: a copy in every paragraph
+    // that holds a tab would cost each of them the whole list (hundreds of stops).
+    if (FTParagraphDocumentServices* document = paragraphDocument()) {
+        const auto& defaults = document->getDefaultTabStops();
+        return rare ? rare->tabStops.withDefaults(defaults) : defaults;
     }
     return tabStopList();
 }
 
 const std::vector<std::shared_ptr<FTTabStop>>& FTParagraph::tabStopList() const {
     static const std::vector<std::shared_ptr<FTTabStop>> none;
-    return rare ? rare->tabStops : none;
+    return rare ? rare->tabStops.stops() : none;
 }
 
 // ---- shared helpers ----

@@ -6,6 +6,7 @@
 #include "engine/foundation/FTSmallVector.h"
 #include "engine/foundation/FTValueStructures.h"
 #include "engine/paragraph/FTSharedParagraphAttributes.h"
+#include "engine/paragraph/FTSharedTabStops.h"
 
 #include <QColor>
 #include <QString>
@@ -233,6 +234,10 @@ public:
     static constexpr int kMaxTabStops = 256;
     // Keeps the explicit stops in position order; finding the place takes O(log n).
     void addTabStop(int type, double position);
+    // The explicit stops become these, added in this order as addTabStop adds them. Paragraphs with the
+    // same stops share them: true when stops were made for this list, false when it shares a list given
+    // out lately (or holds none).
+    bool setTabStops(const std::vector<FTSharedTabStops::Entry>& stops);
     void clearTabStops();
     // The explicit stops followed by the document's default stops beyond the last explicit one.
     const std::vector<std::shared_ptr<FTTabStop>>& getTabStops();
@@ -443,10 +448,7 @@ private:
     void changeRange(int start, int end, bool runsOnly, const std::function<void(FTObject&)>& change);
     void addXMLParagraphAttributes(const pugi::xml_node& element);
     void addXMLTabstops(const pugi::xml_node& element);
-    void dropDefaultTabStops();
-    // Lets the tab stop list go, with its storage.
-    void dropTabStopList();
-    std::vector<std::shared_ptr<FTTabStop>>& ownTabStops();
+    // The explicit stops alone, in position order.
     const std::vector<std::shared_ptr<FTTabStop>>& tabStopList() const;
     // The item an element of the engine's XML stands for, or none.
     ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
@@ -500,11 +502,10 @@ private:
     // What few paragraphs hold, in one block made on first need and kept from then on:
     //   textWithPictures: the text with picture codes where it differs from currentText (a picture,
     //                     custom object or host item reads otherwise with the codes);
-    //   tabStops: the explicit tab stops and, once composed with a tab, the document's defaults
-    //             behind them.
+    //   tabStops: the explicit tab stops, shared with the paragraphs that have the same ones.
     struct RareParts {
         QString textWithPictures;
-        std::vector<std::shared_ptr<FTTabStop>> tabStops;
+        FTSharedTabStops tabStops;
     };
     mutable std::unique_ptr<RareParts> rare;
     RareParts& rareParts() const;
@@ -538,7 +539,6 @@ private:
     };
     [[no_unique_address]] LineLayout composedLayout;
     // The flags share one byte.
-    bool addDefaultTabStops : 1 = true;
     bool dirty : 1 = false;
     // No change since the last composition: the next hint is taken as it comes.
     bool hintOpen : 1 = false;

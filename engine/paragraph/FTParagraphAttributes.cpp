@@ -115,16 +115,12 @@ void FTParagraph::copyParagraphStyle(const FTParagraph& source, bool applyStyleF
     if (applyStyleFirst)
         setParagraphStyle(source.getParagraphStyle(), false);
     pa = source.pa;
-    const auto& sourceStops = source.tabStopList();
-    if (sourceStops.empty()) {
-        dropTabStopList();
-        return;
-    }
-    std::vector<std::shared_ptr<FTTabStop>> copies;
-    copies.reserve(sourceStops.size());
-    for (const auto& stop : sourceStops)
-        copies.push_back(stop->clone());
-    ownTabStops() = std::move(copies);
+    // Equal stops are shared, never copied: neither paragraph changes the other's, as a change gives the
+    // changed paragraph stops of its own.
+    if (source.rare && !source.rare->tabStops.empty())
+        rareParts().tabStops.assign(parentControl, source.rare->tabStops);
+    else if (rare)
+        rare->tabStops.clear();
 }
 
 void FTParagraph::updateSettings(const FTParagraphStyle& style) {

@@ -635,10 +635,12 @@ double FTParagraph::getSingleLineWidth() {
 // ---- tab stops ----
 
 double FTParagraph::findTabStop(double x) {
-    for (const auto& stop : getTabStops()) {
-        if (stop->getTabStop() * 72.0 > x)
-            return stop->getTabStop();
-    }
+    // The stops are in position order: a line of many tabs over many stops looks each one up in O(log n).
+    const auto& stops = getTabStops();
+    const auto beyond = std::partition_point(
+        stops.begin(), stops.end(), [x](const auto& stop) { return !(stop->getTabStop() * 72.0 > x); });
+    if (beyond != stops.end())
+        return (*beyond)->getTabStop();
     return marginWidthOf(paragraphDocument());
 }
 

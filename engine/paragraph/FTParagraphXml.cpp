@@ -87,13 +87,10 @@ void FTParagraph::writeAttributes(FTXmlAttributes& out) const {
         out.flag("pb", true);
     if (const auto style = documentParagraphStyle(pa->paragraphStyle))
         out.text("ps", style->getStyleName());
-    // The document's default stops that line composition adds to the list are not the paragraph's
-    // own: written out, they would make its XML depend on whether it was ever composed with a tab.
+    // Only the paragraph's own stops: the document's defaults it is composed with are not written.
     QStringList entries;
-    for (const auto& stop : tabStopList()) {
-        if (!stop->isDefault)
-            entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
-    }
+    for (const auto& stop : tabStopList())
+        entries << QString::number(stop->getTabType()) + QLatin1Char(':') + numberText(stop->getTabStop());
     if (!entries.isEmpty())
         out.text("ts", entries.join(QLatin1Char(' ')));
 }
@@ -181,18 +178,18 @@ void FTParagraph::addXMLParagraphAttributes(const pugi::xml_node& element) {
 }
 
 void FTParagraph::addXMLTabstops(const pugi::xml_node& element) {
-    dropTabStopList();
-    addDefaultTabStops = true;
     const QString value = attribute(element, "ts").trimmed();
-    if (value.isEmpty())
-        return;
+    std::vector<FTSharedTabStops::Entry> stops;
     // Entries that name no stop (empty, without a colon, not numbers) are left out.
-    for (const QString& entry : value.split(QLatin1Char(' '))) {
-        int type = 0;
-        double position = 0.0;
-        if (parseTabStop(entry, type, position))
-            addTabStop(type, position);
+    if (!value.isEmpty()) {
+        for (const QString& entry : value.split(QLatin1Char(' '))) {
+            int type = 0;
+            double position = 0.0;
+            if (parseTabStop(entry, type, position))
+                stops.push_back(FTSharedTabStops::Entry{type, position});
+        }
     }
+    setTabStops(stops);
 }
 
 FTParagraph::ItemPtr FTParagraph::makeItemFromXml(const pugi::xml_node& child) const {

@@ -10,6 +10,8 @@
 
 #include <QBuffer>
 
+#include <set>
+
 namespace {
 
 const QString CR(QChar(13));
@@ -283,16 +285,38 @@ TEST_F(FTDocumentHostileInputTest, ManyTabStopsAreCappedWhereverTheyComeFrom) {
     EXPECT_TRUE(doc->insertRtfString(rtf));
     EXPECT_EQ(mostTabStops(), size_t(FTParagraph::kMaxTabStops));
 
-    // The stops stay in force over paragraph ends: one read gives its paragraphs a bounded number in all.
+    // The stops stay in force over paragraph ends: every paragraph keeps them, and they are made once.
     const int paragraphs = int(FtcRtfReader::kMaxTabStops / FTParagraph::kMaxTabStops) + 100;
     setParagraphs({""});
     doc->setRTF(QStringLiteral("{\\rtf1 ") + words + QStringLiteral(" x\\par").repeated(paragraphs) +
                 QStringLiteral("}"));
-    qint64 total = 0;
-    for (int i = 0; i < doc->getParagraphCount(); ++i)
-        total += qint64(doc->getParagraph(i)->getTabStops().size());
     EXPECT_GE(doc->getParagraphCount(), paragraphs);
-    EXPECT_EQ(total, FtcRtfReader::kMaxTabStops);
+    std::set<const FTTabStop*> made;
+    for (int i = 0; i < paragraphs; ++i) {
+        const auto& read = doc->getParagraph(i)->getTabStops();
+        ASSERT_EQ(read.size(), size_t(FTParagraph::kMaxTabStops)) << i;
+        made.insert(read.front().get());
+    }
+    EXPECT_EQ(made.size(), 1u);
+
+    // Stops that differ from paragraph to paragraph are made for each: one read makes a bounded number.
+    QString base;
+    for (int i = 1; i < FTParagraph::kMaxTabStops; ++i)
+        base += QStringLiteral("\\tx%1").arg(i);
+    QString differing = QStringLiteral("{\\rtf1 ");
+    for (int i = 0; i < paragraphs; ++i)
+        differing += QStringLiteral("\\pard\\tx%1").arg(100000 + i) + base + QStringLiteral(" x\\par ");
+    setParagraphs({""});
+    doc->setRTF(differing + QStringLiteral("}"));
+    std::set<const FTTabStop*> distinct;
+    for (int i = 0; i < doc->getParagraphCount(); ++i) {
+        for (const auto& stop : doc->getParagraph(i)->getTabStops()) {
+            if (!stop->isDefault)
+                distinct.insert(stop.get());
+        }
+    }
+    EXPECT_GE(doc->getParagraphCount(), paragraphs);
+    EXPECT_EQ(qint64(distinct.size()), FtcRtfReader::kMaxTabStops);
 }
 
 TEST_F(FTDocumentHostileInputTest, AFiftyMegabyteParagraphIsRead) {

@@ -124,7 +124,11 @@ TEST_F(FTParagraphAttributesTest, CopyParagraphStyle) {
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[1]->getTabType(), 2);
     EXPECT_EQ(stops[1]->getTabStop(), 1.5);
-    EXPECT_NE(stops[0].get(), source->getTabStops()[0].get());
+    // Equal stops are shared, as the document's defaults are: a change to either paragraph's stops gives
+    // that paragraph stops of its own.
+    EXPECT_EQ(stops[0].get(), source->getTabStops()[0].get());
+    p->addTabStop(3, 2.5);
+    EXPECT_EQ(source->getTabStops().size(), 2u);
 
     // A source without stops of its own leaves none of the old ones behind.
     auto bare = paragraph();
