@@ -188,21 +188,31 @@ double percentile(std::vector<double> values, double fraction) {
     return values[at];
 }
 
-// Types "a" and takes it out again with Backspace, kKeys times; times the "a". A burst types kBurst of them
-// at once and takes them out one Backspace at a time.
+// The letter typed at a key's turn: each key of a run types another word than the one before it, so that
+// neither side meets a text it has just measured or shaped.
+std::pair<Qt::Key, QString> letter(int turn) {
+    const int at = turn % 26;
+    return {static_cast<Qt::Key>(Qt::Key_A + at), QString(QChar(u'a' + at))};
+}
+
+// Types a letter and takes it out again with Backspace, kKeys times; times the letter. A burst types kBurst of
+// them at once and takes them out one Backspace at a time.
 void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::function<QString()>& typedText,
          bool burst) {
     const QString before = typedText();
-    const std::vector<std::pair<Qt::Key, QString>> typed(burst ? kBurst : 1,
-                                                         {Qt::Key_A, QStringLiteral("a")});
+    const int perTurn = burst ? kBurst : 1;
     watch.measureIdle();
     // The first key after opening, apart: it must cost what any other costs.
-    const KeyWatch::Timing first = watch.type(window, {{Qt::Key_A, QStringLiteral("a")}});
+    const KeyWatch::Timing first = watch.type(window, {letter(0)});
     watch.type(window, {{Qt::Key_Backspace, QString()}});
     std::vector<double> walls;
     double cpu = 0.0;
     int paints = 0;
+    int turn = 1;
     for (auto _ : state) {
+        std::vector<std::pair<Qt::Key, QString>> typed;
+        for (int i = 0; i < perTurn; ++i)
+            typed.push_back(letter(turn++));
         const KeyWatch::Timing timing = watch.type(window, typed);
         if (!timing.painted) {
             state.SkipWithError("the editor was not painted after the key");
@@ -220,7 +230,7 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
     const double keys = static_cast<double>(std::max<size_t>(walls.size(), 1));
     state.counters["p50_ms"] = percentile(walls, 0.5) * 1000.0;
     state.counters["p90_ms"] = percentile(walls, 0.9) * 1000.0;
-    state.counters["cpu_us"] = cpu / keys / static_cast<double>(typed.size()) * 1e6;
+    state.counters["cpu_us"] = cpu / keys / static_cast<double>(perTurn) * 1e6;
     state.counters["paints"] = paints / keys;
     state.counters["first_cpu_us"] = first.cpu * 1e6;
 }
