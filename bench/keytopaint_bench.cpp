@@ -195,8 +195,8 @@ std::pair<Qt::Key, QString> letter(int turn) {
     return {static_cast<Qt::Key>(Qt::Key_A + at), QString(QChar(u'a' + at))};
 }
 
-// Types a letter and takes it out again with Backspace, kKeys times; times the letter. A burst types kBurst of
-// them at once and takes them out one Backspace at a time.
+// Types a letter and takes it out again with Backspace, kKeys times; times the letter. A burst types kBurst
+// of them at once and takes them out one Backspace at a time.
 void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::function<QString()>& typedText,
          bool burst) {
     const QString before = typedText();
