@@ -128,8 +128,10 @@ public:
     void routeMenuCommand(QAction* item);
     // Sets every item's enabled state for the present moment: by its auto-enable setting and whether
     // anything handles it, then by the enable handlers of the application, the front window and its
-    // focused control. Runs on activation, focus changes, before a menu opens and after every command;
-    // windows call it on selection, text and undo changes.
+    // focused control. Runs on activation, focus changes, before a menu opens, before a key with Ctrl, Alt
+    // or Meta is matched against the shortcuts and after every command. Edits in a window (its text,
+    // selection and undo steps) leave the items as they are until then: nothing shows their state or acts
+    // on it in between, so a typed key pays for no pass.
     void runEnablingPass();
     // The whole quit: stores the lists, closes every window (a window that refuses stops the quit),
     // writes the preferences and ends the event loop.

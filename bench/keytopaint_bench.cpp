@@ -4,10 +4,11 @@
 // 100,000 paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the
 // clock runs until the event loop has painted the editor and flushed the window: the benchmark's time is
 // that wall time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key
-// until the work it left is done, first_cpu_us that of the first key after opening. Work a key leaves to
-// timers counts: the event loop runs on for kDeferredMs after the paint (two periods of the window's update
-// timer), and what either side costs over that time without a key (its timers' idle ticks) is taken off. A
-// burst of keys posted together shows how many paints they take.
+// until the work it left is done (cpu_p50_us its median over the keys, which leaves out the rare key that
+// meets a periodic tick such as the window's backup), first_cpu_us that of the first key after opening. Work
+// a key leaves to timers counts: the event loop runs on for kDeferredMs after the paint (two periods of the
+// window's update timer), and what either side costs over that time without a key (its timers' idle ticks) is
+// taken off. A burst of keys posted together shows how many paints they take.
 //
 // Offscreen by default; under a real X server (QT_QPA_PLATFORM=xcb with xvfb-run) the flush reaches the
 // server. Caret blinking is off on both sides, so that only the key paints.
@@ -114,13 +115,18 @@ public:
     };
 
     // What the side costs over kDeferredMs without a key, measured before the keys: taken off each key's
-    // processor time.
+    // processor time. The median of a few rounds, so that a timer's rare tick (the window's backup) that
+    // falls into one of them is not taken off every key.
     void measureIdle() {
-        constexpr int kRounds = 5;
-        const double start = processSeconds();
-        for (int i = 0; i < kRounds; ++i)
+        constexpr int kRounds = 7;
+        std::vector<double> rounds;
+        for (int i = 0; i < kRounds; ++i) {
+            const double start = processSeconds();
             settle(kDeferredMs);
-        idle = (processSeconds() - start) / kRounds;
+            rounds.push_back(processSeconds() - start);
+        }
+        std::sort(rounds.begin(), rounds.end());
+        idle = rounds[rounds.size() / 2];
     }
 
     // Posts the keys to the window, one press and release each, and runs the event loop until the editor
@@ -188,21 +194,32 @@ double percentile(std::vector<double> values, double fraction) {
     return values[at];
 }
 
-// Types "a" and takes it out again with Backspace, kKeys times; times the "a". A burst types kBurst of them
-// at once and takes them out one Backspace at a time.
+// The letter typed at a key's turn: each key of a run types another word than the one before it, so that
+// neither side meets a text it has just measured or shaped.
+std::pair<Qt::Key, QString> letter(int turn) {
+    const int at = turn % 26;
+    return {static_cast<Qt::Key>(Qt::Key_A + at), QString(QChar(u'a' + at))};
+}
+
+// Types a letter and takes it out again with Backspace, kKeys times; times the letter. A burst types kBurst
+// of them at once and takes them out one Backspace at a time.
 void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::function<QString()>& typedText,
          bool burst) {
     const QString before = typedText();
-    const std::vector<std::pair<Qt::Key, QString>> typed(burst ? kBurst : 1,
-                                                         {Qt::Key_A, QStringLiteral("a")});
+    const int perTurn = burst ? kBurst : 1;
     watch.measureIdle();
     // The first key after opening, apart: it must cost what any other costs.
-    const KeyWatch::Timing first = watch.type(window, {{Qt::Key_A, QStringLiteral("a")}});
+    const KeyWatch::Timing first = watch.type(window, {letter(0)});
     watch.type(window, {{Qt::Key_Backspace, QString()}});
     std::vector<double> walls;
     double cpu = 0.0;
+    std::vector<double> cpus;
     int paints = 0;
+    int turn = 1;
     for (auto _ : state) {
+        std::vector<std::pair<Qt::Key, QString>> typed;
+        for (int i = 0; i < perTurn; ++i)
+            typed.push_back(letter(turn++));
         const KeyWatch::Timing timing = watch.type(window, typed);
         if (!timing.painted) {
             state.SkipWithError("the editor was not painted after the key");
@@ -211,6 +228,7 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
         state.SetIterationTime(timing.wall);
         walls.push_back(timing.wall);
         cpu += timing.cpu;
+        cpus.push_back(timing.cpu);
         paints += timing.paints;
         for (size_t i = 0; i < typed.size(); ++i)
             watch.type(window, {{Qt::Key_Backspace, QString()}});
@@ -220,7 +238,8 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
     const double keys = static_cast<double>(std::max<size_t>(walls.size(), 1));
     state.counters["p50_ms"] = percentile(walls, 0.5) * 1000.0;
     state.counters["p90_ms"] = percentile(walls, 0.9) * 1000.0;
-    state.counters["cpu_us"] = cpu / keys / static_cast<double>(typed.size()) * 1e6;
+    state.counters["cpu_us"] = cpu / keys / static_cast<double>(perTurn) * 1e6;
+    state.counters["cpu_p50_us"] = percentile(cpus, 0.5) / static_cast<double>(perTurn) * 1e6;
     state.counters["paints"] = paints / keys;
     state.counters["first_cpu_us"] = first.cpu * 1e6;
 }

@@ -463,9 +463,9 @@ void docWindow::answerEditorChange() {
         editorChangedMeanwhile = true;
         return;
     }
+    // The menus' items are not brought up to date here: nothing shows their state until a menu opens or
+    // a shortcut is matched, and the application runs its enabling pass at both, so a key pays for no pass.
     updateWordCount();
-    if (App* app = App::instance())
-        app->runEnablingPass();
 }
 
 docWindow::EditorChangesHeld::EditorChangesHeld(docWindow& window) : window(&window) {

@@ -217,8 +217,8 @@ public:
     void ftcArea_SelectionChanged();
 
     // While one lives, the window answers its editor's text and selection changes only by marking
-    // itself changed, and counts the words and enables the menus once when the last one goes: an edit
-    // of many steps (Replace All) changes the selection twice for each of them.
+    // itself changed, and counts the words once when the last one goes: an edit of many steps (Replace
+    // All) changes the selection twice for each of them.
     class EditorChangesHeld {
     public:
         explicit EditorChangesHeld(docWindow& window);
@@ -298,7 +298,7 @@ private:
     void offerToReload();
     void setFileGone(bool gone);
 
-    // Counts the words and runs the menus' enabling pass.
+    // Counts the words. The menus' items follow when they are next looked at (see App::runEnablingPass).
     void answerEditorChange();
 
     bool unsavedChanges = false;

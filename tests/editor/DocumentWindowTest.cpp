@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -473,7 +474,41 @@ TEST_F(DocumentWindow, EditorChangesHeldAreAnsweredOnceTheLastHoldEnds) {
     const QString lineEnd = vorlLibrary::platformLineEnding();
     EXPECT_EQ(status(),
               QStringLiteral("\tChars\tWords\tParas\tPages") + lineEnd + QStringLiteral("(\t4\t1\t1\t1\t)"));
+    // The items follow the selection when they are next looked at.
+    QMenu* format = window->menuBar()->findChild<QMenu*>(QStringLiteral("FormatMenu"));
+    ASSERT_NE(format, nullptr);
+    emit format->aboutToShow();
     EXPECT_TRUE(bold->isEnabled());
+}
+
+// Keys leave the items as they were until a menu opens or a shortcut is pressed: a shortcut right after
+// typing acts on the state the keys made, an item the keys made available as well as one they took away.
+TEST_F(DocumentWindow, AShortcutRightAfterTypingSeesWhatTheKeysChanged) {
+    docWindow* window = openFile(QStringLiteral("doc.md"), "one two");
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->ftcArea->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != window->ftcArea)
+        GTEST_SKIP() << "this platform gives no keyboard focus";
+    QAction* undo = app->menus().item(QStringLiteral("EditUndo"));
+    QAction* bold = app->menus().item(QStringLiteral("FormatBold"));
+    app->runEnablingPass();
+    ASSERT_FALSE(undo->isEnabled());
+
+    QTest::keyClicks(window->ftcArea, QStringLiteral("x"));
+    ASSERT_EQ(paragraphs(window), QStringList{QStringLiteral("xone two")});
+    QTest::keyClick(window->ftcArea, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(paragraphs(window), QStringList{QStringLiteral("one two")});
+
+    doc(window).selectSegment(0, 0, 0, 3);
+    app->runEnablingPass();
+    ASSERT_TRUE(bold->isEnabled());
+    QTest::keyClicks(window->ftcArea, QStringLiteral("y"));
+    ASSERT_FALSE(doc(window).isSelected());
+    QTest::keyClick(window->ftcArea, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(paragraphs(window), QStringList{QStringLiteral("y two")});
 }
 
 // Opening counts the text once; the first key then counts the paragraph it changed, as every other key does.
