@@ -5,7 +5,9 @@
 // - comment: an HTML comment opened and never closed, over many lines;
 // - fence: a code fence opened and never closed, over many short lines of code indented by tabs;
 // - indented: list items indented by up to 200 tabs.
-// And Undo of a large deletion: Select All, a letter typed over it, Undo; beside it, opening the same text.
+// And a large deletion on real Markdown (a release-notes article from bench/data joined to itself up to 1, 4
+// and 14 MB): a letter typed over Select All, its Undo and its Redo, beside the first paint of the same text
+// and QPlainTextEdit through the same steps.
 // Each opening is timed until its first paint (`total` 0) and until every paragraph is composed and the
 // events it left are handled (`total` 1); "held_mb" counts what the heap holds for the window at that point
 // (or, for the Undo, what the Undo added). Beside each, the peer opens the same bytes: a QPlainTextEdit with
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
@@ -228,51 +231,267 @@ void BM_OpenShape_Peer(benchmark::State& state) {
 }
 
 // Select All, "x" typed over it, then the timed Undo, which brings the whole text back.
+// ---- a large deletion and its Undo and Redo, on real Markdown ----
+
+// The steps timed: the first paint of the file; a letter typed over Select All; the Undo of that; the
+// Redo of that. Each step runs to the next paint and the events it left; the window then composes the
+// rest in the background, whose time until everything is composed is reported as `composed_ms` (wall).
+enum Step { OpenStep, LetterStep, UndoStep, RedoStep };
+
+const char* const kStepNames[] = {"open", "letter", "undo", "redo"};
+
+// The real article joined to itself until it holds `bytes` or more, as a file holds it.
+QByteArray realMarkdown(qsizetype bytes) {
+    QFile file(QStringLiteral(QUORVEL_BENCH_DATA "/node-20-changelog.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no real article in the benchmarks' data");
+    const QByteArray article = file.readAll();
+    QByteArray joined;
+    joined.reserve(bytes + article.size());
+    while (joined.size() < bytes)
+        joined += article;
+    return joined;
+}
+
+QString realFile(qsizetype megabytes) {
+    static std::map<qsizetype, QString> written;
+    QString& path = written[megabytes];
+    if (path.isEmpty())
+        path = session().write(QStringLiteral("real%1MB.md").arg(megabytes),
+                               realMarkdown(megabytes * kKilobyte * kKilobyte));
+    return path;
+}
+
+bool composing(const docWindow& window) {
+    const FTDocument* document = window.ftcArea->getDoc();
+    return document && document->hasPendingParagraphs();
+}
+
+// Milliseconds (wall) until the window has composed every paragraph.
+double finishComposing(docWindow& window) {
+    QElapsedTimer clock;
+    clock.start();
+    while (composing(window))
+        QCoreApplication::processEvents();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The next paint and the events the step left for it.
+void paintNow(QWidget& widget) {
+    widget.repaint();
+    QCoreApplication::sendPostedEvents();
+}
+
+// One window on the real article at a time, opened and composed once for all the steps at its size.
+struct OpenWindow {
+    qsizetype megabytes = 0;
+    docWindow* window = nullptr;
+    int paragraphs = 0;
+};
+
+OpenWindow& openWindow() {
+    static OpenWindow open;
+    return open;
+}
+
+// Closes the window on the real article, so that its memory does not count for a step that opens another.
+void closeRealWindow() {
+    OpenWindow& open = openWindow();
+    if (open.window)
+        closeWindow(open.window);
+    open.window = nullptr;
+}
+
+OpenWindow& realWindow(qsizetype megabytes) {
+    OpenWindow& open = openWindow();
+    if (open.megabytes != megabytes)
+        closeRealWindow();
+    if (!open.window) {
+        open.megabytes = megabytes;
+        open.window = openShown(realFile(megabytes));
+        finishComposing(*open.window);
+        open.paragraphs = open.window->ftcArea->getDoc()->getParagraphCount();
+    }
+    return open;
+}
+
+// A letter typed as the window system's input method hands it over, which needs no keyboard focus.
+void typeLetter(QWidget& editor) {
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("x"));
+    QApplication::sendEvent(&editor, &typed);
+}
+
+int paragraphsOf(const docWindow& window) {
+    return window.ftcArea->getDoc()->getParagraphCount();
+}
+
+// Undo until the text is back: the letter typed over the selection may be a step of its own.
+void undoAll(docWindow& window, int paragraphs) {
+    for (int step = 0; step < 2 && paragraphsOf(window) != paragraphs; ++step) {
+        window.ftcArea->_EditUndo_Action();
+        paintNow(*window.ftcArea);
+    }
+}
+
+void redoAll(docWindow& window) {
+    for (int step = 0; step < 2 && paragraphsOf(window) != 1; ++step) {
+        window.ftcArea->_EditRedo_Action();
+        paintNow(*window.ftcArea);
+    }
+}
+
 void BM_UndoLargeDeletion_Window(benchmark::State& state) {
-    const QString path = shapeFile(Prose, state.range(0) * kKilobyte);
+    const auto step = static_cast<Step>(state.range(0));
+    const qsizetype megabytes = state.range(1);
     double held = 0.0;
+    double composed = 0.0;
     int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        docWindow* window = openShown(path);
-        ftcMarkdown* editor = window->ftcArea;
-        editor->setFocus();
-        paragraphs = editor->getDoc()->getParagraphCount();
-        editor->selectAll();
-        // Typed as the window system's input method hands a letter over, which needs no keyboard focus.
-        QInputMethodEvent typed;
-        typed.setCommitString(QStringLiteral("x"));
-        QApplication::sendEvent(editor, &typed);
-        editor->repaint();
-        settle();
-        if (editor->getDoc()->getParagraphCount() != 1) {
-            state.SkipWithError("the typed letter did not replace the text");
-            break;
+        if (step == OpenStep) {
+            closeRealWindow();
+            malloc_trim(0);
+            const double before = heapBytes();
+            state.ResumeTiming();
+            docWindow* window = session().app->OpenDocument(realFile(megabytes));
+            window->show();
+            paintNow(*window);
+            state.PauseTiming();
+            composed = finishComposing(*window);
+            held = heapBytes() - before;
+            paragraphs = paragraphsOf(*window);
+            closeWindow(window);
+            state.ResumeTiming();
+            continue;
         }
+        OpenWindow& open = realWindow(megabytes);
+        docWindow& window = *open.window;
+        ftcMarkdown* editor = window.ftcArea;
+        paragraphs = open.paragraphs;
+        if (step != LetterStep) {
+            editor->selectAll();
+            typeLetter(*editor);
+            paintNow(*editor);
+            finishComposing(window);
+        }
+        if (step == RedoStep) {
+            undoAll(window, paragraphs);
+            finishComposing(window);
+        }
+        if (step == LetterStep)
+            editor->selectAll();
         malloc_trim(0);
         const double before = heapBytes();
         state.ResumeTiming();
 
-        // Undo until the text is back: the letter typed over the selection may be a step of its own.
-        for (int step = 0; step < 2 && editor->getDoc()->getParagraphCount() != paragraphs; ++step) {
-            editor->_EditUndo_Action();
-            editor->repaint();
-            settle();
+        switch (step) {
+        case LetterStep:
+            typeLetter(*editor);
+            paintNow(*editor);
+            break;
+        case UndoStep:
+            undoAll(window, paragraphs);
+            break;
+        case RedoStep:
+            redoAll(window);
+            break;
+        case OpenStep:
+            break;
         }
 
         state.PauseTiming();
+        composed = finishComposing(window);
         held = heapBytes() - before;
-        const bool undone = editor->getDoc()->getParagraphCount() == paragraphs;
-        closeWindow(window);
-        if (!undone) {
-            state.SkipWithError("Undo did not bring the text back");
+        const bool done = paragraphsOf(window) == (step == UndoStep ? paragraphs : 1);
+        // Back to the whole text for the next iteration.
+        if (step != UndoStep)
+            undoAll(window, paragraphs);
+        finishComposing(window);
+        if (!done || paragraphsOf(window) != paragraphs) {
+            state.SkipWithError("the step did not leave the text it should");
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["kb"] = static_cast<double>(state.range(0));
+    state.SetLabel(kStepNames[step]);
+    state.counters["mb"] = static_cast<double>(megabytes);
     state.counters["paragraphs"] = paragraphs;
     state.counters["held_mb"] = held / (1024.0 * 1024.0);
+    state.counters["composed_ms"] = composed;
+}
+
+// QPlainTextEdit with the comparable colouring and count on the same text, through the same steps: opening
+// is setting its text; the letter goes in through the input method; Undo and Redo are its own.
+void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
+    const auto step = static_cast<Step>(state.range(0));
+    const qsizetype megabytes = state.range(1);
+    closeRealWindow();
+    QFile file(realFile(megabytes));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read an article the benchmark wrote");
+    const QString text = QString::fromUtf8(file.readAll());
+    windowbench::PeerWindow peer(session().editorFont(), QSize(kWindowWidth, kWindowHeight));
+    QPlainTextEdit& edit = *peer.edit;
+    const auto show = [&peer, &edit] {
+        peer.status->setText(peer.count->status());
+        edit.viewport()->repaint();
+        QCoreApplication::sendPostedEvents();
+    };
+    if (step != OpenStep) {
+        edit.setPlainText(text);
+        show();
+    }
+    int blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (step != LetterStep && step != OpenStep) {
+            edit.selectAll();
+            typeLetter(edit);
+            show();
+        }
+        if (step == RedoStep) {
+            edit.undo();
+            show();
+        }
+        if (step == LetterStep)
+            edit.selectAll();
+        state.ResumeTiming();
+
+        switch (step) {
+        case OpenStep:
+            edit.setPlainText(text);
+            break;
+        case LetterStep:
+            typeLetter(edit);
+            break;
+        case UndoStep:
+            edit.undo();
+            break;
+        case RedoStep:
+            edit.redo();
+            break;
+        }
+        show();
+
+        state.PauseTiming();
+        blocks = edit.document()->blockCount();
+        if (step != UndoStep && step != OpenStep) {
+            edit.undo();
+            show();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(kStepNames[step]);
+    state.counters["mb"] = static_cast<double>(megabytes);
+    state.counters["blocks"] = blocks;
+}
+
+void stepsAtThreeSizes(benchmark::internal::Benchmark* b) {
+    for (const int megabytes : {1, 4, 14}) {
+        for (int step = OpenStep; step <= RedoStep; ++step)
+            b->Args({step, megabytes});
+    }
 }
 
 void shapesAtTwoSizes(benchmark::internal::Benchmark* b) {
@@ -299,8 +518,11 @@ BENCHMARK(BM_OpenShape_Window)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_UndoLargeDeletion_Window)
-    ->Arg(2048)
-    ->Arg(4096)
+    ->Apply(stepsAtThreeSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_UndoLargeDeletion_Peer)
+    ->Apply(stepsAtThreeSizes)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

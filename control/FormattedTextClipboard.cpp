@@ -23,8 +23,10 @@ namespace {
 void recordSelectionDeletion(FTDocument& document, FTCUndoManager& undo, const QString& name) {
     FTInsertionOffset start(&document);
     FTInsertionOffset end(&document);
-    const QString xml = document.getSelectedXML(start, end);
-    undo.saveDelete(name, xml, start, end);
+    if (!document.isSelected())
+        return;
+    document.getSelectionRange(start, end);
+    undo.saveDelete(name, start, end);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ void FormattedText::saveUndoDelete(const QString& name) {
     FTInsertionOffset start;
     FTInsertionOffset end;
     getDeletedRange(start, end);
-    undo->saveDelete(name, doc->getXML(start, end), start, end);
+    undo->saveDelete(name, start, end);
 }
 
 void FormattedText::deleteSelection(const QString& undoName) {

@@ -268,7 +268,7 @@ void FormattedText::typeOverSelection(const QString& text) {
     doc->getSelectionRange(position, end);
     FTInsertionOffset start;
     getDeletedRange(start, end);
-    undo->saveTypingOver(text, position, start, end, doc->getXML(start, end));
+    undo->saveTypingOver(text, position, start, end);
     insertTyped(text);
 }
 

@@ -8,6 +8,7 @@
 #include "prefs/prefsClass.h"
 
 #include <cmath>
+#include <optional>
 
 LiveWordCount::LiveWordCount(FTDocument& document) {
     watch(&document);
@@ -61,22 +62,32 @@ void LiveWordCount::recountAll() {
         countParagraph(*document->getParagraph(i));
 }
 
-LiveWordCount::Counts LiveWordCount::documentCounts() {
+bool LiveWordCount::bringUpToDate() {
     FTDocument* document = watchedDocument();
     if (!document)
-        return {};
+        return false;
     // A whole new text is counted in document order, which is kinder to the memory than the log's.
     if (wholeTextReplaced)
         recountAll();
     for (FTParagraph* paragraph : take())
         countParagraph(*paragraph);
-    const int paragraphs = document->getParagraphCount();
     // Every paragraph enters the list reported; a list that still differs from the counts was changed
     // behind the document's back, and only a full count can tell how.
-    if (counted.size() != static_cast<size_t>(paragraphs)) {
+    if (counted.size() != static_cast<size_t>(document->getParagraphCount())) {
         ++fullRecounts;
         recountAll();
     }
+    return true;
+}
+
+LiveWordCount::ParagraphCounts LiveWordCount::countText(const QString& text) {
+    return {static_cast<int>(text.size()), countWords(text), countFigureReferences(text)};
+}
+
+LiveWordCount::Counts LiveWordCount::documentCounts() {
+    if (!bringUpToDate())
+        return {};
+    const int paragraphs = watchedDocument()->getParagraphCount();
     const int characters = total.characters + paragraphs - 1;
     Counts counts;
     counts.characters = characters;
@@ -87,7 +98,39 @@ LiveWordCount::Counts LiveWordCount::documentCounts() {
     return counts;
 }
 
-LiveWordCount::Counts LiveWordCount::selectionCounts() const {
+std::optional<LiveWordCount::Counts> LiveWordCount::countAcrossParagraphs(FTDocument& document,
+                                                                          const FTInsertionOffset& start,
+                                                                          const FTInsertionOffset& end,
+                                                                          const QString& lineEnding) const {
+    const FTParagraph* first = document.getParagraph(start.paragraph);
+    if (!first || !document.getParagraph(end.paragraph))
+        return std::nullopt;
+    // A paragraph's text holds no paragraph end, and a paragraph end divides words: the cut ends and the
+    // paragraphs between count apart, each paragraph end as one line ending.
+    ParagraphCounts sum = countText(
+        document.getText(start, FTInsertionOffset(&document, start.paragraph, first->getLength(), false)));
+    const auto add = [&sum](const ParagraphCounts& counts) {
+        sum.characters += counts.characters;
+        sum.words += counts.words;
+        sum.figureReferences += counts.figureReferences;
+    };
+    add(countText(document.getText(FTInsertionOffset(&document, end.paragraph, 0, true), end)));
+    for (int i = start.paragraph + 1; i < end.paragraph; ++i) {
+        const auto kept = counted.find(document.getParagraph(i));
+        if (kept == counted.end())
+            return std::nullopt;
+        add(kept->second);
+    }
+    const int ends = end.paragraph - start.paragraph;
+    Counts counts;
+    counts.characters = sum.characters + ends * static_cast<int>(lineEnding.size());
+    counts.words = sum.words;
+    counts.paragraphs = ends + 1;
+    counts.pages = pagesFor(sum.figureReferences, sum.words);
+    return counts;
+}
+
+LiveWordCount::Counts LiveWordCount::selectionCounts() {
     FTDocument* document = watchedDocument();
     if (!document || !document->isSelected())
         return {};
@@ -95,6 +138,10 @@ LiveWordCount::Counts LiveWordCount::selectionCounts() const {
     FTInsertionOffset end(document);
     document->getSelectionRange(start, end);
     const QString lineEnding = vorlLibrary::platformLineEnding();
+    if (end.paragraph - start.paragraph >= 2 && bringUpToDate()) {
+        if (const std::optional<Counts> counts = countAcrossParagraphs(*document, start, end, lineEnding))
+            return *counts;
+    }
     const QString text = vorlLibrary::convertLineEndings(document->getText(start, end), lineEnding);
     Counts counts;
     counts.characters = static_cast<int>(text.size());

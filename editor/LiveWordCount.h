@@ -7,9 +7,11 @@
 #include <QStringView>
 
 #include <memory_resource>
+#include <optional>
 #include <unordered_map>
 
 class FTDocument;
+class FTInsertionOffset;
 class FTParagraph;
 class prefsClass;
 
@@ -18,7 +20,8 @@ class prefsClass;
 //
 // The whole document's figures are kept per paragraph and follow the paragraphs the document reports
 // changed or removed, so that a keystroke costs the paragraph it changed, not the document. A
-// selection is counted from its own text each time.
+// selection counts its cut end paragraphs from their text and the paragraphs between from those figures,
+// so that selecting (or undoing the deletion of) a whole long document costs no reading of its text.
 class LiveWordCount : private ChangedParagraphs {
 public:
     struct Counts {
@@ -40,8 +43,9 @@ public:
     // The whole document, brought up to date with the changes reported since the last call. Every
     // paragraph end counts as one character.
     Counts documentCounts();
-    // The selection's text, each paragraph end in it one character; all zero without a selection.
-    Counts selectionCounts() const;
+    // The selection's text, each paragraph end in it one character; all zero without a selection. The
+    // paragraphs it holds whole count by the figures kept for them, brought up to date first.
+    Counts selectionCounts();
     // What the status label shows after a change of the text or of the selection: empty while counting
     // is off, else the counts of the selection when there is one and of the document otherwise.
     QString statusText(bool countingOn);
@@ -83,6 +87,15 @@ private:
     };
 
     void countParagraph(FTParagraph& paragraph);
+    // Counts what changed since the last count; false when the document is gone.
+    bool bringUpToDate();
+    // The counts of a stretch of text that stands within one paragraph.
+    static ParagraphCounts countText(const QString& text);
+    // A selection over three paragraphs or more, from the kept counts of those it holds whole; none when
+    // one of them has no kept count.
+    std::optional<Counts> countAcrossParagraphs(FTDocument& document, const FTInsertionOffset& start,
+                                                const FTInsertionOffset& end,
+                                                const QString& lineEnding) const;
     void forget(const FTParagraph& paragraph);
     void recountAll();
 

@@ -328,6 +328,10 @@ void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
 void FTDocument::removeParagraph(int index) {
     if (index < 0 || index >= getParagraphCount())
         throw FTOutOfRangeError("FTDocument::removeParagraph: index " + std::to_string(index));
+    unlistParagraph(index, false);
+}
+
+FTParagraphPtr FTDocument::unlistParagraph(int index, bool keepContent) {
     const FTParagraphPtr paragraph = paragraphs[static_cast<size_t>(index)];
     for (FTParagraphWatcher* watcher : paragraphWatchers)
         watcher->paragraphRemoved(*paragraph);
@@ -335,7 +339,13 @@ void FTDocument::removeParagraph(int index) {
     // takes away with it.
     if (FTPage* page = slottedPage(); page && !page->getSlot(index))
         page->removeParagraph(index);
-    paragraph->clear();
+    if (keepContent) {
+        // Its slices leave their pages while it still knows its index. Its lines stay: they still hold
+        // its text, and freeing them all would cost a deletion of many paragraphs most of its time.
+        paragraph->clearProxies(-1);
+    } else {
+        paragraph->clear();
+    }
     paragraphs.erase(static_cast<size_t>(index));
     dirtyIndexes.erase(index);
     dirtyIndexes.shift(index + 1, -1);
@@ -349,6 +359,77 @@ void FTDocument::removeParagraph(int index) {
     if (resizeParagraph == paragraph) {
         resizePicture.reset();
         resizeParagraph.reset();
+    }
+    return paragraph;
+}
+
+std::vector<FTParagraphPtr> FTDocument::takeParagraphs(int first, int count) {
+    if (first < 0 || count < 0 || first + count > getParagraphCount())
+        throw FTOutOfRangeError("FTDocument::takeParagraphs: " + std::to_string(count) + " from " +
+                                std::to_string(first));
+    std::vector<FTParagraphPtr> taken(static_cast<size_t>(count));
+    // From the last: the paragraphs after each one taken are the fewest to move.
+    for (int i = first + count - 1; i >= first; --i) {
+        taken[static_cast<size_t>(i - first)] = unlistParagraph(i, true);
+    }
+    shiftPositions(first + count, -count);
+    markAllPagesDirty();
+    return taken;
+}
+
+void FTDocument::putParagraphs(int index, std::vector<FTParagraphPtr> list) {
+    if (index < 0 || index > getParagraphCount())
+        throw FTOutOfRangeError("FTDocument::putParagraphs: index " + std::to_string(index));
+    if (list.empty())
+        return;
+    const int count = static_cast<int>(list.size());
+    for (int i = 0; i < count; ++i) {
+        FTParagraphPtr& paragraph = list[static_cast<size_t>(i)];
+        paragraph->parentControl = parentControl;
+        listParagraph(index + i, paragraph);
+    }
+    // Once they are listed, so that the caret finds the paragraph it moves to.
+    shiftPositions(index, count);
+    {
+        // The lines they kept still hold their text: like the paragraphs of a new width, they may wait to
+        // be composed, the display's first, the rest in slices.
+        const QScopedValueRollback<bool> layout(markingForLayout, true);
+        for (const FTParagraphPtr& paragraph : list)
+            paragraph->makeDirtyForLayout();
+    }
+    // Yet they are new to the list, as to whoever follows its text.
+    for (int i = 0; i < count; ++i)
+        parentControl->paragraphMarkedDirty(index + i);
+    if (!paragraphReportsHeld) {
+        for (const FTParagraphPtr& paragraph : list)
+            for (FTParagraphWatcher* watcher : paragraphWatchers)
+                watcher->paragraphChanged(*paragraph);
+    }
+    markAllPagesDirty();
+    markDirtyParagraphsForSpellCheck();
+}
+
+void FTDocument::shiftPositions(int from, int shift) {
+    // A removal of paragraphs before `from` sends the positions inside them to the start of what follows.
+    const int removedFrom = from + std::min(shift, 0);
+    const auto move = [from, shift, removedFrom](int& paragraph, int& offset) {
+        if (paragraph >= from) {
+            paragraph += shift;
+        } else if (paragraph >= removedFrom) {
+            paragraph = removedFrom;
+            offset = 0;
+        }
+    };
+    for (FTInsertionOffset* position : {&selectStart, &selectEnd}) {
+        if (position->isSet())
+            move(position->paragraph, position->offset);
+    }
+    if (const FTInsertionOffset caret = insertionPoint->getOffset();
+        caret.isSet() && caret.paragraph >= removedFrom) {
+        int paragraph = caret.paragraph;
+        int offset = caret.offset;
+        move(paragraph, offset);
+        insertionPoint->setInsertionPoint(paragraph, offset, false, caret.bias);
     }
 }
 

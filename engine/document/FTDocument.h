@@ -141,6 +141,14 @@ public:
     // Clears the paragraph and takes it out of the list. An index outside the list raises
     // FTOutOfRangeError.
     virtual void removeParagraph(int index);
+    // Takes `count` whole paragraphs from `first` on out of the list as they are, for an undo record to
+    // keep and give back: their slices go, their content and lines stay. Positions after them move up
+    // with their text; one inside them goes to the start of the paragraph that follows. A range outside
+    // the list raises FTOutOfRangeError.
+    std::vector<FTParagraphPtr> takeParagraphs(int first, int count);
+    // Puts paragraphs that takeParagraphs gave back into the list at the index, to be composed again (in
+    // slices where a budget is set); positions from the index on move down with their text.
+    void putParagraphs(int index, std::vector<FTParagraphPtr> list);
     virtual void optimizeAllParagraphs();
     virtual int getLength() const;
     virtual int getWordCount() const;
@@ -730,6 +738,12 @@ private:
     // Puts the paragraph into the list at the index; a continuous page that has a slot for every
     // paragraph gets an empty one for it there, which its first composition fills.
     void listParagraph(int index, const FTParagraphPtr& paragraph);
+    // Takes the paragraph at the index out of the list and the continuous page, telling the watchers. It
+    // is cleared, or keeps its content and lines and loses only its slices.
+    FTParagraphPtr unlistParagraph(int index, bool keepContent);
+    // Moves the caret and the selection's ends that stand at or after the paragraph index by `shift`
+    // paragraphs; those that would land before it go to its start.
+    void shiftPositions(int from, int shift);
     // What every composition ends with: the background redrawn for a new number of pages, and the caret
     // in a paragraph and on its slice.
     void composed(int pagesBefore);

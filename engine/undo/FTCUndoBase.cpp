@@ -35,10 +35,10 @@ FTDocument& FTCUndoBase::document() const {
     return *document;
 }
 
-void FTCUndoBase::takeRunsBefore(int first, int last) {
+void FTCUndoBase::takeRunsBefore(int first, int last, int skipFirst, int skipLast) {
     // A manager can start its first typing record before its control has a document.
     if (const FTDocument* document = documentIfAny())
-        runsBefore.capture(*document, first, last);
+        runsBefore.capture(*document, first, last, skipFirst, skipLast);
 }
 
 void FTCUndoBase::adoptRunsBefore(const FTCUndoEmptyRuns& runs) {

@@ -70,7 +70,8 @@ protected:
     virtual Span spanBefore() const { return {0, -1}; }
     virtual Span spanAfter() const { return {0, -1}; }
     // For records made before their change.
-    void takeRunsBefore(int first, int last);
+    // Leaves out the paragraphs skipFirst to skipLast, which the record keeps as they are.
+    void takeRunsBefore(int first, int last, int skipFirst = 0, int skipLast = -1);
     bool madeBeforeChange = false;
 
     // The document the record replays on; a control without one raises FTNilObjectError.

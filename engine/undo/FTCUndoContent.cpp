@@ -9,6 +9,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <utility>
+
 using FTCUndoParagraphAttributes::attributesAt;
 using FTCUndoParagraphAttributes::setAttributesAt;
 
@@ -181,15 +184,35 @@ void FTCUndoParagraph::redo() {
 // ---- deletion of a selection ----
 
 FTCUndoDelete::FTCUndoDelete(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
-                             const FTInsertionOffset& end, const QString& xml)
+                             const FTInsertionOffset& end)
     : FTCUndoBase(manager, name) {
     startPosition = start.clone();
     endPosition = end.clone();
-    content = xml;
-    firstPa = attributesAt(document(), startPosition.paragraph);
-    lastPa = attributesAt(document(), endPosition.paragraph);
+    FTDocument& d = document();
+    firstPa = attributesAt(d, startPosition.paragraph);
+    lastPa = attributesAt(d, endPosition.paragraph);
     madeBeforeChange = true;
-    takeRunsBefore(startPosition.paragraph, endPosition.paragraph);
+    takeRunsBefore(startPosition.paragraph, endPosition.paragraph, startPosition.paragraph + 1,
+                   endPosition.paragraph - 1);
+    takeWholeParagraphs();
+    content = d.getXML(startPosition, cutEnd());
+}
+
+FTInsertionOffset FTCUndoDelete::cutEnd() const {
+    FTInsertionOffset end = endPosition.clone();
+    end.paragraph = std::min(end.paragraph, startPosition.paragraph + 1);
+    return end;
+}
+
+void FTCUndoDelete::takeWholeParagraphs() {
+    const int first = startPosition.paragraph + 1;
+    const int count = endPosition.paragraph - first;
+    if (count <= 0)
+        return;
+    FTDocument& d = document();
+    if (startPosition.paragraph < 0 || endPosition.paragraph >= d.getParagraphCount())
+        throw FTCUndoReplayError("FTCUndoDelete: the document no longer holds the deleted paragraphs");
+    wholeParagraphs = d.takeParagraphs(first, count);
 }
 
 FTCUndoBase::Span FTCUndoDelete::spanBefore() const {
@@ -204,12 +227,29 @@ void FTCUndoDelete::undo() {
     FTDocument& d = document();
     d.deselectAll();
     d.setInsertionPoint(startPosition, false);
-    d.insertXml(content, false, false);
+    // The caret passes the cut ends and moves down with the whole paragraphs: the control hears of one move.
+    FTInsertionPoint& caret = *d.getInsertionPoint();
+    caret.holdReports();
+    try {
+        d.insertXml(content, false, false);
+    } catch (...) {
+        caret.releaseReports(false);
+        // The history goes with the failure; the text the record held stays with the document.
+        if (!wholeParagraphs.empty())
+            d.putParagraphs(std::min(startPosition.paragraph + 1, d.getParagraphCount()),
+                            std::exchange(wholeParagraphs, {}));
+        throw;
+    }
+    // The whole paragraphs go back in front of the last one, where the caret stands after the cut ends.
+    if (!wholeParagraphs.empty())
+        d.putParagraphs(d.getInsertionOffset().paragraph, std::exchange(wholeParagraphs, {}));
+    caret.releaseReports();
     d.selectSegment(startPosition, endPosition);
     setAttributesAt(d, startPosition.paragraph, firstPa);
     setAttributesAt(d, endPosition.paragraph, lastPa);
-    // What went back in is composed again; the paragraphs after it are only moved down.
-    for (int i = startPosition.paragraph; i <= endPosition.paragraph; ++i) {
+    // What went back in is composed again (the whole paragraphs as they went in); the paragraphs after
+    // it are only moved down.
+    for (const int i : {startPosition.paragraph, endPosition.paragraph}) {
         if (FTParagraph* paragraph = d.getParagraph(i))
             paragraph->makeDirty();
     }
@@ -217,7 +257,9 @@ void FTCUndoDelete::undo() {
 
 void FTCUndoDelete::redo() {
     FTDocument& d = document();
-    d.selectSegment(startPosition, endPosition);
+    // Out first, so that nothing the selection's change sets off (a count of the text) reads them.
+    takeWholeParagraphs();
+    d.selectSegment(startPosition, cutEnd());
     d.deleteSelected();
 }
 

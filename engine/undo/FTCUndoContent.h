@@ -10,6 +10,8 @@
 #include <vector>
 
 class FTObject;
+class FTParagraph;
+using FTParagraphPtr = std::shared_ptr<FTParagraph>;
 
 // A named change of a range: its engine XML before and after, each with its own extent, so that
 // an edit that changes the length of the range replays exactly.
@@ -76,11 +78,15 @@ private:
     std::vector<FTUtilities::ParagraphAttributes> originalAttributes;
 };
 
-// The deletion of a selection, recorded before it is deleted.
+// The deletion of a selection, recorded right before it is deleted. The paragraphs the range holds
+// whole go into the record as they are: it takes them out of the document at once and leaves the rest
+// of the range (the two end paragraphs, cut) selected for the deletion that follows, and each replay
+// moves them between the document and the record. Only the cut ends travel as engine XML, so that a
+// step over a whole document costs what its two end paragraphs cost, not what its text does.
 class FTCUndoDelete : public FTCUndoBase {
 public:
     FTCUndoDelete(FTCUndoManager* manager, const QString& name, const FTInsertionOffset& start,
-                  const FTInsertionOffset& end, const QString& xml);
+                  const FTInsertionOffset& end);
 
     void redo() override;
     void undo() override;
@@ -90,8 +96,16 @@ protected:
     Span spanAfter() const override;
 
 private:
+    // Takes the whole paragraphs of the range out of the document and, when it holds a selection of
+    // the range, leaves it over what remains.
+    void takeWholeParagraphs();
+    // Where the range ends while its whole paragraphs are out.
+    FTInsertionOffset cutEnd() const;
+
     FTUtilities::ParagraphAttributes firstPa;
     FTUtilities::ParagraphAttributes lastPa;
+    // The paragraphs between the range's ends while the deletion stands (empty while it is undone).
+    std::vector<FTParagraphPtr> wholeParagraphs;
 };
 
 // An insertion that replaced the selection (or went in at the caret), recorded after it.

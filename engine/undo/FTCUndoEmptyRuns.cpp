@@ -6,12 +6,16 @@
 
 #include <algorithm>
 
-void FTCUndoEmptyRuns::capture(const FTDocument& document, int first, int last) {
+void FTCUndoEmptyRuns::capture(const FTDocument& document, int first, int last, int skipFirst, int skipLast) {
     clear();
     paragraphCount = document.getParagraphCount();
     first = std::max(first, 0);
     last = std::min(last, paragraphCount - 1);
     for (int i = first; i <= last; ++i) {
+        if (i == skipFirst && skipFirst <= skipLast) {
+            i = skipLast;
+            continue;
+        }
         const FTParagraph* paragraph = document.getParagraph(i);
         if (!paragraph)
             continue;

@@ -14,8 +14,9 @@ class FTObject;
 // the empty runs of the state it restores.
 class FTCUndoEmptyRuns {
 public:
-    // Takes the paragraphs first to last (clamped to the document).
-    void capture(const FTDocument& document, int first, int last);
+    // Takes the paragraphs first to last (clamped to the document), but for those from skipFirst to
+    // skipLast: paragraphs that a record keeps as they are, whose runs no replay changes.
+    void capture(const FTDocument& document, int first, int last, int skipFirst = 0, int skipLast = -1);
     // Gives each paragraph back its empty runs where the document still has the same paragraph
     // count and, in that paragraph, the same length and the same other items; leaves the rest.
     void restore(FTDocument& document) const;

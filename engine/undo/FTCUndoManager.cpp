@@ -166,6 +166,10 @@ void FTCUndoManager::startNewInsertion() {
 }
 
 void FTCUndoManager::startNewInsertion(const FTInsertionOffset& position) {
+    startNewInsertion(position, false);
+}
+
+void FTCUndoManager::startNewInsertion(const FTInsertionOffset& position, bool overSelection) {
     runsAtSelection.clear();
     runsAhead.clear();
     if (UndoItemInterface* top = peek(0)) {
@@ -174,7 +178,7 @@ void FTCUndoManager::startNewInsertion(const FTInsertionOffset& position) {
         else
             pop();
     }
-    appendItem(std::make_unique<FTCUndoTyping>(this, position));
+    appendItem(std::make_unique<FTCUndoTyping>(this, position, overSelection));
     newInsertionFlag = true;
 }
 
@@ -333,8 +337,7 @@ void FTCUndoManager::saveTyping(const QString& key, const FTInsertionOffset& pos
 }
 
 void FTCUndoManager::saveTypingOver(const QString& key, const FTInsertionOffset& position,
-                                    const FTInsertionOffset& start, const FTInsertionOffset& end,
-                                    const QString& replacedXml) {
+                                    const FTInsertionOffset& start, const FTInsertionOffset& end) {
     if (FTUtilities::prepareText(key).isEmpty())
         return;
     FTInsertionOffset at = position.clone();
@@ -344,10 +347,9 @@ void FTCUndoManager::saveTypingOver(const QString& key, const FTInsertionOffset&
     }
     // A record of its own, made while the selection is still there, so that it takes the empty runs
     // the deletion will change.
-    startNewInsertion(at);
+    startNewInsertion(at, true);
     FTCUndoTyping* typing = asTyping(peek(0));
-    typing->setReplacedSelection(
-        std::make_unique<FTCUndoDelete>(this, QStringLiteral("Delete"), start, end, replacedXml));
+    typing->setReplacedSelection(std::make_unique<FTCUndoDelete>(this, QStringLiteral("Delete"), start, end));
     saveTyping(key, at);
 }
 
@@ -495,9 +497,9 @@ void FTCUndoManager::saveReplacements(const QString& name, std::vector<FTReplace
     appendItem(std::make_unique<FTCUndoReplacements>(this, name, std::move(changed)));
 }
 
-void FTCUndoManager::saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
+void FTCUndoManager::saveDelete(const QString& name, const FTInsertionOffset& start,
                                 const FTInsertionOffset& end) {
-    appendItem(std::make_unique<FTCUndoDelete>(this, name, start, end, xml));
+    appendItem(std::make_unique<FTCUndoDelete>(this, name, start, end));
 }
 
 void FTCUndoManager::savePaste(const FTInsertionOffset& start, const FTInsertionOffset& end,

@@ -90,8 +90,9 @@ public:
                              const std::shared_ptr<FTObject>& emptyRun = nullptr,
                              const FTStyleRegistries* registriesBefore = nullptr,
                              bool changedNothing = false);
-    void saveDelete(const QString& name, const QString& xml, const FTInsertionOffset& start,
-                    const FTInsertionOffset& end);
+    // The selection start to end, about to be deleted: the record takes its whole paragraphs out of the
+    // document at once and leaves the rest of it selected, so the deletion must follow right away.
+    void saveDelete(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& end);
     void saveDrop(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& xml,
                   const FTInsertionOffset& selectStart, const FTInsertionOffset& selectEnd);
     void saveForwardDelete(const std::shared_ptr<FTBase>& removed, const FTInsertionPoint& caret);
@@ -125,11 +126,11 @@ public:
     // of several characters is recorded whole; carriage returns in it become Returns. A typing step
     // ends at each paragraph break: a Return is a step of its own, as is the text typed after it.
     void saveTyping(const QString& key, const FTInsertionOffset& position);
-    // Text about to replace the selection start to end, whose engine XML is given: the deletion and
-    // the typing that follows it are one step, whose undo brings the selection back. position: where
-    // the text's first character will stand.
+    // Text about to replace the selection start to end: the deletion and the typing that follows it are
+    // one step, whose undo brings the selection back. position: where the text's first character will
+    // stand. As with saveDelete, the text must go in right away.
     void saveTypingOver(const QString& key, const FTInsertionOffset& position, const FTInsertionOffset& start,
-                        const FTInsertionOffset& end, const QString& replacedXml);
+                        const FTInsertionOffset& end);
     // Ends the step on top: the next key, typed or deleting, starts a step of its own, now and
     // whenever undo or redo bring the text back to this state. Saving does this, so that the saved
     // text is a step of the history that undo can return to.
@@ -165,6 +166,8 @@ public:
 
 private:
     UndoItemInterface* peek(int depth) const;
+    // overSelection: the new typing record is for text about to replace the selection.
+    void startNewInsertion(const FTInsertionOffset& position, bool overSelection);
     void pop();
     // Drops the oldest record, whose state then becomes the one that undoing everything leads to.
     void dropOldest();

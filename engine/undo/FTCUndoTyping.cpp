@@ -45,7 +45,7 @@ FTInsertionOffset FTCUndoContentItem::nextPosition() const {
 
 // ---- the record ----
 
-FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position)
+FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position, bool overSelection)
     : FTCUndoBase(manager, QStringLiteral("Typing")) {
     contents.emplace_back(position, false);
     // Made right before its first key goes in, or, while it stays empty, waiting for the next
@@ -54,14 +54,20 @@ FTCUndoTyping::FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& p
     // the neighbours too, which a deletion key or a paste can change.
     int first = position.paragraph;
     int last = position.paragraph;
+    int keptFirst = 0;
+    int keptLast = -1;
     if (FTDocument* d = documentIfAny(); d && d->isSelected()) {
         FTInsertionOffset start(d);
         FTInsertionOffset end(d);
         d->getSelectionRange(start, end);
         first = std::min(first, start.paragraph);
         last = std::max(last, end.paragraph);
+        if (overSelection) {
+            keptFirst = start.paragraph + 1;
+            keptLast = end.paragraph - 1;
+        }
     }
-    takeRunsBefore(first - 1, last + 1);
+    takeRunsBefore(first - 1, last + 1, keptFirst, keptLast);
 }
 
 FTCUndoBase::Span FTCUndoTyping::spanBefore() const {

@@ -40,7 +40,9 @@ private:
 // selection holds the selection's deletion too: its undo brings the selection back, selected.
 class FTCUndoTyping : public FTCUndoBase {
 public:
-    FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position);
+    // overSelection: the record is made for text about to replace the selection, whose deletion keeps the
+    // paragraphs the selection holds whole as they are.
+    FTCUndoTyping(FTCUndoManager* manager, const FTInsertionOffset& position, bool overSelection = false);
     ~FTCUndoTyping() override;
 
     void finish() override;

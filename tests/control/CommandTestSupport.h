@@ -87,8 +87,8 @@ protected:
             FTInsertionOffset end(&doc());
             doc().getSelectionRange(position, end);
             FTInsertionOffset start(&doc());
-            const QString xml = doc().getSelectedXML(start, end);
-            undo().saveTypingOver(text, position, start, end, xml);
+            doc().getSelectionRange(start, end);
+            undo().saveTypingOver(text, position, start, end);
         } else {
             undo().saveTyping(text, doc().getInsertionOffset());
         }

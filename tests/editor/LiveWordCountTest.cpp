@@ -158,6 +158,7 @@ TEST_F(LiveWordCountTest, CountsTheSelectionFromItsOwnText) {
          {14, 2, 2, 1},
          "(\t14\t2\t2\t1\t)"},
         {"only blanks", editor.at(2, 0), editor.at(2, 3), {3, 0, 1, 0}, "(\t3\t\t1\t\t)"},
+        {"over whole paragraphs", editor.at(0, 6), editor.at(3, 8), {37, 5, 4, 1}, "(\t37\t5\t4\t1\t)"},
     };
     for (const Case& c : cases) {
         editor.select(c.start, c.end);

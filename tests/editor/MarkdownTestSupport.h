@@ -73,8 +73,8 @@ struct MarkdownEditor {
     void saveUndoDelete() {
         FTInsertionOffset start(document.get());
         FTInsertionOffset end(document.get());
-        const QString xml = document->getSelectedXML(start, end);
-        undo->saveDelete(QStringLiteral("Delete"), xml, start, end);
+        document->getSelectionRange(start, end);
+        undo->saveDelete(QStringLiteral("Delete"), start, end);
     }
 
     // The control's keys and commands, each followed by its update.

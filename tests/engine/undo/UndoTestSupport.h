@@ -67,8 +67,8 @@ protected:
             return;
         FTInsertionOffset start(doc.get());
         FTInsertionOffset end(doc.get());
-        const QString xml = doc->getSelectedXML(start, end);
-        undo->saveDelete(name, xml, start, end);
+        doc->getSelectionRange(start, end);
+        undo->saveDelete(name, start, end);
     }
 
     // Typed text replaces the selection in the same step.
@@ -78,8 +78,8 @@ protected:
             FTInsertionOffset end(doc.get());
             doc->getSelectionRange(position, end);
             FTInsertionOffset start(doc.get());
-            const QString xml = doc->getSelectedXML(start, end);
-            undo->saveTypingOver(text, position, start, end, xml);
+            doc->getSelectionRange(start, end);
+            undo->saveTypingOver(text, position, start, end);
         } else {
             undo->saveTyping(text, doc->getInsertionOffset());
         }
