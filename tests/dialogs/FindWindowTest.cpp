@@ -288,7 +288,7 @@ TEST_F(FindAndReplace, ReplaceAllIsOneExactStepAndTheWindowAnswersItOnce) {
         find->tfReplace->setText(QStringLiteral("lion"));
         passes = 0;
         find->pbReplaceAll_Action();
-        EXPECT_EQ(passes, 1) << "one enabling pass, whatever the count";
+        EXPECT_EQ(passes, 0) << "no enabling pass for any of the edits: the menus follow when next looked at";
         EXPECT_EQ(paragraphs(window), expected);
         EXPECT_EQ(window->ftcArea->getUndoManager()->getUndoName(), QStringLiteral("Replace"));
         window->ftcArea->_EditUndo_Action();
