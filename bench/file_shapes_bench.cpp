@@ -268,7 +268,7 @@ bool composing(const docWindow& window) {
 }
 
 // Milliseconds (wall) until the window has composed every paragraph.
-double finishComposing(docWindow& window) {
+double timeComposing(docWindow& window) {
     QElapsedTimer clock;
     clock.start();
     while (composing(window))
@@ -358,7 +358,7 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
             window->show();
             paintNow(*window);
             state.PauseTiming();
-            composed = finishComposing(*window);
+            composed = timeComposing(*window);
             held = heapBytes() - before;
             paragraphs = paragraphsOf(*window);
             closeWindow(window);
@@ -401,7 +401,7 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
         }
 
         state.PauseTiming();
-        composed = finishComposing(window);
+        composed = timeComposing(window);
         held = heapBytes() - before;
         const bool done = paragraphsOf(window) == (step == UndoStep ? paragraphs : 1);
         // Back to the whole text for the next iteration.
