@@ -16,6 +16,7 @@
 // then.
 
 #include "ApplicationMain.h"
+#include "RealArticle.h"
 #include "WindowSession.h"
 
 #include "editor/docWindow.h"
@@ -240,18 +241,7 @@ enum Step { OpenStep, LetterStep, UndoStep, RedoStep };
 
 const char* const kStepNames[] = {"open", "letter", "undo", "redo"};
 
-// The real article joined to itself until it holds `bytes` or more, as a file holds it.
-QByteArray realMarkdown(qsizetype bytes) {
-    QFile file(QStringLiteral(QUORVEL_BENCH_DATA "/node-20-changelog.md"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no real article in the benchmarks' data");
-    const QByteArray article = file.readAll();
-    QByteArray joined;
-    joined.reserve(bytes + article.size());
-    while (joined.size() < bytes)
-        joined += article;
-    return joined;
-}
+using realarticle::realMarkdown;
 
 QString realFile(qsizetype megabytes) {
     static std::map<qsizetype, QString> written;

@@ -17,6 +17,7 @@
 #include "ApplicationMain.h"
 #include "MarkdownArticle.h"
 #include "MarkdownPeer.h"
+#include "RealArticle.h"
 #include "WindowSession.h"
 
 #include "editor/docWindow.h"
@@ -86,18 +87,7 @@ int nextWidth(const QWidget& window) {
 
 // ---- the articles ----
 
-// The real article joined to itself until it holds `bytes` or more, as a file holds it.
-QByteArray realMarkdown(qsizetype bytes) {
-    QFile file(QStringLiteral(QUORVEL_BENCH_DATA "/node-20-changelog.md"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no real article in the benchmarks' data");
-    const QByteArray article = file.readAll();
-    QByteArray joined;
-    joined.reserve(bytes + article.size());
-    while (joined.size() < bytes)
-        joined += article;
-    return joined;
-}
+using realarticle::realMarkdown;
 
 QString realFile() {
     static const QString path = session().write(QStringLiteral("real14MB.md"), realMarkdown(14 * kMegabyte));
