@@ -307,6 +307,16 @@ QString readText(const QString& file, const char* encoding, bool* ok, TextDecodi
     return convertLineEndings(text, platformLineEnding());
 }
 
+QString decodeText(const QByteArray& bytes, TextDecoding* decoding) {
+    TextDecoding taken;
+    const QString text = decodeDocument(bytes, taken);
+    if (decoding) {
+        takeLineEnds(text, taken);
+        *decoding = taken;
+    }
+    return convertLineEndings(text, platformLineEnding());
+}
+
 namespace {
 
 bool writeEncoded(const QString& file, const QString& text, const char* encoding, QStringView lineEnding,

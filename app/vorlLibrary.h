@@ -81,6 +81,8 @@ FileGlance glanceAt(const QString& file);
 // throws std::invalid_argument.
 QString readText(const QString& file, const char* encoding = nullptr, bool* ok = nullptr,
                  TextDecoding* decoding = nullptr);
+// The text of a document file's `bytes`, taken as readText takes a file's without an encoding.
+QString decodeText(const QByteArray& bytes, TextDecoding* decoding = nullptr);
 
 // Writes `text` as the whole content of `file` (UTF-8 without an encoding), with every line ending turned
 // into LF when `unixLineEnding` is true and into the platform's otherwise. The file is replaced through

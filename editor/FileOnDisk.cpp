@@ -1,10 +1,17 @@
 #include "editor/FileOnDisk.h"
 
-#include "platform/IOFailure.h"
-
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHashFunctions>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 FileOnDisk::FileOnDisk(QObject* parent) : QObject(parent), watcher(new QFileSystemWatcher(this)) {
     connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] {
@@ -22,38 +29,80 @@ FileOnDisk::FileOnDisk(QObject* parent) : QObject(parent), watcher(new QFileSyst
     });
 }
 
+namespace {
+
+FileOnDisk::Stamp stampFrom(const struct stat& status) {
+    // Whole milliseconds, as a stamp that a backup copy's note keeps.
+    const qint64 milliseconds = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return FileOnDisk::Stamp{true, QDateTime::fromMSecsSinceEpoch(milliseconds), qint64(status.st_size)};
+}
+
+} // namespace
+
 FileOnDisk::Stamp FileOnDisk::stampOf(const QString& file) {
-    QFileInfo info(file);
-    info.setCaching(false);
-    if (file.isEmpty() || !info.exists())
+    struct stat status {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &status) != 0)
         return Stamp();
-    return Stamp{true, info.lastModified(), info.size()};
+    return stampFrom(status);
 }
 
-FileOnDisk::Reading FileOnDisk::read(const QString& file) {
-    return read(file, [](const QString& path) {
-        Reading reading;
-        try {
-            reading.text = vorlLibrary::readText(path, nullptr, &reading.ok, &reading.decoding);
-        } catch (const IOFailure& failure) {
-            reading.ok = false;
-            reading.failure = QString::fromUtf8(failure.what());
-        }
-        return reading;
-    });
-}
-
-FileOnDisk::Reading FileOnDisk::read(const QString& file,
-                                     const std::function<Reading(const QString&)>& readOnce) {
+FileOnDisk::Reading FileOnDisk::read(const QString& file, qint64 largest,
+                                     const std::function<void()>& whileReading) {
     Reading reading;
-    // Three tries: a file still changing after them is taken as read, and its change is noticed later.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Stamp before = stampOf(file);
-        reading = readOnce(file);
-        reading.stamp = before;
-        if (stampOf(file) == before)
-            break;
+    if (file.isEmpty())
+        return reading;
+    // Without waiting: opening a pipe for reading waits for a writer, for good when there is none.
+    const int descriptor =
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        reading.error = errno;
+        reading.failure = QString::fromLocal8Bit(std::strerror(reading.error));
+        reading.stamp = stampOf(file);
+        return reading;
     }
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+    struct stat before {};
+    if (::fstat(descriptor, &before) != 0) {
+        reading.error = errno;
+        reading.failure = QString::fromLocal8Bit(std::strerror(reading.error));
+        return reading;
+    }
+    reading.stamp = stampFrom(before);
+    if (!S_ISREG(before.st_mode)) {
+        reading.notRegular = true;
+        return reading;
+    }
+    if (before.st_size > largest) {
+        reading.tooLarge = true;
+        return reading;
+    }
+    if (whileReading)
+        whileReading();
+
+    // Up to the bound and one byte more, which shows a file that grew past it while it was read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(before.st_size) + 1);
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 wanted = qMin<qint64>(sizeof piece, largest + 1 - bytes.size());
+        if (wanted <= 0) {
+            reading.tooLarge = true;
+            return reading;
+        }
+        const ssize_t got = ::read(descriptor, piece, size_t(wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reading.error = errno;
+            reading.failure = QString::fromLocal8Bit(std::strerror(reading.error));
+            return reading;
+        }
+        if (got == 0)
+            break;
+        bytes.append(piece, got);
+    }
+    reading.text = vorlLibrary::decodeText(bytes, &reading.decoding);
+    reading.ok = true;
     return reading;
 }
 

@@ -38,14 +38,23 @@ public:
         // The file as it was before the text was read from it: should another program write it during the
         // read, the file is newer than this stamp, so its change is noticed like any later one.
         Stamp stamp;
-        // Why it could not be read, when a read began and failed.
+        // Why it could not be read, when opening or reading it failed: the system's words and its number.
         QString failure;
+        int error = 0;
+        // Not read because of what stands at the name: no regular file (a pipe, a device, a folder), or a
+        // file larger than the read was allowed to take.
+        bool notRegular = false;
+        bool tooLarge = false;
     };
-    // Reads `path` as vorlLibrary::readText does. A file that changes while it is read (another program
-    // writing it) is read again, a few times at most.
-    static Reading read(const QString& path);
-    // As read, with `readOnce` for each read of the text (a test makes another program write the file in it).
-    static Reading read(const QString& path, const std::function<Reading(const QString&)>& readOnce);
+    // The largest file read without the author's say: opening asks first about one of OpeningNotes'
+    // large size.
+    static constexpr qint64 largestUnasked = qint64(64) * 1024 * 1024 - 1;
+    // Reads `path` once, as vorlLibrary::readText does, but looks at what it opened before reading it: a pipe
+    // is opened without waiting for a writer, and nothing but a regular file of at most `largest` bytes is
+    // read, however the file changed since the caller last looked. `whileReading` runs between the look and
+    // the read (a test makes another program write the file in it).
+    static Reading read(const QString& path, qint64 largest = largestUnasked,
+                        const std::function<void()>& whileReading = {});
 
     // Takes `path` as it is now, holding `text` (as readText gives it), for the file the window knows, and
     // watches it.

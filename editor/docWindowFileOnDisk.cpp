@@ -10,9 +10,12 @@
 #include "platform/MessagePresenter.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
+
+#include <optional>
 
 namespace {
 
@@ -122,9 +125,13 @@ void docWindow::followFileOnDisk() {
         return;
     // Written with the very text the window last read or wrote, in the same form (a checkout that restores
     // a deleted file, a move undone, a touch): nothing of another program's is in it, so it is taken as it
-    // is now. Any other change is offered as a reload, or asked about at the next save.
-    const FileOnDisk::Reading reading = FileOnDisk::read(theFile);
-    if (reading.ok && fileOnDisk->heldText(reading.text) && reading.decoding.format == fileFormat)
+    // is now. Any other change is offered as a reload, or asked about at the next save. Only a file of the
+    // size the window knows can hold that text, and one the author would be asked about first is not read
+    // here at all: the look costs no more than the file the window already holds.
+    const qint64 known = qMin(fileOnDisk->knownStamp().size, FileOnDisk::largestUnasked);
+    const FileOnDisk::Reading reading = FileOnDisk::read(theFile, known);
+    if (reading.ok && reading.stamp.size == known && fileOnDisk->heldText(reading.text) &&
+        reading.decoding.format == fileFormat)
         fileOnDisk->rememberAs(theFile, reading.stamp, reading.text);
 }
 
@@ -159,35 +166,76 @@ void docWindow::offerToReload() {
         fileOnDisk->toldOfCurrentChange())
         return;
     const QScopedValueRollback<bool> offering(offeringReload, true);
-    FileOnDisk::Reading reading = FileOnDisk::read(theFile);
-    if (!reading.ok)
-        return;
-    if (reading.text == documentText()) {
-        // Touched, or written with the same text: nothing to offer.
-        rememberFileOnDisk(reading);
-        return;
-    }
-
     const QString name = QFileInfo(theFile).fileName();
     MessageBoxRequest request;
+    request.window = this;
+
+    // The look that opening takes, before anything is read whole: what stands at the name, its size and
+    // its first bytes.
+    const vorlLibrary::FileGlance glance = vorlLibrary::glanceAt(theFile);
+    if (!glance.regular) {
+        fileOnDisk->markCurrentChangeTold();
+        request.icon = MessageBoxRequest::Icon::Warning;
+        request.message =
+            QStringLiteral("The file \"%1\" has been replaced by something that is not a file.").arg(name);
+        request.explanation = QStringLiteral(
+            "Another program put a folder, a pipe or a device at its name, which this window does not read. "
+            "The text is still in this window: Save As puts it into a file of your choice.");
+        MessagePresenter::current().present(request);
+        return;
+    }
+    const bool large = glance.size > FileOnDisk::largestUnasked;
+    const bool noText = glance.nulBytes && glance.size > OpeningNotes::cheapFile;
+
+    // A file that costs little is read once, before the question: one written with the window's own text
+    // is no change to offer, and the same reading is shown should the author reload.
+    std::optional<FileOnDisk::Reading> readBefore;
+    if (!large && !noText) {
+        FileOnDisk::Reading reading = FileOnDisk::read(theFile);
+        // Changed again since the look (grown, replaced) or unreadable: a later change is looked at anew.
+        if (!reading.ok)
+            return;
+        if (reading.text == documentText()) {
+            // Touched, or written with the same text: nothing to offer.
+            rememberFileOnDisk(reading);
+            return;
+        }
+        readBefore = std::move(reading);
+    }
+
     request.icon = MessageBoxRequest::Icon::Question;
     request.message = QStringLiteral("The file \"%1\" has been changed by another program.").arg(name);
-    request.explanation = QStringLiteral("This window has no unsaved changes. Show the file as it is now?");
+    QString explanation;
+    if (noText)
+        explanation = QStringLiteral("Its first bytes now hold null characters (NUL), which no text has; the "
+                                     "editor would leave them out. ");
+    if (large)
+        explanation +=
+            QStringLiteral("It is now %1. Reading a file this large takes several times its size "
+                           "in memory, and the program may not respond for a while. ")
+                .arg(QLocale::system().formattedDataSize(glance.size, 1, QLocale::DataSizeTraditionalFormat));
+    request.explanation =
+        explanation + QStringLiteral("This window has no unsaved changes. Show the file as it is now?");
     request.buttons = {QStringLiteral("Reload"), QStringLiteral("Don't Reload")};
     request.cancelButton = 1;
-    request.window = this;
     const bool reload = MessagePresenter::current().present(request) == 0;
     // Asked once about one change (whatever more steps of it came while the question showed), however
     // often the window comes to the front.
     fileOnDisk->markCurrentChangeTold();
-    // The file as it is now, which may have changed again while the question showed.
     if (!reload)
         return;
-    reading = FileOnDisk::read(theFile);
+
+    // The file as it is now, which may have changed again while the question showed: read again only then,
+    // and never more than the author agreed to (a file that grew further is asked about at its next look).
+    FileOnDisk::Reading reading;
+    if (readBefore && FileOnDisk::stampOf(theFile) == readBefore->stamp)
+        reading = std::move(*readBefore);
+    else
+        reading = FileOnDisk::read(theFile, qMax(FileOnDisk::largestUnasked, glance.size));
     if (!reading.ok)
         return;
     const OpeningNotes notes = OpeningNotes::of(reading.text, reading.decoding);
-    if (!notes.mayOpen(name, this))
+    if (!noText && !notes.mayOpen(name, this))
         return;
     rememberFileOnDisk(reading);
     setDocumentText(reading.text);

@@ -6,9 +6,12 @@
 
 #include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
+#include "editor/FileOnDisk.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -16,6 +19,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace window_test;
 
@@ -592,31 +598,17 @@ TEST_F(FileChanges, AFileThatComesBackAsItWasIsTheWindowsAgainAndOneThatComesBac
 
 // ---- A file written while it is read ----
 
-TEST_F(FileChanges, AWriteWhileTheFileIsReadIsReadAgainOrCountsAsAChange) {
+TEST_F(FileChanges, AFileIsReadOnceAndAWriteDuringTheReadCountsAsAChange) {
     const QString path = makeDocument(QStringLiteral("busy.md"), "first");
-    int reads = 0;
-    // Another program writes the file once, while the first read is under way.
-    const auto writesOnce = [&](const QString& file) {
-        FileOnDisk::Reading reading;
-        reading.text = vorlLibrary::readText(file, nullptr, &reading.ok, &reading.decoding);
-        if (reads++ == 0)
-            putBytes(file, "second, longer");
-        return reading;
-    };
-    FileOnDisk::Reading reading = FileOnDisk::read(path, writesOnce);
-    EXPECT_EQ(reading.text, QStringLiteral("second, longer"));
-    EXPECT_EQ(reading.stamp, FileOnDisk::stampOf(path));
-
-    // It writes on and on: the text is taken as read, with the file as it was before that read, so that the
-    // window holding it sees the change and Save asks before writing over it.
-    const auto writesOnAndOn = [&](const QString& file) {
-        FileOnDisk::Reading one;
-        one.text = vorlLibrary::readText(file, nullptr, &one.ok, &one.decoding);
-        putBytes(file, QByteArray(++reads * 3, 'w'));
-        return one;
-    };
-    reading = FileOnDisk::read(path, writesOnAndOn);
+    // Another program writes the file while it is read: the text is taken as read, with the file as it was
+    // before the read, so that the window holding it sees the change and Save asks before writing over it.
+    int writes = 0;
+    const FileOnDisk::Reading reading = FileOnDisk::read(path, FileOnDisk::largestUnasked, [&] {
+        ++writes;
+        otherProgramWrites(path, "second, longer");
+    });
     ASSERT_TRUE(reading.ok);
+    EXPECT_EQ(writes, 1);
     EXPECT_NE(reading.stamp, FileOnDisk::stampOf(path));
 
     docWindow* window = openFile(QStringLiteral("held.md"), "held");
@@ -631,6 +623,88 @@ TEST_F(FileChanges, AWriteWhileTheFileIsReadIsReadAgainOrCountsAsAChange) {
     answering.answers = {1};
     window->close();
     flushDeletions();
+}
+
+// ---- A file that another program makes into something else ----
+
+TEST_F(FileChanges, AFileGrownPastTheLimitTruncatedOrMadeAPipeIsLookedAtBeforeItIsRead) {
+    const qint64 pastTheLimit = OpeningNotes::largeFile + 36 * 1024 * 1024;
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool unsavedChanges;
+        int answer;
+        QString message;
+        QString explanationHas;
+        QString textAfter;
+    } cases[] = {
+        // Sparse: the disk holds none of it, and only a read would take its size in memory.
+        {"grown past the limit, kept",
+         [&](const QString& path) { ASSERT_TRUE(QFile::resize(path, pastTheLimit)); }, false, 1,
+         QStringLiteral("The file \"doc.md\" has been changed by another program."),
+         QStringLiteral("It is now 100.0 MB. Reading a file this large"), QStringLiteral("old")},
+        {"grown past the limit, with unsaved changes",
+         [&](const QString& path) { ASSERT_TRUE(QFile::resize(path, pastTheLimit)); }, true, 0, QString(),
+         QString(), QStringLiteral("mine old")},
+        {"truncated", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 0)); }, false, 0,
+         QStringLiteral("The file \"doc.md\" has been changed by another program."),
+         QStringLiteral("This window has no unsaved changes."), QString()},
+        // Opening a pipe for reading waits for a writer, for good: the window must never do it.
+        {"made a pipe",
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         false, 0, QStringLiteral("The file \"doc.md\" has been replaced by something that is not a file."),
+         QStringLiteral("Save As puts it into a file of your choice."), QStringLiteral("old")},
+        {"made a pipe, with unsaved changes",
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         true, 0, QString(), QString(), QStringLiteral("mine old")},
+    };
+    bringForward(keeper);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QDir(documentsFolder()).filePath(QStringLiteral("doc.md")));
+        docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+        ASSERT_TRUE(window);
+        bringForward(window);
+        if (c.unsavedChanges)
+            type(window, QStringLiteral("mine "));
+        bringForward(keeper);
+        c.make(window->theFile);
+
+        answering.shown.clear();
+        answering.answers = {c.answer};
+        QElapsedTimer looked;
+        looked.start();
+        bringForward(window);
+        // Coming to the front read nothing of the size the author was not asked about.
+        EXPECT_LT(looked.elapsed(), 2000);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(answering.shown.isEmpty()) << messages().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(answering.shown.size(), 1);
+            EXPECT_EQ(answering.shown.first().message, c.message);
+            EXPECT_TRUE(answering.shown.first().explanation.contains(c.explanationHas))
+                << answering.shown.first().explanation.toStdString();
+            EXPECT_EQ(answering.shown.first().window, window);
+        }
+        EXPECT_EQ(window->documentText(), c.textAfter);
+        EXPECT_EQ(window->contentsChanged(), c.unsavedChanges);
+
+        // Told once, however often the window comes back to the front.
+        bringForward(keeper);
+        bringForward(window);
+        EXPECT_EQ(answering.shown.size(), c.message.isEmpty() ? 0 : 1);
+
+        answering.answers = {1};
+        window->close();
+        flushDeletions();
+    }
+    QFile::remove(QDir(documentsFolder()).filePath(QStringLiteral("doc.md")));
 }
 
 } // namespace
