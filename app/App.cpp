@@ -16,6 +16,7 @@
 #include "prefs/prefsClass.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -35,12 +38,26 @@ App* s_app = nullptr;
 
 constexpr char prefsFileName[] = "quorvelauthorprefs.xml";
 
-// Why a file could not be read, in words for the author.
-QString readFailureReason(const QString& path, const QString& thrown) {
-    if (!thrown.isEmpty())
-        return thrown;
+// Why a file could not be read, in words for the author: what stands in the way and what she can do.
+QString readFailureReason(const QString& path, const FileOnDisk::Reading& reading) {
     const QFileInfo info(path);
-    if (!info.exists()) {
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    const auto noPermission = [&](bool forTheFolder) {
+        if (forTheFolder)
+            return QStringLiteral("You have no permission to open the folder \"%1\", which holds it. Ask the "
+                                  "folder's owner for access, or change the folder's permissions (its "
+                                  "Properties in the file manager), then open the file again.")
+                .arg(folder);
+        return QStringLiteral(
+                   "You have no permission to read it (it is in the folder \"%1\"). Ask the "
+                   "file's owner for access, or change its permissions (its Properties in the file "
+                   "manager), then open it again.")
+            .arg(folder);
+    };
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        if (errno == EACCES)
+            return noPermission(true);
         // Names are taken as UTF-8; a name in another encoding reaches the program with its stray bytes
         // already replaced, and so names no file.
         if (path.contains(QChar(QChar::ReplacementCharacter)))
@@ -49,14 +66,64 @@ QString readFailureReason(const QString& path, const QString& thrown) {
                 "are. Rename the file, then open it again.");
         return QStringLiteral("There is no such file.");
     }
-    if (info.isDir())
+    if (S_ISDIR(status.st_mode))
         return QStringLiteral("It is a folder, not a file.");
-    if (!info.isFile())
+    if (!S_ISREG(status.st_mode))
         return QStringLiteral("It is not a regular file.");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    if (reading.error == EACCES || reading.error == EPERM)
+        return noPermission(false);
+    if (reading.tooLarge)
+        return QStringLiteral("It grew while it was being opened. Open it again to read it as it is now.");
+    if (!reading.failure.isEmpty())
+        return QStringLiteral("Reading it failed (%1). Nothing was changed; open it again, or copy it to "
+                              "another disk first if it is on a damaged or removed one.")
+            .arg(reading.failure);
     return QStringLiteral("Its contents could not be read.");
+}
+
+// Keeps a window that was made as large as the screen's free area within that area once the window
+// manager has put its frame around it: the frame's size is known only then, and a window placed below the
+// top with the screen's whole height would run off the bottom, its lower edge and status out of reach.
+class FitToScreen : public QObject {
+public:
+    FitToScreen(QWidget* window, const QRect& area) : QObject(window), window(window), area(area) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window || (event->type() != QEvent::Move && event->type() != QEvent::Resize &&
+                                  event->type() != QEvent::Show))
+            return false;
+        const QRect frame = window->frameGeometry();
+        const QRect inside = window->geometry();
+        // Until the frame is there, there is nothing to fit.
+        if (!window->isVisible() || frame == inside)
+            return false;
+        window->removeEventFilter(this);
+        deleteLater();
+        if (area.contains(frame))
+            return false;
+        const QSize margins = frame.size() - inside.size();
+        window->resize(inside.size().boundedTo(area.size() - margins));
+        window->move(
+            QPoint(qMax(area.left(), qMin(frame.left(), area.right() + 1 - frame.width())), area.top()));
+        return false;
+    }
+
+private:
+    QWidget* window;
+    QRect area;
+};
+
+// A box is placed over its window, where the window is at that moment. A window just shown is placed by the
+// window manager a moment later (it stands at the screen's corner until then): a box about it waits for
+// that, briefly, so that it comes up over the window rather than away from it.
+void waitUntilPlaced(QWidget* window) {
+    QWindow* shown = window->windowHandle();
+    const QDeadlineTimer deadline(1000);
+    while (shown && window->isVisible() && !shown->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
 void tellNotOpened(const QString& path, const QString& reason) {
@@ -245,9 +312,10 @@ void App::openHandedOverFiles(const QStringList& files) {
         handedOverWhileStarting.append(files);
         return;
     }
-    // The program is ending: a window opened now would close with it, unseen.
+    // The program is ending: a window opened now would close with it, unseen. The files wait until the quit
+    // is decided; should the program go on after all, they open then.
     if (quitting || closed) {
-        qWarning("The program is quitting; the files a later start handed over were not opened.");
+        handedOverWhileQuitting.append(files);
         return;
     }
     openGivenFiles(files);
@@ -264,9 +332,18 @@ docWindow* App::makeWindow(const QString& title) {
     QSize size = AppPrefs::read(*prefs, AppPrefs::defaultWindowSize);
     // A size from a larger screen or typed into the file by hand: a window larger than the screen only
     // costs memory (its pictures are of its size) and can never be seen whole.
+    QRect area;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
+        area = screen->availableGeometry();
+    const bool bounded = area.isValid() && (size.width() > area.width() || size.height() > area.height());
+    if (area.isValid())
+        size = size.boundedTo(area.size());
     auto* window = new docWindow(clipboardWatch.get());
+    if (bounded) {
+        // Where the whole of it fits: at the top of the free area, frame included once there is one.
+        window->move(area.topLeft());
+        new FitToScreen(window, area);
+    }
     item->setWindow(window);
     window->windowMenuRef = item;
     window->shareBackupNotice(backupNotice);
@@ -301,7 +378,7 @@ docWindow* App::OpenDocument(const QString& file) {
     // like no text is read only when the author wants it.
     const vorlLibrary::FileGlance glance = vorlLibrary::glanceAt(path);
     if (!glance.regular) {
-        tellNotOpened(path, readFailureReason(path, QString()));
+        tellNotOpened(path, readFailureReason(path, FileOnDisk::Reading()));
         return nullptr;
     }
     bool askedAboutText = false;
@@ -310,9 +387,10 @@ docWindow* App::OpenDocument(const QString& file) {
 
     // Read before anything is made: a file that cannot be read must not become an empty document bound
     // to it, which a save would then wipe.
-    const FileOnDisk::Reading reading = FileOnDisk::read(path);
+    // At most what the author agreed to: a file that grew past it since the look is not read.
+    const FileOnDisk::Reading reading = FileOnDisk::read(path, qMax(FileOnDisk::largestUnasked, glance.size));
     if (!reading.ok) {
-        tellNotOpened(path, readFailureReason(path, reading.failure));
+        tellNotOpened(path, readFailureReason(path, reading));
         return nullptr;
     }
 
@@ -330,6 +408,8 @@ docWindow* App::OpenDocument(const QString& file) {
     // With the window open, so that the lists written then hold it.
     if (!reopening)
         addRecentFile(path);
+    if (notes.changeTheFile())
+        waitUntilPlaced(window);
     notes.tell(name, window);
     return window;
 }
@@ -477,6 +557,9 @@ void App::closeAndExit() {
             // The author kept a window open: the program goes on.
             quitting = false;
             runEnablingPass();
+            for (const QStringList& files : std::exchange(handedOverWhileQuitting, {}))
+                openHandedOverFiles(files);
+            emit quitCancelled();
             return;
         }
     }

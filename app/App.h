@@ -75,6 +75,9 @@ public:
     // the command line do, an open one coming to the front; an empty list brings the front window forward.
     // What comes while the program is still starting waits until it has started.
     void openHandedOverFiles(const QStringList& files);
+    // The program is ending: closing its windows (asking about their changes) or past that. A later start's
+    // files wait meanwhile, for the program to go on or end.
+    bool isQuitting() const { return quitting || closed; }
     // Shows the unhandled-exception box for `error`; the error counts as handled.
     bool UnhandledException(std::exception_ptr error);
     // The application is quitting: writes the preferences file.
@@ -147,6 +150,10 @@ public:
     // The recent list keeps this many files.
     static constexpr qsizetype maxRecentFiles = 10;
 
+signals:
+    // The author kept a window open when the program was quitting: it goes on.
+    void quitCancelled();
+
 protected:
     // Brings the items up to date just before a key with Ctrl is matched against their shortcuts, so that
     // no shortcut acts on an enabled state that a missed change left behind.
@@ -188,6 +195,8 @@ private:
     // The start-up has run to its end: files handed over by later starts open at once.
     bool started = false;
     QList<QStringList> handedOverWhileStarting;
+    // Files handed over while a quit asks about changes: they open if the author keeps the program going.
+    QList<QStringList> handedOverWhileQuitting;
     bool spellingFolderMissingShown = false;
     bool prefsSaveFailureShown = false;
     bool enablingFailed = false;

@@ -2,18 +2,24 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +27,11 @@ namespace {
 // The start of every message: a peer that speaks anything else is known at its first bytes.
 constexpr char magic[] = "QVOP";
 constexpr qsizetype magicSize = 4;
-// The running program's answer once it has taken the list.
+// The running program's answers: it has taken the list; it is ending and asks the author first, so the
+// start waits for "OK" or for the program to end.
 constexpr char taken[] = "OK";
-constexpr qsizetype takenSize = 2;
+constexpr char wait[] = "WT";
+constexpr qsizetype answerSize = 2;
 
 void appendNumber(QByteArray& out, quint32 number) {
     char bytes[4];
@@ -57,6 +65,95 @@ QByteArray displayName() {
     return name;
 }
 
+QString systemWords(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a start keeps at one of its names: a file of `type` of this user, with no other name. Anything else
+// was put there by something other than a start, or left by one of another user, and no start can use it.
+bool isOurs(const struct stat& seen, mode_t type) {
+    return (seen.st_mode & S_IFMT) == type && seen.st_uid == geteuid() &&
+           (type == S_IFSOCK || seen.st_nlink == 1);
+}
+
+// Removes whatever stands at `name` unless it is a `type` of ours. The names lie in the user's private
+// runtime folder and are this program's alone, so what stands there is removed whatever it is.
+bool clearName(const QByteArray& name, mode_t type, QString& failure) {
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) != 0) {
+        if (errno == ENOENT)
+            return true;
+        failure = QStringLiteral("\"%1\" cannot be looked at: %2.")
+                      .arg(QFile::decodeName(name), systemWords(errno));
+        return false;
+    }
+    if (isOurs(seen, type))
+        return true;
+    const bool removed = S_ISDIR(seen.st_mode) ? QDir(QFile::decodeName(name)).removeRecursively()
+                                               : (::unlink(name.constData()) == 0 || errno == ENOENT);
+    if (!removed)
+        failure = QStringLiteral("\"%1\" is in the way and cannot be removed.").arg(QFile::decodeName(name));
+    return removed;
+}
+
+// The lock that keeps two starts from both finding no program and both listening. It is a lock on an open
+// file, which the system lets go the moment its holder ends, however it ends: no lock is ever stale.
+class StartLock {
+public:
+    ~StartLock() { release(); }
+
+    bool take(const QByteArray& name, int timeoutMs, QString& failure) {
+        for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
+            if (!clearName(name, S_IFREG, failure))
+                return false;
+            // Neither through a link nor waiting on a pipe or a device that was put there since the look.
+            const int opened = ::open(
+                name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+            if (opened < 0) {
+                if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == EEXIST)
+                    continue;
+                failure = QStringLiteral("\"%1\" cannot be made: %2.")
+                              .arg(QFile::decodeName(name), systemWords(errno));
+                return false;
+            }
+            struct stat seen {};
+            if (::fstat(opened, &seen) == 0 && isOurs(seen, S_IFREG))
+                descriptor = opened;
+            else
+                ::close(opened);
+        }
+        if (descriptor < 0) {
+            failure =
+                QStringLiteral("Something keeps taking the place of \"%1\".").arg(QFile::decodeName(name));
+            return false;
+        }
+        const QDeadlineTimer deadline(timeoutMs);
+        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                failure = QStringLiteral("\"%1\" cannot be locked: %2.")
+                              .arg(QFile::decodeName(name), systemWords(errno));
+                return false;
+            }
+            if (deadline.hasExpired()) {
+                failure = QStringLiteral("Another start of the program holds \"%1\" and has not finished.")
+                              .arg(QFile::decodeName(name));
+                return false;
+            }
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    void release() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    int descriptor = -1;
+};
+
 } // namespace
 
 RunningProgram::RunningProgram(QString path, QObject* parent)
@@ -70,7 +167,8 @@ RunningProgram::~RunningProgram() {
 }
 
 void RunningProgram::stopServing() {
-    // Closing the server removes its socket, so that the next start becomes the running program at once.
+    // Closing the server removes its socket and ends the connections of the starts held meanwhile, so that
+    // the next start, or a held one, becomes the running program at once.
     delete server;
     server = nullptr;
 }
@@ -179,57 +277,106 @@ bool RunningProgram::peerIsOurUser(qintptr socketDescriptor) {
 }
 
 RunningProgram::Outcome RunningProgram::start(const QList<QByteArray>& files, int answerTimeoutMs) {
-    if (socketPath.isEmpty())
-        return Outcome::Alone;
-    // Two starts at once must not both find no program and both listen (the second would take the socket
-    // from the first): looking and listening happen under one lock. A lock whose holder is gone is taken.
-    QLockFile lock(socketPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(answerTimeoutMs)) {
-        qWarning("Could not tell whether the program is already running (%s is locked).",
-                 qUtf8Printable(lock.fileName()));
+    reason.clear();
+    if (socketPath.isEmpty()) {
+        reason = QStringLiteral("The session gives the program no folder for its socket.");
         return Outcome::Alone;
     }
-
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (socket.waitForConnected(answerTimeoutMs)) {
-        lock.unlock();
-        return handOver(socket, files, answerTimeoutMs);
+    // A program that ends while this start waits on it: this start tries again, and becomes the program.
+    // Programs that keep ending under it are no program it can reach.
+    for (int tries = 0; tries < 4; ++tries) {
+        if (const std::optional<Outcome> outcome = startOnce(files, answerTimeoutMs))
+            return *outcome;
     }
-    switch (socket.error()) {
-    case QLocalSocket::ServerNotFoundError:
-    case QLocalSocket::ConnectionRefusedError:
-        // No socket, or one that an ended program left behind.
-        break;
-    case QLocalSocket::SocketTimeoutError:
-        return Outcome::NoAnswer;
-    default:
-        qWarning("Could not reach the running program: %s", qUtf8Printable(socket.errorString()));
-        return Outcome::Alone;
-    }
-    return listen() ? Outcome::Serving : Outcome::Alone;
+    reason = QStringLiteral("The running program ended each time this start reached it.");
+    return Outcome::Unreachable;
 }
 
-RunningProgram::Outcome RunningProgram::handOver(QLocalSocket& socket, const QList<QByteArray>& files,
-                                                 int answerTimeoutMs) {
+std::optional<RunningProgram::Outcome> RunningProgram::startOnce(const QList<QByteArray>& files,
+                                                                 int answerTimeoutMs) {
+    // Two starts at once must not both find no program and both listen (the second would take the socket
+    // from the first): looking and listening happen under one lock.
+    StartLock lock;
+    if (!lock.take(QFile::encodeName(socketPath + QStringLiteral(".lock")), answerTimeoutMs, reason))
+        return Outcome::Unreachable;
+
+    const QByteArray name = QFile::encodeName(socketPath);
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) == 0 && isOurs(seen, S_IFSOCK)) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(answerTimeoutMs)) {
+            lock.release();
+            return handOver(socket, files, answerTimeoutMs);
+        }
+        switch (socket.error()) {
+        case QLocalSocket::ServerNotFoundError:
+        case QLocalSocket::ConnectionRefusedError:
+            // A socket that an ended program left behind: nobody listens on it.
+            ::unlink(name.constData());
+            break;
+        case QLocalSocket::SocketTimeoutError:
+            return Outcome::NoAnswer;
+        default:
+            reason = QStringLiteral("The running program's socket answers with an error: %1.")
+                         .arg(socket.errorString());
+            return Outcome::Unreachable;
+        }
+    }
+    if (!clearName(name, S_IFSOCK, reason) || !listen())
+        return Outcome::Alone;
+    return Outcome::Serving;
+}
+
+std::optional<RunningProgram::Outcome>
+RunningProgram::handOver(QLocalSocket& socket, const QList<QByteArray>& files, int answerTimeoutMs) {
     // The socket lies in the user's private folder; a program of another user there is not ours to feed.
     if (!peerIsOurUser(socket.socketDescriptor())) {
-        qWarning("The program listening at %s belongs to another user.", qUtf8Printable(socketPath));
-        return Outcome::Alone;
+        reason = QStringLiteral("The program listening at \"%1\" belongs to another user.").arg(socketPath);
+        return Outcome::Unreachable;
     }
-    const QDeadlineTimer deadline(answerTimeoutMs);
+    QDeadlineTimer deadline(answerTimeoutMs);
     socket.write(encode(files));
     QByteArray answer;
-    while (answer.size() < takenSize) {
+    for (;;) {
         while (socket.bytesToWrite() > 0) {
             if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
                 return Outcome::NoAnswer;
         }
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            // Told to wait, the start waits as long as the author takes to answer the program; a program
+            // that ends closes the connection, and this start takes its place.
+            if (deadline.isForever() && socket.state() != QLocalSocket::ConnectedState)
+                return std::nullopt;
             return Outcome::NoAnswer;
-        answer += socket.read(takenSize - answer.size());
+        }
+        answer += socket.read(answerSize - answer.size());
+        if (answer.size() < answerSize)
+            continue;
+        if (answer == QByteArrayView(taken, answerSize))
+            return Outcome::HandedOver;
+        if (answer != QByteArrayView(wait, answerSize) || deadline.isForever())
+            return Outcome::NoAnswer;
+        answer.clear();
+        deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     }
-    return answer == QByteArrayView(taken, takenSize) ? Outcome::HandedOver : Outcome::NoAnswer;
+}
+
+void RunningProgram::holdWhile(std::function<bool()> isEnding) {
+    ending = std::move(isEnding);
+}
+
+void RunningProgram::takeHeld() {
+    const QList<Held> waiting = std::exchange(held, {});
+    for (const Held& start : waiting) {
+        // A start that ended meanwhile has given up on its files.
+        if (!start.peer)
+            continue;
+        start.peer->write(taken, answerSize);
+        start.peer->flush();
+        start.peer->disconnectFromServer();
+        QTimer::singleShot(0, this, [this, files = start.files] { emit filesArrived(files); });
+    }
 }
 
 bool RunningProgram::listen() {
@@ -237,10 +384,9 @@ bool RunningProgram::listen() {
     // The socket file itself is the user's alone, whatever the folder's mode.
     listening->setSocketOptions(QLocalServer::UserAccessOption);
     listening->setMaxPendingConnections(limits.maxPeers);
-    QLocalServer::removeServer(socketPath);
     if (!listening->listen(socketPath)) {
-        qWarning("Later starts cannot reach this program (%s): %s", qUtf8Printable(socketPath),
-                 qUtf8Printable(listening->errorString()));
+        reason =
+            QStringLiteral("Its socket \"%1\" cannot be made: %2.").arg(socketPath, listening->errorString());
         return false;
     }
     server = listening.release();
@@ -251,18 +397,25 @@ bool RunningProgram::listen() {
 
 void RunningProgram::acceptPeers() {
     while (QLocalSocket* peer = server->nextPendingConnection()) {
-        if (peers >= limits.maxPeers || !peerIsOurUser(peer->socketDescriptor())) {
+        if (!peerIsOurUser(peer->socketDescriptor())) {
             peer->abort();
             peer->deleteLater();
             continue;
+        }
+        reading.removeAll(nullptr);
+        // The start that has waited longest without sending its list gives its place to this one: it has
+        // had its chance, and stalled peers never keep a real start out.
+        if (reading.size() >= limits.maxPeers) {
+            const QPointer<QLocalSocket> oldest = reading.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
         }
         serve(peer);
     }
 }
 
 void RunningProgram::serve(QLocalSocket* peer) {
-    ++peers;
-    connect(peer, &QObject::destroyed, this, [this] { --peers; });
+    reading.append(peer);
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
     // Qt's buffer never holds more than a whole message and one byte, which shows the message too long.
     peer->setReadBufferSize(limits.maxMessageBytes + 1);
@@ -271,10 +424,13 @@ void RunningProgram::serve(QLocalSocket* peer) {
         peer->deleteLater();
     };
     // A peer that stalls is dropped; the program never waits for it.
-    QTimer::singleShot(limits.readTimeoutMs, peer, drop);
+    auto* stall = new QTimer(peer);
+    stall->setSingleShot(true);
+    connect(stall, &QTimer::timeout, peer, drop);
+    stall->start(limits.readTimeoutMs);
 
     auto reader = std::make_shared<Reader>(limits);
-    connect(peer, &QLocalSocket::readyRead, this, [this, peer, reader, drop] {
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer, reader, drop, stall] {
         switch (reader->read(peer->readAll())) {
         case Reader::State::Incomplete:
             return;
@@ -286,12 +442,32 @@ void RunningProgram::serve(QLocalSocket* peer) {
             break;
         }
         disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
-        peer->write(taken, takenSize);
-        peer->disconnectFromServer();
+        stall->stop();
+        reading.removeAll(peer);
         QStringList files;
         for (const QByteArray& name : reader->files())
             files.append(QFile::decodeName(name));
-        // Opening may ask the author something: not inside the socket's own signal.
-        QTimer::singleShot(0, this, [this, files] { emit filesArrived(files); });
+        // Opening may ask the author something, in an event loop of its own: not inside the socket's own
+        // signal, whose socket that loop may delete.
+        QTimer::singleShot(0, this,
+                           [this, peer = QPointer<QLocalSocket>(peer), files] { answer(peer, files); });
     });
+}
+
+void RunningProgram::answer(const QPointer<QLocalSocket>& peer, const QStringList& files) {
+    if (ending && ending()) {
+        // The author decides now whether the program ends; the start hears of it either way.
+        if (peer) {
+            peer->write(wait, answerSize);
+            peer->flush();
+            held.append(Held{peer, files});
+        }
+        return;
+    }
+    if (peer) {
+        peer->write(taken, answerSize);
+        peer->flush();
+        peer->disconnectFromServer();
+    }
+    emit filesArrived(files);
 }

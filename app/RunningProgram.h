@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -27,7 +31,8 @@ public:
         qsizetype maxMessageBytes = 1 << 20;
         // A peer that has not sent its whole list by then is dropped.
         int readTimeoutMs = 5000;
-        // Peers served at once; more are turned away.
+        // Peers served at once: a start beyond them takes the place of the one that has waited longest
+        // without sending its whole list, so that stalled peers never keep a real start out.
         int maxPeers = 16;
     };
 
@@ -37,10 +42,13 @@ public:
         // No program was running: this one is it now, and listens for later starts.
         Serving,
         // No program was running, and none can be reached later (the socket could not be made): this one
-        // runs on its own, as a program did before there was a socket.
+        // runs on its own, and a later start may run beside it; failure() says why.
         Alone,
         // A program is running but did not take the files in time (it hangs).
         NoAnswer,
+        // This start can neither reach a running program nor become it (another start holds the lock and
+        // does not finish, or what stands at the socket's name answers with an error); failure() says why.
+        Unreachable,
     };
 
     // `socketPath`: the socket's full path; a lock file beside it keeps two starts from racing.
@@ -51,9 +59,22 @@ public:
     // Hands `files` (absolute names) to the running program, waiting at most `answerTimeoutMs` for it to
     // take them, or becomes the running program when there is none (a socket that a crash left behind is
     // removed first). An empty list asks the running program to bring its front window forward.
+    // Whatever stands at the lock's or the socket's name is looked at without blocking: what is not a
+    // running program's (a pipe, a device, a link, a folder, a file of another user, a socket nobody
+    // listens on) is removed. A program that is ending while it asks the author something holds the files
+    // until she has answered: they are taken when the program goes on, and when it ends this start becomes
+    // the program.
     Outcome start(const QList<QByteArray>& files, int answerTimeoutMs = 10000);
+    // Why the last start ran Alone or was Unreachable, in words for the author.
+    QString failure() const { return reason; }
 
-    // Closes the socket, so that a later start no longer waits on a program that is ending.
+    // While `ending` says so (the program asks whether it may quit), a later start's files are held: the
+    // start is told to wait, and the files are neither opened nor dropped.
+    void holdWhile(std::function<bool()> ending);
+    // The program goes on after all: the held files arrive, and their starts end.
+    void takeHeld();
+    // Closes the socket, so that a later start no longer waits on a program that is ending: a held start
+    // becomes the program.
     void stopServing();
 
     // The socket of the running program of this user on this display, in the user's runtime folder.
@@ -96,13 +117,27 @@ signals:
     void filesArrived(const QStringList& files);
 
 private:
-    Outcome handOver(QLocalSocket& socket, const QList<QByteArray>& files, int answerTimeoutMs);
+    // The outcome of one try; none when the running program ended while this start waited on it, so that
+    // the start tries again and becomes the program.
+    std::optional<Outcome> startOnce(const QList<QByteArray>& files, int answerTimeoutMs);
+    std::optional<Outcome> handOver(QLocalSocket& socket, const QList<QByteArray>& files,
+                                    int answerTimeoutMs);
     bool listen();
     void acceptPeers();
     void serve(QLocalSocket* peer);
+    // Tells `peer` that its files are taken (or to wait, while the program is ending) once its list is in.
+    void answer(const QPointer<QLocalSocket>& peer, const QStringList& files);
 
     QString socketPath;
     Limits limits;
+    QString reason;
     QLocalServer* server = nullptr;
-    int peers = 0;
+    // The peers whose list is still coming, first come first.
+    QList<QPointer<QLocalSocket>> reading;
+    std::function<bool()> ending;
+    struct Held {
+        QPointer<QLocalSocket> peer;
+        QStringList files;
+    };
+    QList<Held> held;
 };

@@ -60,8 +60,25 @@ int main(int argc, char** argv) {
                                        "unresponsive, quit it, then start it again."),
                         MessageBoxRequest::Icon::Warning);
             return 1;
-        case RunningProgram::Outcome::Serving:
+        case RunningProgram::Outcome::Unreachable:
+            // Running beside a program that may be there would let two windows of one file save over
+            // each other.
+            showMessage(
+                QStringLiteral("Quorvel Author could not tell whether it is already running."),
+                running.failure() +
+                    QStringLiteral(" Nothing was opened. Try again in a moment; if this stays so, quit "
+                                   "every Quorvel Author window, then start it again."),
+                MessageBoxRequest::Icon::Warning);
+            return 1;
         case RunningProgram::Outcome::Alone:
+            showMessage(QStringLiteral("Quorvel Author runs on its own: starting it again opens another "
+                                       "program instead of a window of this one."),
+                        running.failure() +
+                            QStringLiteral(" Open further documents with Open in the File menu, so that no "
+                                           "file is open in two programs that save over each other."),
+                        MessageBoxRequest::Icon::Warning);
+            break;
+        case RunningProgram::Outcome::Serving:
             break;
         }
         markdownTypes::_Initialize();
@@ -70,6 +87,10 @@ int main(int argc, char** argv) {
             actForTheLaterStart();
             app.openHandedOverFiles(files);
         });
+        // A later start that comes while a quit asks about changes waits: its files open when the author
+        // keeps the program going, and when the program ends that start takes its place.
+        running.holdWhile([&app] { return app.isQuitting(); });
+        QObject::connect(&app, &App::quitCancelled, &running, &RunningProgram::takeHeld);
         // The application's start runs as the first event of the loop; the arguments are files to open.
         QTimer::singleShot(0, &app, [&app] { app.Open(QCoreApplication::arguments().mid(1)); });
         const int code = QCoreApplication::exec();

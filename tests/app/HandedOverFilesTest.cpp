@@ -1,5 +1,8 @@
 #include "support/AppTestSupport.h"
 
+#include <QAction>
+#include <QSignalSpy>
+
 using namespace app_test;
 
 namespace {
@@ -49,6 +52,40 @@ TEST_F(HandedOverFiles, FilesHandedOverWhileTheProgramStartsOpenInFrontOfTheReop
     EXPECT_EQ(windows.at(1)->theFile, stored);
     // Opened once the preferences were read: in the window size they give.
     EXPECT_EQ(windows.at(0)->size(), windows.at(1)->size());
+}
+
+TEST_F(HandedOverFiles, FilesHandedOverWhileAQuitAsksAboutChangesOpenWhenTheQuitIsCancelled) {
+    AnsweringPresenter answering;
+    startApp();
+    const QString handed = makeDocument(QStringLiteral("double-clicked.md"));
+    docWindow* edited = app->documentWindows().first();
+    edited->setDocumentText(QStringLiteral("unsaved"));
+    edited->setContentsChanged(true);
+    QSignalSpy cancelled(app.get(), &App::quitCancelled);
+
+    // The later start comes while the author looks at "Save changes?", and she cancels the quit.
+    bool quittingMeanwhile = false;
+    answering.whileShown = [&](const MessageBoxRequest&) {
+        quittingMeanwhile = app->isQuitting();
+        app->openHandedOverFiles({handed});
+        EXPECT_EQ(app->documentWindows().size(), 1);
+    };
+    answering.answers = {2};
+    app->menus().item(QStringLiteral("FileQuit"))->trigger();
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_TRUE(answering.shown.first().message.startsWith(QStringLiteral("Do you want to save changes")));
+    EXPECT_TRUE(quittingMeanwhile);
+    EXPECT_FALSE(app->isQuitting());
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_EQ(calls.exits, 0);
+    const QList<docWindow*> windows = app->documentWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows.at(0)->theFile, handed);
+    EXPECT_EQ(windows.at(1), edited);
+
+    answering.whileShown = nullptr;
+    answering.answers = {1};
+    quitAndEnd();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/RunningProgram.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -16,21 +17,26 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <latch>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Readable failures: the names of the outcomes and states, not their bytes.
 inline void PrintTo(RunningProgram::Outcome outcome, std::ostream* out) {
-    static const char* const names[] = {"HandedOver", "Serving", "Alone", "NoAnswer"};
+    static const char* const names[] = {"HandedOver", "Serving", "Alone", "NoAnswer", "Unreachable"};
     *out << names[int(outcome)];
 }
 inline void PrintTo(RunningProgram::Reader::State state, std::ostream* out) {
@@ -42,6 +48,19 @@ namespace {
 
 using Outcome = RunningProgram::Outcome;
 using State = RunningProgram::Reader::State;
+
+// A socket bound at `path` that nobody listens on, as a program that crashed leaves it.
+bool bindLeftSocket(const QByteArray& path) {
+    const int left = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (left < 0)
+        return false;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    const bool bound = bind(left, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(left);
+    return bound;
+}
 
 QByteArray number(quint32 value) {
     char bytes[4];
@@ -68,12 +87,22 @@ protected:
 
     // A later start with `files`, made on another thread.
     Outcome laterStart(const QList<QByteArray>& files, int timeoutMs = 10000) {
+        return laterStartAt(socketPath(), files, timeoutMs);
+    }
+    Outcome laterStartAt(const QString& path, const QList<QByteArray>& files, int timeoutMs = 10000) {
         Outcome outcome = Outcome::Alone;
         elsewhere([&] {
-            RunningProgram later(socketPath());
+            RunningProgram later(path);
             outcome = later.start(files, timeoutMs);
         });
         return outcome;
+    }
+    // Runs this thread's events for `ms`, as the running program goes on meanwhile.
+    static void serveFor(int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     // A peer that connects and sends `bytes`; returns whether the program closed the connection on it
@@ -364,6 +393,197 @@ TEST_F(RunningProgramTest, APeerOfAnotherUserIsTurnedAway) {
                                          "5: answered";
     QCoreApplication::processEvents();
     EXPECT_TRUE(arrived.isEmpty());
+}
+
+TEST_F(RunningProgramTest, WhateverStandsAtTheLocksOrTheSocketsNameAStartBecomesTheProgramAtOnce) {
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* what;
+        // Puts it at the name; false when this machine cannot make it.
+        std::function<bool(const QByteArray&)> make;
+    } rows[] = {
+        {"nothing", [](const QByteArray&) { return true; }},
+        {"a stale one",
+         [](const QByteArray& name) {
+             // A lock file of a start that ended; a socket of a program that crashed.
+             return name.endsWith(".lock") ? QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly)
+                                           : bindLeftSocket(name);
+         }},
+        {"garbage",
+         [](const QByteArray& name) {
+             QFile file(QFile::decodeName(name));
+             return file.open(QIODevice::WriteOnly) &&
+                    file.write(QByteArray(300, '\xa7') + "\n99999\nhost\n") > 0;
+         }},
+        {"a pipe", [](const QByteArray& name) { return ::mkfifo(name.constData(), 0600) == 0; }},
+        {"a link to a device",
+         [](const QByteArray& name) { return ::symlink("/dev/zero", name.constData()) == 0; }},
+        {"a folder",
+         [](const QByteArray& name) {
+             return QDir().mkpath(QFile::decodeName(name + "/inside")) &&
+                    QFile(QFile::decodeName(name + "/inside/file")).open(QIODevice::WriteOnly);
+         }},
+        {"another user's",
+         [root](const QByteArray& name) {
+             if (!root)
+                 return false; // only the superuser can give a file to another user
+             const bool made = name.endsWith(".lock")
+                                   ? QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly)
+                                   : bindLeftSocket(name);
+             return made && ::lchown(name.constData(), 65534, 65534) == 0;
+         }},
+    };
+    int round = 0;
+    for (const char* which : {"lock", "socket"}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(which) + ": " + row.what);
+            const QString path = folder.filePath(QStringLiteral("names%1/program").arg(++round));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            const QByteArray socketName = QFile::encodeName(path);
+            const QByteArray lockName = socketName + ".lock";
+            if (!row.make(QByteArrayView(which) == "lock" ? lockName : socketName)) {
+                ASSERT_FALSE(root) << "could not make it";
+                std::cout << "[  SKIPPED ] " << which << ": " << row.what << " (needs root)\n";
+                continue;
+            }
+            QElapsedTimer took;
+            took.start();
+            RunningProgram first(path);
+            ASSERT_EQ(first.start({}, 5000), Outcome::Serving) << first.failure().toStdString();
+            EXPECT_LT(took.elapsed(), 2000);
+            struct stat seen {};
+            ASSERT_EQ(::lstat(socketName.constData(), &seen), 0);
+            EXPECT_TRUE(S_ISSOCK(seen.st_mode));
+            ASSERT_EQ(::lstat(lockName.constData(), &seen), 0);
+            EXPECT_TRUE(S_ISREG(seen.st_mode));
+            EXPECT_EQ(seen.st_uid, geteuid());
+
+            // One program: a later start reaches it.
+            QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+            EXPECT_EQ(laterStartAt(path, {"/later.md"}), Outcome::HandedOver);
+            ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+            EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/later.md"});
+        }
+    }
+
+    // A start that holds the lock and does not finish (stopped in a debugger, a frozen disk) is not waited
+    // on for good, and no second program starts beside the one that may be running: the start says so.
+    const QByteArray lockName = QFile::encodeName(socketPath() + QStringLiteral(".lock"));
+    const int held = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    QElapsedTimer took;
+    took.start();
+    RunningProgram blocked(socketPath());
+    EXPECT_EQ(blocked.start({}, 300), Outcome::Unreachable);
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_TRUE(blocked.failure().contains(QStringLiteral("has not finished")))
+        << blocked.failure().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(socketPath()));
+    ::close(held);
+    EXPECT_EQ(blocked.start({}), Outcome::Serving);
+}
+
+TEST_F(RunningProgramTest, AStartGetsThroughWhileStalledPeersHoldEveryPlace) {
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+    // As many peers as the program serves at once, each having sent the start of a header and then nothing.
+    const QByteArray path = QFile::encodeName(socketPath());
+    std::vector<int> stalled;
+    for (int i = 0; i < RunningProgram::Limits().maxPeers; ++i) {
+        const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(peer, 0);
+        stalled.push_back(peer);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::write(peer, "QV", 2), 2);
+    }
+    serveFor(200);
+
+    // Well before the stalled peers run out of time.
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(laterStart({"/real.md"}, 3000), Outcome::HandedOver);
+    EXPECT_LT(took.elapsed(), RunningProgram::Limits().readTimeoutMs);
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/real.md"});
+    for (const int peer : stalled)
+        ::close(peer);
+}
+
+TEST_F(RunningProgramTest, AStartWhileTheProgramAsksWhetherToQuitWaitsForTheAnswer) {
+    for (const bool goesOn : {true, false}) {
+        SCOPED_TRACE(goesOn ? "the quit is cancelled" : "the quit goes through");
+        auto first = std::make_unique<RunningProgram>(socketPath());
+        bool ending = true;
+        first->holdWhile([&ending] { return ending; });
+        ASSERT_EQ(first->start({}), Outcome::Serving);
+        QSignalSpy arrived(first.get(), &RunningProgram::filesArrived);
+
+        Outcome outcome = Outcome::Alone;
+        std::unique_ptr<QThread> later(QThread::create([&] {
+            RunningProgram program(socketPath());
+            // A short time for an answer: being told to wait, the start waits past it.
+            outcome = program.start({"/double-clicked.md"}, 500);
+        }));
+        later->start();
+        // The author takes her time over the question.
+        serveFor(1500);
+        EXPECT_FALSE(later->isFinished());
+        EXPECT_TRUE(arrived.isEmpty());
+
+        if (goesOn) {
+            ending = false;
+            first->takeHeld();
+        } else {
+            first.reset();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!later->isFinished() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(later->wait(5000));
+        if (goesOn) {
+            EXPECT_EQ(outcome, Outcome::HandedOver);
+            ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+            EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/double-clicked.md"});
+        } else {
+            // It became the program once the other had gone, and opens its file itself.
+            EXPECT_EQ(outcome, Outcome::Serving);
+        }
+    }
+}
+
+TEST_F(RunningProgramTest, FilesArriveAfterTheStartIsAnsweredAndOutsideTheSocketsOwnSignal) {
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QStringList opened;
+    QObject::connect(&first, &RunningProgram::filesArrived, &first, [&](const QStringList& files) {
+        // Opening may ask the author something, in an event loop of its own, in which the start ends, its
+        // connection goes and its socket is deleted.
+        QEventLoop question;
+        QTimer::singleShot(500, &question, &QEventLoop::quit);
+        question.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        opened = files;
+    });
+    qint64 answeredAfter = -1;
+    Outcome outcome = Outcome::Alone;
+    elsewhere([&] {
+        QElapsedTimer took;
+        took.start();
+        RunningProgram later(socketPath());
+        outcome = later.start({"/asked-about.md"});
+        answeredAfter = took.elapsed();
+    });
+    EXPECT_EQ(outcome, Outcome::HandedOver);
+    // The start was answered before the question, which may stay up for as long as the author likes.
+    EXPECT_LT(answeredAfter, 500);
+    serveFor(700);
+    EXPECT_EQ(opened, QStringList{"/asked-about.md"});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,12 +198,27 @@ TEST_F(Startup, FilesNamedAtStartThatCannotBeOpenedAreSaidOnScreen) {
              QFile::setPermissions(locked, QFileDevice::WriteOwner);
              return locked;
          },
-         QStringLiteral("locked.md"), QStringLiteral("Permission denied")},
+         QStringLiteral("locked.md"),
+         QStringLiteral(
+             "You have no permission to read it (it is in the folder \"%1\"). Ask the file's owner")
+             .arg(documents.path())},
+        {"a file in a folder that may not be opened",
+         [&] {
+             documents.mkpath(QStringLiteral("closed"));
+             const QString inside = makeDocument(QStringLiteral("closed/inside.md"));
+             QFile::setPermissions(documents.filePath(QStringLiteral("closed")), QFileDevice::WriteOwner);
+             return inside;
+         },
+         QStringLiteral("inside.md"),
+         QStringLiteral("You have no permission to open the folder \"%1\", which holds it.")
+             .arg(documents.filePath(QStringLiteral("closed")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (QByteArrayView(c.name) == "a file that may not be read" && ::geteuid() == 0)
-            continue; // nothing is out of reach of the superuser
+        if (QByteArrayView(c.name).contains("may not be") && ::geteuid() == 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": nothing is out of reach of the superuser\n";
+            continue;
+        }
         messages.shown.clear();
         startApp({c.make()});
         ASSERT_EQ(messages.shown.size(), 1);
@@ -217,6 +233,8 @@ TEST_F(Startup, FilesNamedAtStartThatCannotBeOpenedAreSaidOnScreen) {
         EXPECT_TRUE(app->recentFiles.isEmpty());
         quitAndEnd();
     }
+    QFile::setPermissions(documents.filePath(QStringLiteral("closed")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The temporary folder cannot name it to remove it.
     ::unlink(latin1Name.constData());
 }
@@ -267,6 +285,7 @@ TEST_F(Startup, PreferencesThatCannotBeRightStartWithTheDefaultsAndTheFileIsLeft
         docWindow* window = app->documentWindows().first();
         EXPECT_LE(window->width(), screen.width());
         EXPECT_LE(window->height(), screen.height());
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
         EXPECT_EQ(window->editorPreferences().textSize, c.leftUnread ? 14 : 18);
         if (c.leftUnread) {
             // Said once, though the lists are written at every opening and closing.
@@ -278,7 +297,14 @@ TEST_F(Startup, PreferencesThatCannotBeRightStartWithTheDefaultsAndTheFileIsLeft
                 messages.shown.first().message,
                 QStringLiteral("Your preferences file was not read. The program starts with its default "
                                "settings."));
-            EXPECT_TRUE(messages.shown.first().explanation.contains(prefsPath()));
+            // One sentence on what stands in the way, then one on what becomes of the file.
+            const QString explanation = messages.shown.first().explanation;
+            EXPECT_TRUE(explanation.startsWith(QStringLiteral("The file \"%1\" is ").arg(prefsPath())))
+                << explanation.toStdString();
+            EXPECT_FALSE(explanation.contains(QStringLiteral(".."))) << explanation.toStdString();
+            EXPECT_TRUE(explanation.endsWith(QStringLiteral(
+                ". It is left as it is, and nothing is saved into it while the program runs.")))
+                << explanation.toStdString();
         } else {
             EXPECT_TRUE(messages.shown.isEmpty());
         }
