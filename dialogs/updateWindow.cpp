@@ -67,6 +67,26 @@ bool isFollowedRedirect(const QNetworkReply* reply, int status) {
 // The longest version an offer shows.
 constexpr qsizetype maxVersionShown = 40;
 
+// The feed's version as the offer shows it: the zeros before a number in any of its parts say nothing (the
+// versions compare without them), and thousands of them would fill the shown line and hide the number.
+QString shownVersion(const QString& version) {
+    const QString simple = version.simplified();
+    QString shown;
+    shown.reserve(qMin(simple.size(), maxVersionShown + 1));
+    bool partStart = true;
+    for (qsizetype i = 0; i < simple.size() && shown.size() <= maxVersionShown; ++i) {
+        const QChar c = simple.at(i);
+        if (partStart && c == u'0' && i + 1 < simple.size() && simple.at(i + 1).isDigit() &&
+            simple.at(i + 1).unicode() < 128)
+            continue;
+        shown.append(c);
+        partStart = !(c.isDigit() && c.unicode() < 128);
+    }
+    if (shown.size() > maxVersionShown)
+        shown = shown.left(maxVersionShown) + u'\u2026';
+    return shown;
+}
+
 // What Qt keeps of an answer before the window has read it. The window reads every piece as it comes, so
 // this only bounds what piles up while it is busy; without it Qt takes all the socket delivers.
 constexpr qint64 readBufferSize = 256 * 1024;
@@ -298,10 +318,7 @@ void updateWindow::evaluateFeed(const QString& page) {
 void updateWindow::askUpgrade(const UpdateFeed& feed) {
     // The feed's version is compared in full, but shown on one short line: a long one would push the offer's
     // buttons off the screen.
-    QString version = feed.currentVersion.simplified();
-    if (version.size() > maxVersionShown)
-        version = version.left(maxVersionShown) + u'\u2026';
-    QString message = tr("Version %1 is now available. ").arg(version) +
+    QString message = tr("Version %1 is now available. ").arg(shownVersion(feed.currentVersion)) +
                       tr("(You are using version %1.) ").arg(settings.running.shortText());
     message += feed.free ? tr("This is a free upgrade. Would you like to automatically download this update?")
                          : tr("This is a paid upgrade. Would you like to download it automatically?");

@@ -35,7 +35,7 @@ bool prefsClass::loadPrefs() {
     }
     if (info.size() > maxFileSize) {
         unreadReason =
-            QStringLiteral("It is %1, far more than preferences take.")
+            QStringLiteral("is %1, far more than preferences take")
                 .arg(QLocale::system().formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat));
         return false;
     }

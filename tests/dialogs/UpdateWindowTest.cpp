@@ -266,6 +266,26 @@ TEST_F(UpdateCheck, ALongVersionIsShownOnOneShortLine) {
         << ui->offers[0].left(100).toStdString();
 }
 
+TEST_F(UpdateCheck, TheZerosBeforeAVersionsNumbersAreNotShown) {
+    const struct {
+        QString feed;
+        QString shown;
+    } cases[] = {
+        {QString(50000, u'0') + QStringLiteral("99.0.0"), QStringLiteral("99.0.0")},
+        {QStringLiteral("3.") + QString(50000, u'0') + QStringLiteral("7.0"), QStringLiteral("3.7.0")},
+        {QStringLiteral("10.0.01"), QStringLiteral("10.0.1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        ui = std::make_shared<ScriptedInteraction>();
+        serveFeed(c.feed, server.url(QStringLiteral("/files/u.zip")), "yes");
+        runCheck();
+        ASSERT_EQ(ui->offers.size(), 1);
+        EXPECT_TRUE(ui->offers[0].startsWith(QStringLiteral("Version %1 is now available. ").arg(c.shown)))
+            << ui->offers[0].left(100).toStdString();
+    }
+}
+
 TEST_F(UpdateCheck, AnErrorAnswerIsReportedWithItsCodeAndNothingIsSaved) {
     for (const int status : {404, 500, 302}) {
         SCOPED_TRACE(status);
