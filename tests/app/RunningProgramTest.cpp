@@ -557,17 +557,17 @@ TEST_F(RunningProgramTest, AStartWhileTheProgramAsksWhetherToQuitWaitsForTheAnsw
     }
 }
 
-TEST_F(RunningProgramTest, FilesArriveAfterTheStartIsAnsweredAndOutsideTheSocketsOwnSignal) {
+TEST_F(RunningProgramTest, TheStartIsAnsweredBeforeItsFilesOpenAndAQuitWhileTheyOpenHarmsNothing) {
     RunningProgram first(socketPath());
     ASSERT_EQ(first.start({}), Outcome::Serving);
     QStringList opened;
     QObject::connect(&first, &RunningProgram::filesArrived, &first, [&](const QStringList& files) {
-        // Opening may ask the author something, in an event loop of its own, in which the start ends, its
-        // connection goes and its socket is deleted.
+        // Opening may ask the author something, in an event loop of its own, and she may quit the program
+        // from there: it stops serving, and its sockets go, the one that brought these files among them.
         QEventLoop question;
         QTimer::singleShot(500, &question, &QEventLoop::quit);
         question.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        first.stopServing();
         opened = files;
     });
     qint64 answeredAfter = -1;
