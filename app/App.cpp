@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/AppPrefs.h"
+#include "app/CutOffSaves.h"
 #include "app/OpeningNotes.h"
 #include "app/vorlLibrary.h"
 #include "control/FTClipboardWatch.h"
@@ -252,6 +253,8 @@ void App::Open(const QStringList& filesToOpen) {
         recentFiles.resize(maxRecentFiles);
     updateRecentFilesMenu();
 
+    // Before any window reads a file: a save that a crash cut off is finished, and the author told.
+    CutOffSaves::repairAndTell(docWindow::savingCopyFolder());
     // Before the documents reopen: a document whose text is recovered gets the recovered window, not a
     // second one of the older text on disk.
     offerRecovery();

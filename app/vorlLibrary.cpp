@@ -320,7 +320,7 @@ QString decodeText(const QByteArray& bytes, TextDecoding* decoding) {
 namespace {
 
 bool writeEncoded(const QString& file, const QString& text, const char* encoding, QStringView lineEnding,
-                  bool utf8Mark, QString* failureReason, const QString& copyFolder = QString()) {
+                  bool utf8Mark, QString* failureReason, const AtomicSave::SaveOptions& writing) {
     s_lastError = 0;
     s_lastErrorMessage.clear();
     const auto fail = [&](const QString& reason) {
@@ -350,7 +350,7 @@ bool writeEncoded(const QString& file, const QString& text, const char* encoding
         return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));
 
     QString reason;
-    if (!writeBytes(file, bytes, &reason, copyFolder))
+    if (!writeBytes(file, bytes, &reason, writing))
         return fail(reason);
     return true;
 }
@@ -361,21 +361,18 @@ bool writeText(const QString& file, const QString& text, const char* encoding, b
                QString* failureReason) {
     return writeEncoded(file, text, encoding,
                         unixLineEnding ? QStringView(u"\n") : QStringView(platformLineEnding()), false,
-                        failureReason);
+                        failureReason, {});
 }
 
-bool writeText(const QString& file, const QString& text, const TextFormat& format, QString* failureReason,
-               const QString& copyFolder) {
-    return writeEncoded(file, text, nullptr, lineEndingText(format.lineEnding), format.utf8Mark,
-                        failureReason, copyFolder);
+bool writeText(const QString& file, const QString& text, const SaveOptions& options, QString* failureReason) {
+    return writeEncoded(file, text, nullptr, lineEndingText(options.format.lineEnding),
+                        options.format.utf8Mark, failureReason, options.writing);
 }
 
 bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason,
-                const QString& copyFolder) {
+                const AtomicSave::SaveOptions& writing) {
     QString reason;
-    AtomicSave::SaveOptions options;
-    options.copyFolder = copyFolder;
-    if (!AtomicSave::writeFile(file, bytes, &reason, options)) {
+    if (!AtomicSave::writeFile(file, bytes, &reason, writing)) {
         if (failureReason)
             *failureReason = reason;
         return false;

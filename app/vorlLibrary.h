@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicSave.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -92,17 +94,25 @@ QString decodeText(const QByteArray& bytes, TextDecoding* decoding = nullptr);
 // the platform's reason ("No space left on device") into `*failureReason` when given. Never throws.
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const char* encoding = nullptr,
                              bool unixLineEnding = false, QString* failureReason = nullptr);
+// How a document's text goes into its file: the format the file keeps, and how the file is written.
+struct SaveOptions {
+    TextFormat format;
+    // A file that a new file cannot stand in for (it has a second name, an owner, group or attribute the
+    // program cannot give, a folder that takes no new file) is written into behind a journal in
+    // `writing.copyFolder`, a folder of the author's alone (see AtomicSave::writeFile); without one it is
+    // refused.
+    AtomicSave::SaveOptions writing;
+};
+
 // As above, in UTF-8 with every line ending turned into the format's and the UTF-8 mark first when the
-// format has it. A file that a new file cannot stand in for (it has a second name, an owner or group the
-// program cannot give, a folder that takes no new file) is written into, behind a copy of its old content in
-// `copyFolder`, a folder of the author's alone (see AtomicSave::writeFile); without one it is refused.
-[[nodiscard]] bool writeText(const QString& file, const QString& text, const TextFormat& format,
-                             QString* failureReason = nullptr, const QString& copyFolder = QString());
+// format has it, and written as `options` say.
+[[nodiscard]] bool writeText(const QString& file, const QString& text, const SaveOptions& options,
+                             QString* failureReason = nullptr);
 
 // Writes `bytes` as the whole content of `file`, as writeText does. Returns whether the file was written,
 // with the platform's reason in `*failureReason` otherwise; lastError() is left alone. Never throws.
 [[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr,
-                              const QString& copyFolder = QString());
+                              const AtomicSave::SaveOptions& writing = {});
 
 // For a file that is the author's alone (a backup copy, the user's spelling words): as writeText with UTF-8
 // and the platform's line endings, and as writeBytes, but through AtomicSave::writePrivateFile, so the file

@@ -1,6 +1,7 @@
 #include "dialogs/DownloadTarget.h"
 
 #include "dialogs/UpdateFeed.h"
+#include "platform/FileIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,7 @@ namespace {
 // Enough for any folder a person keeps; past it something is wrong and looping on would not help.
 constexpr int maxAttempts = 1000;
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+using FileIO::systemReason;
 
 // A new file only: a name that is taken, by a file or by a link, is never opened.
 int createExclusive(const QByteArray& path) {
@@ -47,15 +46,6 @@ int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
         return error;
     }
     return 0;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced costs nothing but that guarantee.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -101,17 +91,8 @@ bool DownloadTarget::write(const QByteArray& bytes, QString* error) {
         *error = QStringLiteral("The download file is not open.");
         return false;
     }
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written < 0 ? errno : EIO, error);
-        data += written;
-        left -= written;
-    }
+    if (const int failed = FileIO::writeAll(descriptor, bytes.constData(), bytes.size()))
+        return fail(failed, error);
     return true;
 }
 
@@ -122,8 +103,8 @@ bool DownloadTarget::commit(QString* error) {
     }
     // A file system that delays allocation may report a full disk only now, while the file can still be
     // given up.
-    if (::fsync(descriptor) != 0 && errno != EINVAL)
-        return fail(errno, error);
+    if (const int failed = FileIO::syncFile(descriptor))
+        return fail(failed, error);
     const int fd = std::exchange(descriptor, -1);
     if (::close(fd) != 0)
         return fail(errno, error);
@@ -137,7 +118,7 @@ bool DownloadTarget::commit(QString* error) {
             return fail(placed, error);
         temporary.clear();
         saved = candidate;
-        syncFolder(folder);
+        FileIO::syncFolder(folder);
         return true;
     }
     *error = QStringLiteral("Too many files named \u201c%1\u201d already.").arg(name);

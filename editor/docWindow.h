@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -207,6 +208,10 @@ public:
     // Whether the window shows recovered text that has not been saved or discarded yet.
     bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
+    // For tests: handed to each save as AtomicSave::SaveOptions::inPlaceFault, to make a write into the file
+    // itself fail or be cut off where a test chooses.
+    std::function<int(qint64 written)> inPlaceFault;
+
     // ---- Editor events ----
     FTScrollbar* ftcArea_GetVerticalScrollbar();
     FTScrollbar* ftcArea_GetHorizontalScrollbar();
@@ -278,7 +283,7 @@ private:
     // Tells the author, once for the whole program, that the window's text could not be backed up.
     void reportBackupFailure(const QString& detail);
     // Tells the author that the document could not be saved, and why.
-    void reportSaveFailure(const QString& file, const QString& reason);
+    void reportSaveFailure(const QString& file, const QString& reason, bool fileExisted);
     // Writes the text into `file` as UTF-8 in fileFormat; on failure tells the author why. The window is
     // left as it is either way.
     bool writeTextTo(const QString& file);

@@ -120,12 +120,16 @@ bool docWindow::writeTextTo(const QString& file) {
     const FTDocument* document = ftcArea->getDoc();
     if (!document)
         return false;
-    // Without a folder for the copy, only a file that a new file can stand in for is saved.
-    const QString copies = savingCopyFolder();
+    // Without a folder for the journal, only a file that a new file can stand in for is saved.
+    vorlLibrary::SaveOptions options;
+    options.format = fileFormat;
+    options.writing.copyFolder = savingCopyFolder();
+    options.writing.inPlaceFault = inPlaceFault;
+    const bool existed = QFileInfo::exists(file);
     QString reason;
-    if (!vorlLibrary::writeText(file, document->getText(), fileFormat, &reason, copies)) {
+    if (!vorlLibrary::writeText(file, document->getText(), options, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
-        reportSaveFailure(file, reason);
+        reportSaveFailure(file, reason, existed);
         return false;
     }
     return true;
@@ -166,12 +170,45 @@ bool docWindow::saveAsTheFile() {
     return true;
 }
 
-void docWindow::reportSaveFailure(const QString& file, const QString& reason) {
+void docWindow::reportSaveFailure(const QString& file, const QString& reason, bool fileExisted) {
+    const QFileInfo info(file);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    const QString why = reason.isEmpty() ? vorlLibrary::lastErrorMessage() : reason;
+    const auto says = [&](int error) { return why.startsWith(QString::fromLocal8Bit(std::strerror(error))); };
+    // The system's words say what refused; the author also needs to know what became of the file and what
+    // she can do.
+    QString happened;
+    if (!fileExisted) {
+        const bool folderRefuses = says(EACCES) || says(EPERM) || says(EROFS);
+        happened =
+            folderRefuses
+                ? QStringLiteral("You may not make a file in the folder \"%1\" (%2). No file was made.")
+                : QStringLiteral("No file could be made in the folder \"%1\" (%2).");
+        happened = happened.arg(folder, why);
+    } else if (why.contains(QStringLiteral("next start"))) {
+        // A save into the file itself that could not even give the old content back says what it left.
+        happened = why;
+    } else {
+        QString words = why;
+        if (words.endsWith(u'.'))
+            words.chop(1);
+        happened = QStringLiteral("%1. The file on disk is unchanged.").arg(words);
+    }
+    QString remedy;
+    if (says(ENOSPC) || says(EDQUOT))
+        remedy =
+            QStringLiteral("Make room on the disk that holds \"%1\" and save again, or save the document on "
+                           "another disk with Save As.")
+                .arg(folder);
+    else if (!fileExisted)
+        remedy = QStringLiteral("Choose another folder with Save As.");
+    else
+        remedy = QStringLiteral("Save it under another name or in another folder with Save As.");
+
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
-    request.message =
-        QStringLiteral("The document \"%1\" could not be saved.").arg(QFileInfo(file).fileName());
-    request.explanation = reason.isEmpty() ? vorlLibrary::lastErrorMessage() : reason;
+    request.message = QStringLiteral("The document \"%1\" could not be saved.").arg(info.fileName());
+    request.explanation = happened + QStringLiteral("\n\nYour text is still in this window. ") + remedy;
     request.window = this;
     MessagePresenter::current().present(request);
 }
@@ -208,7 +245,8 @@ namespace {
 // characters) costs no more than a look at it. The paragraphs lie scattered over the heap, so the ones a
 // few places ahead are asked for early and the waits for memory overlap; `order` lists them, its room kept
 // from one copy to the next.
-void takeParagraphTexts(const FTDocument& document, std::vector<const FTParagraph*>& order, QStringList& texts) {
+void takeParagraphTexts(const FTDocument& document, std::vector<const FTParagraph*>& order,
+                        QStringList& texts) {
     const int count = document.getParagraphCount();
     order.clear();
     order.reserve(static_cast<size_t>(count));

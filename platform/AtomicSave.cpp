@@ -1,6 +1,7 @@
 #include "platform/AtomicSave.h"
 
-#include "platform/PrivateFolder.h"
+#include "platform/FileIO.h"
+#include "platform/SaveJournal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,27 +17,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace AtomicSave {
 
-namespace {
-
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Makes the rename itself durable; a folder that cannot be synced costs nothing but that guarantee.
-void syncFolderOf(const QString& path) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
+using FileIO::Descriptor;
+using FileIO::syncFile;
+using FileIO::syncFolderOf;
+using FileIO::systemReason;
 
 Writer::Writer(const QString& path) : file(path) {}
 
@@ -59,6 +49,10 @@ bool Writer::open() {
     // ("Permission denied", "Read-only file system").
     const QByteArray native = QFile::encodeName(file.fileName());
     if (QFileInfo::exists(file.fileName()) && ::access(native.constData(), W_OK) != 0)
+        return fail(systemReason(errno));
+    // Nor for a folder that takes no new file.
+    const QByteArray folder = QFile::encodeName(QFileInfo(file.fileName()).absolutePath());
+    if (!QFileInfo::exists(file.fileName()) && ::access(folder.constData(), W_OK) != 0)
         return fail(systemReason(errno));
     return fail(file.errorString());
 }
@@ -114,43 +108,8 @@ namespace {
 // The pieces an in-place write goes in; a failure between two of them is what the old content is kept for.
 constexpr qsizetype inPlacePiece = 64 * 1024;
 
-// Writes all of `size` bytes at `offset`; 0, or the error number of the write that failed.
 int writeAt(int fd, const char* data, qsizetype size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : EIO;
-        data += written;
-        size -= written;
-        offset += written;
-    }
-    return 0;
-}
-
-int syncFile(int fd) {
-    return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-}
-
-// The whole content of the open file, read from its start; 0, or the error number of the read that failed.
-int readWhole(int fd, QByteArray& content) {
-    content.clear();
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        content.reserve(qsizetype(info.st_size));
-    char buffer[64 * 1024];
-    for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        content.append(buffer, got);
-        offset += got;
-    }
+    return FileIO::writeAll(fd, data, size, offset);
 }
 
 // Gives back the set-id bits that the kernel takes away when a process without the privilege writes the file,
@@ -161,27 +120,87 @@ void keepMode(int fd, const struct stat& old) {
         (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-struct Descriptor {
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
+// The names of the extended attributes of the file (open as `fd`, or else at `path`), each ended by a zero
+// byte; false where they cannot be listed. A file system without extended attributes lists none.
+bool attributeNames(int fd, const QByteArray& path, QByteArray& names) {
+    for (;;) {
+        const ssize_t size =
+            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.constData(), nullptr, 0);
+        if (size < 0) {
+            names.clear();
+            return errno == ENOTSUP;
+        }
+        names.resize(qsizetype(size));
+        const ssize_t got = fd >= 0 ? ::flistxattr(fd, names.data(), size_t(size))
+                                    : ::llistxattr(path.constData(), names.data(), size_t(size));
+        if (got >= 0) {
+            names.resize(qsizetype(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
+}
+
+std::optional<QByteArray> attributeValue(int fd, const QByteArray& path, const char* name) {
+    for (;;) {
+        const ssize_t size =
+            fd >= 0 ? ::fgetxattr(fd, name, nullptr, 0) : ::lgetxattr(path.constData(), name, nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        QByteArray value(qsizetype(size), Qt::Uninitialized);
+        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name, value.data(), size_t(size))
+                                    : ::lgetxattr(path.constData(), name, value.data(), size_t(size));
+        if (got >= 0) {
+            value.resize(qsizetype(got));
+            return value;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
+QList<QByteArray> splitNames(const QByteArray& names) {
+    QList<QByteArray> list = names.split('\0');
+    list.removeAll(QByteArray());
+    return list;
+}
+
+// Gives the new file `made` exactly the extended attributes of the old one at `target`, its access control
+// list among them (an attribute like any other), and takes away any it got from its folder's default list.
+// 0, or the error number of an attribute that could not be read, given or taken away.
+int copyAttributes(const QByteArray& target, int made) {
+    // An old file the author may not read still lists its attributes by its name.
+    Descriptor old(::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    QByteArray oldNames;
+    QByteArray newNames;
+    if (!attributeNames(old.get(), target, oldNames) || !attributeNames(made, QByteArray(), newNames))
+        return errno ? errno : EIO;
+    const QList<QByteArray> keep = splitNames(oldNames);
+    for (const QByteArray& name : splitNames(newNames)) {
+        if (!keep.contains(name) && ::fremovexattr(made, name.constData()) != 0)
+            return errno;
+    }
+    for (const QByteArray& name : keep) {
+        const std::optional<QByteArray> value = attributeValue(old.get(), target, name.constData());
+        if (!value)
+            return errno ? errno : EIO;
+        if (::fsetxattr(made, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
+            return errno;
+    }
+    return 0;
+}
 
 enum class Replaced { Done, Refused, NotTheSameFile };
 
 // Writes a new file beside `target` that is the old one in all but its content, and renames it over the old
 // one. NotTheSameFile when no new file can be that: the folder takes none or refuses the rename, or the
-// owner, group or mode cannot be given to it.
+// owner, group, mode or an extended attribute cannot be given to it.
 Replaced replaceKeepingIdentity(const QByteArray& target, const struct stat& old, QByteArrayView bytes,
                                 QString& reason) {
     QByteArray temporary = target + ".XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.fd < 0) {
+    if (file.get() < 0) {
         reason = systemReason(errno);
         return Replaced::NotTheSameFile;
     }
@@ -190,24 +209,28 @@ Replaced replaceKeepingIdentity(const QByteArray& target, const struct stat& old
         ::unlink(temporary.constData());
         return outcome;
     };
-    if (const int error = writeAt(file.fd, bytes.data(), bytes.size(), 0))
+    if (const int error = writeAt(file.get(), bytes.data(), bytes.size(), 0))
         return discard(error, Replaced::Refused);
     // Owner and group first: changing them clears the set-id bits, which the mode then gives back.
     struct stat made {};
-    if (::fstat(file.fd, &made) != 0)
+    if (::fstat(file.get(), &made) != 0)
         return discard(errno, Replaced::Refused);
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(file.fd, old.st_uid, old.st_gid) != 0)
+        ::fchown(file.get(), old.st_uid, old.st_gid) != 0)
         return discard(errno, Replaced::NotTheSameFile);
-    if (::fchmod(file.fd, old.st_mode & 07777) != 0)
+    // Before the mode: giving an access control list sets the group's bits to its mask, which the old mode
+    // holds already; the mode given after it keeps the list's mask as it was.
+    if (const int error = copyAttributes(target, file.get()))
+        return discard(error, Replaced::NotTheSameFile);
+    if (::fchmod(file.get(), old.st_mode & 07777) != 0)
         return discard(errno, Replaced::NotTheSameFile);
     // The kernel drops the set-group-id bit without a word for a group the process is not in.
-    if (::fstat(file.fd, &made) != 0)
+    if (::fstat(file.get(), &made) != 0)
         return discard(errno, Replaced::Refused);
     if (made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
         (made.st_mode & 07777) != (old.st_mode & 07777))
         return discard(EPERM, Replaced::NotTheSameFile);
-    if (const int error = syncFile(file.fd))
+    if (const int error = syncFile(file.get()))
         return discard(error, Replaced::Refused);
     if (::rename(temporary.constData(), target.constData()) != 0) {
         // A sticky folder lets only the file's owner replace it; a file mounted on its name cannot be.
@@ -219,42 +242,6 @@ Replaced replaceKeepingIdentity(const QByteArray& target, const struct stat& old
     return Replaced::Done;
 }
 
-// A synced copy of `content` in `folder`, of the author's alone, named after `target`; its path, or the empty
-// text with the reason.
-QString keepCopy(const QString& folder, const QByteArray& target, const QByteArray& content,
-                 QString& reason) {
-    QString made;
-    if (!PrivateFolder::make(folder, &made)) {
-        reason = QStringLiteral("No copy of its content could be kept in \"%1\": %2").arg(folder, made);
-        return QString();
-    }
-    const QFileInfo file(QFile::decodeName(target));
-    const QByteArray suffix =
-        file.suffix().isEmpty() ? QByteArray() : QFile::encodeName(QLatin1Char('.') + file.suffix());
-    QByteArray name =
-        QFile::encodeName(QDir(folder).filePath(file.completeBaseName().left(100))) + " XXXXXX" + suffix;
-    const auto fail = [&](int error) {
-        reason = QStringLiteral("No copy of its content could be kept in \"%1\": %2")
-                     .arg(folder, systemReason(error));
-        return QString();
-    };
-    Descriptor copy(::mkostemps(name.data(), int(suffix.size()), O_CLOEXEC));
-    if (copy.fd < 0)
-        return fail(errno);
-    int error = ::fchmod(copy.fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
-    if (!error)
-        error = writeAt(copy.fd, content.constData(), content.size(), 0);
-    if (!error)
-        error = syncFile(copy.fd);
-    if (error) {
-        ::unlink(name.constData());
-        return fail(error);
-    }
-    const QString path = QFile::decodeName(name);
-    syncFolderOf(path);
-    return path;
-}
-
 bool writeInPlace(const QByteArray& target, const struct stat& old, QByteArrayView bytes,
                   const SaveOptions& options, QString& reason) {
     if (options.copyFolder.isEmpty()) {
@@ -264,22 +251,24 @@ bool writeInPlace(const QByteArray& target, const struct stat& old, QByteArrayVi
         return false;
     }
     Descriptor file(::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd < 0) {
+    if (!file.isOpen()) {
         reason = systemReason(errno);
         return false;
     }
     struct stat opened {};
-    if (::fstat(file.fd, &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
+    if (::fstat(file.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
         reason = QStringLiteral("The file was replaced while it was being saved.");
         return false;
     }
     QByteArray previous;
-    if (const int error = readWhole(file.fd, previous)) {
+    if (const int error = FileIO::readWhole(file.get(), previous)) {
         reason = systemReason(error);
         return false;
     }
-    const QString copy = keepCopy(options.copyFolder, target, previous, reason);
-    if (copy.isEmpty())
+    // Before the first byte goes into the file, the next start can finish this save from here, whenever
+    // it is cut off.
+    SaveJournal::Entry journal;
+    if (!journal.open(options.copyFolder, target, opened.st_dev, opened.st_ino, previous, bytes, reason))
         return false;
 
     int error = 0;
@@ -287,29 +276,36 @@ bool writeInPlace(const QByteArray& target, const struct stat& old, QByteArrayVi
         const qsizetype piece = std::min(inPlacePiece, bytes.size() - written);
         if (options.inPlaceFault)
             error = options.inPlaceFault(written);
+        if (error == cutOff) {
+            reason = QStringLiteral("The save was cut off.");
+            return false;
+        }
         if (!error)
-            error = writeAt(file.fd, bytes.data() + written, piece, off_t(written));
+            error = writeAt(file.get(), bytes.data() + written, piece, off_t(written));
         written += piece;
     }
-    if (!error && ::ftruncate(file.fd, off_t(bytes.size())) != 0)
+    if (!error && ::ftruncate(file.get(), off_t(bytes.size())) != 0)
         error = errno;
     if (!error)
-        error = syncFile(file.fd);
+        error = syncFile(file.get());
     if (!error) {
-        keepMode(file.fd, old);
-        ::unlink(QFile::encodeName(copy).constData());
+        keepMode(file.get(), old);
+        journal.remove();
         return true;
     }
-    const bool restored = writeAt(file.fd, previous.constData(), previous.size(), 0) == 0 &&
-                          ::ftruncate(file.fd, off_t(previous.size())) == 0 && syncFile(file.fd) == 0;
-    keepMode(file.fd, old);
-    reason = restored
-                 ? QStringLiteral("%1. The file holds its old content again, and a copy of it is kept in "
-                                  "\"%2\".")
-                       .arg(systemReason(error), copy)
-                 : QStringLiteral("%1. The file could not be given its old content back; that content is "
-                                  "kept in \"%2\".")
-                       .arg(systemReason(error), copy);
+    const bool restored = writeAt(file.get(), previous.constData(), previous.size(), 0) == 0 &&
+                          ::ftruncate(file.get(), off_t(previous.size())) == 0 && syncFile(file.get()) == 0;
+    keepMode(file.get(), old);
+    if (restored) {
+        journal.remove();
+        // The file is as it was, as after any failed save.
+        reason = systemReason(error);
+    } else {
+        reason = QStringLiteral("%1. The file could not be given its old content back; the next start of the "
+                                "program finishes the save, and until then the old content is kept in "
+                                "\"%2\".")
+                     .arg(systemReason(error), journal.oldCopy());
+    }
     return false;
 }
 
@@ -414,17 +410,8 @@ bool PrivateWriter::open() {
 bool PrivateWriter::write(QByteArrayView piece) {
     if (fd < 0 || finished)
         return fail(EBADF);
-    const char* data = piece.data();
-    qsizetype left = piece.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(written < 0 ? errno : EIO);
-        data += written;
-        left -= written;
-    }
+    if (const int error = FileIO::writeAll(fd, piece.data(), piece.size()))
+        return fail(error);
     return true;
 }
 

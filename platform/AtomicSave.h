@@ -17,14 +17,18 @@ namespace AtomicSave {
 
 // How writeFile may save into a file that a new file cannot stand in for.
 struct SaveOptions {
-    // A folder of the author's alone where a save that writes into the file itself first keeps a whole copy
-    // of the file's old content; it is made (mode 0700, see PrivateFolder::make) when such a save needs it.
-    // Without one, such a save is refused.
+    // A folder of the author's alone where a save that writes into the file itself first keeps its journal
+    // (see SaveJournal): the file's old content and the new one; it is made (mode 0700, see
+    // PrivateFolder::make) when such a save needs it. Without one, such a save is refused.
     QString copyFolder;
     // For tests: called before each piece written into the file itself, with how many bytes of the new
-    // content are in it already; an error number other than 0 makes that piece fail with it.
+    // content are in it already; an error number other than 0 makes that piece fail with it, and `cutOff`
+    // stops the save there as a crash would, leaving the file and the journal as they are.
     std::function<int(qint64 written)> inPlaceFault;
 };
+
+// What inPlaceFault returns to cut a save off.
+constexpr int cutOff = -1;
 
 // Replaces the whole content of `path` with `bytes` (creating the file when it does not exist). Returns true
 // when the new content is in place. On failure the file at `path` is left as it was (or still absent), no
@@ -32,12 +36,14 @@ struct SaveOptions {
 // may not be written is refused.
 //
 // A save changes the file's content and nothing else about it. Where it can, it writes a new file beside the
-// old one, gives it the old one's owner, group and every mode bit, and renames it over the old one, so that a
-// crash leaves one or the other whole. Where a new file cannot be the same file (the file has more than one
-// name, its owner or group cannot be given to a new file, the folder takes no new file or forbids the
-// rename), it writes into the existing file itself: first a synced copy of the old content in
-// `options.copyFolder`, then the new content, synced and cut to its length. Should that fail, the old content
-// is written back and the reason says where the copy is; the copy is removed once a save succeeded.
+// old one, gives it the old one's owner, group, extended attributes (its access control list among them) and
+// every mode bit, and renames it over the old one, so that a crash leaves one or the other whole. Where a new
+// file cannot be the same file (the file has more than one name, its owner, group or an attribute cannot be
+// given to a new file, the folder takes no new file or forbids the rename), it writes into the existing file
+// itself: first a synced journal in `options.copyFolder` (the old content and the new), then the new content,
+// synced and cut to its length, and the journal goes. Should the write fail, the old content is written back
+// and the journal goes too; should that fail as well, or the process end midway, the next start finishes the
+// save from the journal (SaveJournal::repairCutOffSaves).
 [[nodiscard]] bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason = nullptr,
                              const SaveOptions& options = {});
 

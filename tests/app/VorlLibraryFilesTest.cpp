@@ -134,7 +134,7 @@ TEST_F(FileUtilities, StrayBytesInAUtf8FileAreReadAloneAndSaid) {
         const QString text = vorlLibrary::readText(path("file.md"), nullptr, nullptr, &decoding);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(decoding.bytesNotUtf8, c.bytesNotUtf8);
-        ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text, decoding.format));
+        ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text, {decoding.format}));
         EXPECT_EQ(bytesOf(path("saved.md")), c.saved);
     }
 }
@@ -202,7 +202,7 @@ TEST_F(FileUtilities, ReadTextTellsTheFormatThatWritesTheFileBack) {
         EXPECT_EQ(decoding.otherLineEnds, c.otherLineEnds);
         EXPECT_EQ(decoding.otherUnicode, c.otherUnicode);
         EXPECT_EQ(decoding.bytesNotUtf8, 0);
-        ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text, decoding.format));
+        ASSERT_TRUE(vorlLibrary::writeText(path("saved.md"), text, {decoding.format}));
         EXPECT_EQ(bytesOf(path("saved.md")), c.saved);
     }
 }

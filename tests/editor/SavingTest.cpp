@@ -5,9 +5,11 @@
 
 #include "ConverterTestSupport.h"
 
+#include "app/CutOffSaves.h"
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
 #include "editor/BackupWriter.h"
+#include "platform/AtomicSave.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -321,6 +323,92 @@ TEST_F(Saving, AFileWithASecondNameIsWrittenIntoAndBothNamesHoldTheText) {
     EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// A save into a file with a second name that fails halfway gives the file its old text back and says so; one
+// that is cut off halfway (the program killed) is finished by the next start, which says what it did and
+// where the old text is. Neither needs root: the fault comes through the window's hook.
+TEST_F(Saving, AFailedOrCutOffWriteIntoAFileWithASecondNameIsToldAndPutRight) {
+    QByteArray old;
+    for (int i = 0; old.size() < 200 * 1024; ++i)
+        old += "Paragraph " + QByteArray::number(i) + " of the article, long enough to fill lines.\n\n";
+    docWindow* window = openFile(QStringLiteral("shared.md"), old);
+    const QString path = window->theFile;
+    const QString published = QDir(documentsFolder()).filePath(QStringLiteral("published.md"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(published).constData()), 0);
+    const QString journal = QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder/Before Saving"));
+    type(window, QStringLiteral("x"));
+
+    window->inPlaceFault = [](qint64 written) { return written > 0 ? ENOSPC : 0; };
+    answering.shown.clear();
+    EXPECT_TRUE(window->FileSave());
+    ASSERT_EQ(answering.shown.size(), 1);
+    EXPECT_EQ(answering.shown.at(0).message,
+              QStringLiteral("The document \"shared.md\" could not be saved."));
+    EXPECT_TRUE(answering.shown.at(0).explanation.startsWith(
+        QStringLiteral("No space left on device. The file on disk is unchanged.")))
+        << answering.shown.at(0).explanation.toStdString();
+    EXPECT_TRUE(answering.shown.at(0).explanation.contains(QStringLiteral("Make room on the disk")));
+    EXPECT_EQ(bytesOf(published), old);
+    EXPECT_TRUE(window->contentsChanged());
+    EXPECT_EQ(QDir(journal).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    window->inPlaceFault = [](qint64 written) { return written > 0 ? AtomicSave::cutOff : 0; };
+    answering.shown.clear();
+    window->FileSave();
+    const QByteArray torn = bytesOf(path);
+    ASSERT_NE(torn, old);
+    ASSERT_NE(torn, "x" + old);
+    // The next start, before any window reads the file.
+    answering.shown.clear();
+    EXPECT_EQ(CutOffSaves::repairAndTell(docWindow::savingCopyFolder()), 1);
+    ASSERT_EQ(answering.shown.size(), 1);
+    const MessageBoxRequest& told = answering.shown.first();
+    EXPECT_EQ(told.message, QStringLiteral("The save of \"shared.md\" that was cut off has been finished."));
+    const QStringList kept = QDir(journal).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1);
+    const QString copy = QDir(journal).filePath(kept.first());
+    EXPECT_TRUE(told.explanation.contains(copy)) << told.explanation.toStdString();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("now holds the whole text you saved")));
+    EXPECT_EQ(bytesOf(copy), old);
+    EXPECT_EQ(bytesOf(path), "x" + old);
+    EXPECT_EQ(bytesOf(published), "x" + old);
+}
+
+// Save As into a folder that takes no new file names the folder and says what the author can do; the window
+// keeps its file and its text.
+TEST_F(Saving, SaveAsIntoAFolderThatTakesNoFileNamesItAndSaysWhatToDo) {
+    const QString folder = QDir(documentsFolder()).filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Root writes into any folder its permissions close; a read-only file system refuses it too.
+    const bool mounted = geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                                                   MS_RDONLY, "size=64k") == 0;
+    if (!mounted) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+    type(window, QStringLiteral("new "));
+    fileToSave = QDir(folder).filePath(QStringLiteral("copy.md"));
+    answering.shown.clear();
+    window->FileSaveAs();
+    if (mounted)
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ASSERT_EQ(answering.shown.size(), 1);
+    const QString explanation = answering.shown.first().explanation;
+    EXPECT_TRUE(
+        explanation.startsWith(QStringLiteral("You may not make a file in the folder \"%1\" (%2). No file "
+                                              "was made.")
+                                   .arg(folder, mounted ? QStringLiteral("Read-only file system")
+                                                        : QStringLiteral("Permission denied"))))
+        << explanation.toStdString();
+    EXPECT_TRUE(
+        explanation.endsWith(QStringLiteral("Your text is still in this window. Choose another folder "
+                                            "with Save As.")))
+        << explanation.toStdString();
+    EXPECT_EQ(window->documentTitle(), QStringLiteral("doc.md"));
+    EXPECT_TRUE(window->contentsChanged());
+}
+
 // A file system of 64 KiB of the test's own, filled up.
 class FullDisk : public Saving {
 protected:
@@ -364,6 +452,10 @@ TEST_F(FullDisk, AFailedWriteOntoAFullDiskIsShownAndLosesNothing) {
     EXPECT_EQ(answering.shown.at(0).message, QStringLiteral("The document \"doc.md\" could not be saved."));
     EXPECT_TRUE(answering.shown.at(0).explanation.contains(QStringLiteral("space")))
         << answering.shown.at(0).explanation.toStdString();
+    // What became of the file, and what the author can do.
+    EXPECT_TRUE(answering.shown.at(0).explanation.contains(QStringLiteral("The file on disk is unchanged.")))
+        << answering.shown.at(0).explanation.toStdString();
+    EXPECT_TRUE(answering.shown.at(0).explanation.contains(QStringLiteral("Make room on the disk")));
     expectNothingLost(window, path, "old text", backup);
 
     // A full disk also keeps Save As from naming the document after a file it could not write.

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace faults;
@@ -216,7 +219,8 @@ TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
         std::string place;
         const char* reasonPart;
     };
-    const Case cases[] = {{"file", "Permission denied"}, {"folder", "Permission denied"}, {"mount", "Read-only file system"}};
+    const Case cases[] = {
+        {"file", "Permission denied"}, {"folder", "Permission denied"}, {"mount", "Read-only file system"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
         QTemporaryDir temp;
@@ -253,7 +257,8 @@ TEST(AtomicSave, ReadOnlyFileFolderAndMountKeepTheOldFile) {
             }
             return problems;
         });
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (report.rfind(skipMark, 0) == 0) {
             std::cout << "[ skipped  ] " << c.place << ": " << report << "\n";
             continue;
@@ -412,21 +417,13 @@ TEST(AtomicSave, ASaveKeepsTheFilesLinksOwnerGroupAndModeAndWritesInPlaceWhereIt
                        "the folder holds " + filesIn(folder).join(u' ').toStdString());
                 expect((piecesTried > 0) == failed,
                        "pieces written into the file: " + std::to_string(piecesTried));
+                // The old content was given back: nothing of the save stays in the journal's folder.
                 const QStringList kept = filesIn(copies);
-                if (!failed) {
-                    expect(kept.isEmpty(), "copies left: " + kept.join(u' ').toStdString());
-                    return problems;
-                }
-                // The copy of the old content stays where the reason says, the author's alone.
-                expect(kept.size() == 1, "copies: " + kept.join(u' ').toStdString());
-                if (kept.size() == 1) {
-                    const QString copy = QDir(copies).filePath(kept.first());
-                    expect(bytesOf(copy) == old, "the copy does not hold the old content");
-                    expect(modeOf(copy) == 0600, "the copy has mode " + std::to_string(modeOf(copy)));
+                expect(kept.isEmpty(), "journal files left: " + kept.join(u' ').toStdString());
+                if (failed) {
                     expect(modeOf(copies) == 0700,
-                           "the copies' folder has mode " + std::to_string(modeOf(copies)));
-                    expect(reason.contains(QStringLiteral("No space left on device")) &&
-                               reason.contains(copy),
+                           "the journal's folder has mode " + std::to_string(modeOf(copies)));
+                    expect(reason == QStringLiteral("No space left on device"),
                            "the reason was " + reason.toStdString());
                 }
                 return problems;
@@ -551,8 +548,9 @@ TEST(AtomicSave, TheTemporaryFilesOfCutOffSavesAreRemovedAndNothingElse) {
         bool removed;
     };
     const Planted planted[] = {
-        {"prefs.xml.Ab12Cd", 3600, true},   {"prefs.xml.Fresh1", 0, false},    {"prefs.xml.bak", 3600, false},
-        {"other.xml.Ab12Cd", 3600, false},  {"prefs.xml.Ab12Cd7", 3600, false}, {"xprefs.xml.Ab12Cd", 3600, false},
+        {"prefs.xml.Ab12Cd", 3600, true},   {"prefs.xml.Fresh1", 0, false},
+        {"prefs.xml.bak", 3600, false},     {"other.xml.Ab12Cd", 3600, false},
+        {"prefs.xml.Ab12Cd7", 3600, false}, {"xprefs.xml.Ab12Cd", 3600, false},
     };
     for (const Planted& file : planted) {
         ASSERT_TRUE(putBytes(temp.filePath(QString::fromLatin1(file.name)), "left"));
@@ -649,3 +647,116 @@ TEST(PrivateFolder, ALinkInTheFoldersPlaceIsRefusedAndWhatItPointsAtKeepsItsMode
 }
 
 } // namespace
+
+namespace {
+
+// An access control list as the kernel stores it in "system.posix_acl_access": a version, then entries of
+// tag, permissions and id, sorted by tag and id.
+QByteArray accessList(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
+    QByteArray list;
+    const auto put = [&](auto value) { list.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(quint32(2));
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag);
+        put(permissions);
+        put(id);
+    }
+    return list;
+}
+
+constexpr quint16 userObject = 0x01, namedUser = 0x02, groupObject = 0x04, aclMask = 0x10, other = 0x20;
+constexpr quint32 noId = 0xFFFFFFFF;
+
+// The file's extended attributes, by name, their values in hexadecimal.
+std::map<std::string, std::string> attributesOf(const QString& path) {
+    std::map<std::string, std::string> attributes;
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::llistxattr(native.constData(), names.data(), size_t(names.size()));
+    if (size < 0)
+        return attributes;
+    names.resize(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t got =
+            ::lgetxattr(native.constData(), name.constData(), value.data(), size_t(value.size()));
+        value.resize(got < 0 ? 0 : got);
+        attributes[name.toStdString()] = value.toHex().toStdString();
+    }
+    return attributes;
+}
+
+} // namespace
+
+// A save changes the text and nothing else: the access control list (user 1000 may write, the owning group
+// may only read, while the mode shows the list's mask 0664) and the author's "user." attributes stay, saved
+// by rename or, for a file with a second name, in place. Rows whose attributes this file system cannot hold
+// are skipped, and say so.
+TEST(AtomicSave, ASaveKeepsTheAccessControlListAndExtendedAttributes) {
+    const QByteArray list = accessList({{userObject, 6, noId},
+                                        {namedUser, 6, 1000},
+                                        {groupObject, 4, noId},
+                                        {aclMask, 6, noId},
+                                        {other, 4, noId}});
+    const std::map<QByteArray, QByteArray> tags = {{"user.origin", "https://example.org/a"},
+                                                   {"user.reviewed", "2026-12-01"}};
+    const struct {
+        const char* name;
+        bool accessList;
+        bool userAttributes;
+    } kinds[] = {
+        {"an access control list", true, false}, {"user attributes", false, true}, {"both", true, true}};
+    const QByteArray old = content(100000, 21);
+    const QByteArray replacement = content(70000, 22);
+    for (const auto& kind : kinds) {
+        for (const bool secondName : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (secondName ? ", in place" : ", by rename"));
+            QTemporaryDir temp;
+            const QString path = temp.filePath(QStringLiteral("doc.md"));
+            ASSERT_TRUE(putBytes(path, old));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            const QByteArray native = QFile::encodeName(path);
+            if (kind.accessList && ::setxattr(native.constData(), "system.posix_acl_access", list.constData(),
+                                              size_t(list.size()), 0) != 0) {
+                std::cout << "[  SKIPPED ] " << kind.name
+                          << ": this file system holds no access control list (" << std::strerror(errno)
+                          << ")\n";
+                continue;
+            }
+            bool held = true;
+            for (const auto& [name, value] : tags) {
+                if (kind.userAttributes && ::setxattr(native.constData(), name.constData(), value.constData(),
+                                                      size_t(value.size()), 0) != 0)
+                    held = false;
+            }
+            if (!held) {
+                std::cout << "[  SKIPPED ] " << kind.name << ": this file system holds no user attributes ("
+                          << std::strerror(errno) << ")\n";
+                continue;
+            }
+            if (secondName) {
+                ASSERT_EQ(
+                    ::link(native.constData(),
+                           QFile::encodeName(temp.filePath(QStringLiteral("published.md"))).constData()),
+                    0);
+            }
+            const std::optional<Identity> before = identityOf(path);
+            const std::map<std::string, std::string> attributes = attributesOf(path);
+            ASSERT_EQ(attributes.count("system.posix_acl_access"), kind.accessList ? 1u : 0u);
+            ASSERT_EQ(before->mode, kind.accessList ? 0664 : 0644);
+
+            AtomicSave::SaveOptions options;
+            options.copyFolder = temp.filePath(QStringLiteral("private/Before Saving"));
+            QString reason;
+            ASSERT_TRUE(AtomicSave::writeFile(path, replacement, &reason, options)) << reason.toStdString();
+            EXPECT_EQ(bytesOf(path), replacement);
+            const std::optional<Identity> after = identityOf(path);
+            EXPECT_EQ(after->mode, before->mode);
+            EXPECT_EQ(after->inode == before->inode, secondName)
+                << describe(before) << " / " << describe(after);
+            EXPECT_EQ(attributesOf(path), attributes);
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#include "platform/FileIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileIO {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int writeAll(int fd, const char* data, qsizetype size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written =
+            offset < 0 ? ::write(fd, data, size_t(size)) : ::pwrite(fd, data, size_t(size), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        data += written;
+        size -= written;
+        if (offset >= 0)
+            offset += written;
+    }
+    return 0;
+}
+
+int syncFile(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+int readWhole(int fd, QByteArray& content) {
+    content.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        content.reserve(qsizetype(info.st_size));
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        content.append(buffer, got);
+        offset += got;
+    }
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+void syncFolderOf(const QString& path) {
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+void Descriptor::reset(int other) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = other;
+}
+
+int Descriptor::release() {
+    const int kept = fd;
+    fd = -1;
+    return kept;
+}
+
+} // namespace FileIO

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The few system calls every writer of whole files needs, each written once: a write that does not stop
+// short, a sync, a read of a whole open file, and the platform's words for an error number.
+namespace FileIO {
+
+// The platform's own words for an error number ("No space left on device").
+QString systemReason(int error);
+
+// Writes all of `size` bytes at `offset`, or at the file's position when `offset` is negative; 0, or the
+// error number of the write that failed.
+int writeAll(int fd, const char* data, qsizetype size, off_t offset = -1);
+
+// Makes what was written reach the disk; 0, or the error number (a full disk that delays allocation fails
+// here). A file that cannot be synced at all (EINVAL: a pipe, some special files) counts as synced.
+int syncFile(int fd);
+
+// The whole content of the open file, read from its start; 0, or the error number of the read that failed.
+int readWhole(int fd, QByteArray& content);
+
+// Makes a rename or a new entry in the folder that holds `path` durable; a folder that cannot be synced
+// costs nothing but that guarantee.
+void syncFolderOf(const QString& path);
+// The same for the folder itself.
+void syncFolder(const QString& folder);
+
+// A file descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd; }
+    bool isOpen() const { return fd >= 0; }
+    void reset(int other = -1);
+    // Gives the descriptor up without closing it.
+    int release();
+
+private:
+    int fd;
+};
+
+} // namespace FileIO
