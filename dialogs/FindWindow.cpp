@@ -94,6 +94,10 @@ void FindWindow::showFind() {
     show();
     raise();
     activateWindow();
+    // Whatever had the focus when the window was last used (a button clicked or pressed with Space), the
+    // author comes back to type a word: it replaces the old one, and Return finds it.
+    tfFind->setFocus(Qt::ShortcutFocusReason);
+    tfFind->selectAll();
 }
 
 bool FindWindow::event(QEvent* event) {
