@@ -1,12 +1,12 @@
 #include "dialogs/FindWindow.h"
 
 #include "app/App.h"
-#include "dialogs/DefaultButton.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/DefaultButton.h"
 #include "platform/MessagePresenter.h"
 
 #include <QApplication>
@@ -49,6 +49,7 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     tfReplace->setGeometry(15, 103, 370, 22);
 
     pbFind = new DefaultButton(QStringLiteral("Find"), this);
+    pbFind->setDefault(true);
     pbFind->setGeometry(410, 14, 120, 20);
     pbReplace = new QPushButton(QStringLiteral("Replace"), this);
     pbReplace->setGeometry(410, 44, 120, 20);

@@ -1,12 +1,10 @@
-#include "dialogs/DefaultButton.h"
+#include "platform/DefaultButton.h"
 
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-DefaultButton::DefaultButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
-    setDefault(true);
-}
+DefaultButton::DefaultButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
 
 void DefaultButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
@@ -21,4 +19,8 @@ void DefaultButton::paintEvent(QPaintEvent* event) {
     focus.backgroundColor = palette().color(QPalette::Button);
     QStylePainter painter(this);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
+
+void showFocusFromTheStart(QWidget& dialog) {
+    dialog.window()->setAttribute(Qt::WA_KeyboardFocusChange);
 }
