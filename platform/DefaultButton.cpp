@@ -1,5 +1,6 @@
 #include "platform/DefaultButton.h"
 
+#include <QEvent>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -21,6 +22,30 @@ void DefaultButton::paintEvent(QPaintEvent* event) {
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
+namespace {
+
+// Marks its window as one whose focus moved by the keyboard each time the window shows or becomes active, as
+// the window system's activation starts it afresh.
+class FocusShown final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->setAttribute(Qt::WA_KeyboardFocusChange);
+            if (QWidget* focused = window->focusWidget())
+                focused->update();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void showFocusFromTheStart(QWidget& dialog) {
-    dialog.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget* window = dialog.window();
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    window->installEventFilter(new FocusShown(window));
 }
