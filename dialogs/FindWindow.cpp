@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 // Suspends the live word count for the life of the object.
@@ -96,7 +98,13 @@ void FindWindow::showFind() {
     raise();
     activateWindow();
     // Whatever had the focus when the window was last used (a button clicked or pressed with Space), the
-    // author comes back to type a word: it replaces the old one, and Return finds it.
+    // author comes back to type a word: it replaces the old one, and Return finds it. The window system may
+    // activate the window only later, so the activation does it again.
+    focusFindField();
+    findFieldOnActivation = !isActiveWindow();
+}
+
+void FindWindow::focusFindField() {
     tfFind->setFocus(Qt::ShortcutFocusReason);
     tfFind->selectAll();
 }
@@ -122,6 +130,8 @@ void FindWindow::Event_Activate() {
     App* app = App::instance();
     parentWindow = app ? app->getFrontmostWindow() : nullptr;
     updateButtons();
+    if (std::exchange(findFieldOnActivation, false))
+        focusFindField();
 }
 
 void FindWindow::Event_Deactivate() {

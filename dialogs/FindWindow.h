@@ -57,6 +57,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void focusFindField();
+
+    // The Find command showed the window, which the window system has not activated yet.
+    bool findFieldOnActivation = false;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 };
