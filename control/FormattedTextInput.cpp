@@ -285,7 +285,15 @@ void FormattedText::SV_DeleteText(std::optional<FTTextRange> range) {
 void FormattedText::InsertText(const QString& text, std::optional<FTTextRange> range) {
     if (!SV_m_incompleteTextRange || !composition) {
         SV_m_incompleteTextRange.reset();
+        // A commit is a step of its own even where its composition has already gone: an input bus ends the
+        // marked text in one event and commits in the next, and a key it lets through may come before or
+        // after the commit. Joined to the typing around it, one Undo would take back more than was composed.
+        const bool own = undo && !text.isEmpty() && !mReadOnly && !inMouseDownEvent && doc;
+        if (own)
+            undo->endCurrentStep();
         SV_InsertText(text, range);
+        if (own)
+            undo->endCurrentStep();
         return;
     }
     // The composition ends: its marked text goes and the committed text takes its place as one
@@ -328,6 +336,10 @@ void FormattedText::InsertText(const QString& text, std::optional<FTTextRange> r
 // ---- marked text ----
 
 void FormattedText::beginComposition(const std::optional<FTTextRange>& range) {
+    // The typing before a composition is a step that the composition's commit never joins, whichever way
+    // the composition ends.
+    if (undo)
+        undo->endCurrentStep();
     Composition started;
     if (range) {
         doc->selectSegment(SV_getInsertionOffsetFromOffset(range->location),

@@ -1,12 +1,12 @@
 #include "dialogs/FindWindow.h"
 
 #include "app/App.h"
-#include "dialogs/DefaultButton.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/DefaultButton.h"
 #include "platform/MessagePresenter.h"
 
 #include <QApplication>
@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,7 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     tfReplace->setGeometry(15, 103, 370, 22);
 
     pbFind = new DefaultButton(QStringLiteral("Find"), this);
+    pbFind->setDefault(true);
     pbFind->setGeometry(410, 14, 120, 20);
     pbReplace = new QPushButton(QStringLiteral("Replace"), this);
     pbReplace->setGeometry(410, 44, 120, 20);
@@ -94,6 +97,16 @@ void FindWindow::showFind() {
     show();
     raise();
     activateWindow();
+    // Whatever had the focus when the window was last used (a button clicked or pressed with Space), the
+    // author comes back to type a word: it replaces the old one, and Return finds it. The window system may
+    // activate the window only later, so the activation does it again.
+    focusFindField();
+    findFieldOnActivation = !isActiveWindow();
+}
+
+void FindWindow::focusFindField() {
+    tfFind->setFocus(Qt::ShortcutFocusReason);
+    tfFind->selectAll();
 }
 
 bool FindWindow::event(QEvent* event) {
@@ -117,6 +130,8 @@ void FindWindow::Event_Activate() {
     App* app = App::instance();
     parentWindow = app ? app->getFrontmostWindow() : nullptr;
     updateButtons();
+    if (std::exchange(findFieldOnActivation, false))
+        focusFindField();
 }
 
 void FindWindow::Event_Deactivate() {

@@ -23,7 +23,7 @@ public:
 
     // The one find window of the program, made (centred, titled "Find", both texts empty) on first use.
     static FindWindow* instance();
-    // Shows the window in front and makes it active.
+    // Shows the window in front and makes it active, with the focus in the Find field and its text selected.
     void showFind();
 
     // The document window worked on; none when no document window is open.
@@ -57,6 +57,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void focusFindField();
+
+    // The Find command showed the window, which the window system has not activated yet.
+    bool findFieldOnActivation = false;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/AppPrefs.h"
 #include "editor/docWindow.h"
+#include "platform/DefaultButton.h"
 #include "prefs/prefsClass.h"
 
 #include <QCheckBox>
@@ -68,7 +69,7 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
 
     cbCheckForUpdates = checkBox(this, "Check for Updates on Launch", QRect(20, 291, 500, 20));
     cbOpenBlankOnLaunch = checkBox(this, "Open blank document on Launch", QRect(20, 323, 500, 20));
-    pbSave = new QPushButton(QStringLiteral("Save"), this);
+    pbSave = new DefaultButton(QStringLiteral("Save"), this);
     pbSave->setGeometry(455, 360, 120, 20);
     pbSave->setDefault(true);
 
@@ -80,6 +81,8 @@ PrefsWindow::PrefsWindow(App& application, QWidget* parent) : QDialog(parent), a
     setTabOrder(bbSetDefaultSize, pbSave);
     setTabOrder(pbSave, cbCheckForUpdates);
     setTabOrder(cbCheckForUpdates, cbOpenBlankOnLaunch);
+    // Opened from the keyboard, the dialog shows at once which control has the focus.
+    showFocusFromTheStart(*this);
 
     // The controls show the stored values before they listen: showing a value is no change of it.
     prefsClass& prefs = *app.prefs;

@@ -1,6 +1,7 @@
 #include "dialogs/TableWindow.h"
 
 #include "app/vorlLibrary.h"
+#include "platform/DefaultButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,7 +40,7 @@ TableWindow::TableWindow(QWidget* parent) : QDialog(parent) {
     Label1->setBuddy(tfColumns);
     Label2->setBuddy(tfRows);
     cbUseSpaces = new QCheckBox(tr("Use spaces instead of tabs"), this);
-    pbInsert = new QPushButton(tr("Insert"), this);
+    pbInsert = new DefaultButton(tr("Insert"), this);
     pbCancel = new QPushButton(tr("Cancel"), this);
     pbInsert->setDefault(true);
     pbInsert->setAutoDefault(true);
@@ -73,6 +74,8 @@ TableWindow::TableWindow(QWidget* parent) : QDialog(parent) {
     setTabOrder(tfRows, pbInsert);
     setTabOrder(pbInsert, pbCancel);
     setTabOrder(pbCancel, cbUseSpaces);
+    // Opened from the keyboard, the dialog shows at once which control has the focus.
+    showFocusFromTheStart(*this);
     resize(303, 160);
 
     connect(pbInsert, &QPushButton::clicked, this, &TableWindow::insert);

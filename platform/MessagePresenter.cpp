@@ -1,6 +1,7 @@
 #include "platform/MessagePresenter.h"
 
 #include "platform/AccessKeys.h"
+#include "platform/DefaultButton.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -45,11 +46,15 @@ public:
             const auto role = i == 0                      ? QMessageBox::AcceptRole
                               : i == request.cancelButton ? QMessageBox::RejectRole
                                                           : QMessageBox::DestructiveRole;
-            buttons.append(box.addButton(captions.at(i), role));
+            // The box's own buttons drew no sign of the focus on the default one.
+            auto* button = new DefaultButton(captions.at(i), &box);
+            box.addButton(button, role);
+            buttons.append(button);
         }
         // The desktop's questions answer to Alt and a letter of each button, as its menus do.
         AccessKeys::complete(QList<QAbstractButton*>(buttons.begin(), buttons.end()));
         box.setDefaultButton(buttons.first());
+        showFocusFromTheStart(box);
         const int cancel =
             request.cancelButton >= 0 && request.cancelButton < buttons.size() ? request.cancelButton : 0;
         box.setEscapeButton(buttons.at(cancel));

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 using namespace window_test;
 
 namespace {
@@ -145,6 +148,56 @@ TEST_F(FindAndReplace, TheFocusOnTheDefaultButtonShows) {
     const QImage unfocused = find->pbFind->grab().toImage();
     EXPECT_NE(focused, unfocused);
     find->hide();
+}
+
+// The author comes back to the window to type a new word: Ctrl+F and the menu's Find put the focus in the
+// Find field with its old word selected, wherever a button took the focus the last time, so that typing
+// replaces the word and Return finds the new one.
+TEST_F(FindAndReplace, FindComesBackWithItsFieldFocusedAndSelected) {
+    struct Way {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Way> buttonFocus = {
+        {"a click on Find", [this] { QTest::mouseClick(find->pbFind, Qt::LeftButton); }},
+        {"Tab then Space on Find",
+         [this] {
+             find->tfFind->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(find->tfFind, Qt::Key_Tab);
+             QTest::keyClick(find->pbFind, Qt::Key_Space);
+         }},
+        {"a click on Replace All", [this] { QTest::mouseClick(find->pbReplaceAll, Qt::LeftButton); }},
+    };
+    const std::vector<Way> comingBack = {
+        {"Ctrl+F", [this] { QTest::keyClick(window->ftcArea, Qt::Key_F, Qt::ControlModifier); }},
+        {"the menu's Find", [this] { app->menus().item(QStringLiteral("EditFind"))->trigger(); }},
+    };
+    window->show();
+    for (const Way& button : buttonFocus) {
+        for (const Way& back : comingBack) {
+            SCOPED_TRACE(testing::Message() << button.name << ", then " << back.name);
+            load(QStringLiteral("an old word and a new one"));
+            find->tfFind->setText(QStringLiteral("old"));
+            find->tfReplace->setText(QStringLiteral("old"));
+            find->showFind();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+            button.act();
+            ASSERT_NE(QApplication::focusWidget(), find->tfFind) << "the button did not take the focus";
+
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            window->ftcArea->setFocus();
+            back.act();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+            EXPECT_EQ(QApplication::focusWidget(), find->tfFind);
+            EXPECT_EQ(find->tfFind->selectedText(), QStringLiteral("old"));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("new"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(find->tfFind->text(), QStringLiteral("new"));
+            EXPECT_EQ(selection(), QStringLiteral("0:18 new"));
+            find->hide();
+        }
+    }
 }
 
 TEST_F(FindAndReplace, FindWrapsOnceFromWhereverTheCaretStands) {
