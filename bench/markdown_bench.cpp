@@ -5,9 +5,13 @@
 // Markdown file from scratch. Beside each, what a Qt author would write instead: a QTextDocument with a
 // QSyntaxHighlighter doing comparable regular-expression colouring and a live count kept per block. Both
 // sides draw in the same font at the same size, record undo, and wrap at the same width.
+// Colouring must cost the same whatever characters a text holds: a key in a real paragraph of the release
+// notes, and the recolouring after an edit of a 1 MB paragraph of them that begins with the edited word (as
+// after Replace All), each with and without one emoji in the paragraph.
 
 #include "EditViewBench.h"
 #include "MarkdownPeer.h"
+#include "RealArticle.h"
 
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownColoring.h"
@@ -32,6 +36,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -77,7 +82,7 @@ struct Editor {
         doc->adjustClippingPage();
         count = std::make_unique<LiveWordCount>(*doc);
         undo = std::make_unique<FTCUndoManager>(&control, 128);
-        middle = middleProse(doc->getParagraphCount());
+        middle = std::min(middleProse(doc->getParagraphCount()), doc->getParagraphCount() - 1);
         const int top = doc->getPage(0)->findParagraphPosition(middle);
         control.yDisplayPosition = -(top - 200);
         doc->draw(0, control.yDisplayPosition, kDisplayHeight);
@@ -285,6 +290,76 @@ void BM_OpenOneMegabyte_Peer(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.toUtf8().size());
 }
 
+// ---- emoji ----
+
+// The line of the release notes whose text the emoji arms colour: the first commit line of ordinary length,
+// with a code span, links and strong emphasis.
+QString realCommitLine() {
+    const QStringList lines = QString::fromUtf8(realarticle::realMarkdown(1)).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("* \\[[`")) && line.size() >= 150)
+            return line;
+    }
+    qFatal("no commit line in the real article");
+}
+
+QString oneEmoji() {
+    return QString::fromUtf16(u" \U0001F680");
+}
+
+// A key in the middle of a real paragraph, and its colouring, with (1) or without (0) an emoji at the end of
+// the paragraph. Timed by hand, as the colouring and count above.
+void BM_ColourKeyWithEmoji_Engine(benchmark::State& state) {
+    const QString line = realCommitLine() + (state.range(0) != 0 ? oneEmoji() : QString());
+    Editor editor(line);
+    const int middle = static_cast<int>(line.size() / 2);
+    for (auto _ : state) {
+        editor.doc->setInsertionPoint(0, middle, false);
+        editor.type();
+
+        const auto start = std::chrono::steady_clock::now();
+        editor.coloring->composeDirtyParagraphs();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+        editor.doc->compose();
+        editor.untype();
+    }
+    state.counters["characters"] = static_cast<double>(line.size());
+    state.SetLabel(state.range(0) != 0 ? "one emoji" : "no emoji");
+}
+
+// The release notes as one paragraph of a megabyte that begins with a word, with (1) or without (0) an
+// emoji at the end. At each iteration the word becomes another (a new text), and the paragraph is
+// coloured again, as Replace All leaves it; the edit is not timed.
+void BM_RecolourLongParagraphWithEmoji_Engine(benchmark::State& state) {
+    const QString words[] = {QStringLiteral("quorum"), QStringLiteral("assembly")};
+    QString prose = QString::fromUtf8(realarticle::realMarkdown(1024 * 1024))
+                        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (state.range(0) != 0)
+        prose += oneEmoji();
+    Editor editor(words[0] + QLatin1Char(' ') + prose);
+    int word = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int length = static_cast<int>(words[word].size());
+        word = 1 - word;
+        editor.doc->selectSegment(editor.doc->newInsertionOffset(0, 0),
+                                  editor.doc->newInsertionOffset(0, length));
+        editor.doc->deleteSelected();
+        editor.doc->insertString(words[word], nullptr);
+        state.ResumeTiming();
+
+        editor.coloring->composeDirtyParagraphs();
+
+        state.PauseTiming();
+        editor.doc->compose();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = static_cast<double>(prose.size());
+    state.SetLabel(state.range(0) != 0 ? "one emoji" : "no emoji");
+}
+
 } // namespace
 
 BENCHMARK(BM_ColourAndCount_Engine)
@@ -304,3 +379,5 @@ BENCHMARK(BM_Keystroke_Peer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(BM_ColourOneMegabyte_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOneMegabyte_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOneMegabyte_Peer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourKeyWithEmoji_Engine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecolourLongParagraphWithEmoji_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

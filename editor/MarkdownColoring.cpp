@@ -10,41 +10,13 @@
 #include "engine/paragraph/FTParagraph.h"
 #include "prefs/prefsClass.h"
 
-#include <QStringList>
-
 namespace {
 
 const QChar kTab(9);
 
-// The pieces of the combined pattern, tried in this order at each position; the last takes any one
-// character, so the pieces of a paragraph follow one another without gaps.
-QString combinedPattern() {
-    const QStringList pieces = {
-        QStringLiteral("<.+?>"),
-        QStringLiteral("^#.+"),
-        QStringLiteral("^>+.+"),
-        QStringLiteral("`.+?`"),
-        QStringLiteral("^   +.*"),
-        QStringLiteral("_+?\\S.+?\\S_+"),
-        QStringLiteral("\\*+?\\S.+?\\S\\*+"),
-        QStringLiteral("<!--.+-->.*"),
-        QStringLiteral("\\[.+?\\]\\(.+?\\)"),
-        QStringLiteral("^\\t+?.+"),
-        QStringLiteral("^\\* \\* \\*.*"),
-        QStringLiteral("^\\*\\*\\*.*"),
-        QStringLiteral("^\\- \\- \\-.*"),
-        QStringLiteral("^\\-\\-\\-.*"),
-        QStringLiteral("^\\=\\=\\=.*"),
-        QStringLiteral("^\\* .+"),
-        QStringLiteral("^\\d+\\..+"),
-        QStringLiteral(".+?"),
-    };
-    return pieces.join(QLatin1Char('|'));
-}
-
 // Past the start of a paragraph, only a piece that begins with one of these characters can be more
-// than one plain character: the other pieces of the pattern are anchored at the start, and every
-// other single character is plain text. Plain stretches are therefore taken whole instead of one
+// than one plain character: the other pieces are anchored at the start, and every other single
+// character is plain text. Plain stretches are therefore taken whole instead of one
 // match per character, with the same result.
 bool startsSomething(QChar c) {
     switch (c.unicode()) {
@@ -201,21 +173,6 @@ MarkdownColoring::MarkdownColoring(FTControlServices& control) : control(control
 
 MarkdownColoring::~MarkdownColoring() = default;
 
-const QRegularExpression& MarkdownColoring::regColor() {
-    static const QRegularExpression pattern(combinedPattern());
-    return pattern;
-}
-
-const QRegularExpression& MarkdownColoring::quotePattern() {
-    static const QRegularExpression pattern(QStringLiteral("`.+?`|_+?\\S.+?\\S_+|\\*+?\\S.+?\\S\\*+|.+?"));
-    return pattern;
-}
-
-const QRegularExpression& MarkdownColoring::quoteMarkupPattern() {
-    static const QRegularExpression pattern(QStringLiteral("`.+?`|_+?\\S.+?\\S_+|\\*+?\\S.+?\\S\\*+"));
-    return pattern;
-}
-
 FTDocument* MarkdownColoring::watchedDocument() {
     if (control.getDoc() != changes.watchedDocument())
         changes.fresh.clear();
@@ -275,41 +232,6 @@ void MarkdownColoring::colorCodeLine(int index) {
         colorParagraph(*paragraph);
 }
 
-// The pieces of a paragraph and of a quote in it: read straight from the text where it can be, else by
-// the patterns.
-class MarkdownColoring::Pieces {
-public:
-    explicit Pieces(const QString& text) : text(text), byHand(MarkdownPieces::readable(text)) {}
-
-    qsizetype at(qsizetype position) const {
-        if (byHand)
-            return MarkdownPieces::pieceAt(text, position);
-        return matchedLength(regColor(), text, position);
-    }
-
-    qsizetype inQuoteAt(QStringView quote, qsizetype position) const {
-        if (byHand)
-            return MarkdownPieces::quotePieceAt(quote, position);
-        return matchedLength(quotePattern(), quote, position);
-    }
-
-    bool hasQuoteMarkup(QStringView quote) const {
-        if (byHand)
-            return MarkdownPieces::hasQuoteMarkup(quote);
-        return quoteMarkupPattern().match(quote).hasMatch();
-    }
-
-private:
-    static qsizetype matchedLength(const QRegularExpression& pattern, QStringView subject, qsizetype position) {
-        const QRegularExpressionMatch match = pattern.match(subject, position, QRegularExpression::NormalMatch,
-                                                            QRegularExpression::AnchorAtOffsetMatchOption);
-        return match.hasMatch() ? match.capturedLength() : 0;
-    }
-
-    const QString& text;
-    const bool byHand;
-};
-
 void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
     const QString text = paragraph.getText(false);
     for (int i = 0; i < paragraph.getItemCount(); ++i) {
@@ -324,7 +246,6 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
     paragraph.setComposeLinesHint(-1);
 
     Builder out(*this, paragraph, text);
-    const Pieces pieces(text);
     const qsizetype length = text.size();
     qsizetype position = 0;
     while (position < length) {
@@ -337,7 +258,7 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
             continue;
         }
         // A character that no piece takes (a line feed) stays in the text as plain text.
-        const qsizetype matched = pieces.at(position);
+        const qsizetype matched = MarkdownPieces::pieceAt(text, position);
         if (matched <= 0) {
             out.addPlain(position, position + 1);
             ++position;
@@ -358,7 +279,7 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
             out.add(start, position, QColor::fromRgb(Heading));
         } else if (piece.startsWith(QLatin1Char('>'))) {
             out.flushPlain();
-            colorQuote(out, pieces, start, position);
+            colorQuote(out, start, position);
         } else if (piece.startsWith(QLatin1Char('`'))) {
             out.flushPlain();
             out.add(start, position, QColor::fromRgb(Code));
@@ -404,7 +325,7 @@ void MarkdownColoring::addTabbed(Builder& out, qsizetype start, qsizetype end, c
     }
 }
 
-void MarkdownColoring::colorQuote(Builder& out, const Pieces& pieces, qsizetype start, qsizetype end) const {
+void MarkdownColoring::colorQuote(Builder& out, qsizetype start, qsizetype end) const {
     const QColor quote = QColor::fromRgb(Quote);
     const QColor code = QColor::fromRgb(Code);
     const QStringView piece = QStringView(out.paragraphText()).mid(start, end - start);
@@ -417,7 +338,7 @@ void MarkdownColoring::colorQuote(Builder& out, const Pieces& pieces, qsizetype 
         out.add(start + hash, end, QColor::fromRgb(Heading));
         return;
     }
-    if (!pieces.hasQuoteMarkup(piece)) {
+    if (!MarkdownPieces::hasQuoteMarkup(piece)) {
         out.add(start, end, quote);
         return;
     }
@@ -432,7 +353,7 @@ void MarkdownColoring::colorQuote(Builder& out, const Pieces& pieces, qsizetype 
             position = stretch;
             continue;
         }
-        const qsizetype matched = std::max<qsizetype>(pieces.inQuoteAt(piece, position), 1);
+        const qsizetype matched = std::max<qsizetype>(MarkdownPieces::quotePieceAt(piece, position), 1);
         const QStringView part = piece.mid(position, matched);
         const qsizetype from = start + position;
         position += matched;

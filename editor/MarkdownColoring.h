@@ -3,7 +3,6 @@
 #include "editor/ChangedParagraphs.h"
 
 #include <QColor>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringView>
 
@@ -20,8 +19,8 @@ class FTStyleRun;
 class prefsClass;
 
 // The live Markdown colouring of one editing control's document. Each paragraph is rebuilt from its
-// own plain text: one combined pattern cuts the text into pieces, each piece is classified by its
-// first characters, and the paragraph's items become coloured style runs and tab items. The text never
+// own plain text: the text is cut into pieces (MarkdownPieces), each piece is classified by its first
+// characters, and the paragraph's items become coloured style runs and tab items. The text never
 // changes, only the runs that carry it.
 //
 // The editor's compose-and-redraw update notes what changed (noteChanges) before it composes, and
@@ -75,26 +74,18 @@ public:
     static bool isBulletNumber(QStringView text);
     // The editor's default paragraph style: plain, in the control's default font and size.
     static std::shared_ptr<FTParagraphStyle> defaultParagraphStyle(FTControlServices& control);
-    // The combined pattern, compiled once for the program.
-    static const QRegularExpression& regColor();
-    // Inside a quote: code spans and emphasis, else one character.
-    static const QRegularExpression& quotePattern();
-    // Whether a quote holds a code span or emphasis at all.
-    static const QRegularExpression& quoteMarkupPattern();
-
     // Style runs taken out of rebuilt paragraphs and waiting to be handed out again.
     int cachedRunCount() const { return static_cast<int>(cache.size()); }
 
 private:
     class Builder;
-    class Pieces;
 
     bool coloringEnabled() const;
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
     // The piece of the paragraph's text from start to end, a quote or a tab-indented line.
-    void colorQuote(Builder& out, const Pieces& pieces, qsizetype start, qsizetype end) const;
+    void colorQuote(Builder& out, qsizetype start, qsizetype end) const;
     void addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const;
     // A run of the text in the colour, font and size, from the cache when it holds one that no composed
     // line still shows.

@@ -2,8 +2,12 @@
 
 // Each reader follows one alternative of the patterns the way a backtracking matcher tries it: a lazy
 // repeat grows one character at a time, and the first way through wins. "." takes any character but
-// the line feed, "\S" any but the ASCII white space, "\d" the ASCII digits: the patterns are compiled
-// without Unicode properties. The tests compare every reader with the patterns themselves.
+// the line feed, "\S" any but the ASCII white space, "\d" the ASCII digits: the patterns read text
+// without Unicode properties. A character is a code point: a surrogate pair is one character of two
+// units, and so is a lone half of one, as the replacement character it is drawn as. Where a pattern
+// asks for an ASCII mark the units can be read one at a time, since no half of a pair is ASCII; only
+// "at least one character" and the last character before a closing mark need the pairs counted. The
+// tests compare every reader with the patterns run by a pattern engine.
 
 namespace {
 
@@ -17,6 +21,13 @@ bool isBlank(QChar c) {
 
 bool isAsciiDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Where the character that begins at the position ends.
+qsizetype characterEnd(QStringView text, qsizetype position) {
+    if (text[position].isHighSurrogate() && position + 1 < text.size() && text[position + 1].isLowSurrogate())
+        return position + 2;
+    return position + 1;
 }
 
 // Where the line that holds the position ends: its first line feed at or after it, else the end.
@@ -38,18 +49,23 @@ qsizetype enclosed(QStringView text, qsizetype position, char16_t close) {
 }
 
 // "_+?\S.+?\S_+" and "\*+?\S.+?\S\*+". The lazy marks take one first; should that fail, taking more
-// fails as well, since every way through with more marks is one with a single mark too. The
-// characters between are then taken until a closing non-blank followed by a mark, and the closing
-// marks greedily.
+// fails as well, since every way through with more marks is one with a single mark too. The lazy
+// repeat then takes one character after another until the character after it is a non-blank followed
+// by a mark, and the closing marks go greedily.
 qsizetype emphasis(QStringView text, qsizetype position, char16_t mark) {
     const qsizetype size = text.size();
     if (position + 1 >= size || isBlank(text[position + 1]))
         return 0;
-    for (qsizetype close = position + 3; close + 1 < size; ++close) {
-        if (text[close - 1].unicode() == kLineFeed)
+    qsizetype close = characterEnd(text, position + 1);
+    while (close < size && text[close].unicode() != kLineFeed) {
+        close = characterEnd(text, close);
+        if (close >= size)
             return 0;
-        if (!isBlank(text[close]) && text[close + 1].unicode() == mark) {
-            qsizetype end = close + 1;
+        const qsizetype after = characterEnd(text, close);
+        if (after >= size)
+            return 0;
+        if (!isBlank(text[close]) && text[after].unicode() == mark) {
+            qsizetype end = after + 1;
             while (end < size && text[end].unicode() == mark)
                 ++end;
             return end - position;
@@ -120,14 +136,6 @@ qsizetype numberedLine(QStringView text) {
 
 } // namespace
 
-bool MarkdownPieces::readable(QStringView text) {
-    for (const QChar c : text) {
-        if (c.isSurrogate())
-            return false;
-    }
-    return true;
-}
-
 qsizetype MarkdownPieces::pieceAt(QStringView text, qsizetype position) {
     if (position < 0 || position >= text.size())
         return 0;
@@ -187,7 +195,7 @@ qsizetype MarkdownPieces::pieceAt(QStringView text, qsizetype position) {
         break;
     }
     if (matched == 0 && first.unicode() != kLineFeed)
-        matched = 1;
+        matched = characterEnd(text, position) - position;
     return matched;
 }
 
@@ -201,7 +209,7 @@ qsizetype MarkdownPieces::quotePieceAt(QStringView text, qsizetype position) {
     else if (first == u'_' || first == u'*')
         matched = emphasis(text, position, first);
     if (matched == 0 && first != kLineFeed)
-        matched = 1;
+        matched = characterEnd(text, position) - position;
     return matched;
 }
 

@@ -118,7 +118,7 @@ TEST_F(MarkdownColoringTest, ColorsEachConstructAsOneRunPerColouredStretch) {
         {"underscore emphasis", "an _emph_ word", {"an |000000", "_emph_|ff0000", " word|000000"}},
         {"decimal is no list", "1.5 kg", {"1.5 kg|000000"}},
         {"code span", "use `x < y` here", {"use |000000", "`x < y`|6666ff", " here|000000"}},
-        // A pair of surrogates is one character to the patterns: too short for emphasis here.
+        // A pair of surrogates is one character: too short for emphasis here.
         {"surrogate pair",
          QString::fromUtf16(u"_\U0001F600x_"),
          {"|000000", "_|ff0000", QString::fromUtf16(u"\U0001F600x|000000"), "_|ff0000"}},
@@ -126,7 +126,9 @@ TEST_F(MarkdownColoringTest, ColorsEachConstructAsOneRunPerColouredStretch) {
         {"lone backtick in a quote with markup",
          "> a ` b *cde*",
          {"|000000", "> a |7f7f7f", "`|6666ff", " b |7f7f7f", "*cde*|ff0000"}},
-        {"link from the first bracket", "see [a] [b](c) end", {"see |000000", "[a] [b](c)|ff0000", " end|000000"}},
+        {"link from the first bracket",
+         "see [a] [b](c) end",
+         {"see |000000", "[a] [b](c)|ff0000", " end|000000"}},
     };
     for (const ColoringCase& c : cases)
         EXPECT_EQ(colored(c.text), c.items) << c.name;
@@ -207,6 +209,71 @@ void expectComposedAsWithRunsBetweenTabs(MarkdownEditor& editor, const FTInserti
                     EXPECT_EQ(ga[k], gb[k])
                         << "paragraph " << p << " offset " << offset << " bias " << bias << " value " << k;
             }
+        }
+    }
+}
+
+// Colouring reads characters, not UTF-16 units: a text with emoji (of two units, or sequences of several
+// characters), CJK or combining marks in it is coloured as the same text with a plain letter in place of
+// each of their characters, the runs' ends where the letters' are.
+TEST_F(MarkdownColoringTest, ColoursEveryScriptAsALetterInItsPlace) {
+    const QString tab(QChar(9));
+    const QStringList shapes = {
+        "_@_",
+        "_@@_",
+        "*@*",
+        "**@**",
+        "*a @*",
+        "_@ b_",
+        "`@`",
+        "<@>",
+        "[@](@)",
+        "# @",
+        "> @ *@*",
+        "> `@` _@_ end",
+        tab + "@" + tab + "@",
+        "* @",
+        "12. @",
+        "@ _a_",
+        "a @ *b* @",
+        "<!-- @ -->",
+        "   @",
+        "@@@",
+        "x_@_",
+        "*@" + tab + "*",
+        "[@]() `@",
+    };
+    const std::vector<std::pair<const char*, QString>> scripts = {
+        {"emoji", QString::fromUtf16(u"\U0001F600")},
+        {"emoji with a skin tone", QString::fromUtf16(u"\U0001F44D\U0001F3FD")},
+        {"joined family", QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467")},
+        {"flag", QString::fromUtf16(u"\U0001F1EB\U0001F1F7")},
+        {"mathematical letter", QString::fromUtf16(u"\U0001D4B3")},
+        {"CJK", QString::fromUtf16(u"\u4E2D\u6587")},
+        {"combining marks", QString::fromUtf16(u"e\u0301\u0323")},
+    };
+    for (const auto& [script, characters] : scripts) {
+        const QString letters(characters.toUcs4().size(), QLatin1Char('x'));
+        for (const QString& shape : shapes) {
+            QStringList expected = colored(QString(shape).replace(QLatin1Char('@'), letters));
+            QStringList actual = colored(QString(shape).replace(QLatin1Char('@'), characters));
+            for (QString& item : actual)
+                item.replace(characters, letters);
+            EXPECT_EQ(actual, expected) << script << " in " << shape.toStdString();
+        }
+    }
+}
+
+// A lone half of a surrogate pair, which a broken file or paste can leave, is one character as well:
+// the rest of its paragraph is coloured as ever.
+TEST_F(MarkdownColoringTest, ColoursAroundALoneHalfOfAPair) {
+    for (const QChar half : {QChar(0xD83D), QChar(0xDE00)}) {
+        for (const char* shape : {"_@_", "*a@* and `b`", "# @", "[@](x) _y_"}) {
+            QStringList actual = colored(QString::fromLatin1(shape).replace(QLatin1Char('@'), half));
+            for (QString& item : actual)
+                item.replace(half, QLatin1Char('x'));
+            EXPECT_EQ(actual, colored(QString::fromLatin1(shape).replace(QLatin1Char('@'), QLatin1Char('x'))))
+                << shape;
         }
     }
 }
@@ -374,7 +441,8 @@ TEST_F(MarkdownColoringTest, ColouringAndLayingOutAgainKeepTheCachedText) {
         read.push_back(editor.document->getParagraph(i)->textView(false));
     const auto unchanged = [&](const char* what) {
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(editor.document->getParagraph(i)->textView(false).constData(), read[size_t(i)].constData())
+            EXPECT_EQ(editor.document->getParagraph(i)->textView(false).constData(),
+                      read[size_t(i)].constData())
                 << what << ", paragraph " << i;
     };
     editor.control.update(true, true);
