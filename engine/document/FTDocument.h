@@ -671,13 +671,6 @@ public:
                                            FTInsertionOffset& end);
     virtual bool addToSelectionAnchorNone(int count, int length, FTInsertionOffset& start,
                                           FTInsertionOffset& end);
-    void addToSelectionByLine(int count);
-    virtual bool addToSelectionByLineAnchorLeft(int count, FTInsertionOffset& start, FTInsertionOffset& end);
-    virtual bool addToSelectionByLineAnchorRight(int count, FTInsertionOffset& start, FTInsertionOffset& end);
-    virtual bool addToSelectionByLineAnchorNone(int count, FTInsertionOffset& start, FTInsertionOffset& end);
-    bool addToSelectionByLineRangeCheck(int& paragraph, int& line) const;
-    bool addToSelectionCheck(int startParagraph, int startOffset, int endParagraph, int endOffset,
-                             double caretOffset);
 
     // ---- the selection layer: hit testing ----
 
