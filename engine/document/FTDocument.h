@@ -350,7 +350,7 @@ public:
     double getResolution() const override { return resolution; }
     FTUtilities::DisplayMargins getDisplayMargins() const { return margins; }
     FTUtilities::DocumentMargins getDocumentMargins() const { return docMargins; }
-    QColor getPageBackgroundColor() const { return pageBackgroundColor; }
+    QColor getPageBackgroundColor() const override { return pageBackgroundColor; }
     // Shade 0 (darkest) to 6; an index outside raises FTOutOfRangeError.
     QColor getPageBorderColor(int index) const;
     FTUtilities::PrintMarginOffset getPrintMarginOffsets() const { return printOffset; }
