@@ -2,13 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace {
 
 class PlatformSelection : public FTSelectionClipboard {
 public:
-    void offer(const QString& text) override {
-        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+    void offer(std::unique_ptr<QMimeData> data) override {
+        QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Selection);
     }
     QString text() const override { return QGuiApplication::clipboard()->text(QClipboard::Selection); }
 };

@@ -805,7 +805,8 @@ public:
         selectionClipboardSet = true;
     }
     FTSelectionClipboard* getSelectionClipboard() const;
-    // Offers the selection's text to the selection clipboard: a selection the author made has settled.
+    // Offers the selection to the selection clipboard, its text made only once a program asks for it: a
+    // selection the author made has settled.
     void offerSelection();
     // A middle click: the selection clipboard's text goes in at the display point as one Paste step; a
     // selection there stays as it is and is no longer selected.

@@ -3,6 +3,7 @@
 #include "control/FTClipboardWatch.h"
 #include "control/FTDragItem.h"
 #include "control/FTSelectionClipboard.h"
+#include "control/FTSelectionOffer.h"
 #include "control/FormattedText.h"
 
 #include "engine/document/FTDocument.h"
@@ -63,9 +64,7 @@ void FormattedText::offerSelection() {
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
-    const QString text = doc->getText(start, end);
-    if (!text.isEmpty())
-        clipboard->offer(FTFlavours::withPlatformLineEnds(text));
+    clipboard->offer(std::make_unique<FTSelectionOffer>(*doc, start, end));
 }
 
 void FormattedText::pasteSelectionAt(int x, int y) {

@@ -350,7 +350,7 @@ public:
     double getResolution() const override { return resolution; }
     FTUtilities::DisplayMargins getDisplayMargins() const { return margins; }
     FTUtilities::DocumentMargins getDocumentMargins() const { return docMargins; }
-    QColor getPageBackgroundColor() const { return pageBackgroundColor; }
+    QColor getPageBackgroundColor() const override { return pageBackgroundColor; }
     // Shade 0 (darkest) to 6; an index outside raises FTOutOfRangeError.
     QColor getPageBorderColor(int index) const;
     FTUtilities::PrintMarginOffset getPrintMarginOffsets() const { return printOffset; }
@@ -671,13 +671,6 @@ public:
                                            FTInsertionOffset& end);
     virtual bool addToSelectionAnchorNone(int count, int length, FTInsertionOffset& start,
                                           FTInsertionOffset& end);
-    void addToSelectionByLine(int count);
-    virtual bool addToSelectionByLineAnchorLeft(int count, FTInsertionOffset& start, FTInsertionOffset& end);
-    virtual bool addToSelectionByLineAnchorRight(int count, FTInsertionOffset& start, FTInsertionOffset& end);
-    virtual bool addToSelectionByLineAnchorNone(int count, FTInsertionOffset& start, FTInsertionOffset& end);
-    bool addToSelectionByLineRangeCheck(int& paragraph, int& line) const;
-    bool addToSelectionCheck(int startParagraph, int startOffset, int endParagraph, int endOffset,
-                             double caretOffset);
 
     // ---- the selection layer: hit testing ----
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QColor>
+
 #include <memory>
 
 class FTCharacterStyle;
 class FTInsertionOffset;
 
 // What paragraph items ask of the document that holds them: the selection, its named character
-// styles, the size of the page's text area, its resolution and the refresh of item data. The
-// document sits above the items, so they reach it through this interface, which FTDocument
-// implements.
+// styles, the size of the page's text area, its resolution, the page's colour and the refresh of item data.
+// The document sits above the items, so they reach it through this interface, which FTDocument implements.
 class FTItemDocumentServices {
 public:
     virtual ~FTItemDocumentServices();
@@ -26,4 +27,6 @@ public:
     virtual double getResolution() const = 0;
     // Restarts the timer that refreshes item data one paragraph per tick.
     virtual void restartUpdateData() = 0;
+    // The colour the pages are drawn in, under every item.
+    virtual QColor getPageBackgroundColor() const = 0;
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 using namespace FTItemSupport;
 
@@ -633,12 +634,30 @@ bool FTObject::isLastPositionSelected(const FTItemPart& part) {
     return last >= part.length();
 }
 
+bool FTObject::hasOwnBackground() const {
+    if (!useBackgroundColor())
+        return false;
+    // A background in the page's colour cannot be told from the page: plain text of a paragraph style
+    // that gives its runs the page's white is selected as text without one.
+    const FTItemDocumentServices* document = getItemDocument();
+    return !document || backgroundColor.rgb() != document->getPageBackgroundColor().rgb();
+}
+
 QColor FTObject::getObjectColor() const {
     QColor c = control().getFocusState()
                    ? QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight)
                    : kUnfocusedSelection;
     c = QColor(c.red(), c.green(), c.blue());
-    return useBackgroundColor() ? darkened(c) : c;
+    return hasOwnBackground() ? darkened(c) : c;
+}
+
+std::optional<QColor> FTObject::getSelectedTextColor(bool printing) const {
+    if (printing || !control().getFocusState())
+        return std::nullopt;
+    // Text in its own colour can vanish into a dark highlight; the palette's highlighted text is made to
+    // be read over it, as every text field of the desktop draws its selection.
+    const QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::HighlightedText);
+    return QColor(c.red(), c.green(), c.blue());
 }
 
 double FTObject::getPartWidth(const FTItemPart& part, double scale) {
@@ -664,10 +683,10 @@ void FTObject::drawSelectedBackground(QPainter& g, int x, int lineRight, double 
     drawSelectedBackground(g, wholePart(), x, lineRight, top, height, printing, selection);
 }
 
-void FTObject::drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
-                                      double height, bool printing, QRect& selection) {
-    if (printing || !isSelected(part))
-        return;
+std::optional<QRect> FTObject::getSelectedRect(const FTItemPart& part, int x, int lineRight, double top,
+                                               double height) {
+    if (!isSelected(part))
+        return std::nullopt;
     int first = 0, last = 0;
     bool empty = false;
     getSelection(part, first, last, empty);
@@ -685,17 +704,27 @@ void FTObject::drawSelectedBackground(QPainter& g, const FTItemPart& part, int x
         if (x + w > lineRight)
             w = lineRight - x;
     }
-    const QColor color = getObjectColor();
-    g.setPen(color);
     if (!empty) {
         const int rest = truncated(getPartWidth(part, scale) - (left - x));
         w = std::min(rest, w);
         if (w == rest - 1)
             w = rest;
     }
-    selection = QRect(left, truncated(top), w, truncated(height));
-    if (w > 0 && truncated(height) > 0)
-        g.fillRect(left, truncated(top), w, truncated(height), color);
+    return QRect(left, truncated(top), w, truncated(height));
+}
+
+void FTObject::drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
+                                      double height, bool printing, QRect& selection) {
+    if (printing)
+        return;
+    const std::optional<QRect> selected = getSelectedRect(part, x, lineRight, top, height);
+    if (!selected)
+        return;
+    const QColor color = getObjectColor();
+    g.setPen(color);
+    selection = *selected;
+    if (selection.width() > 0 && selection.height() > 0)
+        g.fillRect(selection, color);
 }
 
 void FTObject::drawObjectBackground(QPainter& g, int x, int lineRight, double top, double height,

@@ -3,11 +3,13 @@
 #include "engine/foundation/FTBase.h"
 
 #include <QColor>
+#include <QRect>
 #include <QSharedData>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class FTCharacterStyle;
@@ -224,7 +226,14 @@ public:
     bool isLastPositionSelected(const FTItemPart& part);
     // The item held whole, as a part.
     FTItemPart wholePart() const;
+    // Whether the item's background colour shows: one in the page's colour does not.
+    bool hasOwnBackground() const;
+    // The selection highlight's colour: the focused control's highlight, darker over a background of the
+    // item's own.
     QColor getObjectColor() const;
+    // The colour selected text is drawn in over the highlight; none where it keeps its own (printing, a
+    // control without the focus, whose highlight is light).
+    std::optional<QColor> getSelectedTextColor(bool printing) const;
     // The selection highlight of the item, its rectangle going to `selection` (left alone where none
     // is drawn).
     void drawSelectedBackground(QPainter& g, int x, int lineRight, double top, double height, bool printing,
@@ -239,6 +248,9 @@ public:
     // them for the item.
     void drawSelectedBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
                                 double height, bool printing, QRect& selection);
+    // The rectangle the selection highlight of a part drawn at x covers; none where it is not selected.
+    std::optional<QRect> getSelectedRect(const FTItemPart& part, int x, int lineRight, double top,
+                                         double height);
     void drawObjectBackground(QPainter& g, const FTItemPart& part, int x, int lineRight, double top,
                               double height, bool printing, double scale);
     // The width of the part at the scale; of its characters first .. last (counted in the part, and

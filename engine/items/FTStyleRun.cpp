@@ -21,6 +21,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -1533,46 +1534,80 @@ void FTStyleRun::paintText(QPainter& g, const FTItemPart& part, int x, int basel
         color = withTransparency(color, static_cast<int>(std::lround(extra.colorOpacity / 100.0 * 255.0)));
     else
         color = QColor(color.red(), color.green(), color.blue());
-    g.setPen(color);
 
     // The part's characters, read in place: a line drawing part of the run copies none of its text.
     const QStringView shown =
         part.whole ? QStringView(text) : QStringView(text).mid(part.first - 1, partLength);
-    if (extra.hasShadow && d > 0 && partLength > 0) {
-        const int pw = truncated(d);
-        const int ph = truncated(getHeight(s));
-        if (pw > 0 && ph > 0) {
-            QImage pic(pw, ph, QImage::Format_ARGB32_Premultiplied);
-            pic.fill(Qt::transparent);
-            const double a = QFontMetricsF(f).ascent();
-            {
-                QPainter p(&pic);
-                p.setRenderHint(QPainter::TextAntialiasing, true);
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.setFont(f);
-                p.setPen(QColor(textColor.red(), textColor.green(), textColor.blue()));
-                p.drawText(QPointF(0, a), part.whole ? text : shown.toString());
-            }
-            const QImage shadow = GraphicsStuff::GetPictureShadow(
-                pic, extra.shadowColor, extra.shadowBlur,
-                static_cast<float>(extra.shadowOpacity * (1.0 - extra.colorOpacity / 100.0)));
-            const double r = extra.shadowAngle * 0.01745329252;
-            g.drawImage(QPoint(truncated(x + extra.shadowOffset * std::cos(r)),
-                               truncated((y - a) - extra.shadowOffset * std::sin(r))),
-                        shadow);
+    const auto ink = [&](const QColor& pen) {
+        g.setPen(pen);
+        if (extra.hasShadow && d > 0 && partLength > 0)
+            drawShadow(g, part, shown, f, x, y, d, s);
+        if (partLength > 0) {
+            if (part.whole)
+                FTLineGlyphs::drawText(g, QPoint(x, y), text);
+            else
+                FTLineGlyphs::drawText(g, QPoint(x, y), shown);
         }
-    }
+        drawUnderline(g, truncated(d), x, y, printing, s);
+        drawStrikethrough(g, truncated(d), x, y, printing, s);
+        drawHyperLink(g, truncated(d), x, y, printing, s);
+    };
 
-    if (partLength > 0) {
-        if (part.whole)
-            FTLineGlyphs::drawText(g, QPoint(x, y), text);
-        else
-            FTLineGlyphs::drawText(g, QPoint(x, y), shown);
+    const std::optional<QColor> selectedColor = getSelectedTextColor(printing);
+    int first = 0, last = 0;
+    bool empty = false;
+    if (!selectedColor || !isSelected(part)) {
+        ink(color);
+        return;
     }
+    getSelection(part, first, last, empty);
+    if (first <= 1 && last >= partLength) {
+        ink(*selectedColor);
+        return;
+    }
+    // Part of the run is selected: the characters inside the highlight are drawn in the selected colour,
+    // those outside in the run's own.
+    const int reach = 1 << 20;
+    const std::optional<QRect> selected = getSelectedRect(part, x, reach, -reach, 2.0 * reach);
+    if (!selected) {
+        ink(color);
+        return;
+    }
+    g.save();
+    g.setClipRegion(QRegion(-reach, -reach, 2 * reach, 2 * reach).subtracted(*selected), Qt::IntersectClip);
+    ink(color);
+    g.restore();
+    g.save();
+    g.setClipRect(*selected, Qt::IntersectClip);
+    ink(*selectedColor);
+    g.restore();
+}
 
-    drawUnderline(g, truncated(d), x, y, printing, s);
-    drawStrikethrough(g, truncated(d), x, y, printing, s);
-    drawHyperLink(g, truncated(d), x, y, printing, s);
+void FTStyleRun::drawShadow(QPainter& g, const FTItemPart& part, QStringView shown, const QFont& font, int x,
+                            int y, double width, double scale) {
+    const FTItemExtras& extra = extras();
+    const int pw = truncated(width);
+    const int ph = truncated(getHeight(scale));
+    if (pw <= 0 || ph <= 0)
+        return;
+    QImage pic(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    pic.fill(Qt::transparent);
+    const double a = QFontMetricsF(font).ascent();
+    {
+        QPainter p(&pic);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setFont(font);
+        p.setPen(QColor(textColor.red(), textColor.green(), textColor.blue()));
+        p.drawText(QPointF(0, a), part.whole ? text : shown.toString());
+    }
+    const QImage shadow = GraphicsStuff::GetPictureShadow(
+        pic, extra.shadowColor, extra.shadowBlur,
+        static_cast<float>(extra.shadowOpacity * (1.0 - extra.colorOpacity / 100.0)));
+    const double r = extra.shadowAngle * 0.01745329252;
+    g.drawImage(QPoint(truncated(x + extra.shadowOffset * std::cos(r)),
+                       truncated((y - a) - extra.shadowOffset * std::sin(r))),
+                shadow);
 }
 
 void FTStyleRun::drawMispelledIndicator(QPainter& g, int x, int y, bool printing, double) {

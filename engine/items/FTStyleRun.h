@@ -215,6 +215,9 @@ private:
     QFont paintFont(double scale) const;
     // PaintForeground of the part (the whole run where the part is whole).
     void paintText(QPainter& g, const FTItemPart& part, int x, int baselineY, bool printing, double scale);
+    // The shadow of the part's characters `shown`, `width` wide, drawn before them.
+    void drawShadow(QPainter& g, const FTItemPart& part, QStringView shown, const QFont& font, int x, int y,
+                    double width, double scale);
     void drawMisspelling(QPainter& g, const FTItemPart& part, int x, int y, bool printing);
 
     // A width of a part of the run: measuring rounds widths down to whole pixels, so 32 bits hold

@@ -3,6 +3,11 @@
 #include "control/FTSelectionClipboard.h"
 #include "engine/undo/FTCUndoManager.h"
 
+#include <QMimeData>
+
+#include <memory>
+#include <vector>
+
 // The selection clipboard (X11's primary selection): a selection the author made is offered there once it
 // settles, and a middle click pastes what it holds at the clicked point as one step.
 
@@ -10,9 +15,16 @@ namespace {
 
 class HeldSelection : public FTSelectionClipboard {
 public:
-    void offer(const QString& text) override { offers << text; }
-    QString text() const override { return offers.isEmpty() ? held : offers.last(); }
-    QStringList offers;
+    void offer(std::unique_ptr<QMimeData> data) override { offers.push_back(std::move(data)); }
+    QString text() const override { return offers.empty() ? held : offers.back()->text(); }
+    // The text of every offer, made as a paste asks for it.
+    QStringList offeredTexts() const {
+        QStringList texts;
+        for (const auto& offer : offers)
+            texts << offer->text();
+        return texts;
+    }
+    std::vector<std::unique_ptr<QMimeData>> offers;
     QString held;
 };
 
@@ -52,7 +64,7 @@ TEST_F(PrimarySelection, EachWayOfSelectingOffersTheTextOnceItSettles) {
              dragTo(over);
              dragTo(to);
              // Nothing is offered while the selection still moves with the mouse.
-             EXPECT_TRUE(clipboard.offers.isEmpty());
+             EXPECT_TRUE(clipboard.offers.empty());
              release(to);
          },
          "pha beta\ngam"},
@@ -84,14 +96,14 @@ TEST_F(PrimarySelection, EachWayOfSelectingOffersTheTextOnceItSettles) {
         clipboard.offers.clear();
         place(0, 0);
         way.select();
-        ASSERT_FALSE(clipboard.offers.isEmpty());
-        EXPECT_EQ(clipboard.offers.last(), QString::fromUtf8(way.offered));
+        ASSERT_FALSE(clipboard.offers.empty());
+        EXPECT_EQ(clipboard.text(), QString::fromUtf8(way.offered));
     }
     // A click that only places the caret offers nothing: the last selection stays offered.
     clipboard.offers.clear();
     click(elsewhere);
     EXPECT_FALSE(doc().isSelected());
-    EXPECT_TRUE(clipboard.offers.isEmpty());
+    EXPECT_TRUE(clipboard.offers.empty());
 }
 
 TEST_F(PrimarySelection, AHeldShiftKeyOffersOnlyOnceItIsLetGo) {
@@ -102,10 +114,10 @@ TEST_F(PrimarySelection, AHeldShiftKeyOffersOnlyOnceItIsLetGo) {
         QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Right, Qt::ShiftModifier, QString(), true);
         QCoreApplication::sendEvent(control.get(), &repeat);
     }
-    EXPECT_TRUE(clipboard.offers.isEmpty());
+    EXPECT_TRUE(clipboard.offers.empty());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(control.get(), &release);
-    EXPECT_EQ(clipboard.offers, QStringList{QStringLiteral("alph")});
+    EXPECT_EQ(clipboard.offeredTexts(), QStringList{QStringLiteral("alph")});
 }
 
 TEST_F(PrimarySelection, AMiddleClickPastesAtThePointAsOneStepAndLeavesTheSelectionsText) {

@@ -34,7 +34,7 @@ const QString kFiveLines = QStringLiteral("one\ntwo\nthree\nfour\nfive");
 // A selection clipboard of the test's own, holding what a middle click pastes.
 class HeldSelection : public FTSelectionClipboard {
 public:
-    void offer(const QString& text) override { held = text; }
+    void offer(std::unique_ptr<QMimeData> data) override { held = data->text(); }
     QString text() const override { return held; }
     QString held;
 };

@@ -2,7 +2,11 @@
 
 #include "engine/items/FTStyleRun.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
+
+#include <functional>
 
 namespace {
 
@@ -218,6 +222,54 @@ TEST_F(FTStyleRunPaintTest, SelectedRunPaintsItsHighlight) {
     EXPECT_EQ(img.pixelColor(15, 10), QColor(0, 0, 200)) << "own background";
     EXPECT_EQ(img.pixelColor(35, 10), QColor(168, 168, 168)) << "highlight over a background";
     EXPECT_EQ(img.pixelColor(52, 10), QColor(Qt::white));
+}
+
+// On a focused control the selected characters are drawn in the palette's highlighted-text colour over
+// the highlight, the others in the run's own colour; a background in the page's colour is no background of
+// the run's own, and the highlight over it is the one a tab or a paragraph's end shows.
+TEST_F(FTStyleRunPaintTest, SelectedCharactersTakeTheHighlightedTextColourOverOneShade) {
+    const QPalette kept = QGuiApplication::palette();
+    QPalette palette = kept;
+    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(255, 255, 255));
+    QGuiApplication::setPalette(palette);
+    ctl.focused = true;
+    FakeParagraph p(0, 4);
+    auto r = run(QStringLiteral("\u2588\u2588\u2588\u2588"));
+    r->setParagraph(&p);
+    r->changeColor(QColor(255, 0, 0));
+    r->changeBackgroundColor(QColor(255, 255, 255));
+    doc.select(0, 2, 0, 4); // the last two characters
+    QImage img = canvas();
+    QPainter g(&img);
+    QRect selection;
+    r->drawBackground(g, 10, 0, 0, 200, 0.0, 40.0, false, 1.0, selection);
+    r->drawForeground(g, 0, 10, 30, 0, 200, 0, 0, false, 1.0);
+    g.end();
+    // The highlight starts at x 30 (two characters of 10 pixels); the glyphs are drawn in the real font,
+    // full blocks that reach past it.
+    EXPECT_EQ(img.pixelColor(15, 5), QColor(Qt::white)) << "unselected background";
+    EXPECT_EQ(img.pixelColor(35, 2), QColor(0x30, 0x8C, 0xC6)) << "the highlight, undarkened";
+    const auto count = [&](int from, int to, const std::function<bool(QColor)>& test) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            n += test(img.pixelColor(x, 25)) ? 1 : 0;
+        return n;
+    };
+    const auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    const auto white = [](QColor c) { return c == QColor(Qt::white); };
+    EXPECT_GT(count(10, 30, red), 0) << "unselected text in its own colour";
+    EXPECT_EQ(count(30, 50, red), 0) << "no selected character in the run's colour";
+    EXPECT_GT(count(30, 50, white), 0) << "selected text in the highlighted-text colour";
+
+    // A background of the run's own keeps its darker highlight; without the focus, and in print, the text
+    // keeps its colour.
+    r->changeBackgroundColor(QColor(255, 255, 200));
+    EXPECT_EQ(r->getObjectColor(), QColor(0, 0x5A, 0x94));
+    EXPECT_EQ(r->getSelectedTextColor(true), std::nullopt);
+    ctl.focused = false;
+    EXPECT_EQ(r->getSelectedTextColor(false), std::nullopt);
+    QGuiApplication::setPalette(kept);
 }
 
 TEST_F(FTStyleRunPaintTest, UnderlineFollowsTheBaselineAndTheTextColour) {

@@ -40,6 +40,7 @@ public:
     double getMarginHeight() const override { return marginHeight; }
     double getResolution() const override { return resolution; }
     void restartUpdateData() override { ++restarts; }
+    QColor getPageBackgroundColor() const override { return pageColor; }
 
     // Selects from (paragraph, offset) to (paragraph, offset); offsets are 0-based.
     void select(int p1, int o1, int p2, int o2) {
@@ -58,6 +59,7 @@ public:
     double marginWidth = 6.5;
     double marginHeight = 9.0;
     double resolution = 72.0;
+    QColor pageColor{255, 255, 255};
     int restarts = 0;
 };
 

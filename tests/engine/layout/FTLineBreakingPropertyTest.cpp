@@ -537,6 +537,8 @@ TEST_F(LineBreakingPropertyTest, ARunComposedAgainAfterItsLookChangedBreaksAsAFr
         std::function<void(FTStyleRun&)> apply;
         const FTTextMeasurer* measurer;
         bool textChanged = false;
+        // The runs' text before the change.
+        const char* text = "To Vast Toward Vanity ";
     };
     const Change changes[] = {
         {"nothing", [](FTStyleRun&) {}, &plain},
@@ -546,17 +548,29 @@ TEST_F(LineBreakingPropertyTest, ARunComposedAgainAfterItsLookChangedBreaksAsAFr
         {"another family", [](FTStyleRun& r) { r.setFont(QStringLiteral("Kerned")); }, &plain},
         {"a kerned pair typed",
          [](FTStyleRun& r) { r.insertText(r.getStartPosition() + 2, QStringLiteral("AV")); }, &plain, true},
+        // Deleting or replacing text brings "A" and "V" together: the run no longer measures as its
+        // advances add up, which a kept answer would still say.
+        {"a kerned pair made by deleting", [](FTStyleRun& r) { r.deleteMid(5, 5); }, &plain, true,
+         "To A-Vast Toward Vanity "},
+        {"a kerned pair made by deleting at the caret",
+         [](FTStyleRun& r) { r.deleteText(r.getStartPosition() + 4); }, &plain, true,
+         "To A-Vast Toward Vanity "},
+        {"a kerned pair made by replacing",
+         [](FTStyleRun& r) {
+             r.replaceParts({{4, 1}}, QStringLiteral("V"));
+         },
+         &plain, true, "To A-ast Toward Vanity "},
         {"the same look, another measurer", [](FTStyleRun&) {}, &other},
     };
     // Runs of one font side by side (the underline keeps them apart) whose text kerns in the looks above.
-    auto paragraph = [&](const Change& change) {
+    auto paragraph = [&](const Change& change, bool applied) {
         FTParagraph::ItemList items;
         for (int i = 0; i < 6; ++i) {
-            auto r = run(QStringLiteral("To Vast Toward Vanity "));
+            auto r = run(QString::fromLatin1(change.text));
             r->setFont(QStringLiteral("Sans"));
             r->setFontSize(12);
             r->underline = i % 2 == 0;
-            if (change.apply)
+            if (applied)
                 change.apply(*r);
             items.push_back(r);
         }
@@ -571,11 +585,10 @@ TEST_F(LineBreakingPropertyTest, ARunComposedAgainAfterItsLookChangedBreaksAsAFr
         }
         return out;
     };
-    const Change unchanged{"", nullptr, &plain};
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         setColumn(300.0);
-        FTParagraph::ItemList items = paragraph(unchanged);
+        FTParagraph::ItemList items = paragraph(change, false);
         ASSERT_GT(composedWith(plain, items).size(), 1u);
         const int asked = plain.asked + other.asked;
         for (const auto& item : items)
@@ -593,7 +606,7 @@ TEST_F(LineBreakingPropertyTest, ARunComposedAgainAfterItsLookChangedBreaksAsAFr
         if (&change == &changes[0]) {
             EXPECT_EQ(plain.asked + other.asked, asked) << "what shaping told of the runs stands";
         }
-        EXPECT_EQ(again, composedWith(MeasuringOnlyMeasurer(*change.measurer), paragraph(change)));
+        EXPECT_EQ(again, composedWith(MeasuringOnlyMeasurer(*change.measurer), paragraph(change, true)));
     }
 }
 
