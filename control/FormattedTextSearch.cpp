@@ -93,10 +93,11 @@ QString paragraphsXml(FTDocument& document, int first, int last) {
                            FTInsertionOffset(&document, last, end ? end->getLength() : 0, false));
 }
 
-// Whether a replacement goes into the text as it stands: no tab, paragraph end or other control
-// character, which insertion turns into items, paragraphs or nothing.
+// Whether a replacement stays in its paragraph: no paragraph end or other control character but tabs,
+// which insertion turns into paragraphs or nothing.
 bool plainReplacement(const QString& replacement) {
-    return std::none_of(replacement.begin(), replacement.end(), [](QChar c) { return c.unicode() < 32; });
+    return std::none_of(replacement.begin(), replacement.end(),
+                        [](QChar c) { return c.unicode() < 32 && c != QLatin1Char('\t'); });
 }
 
 } // namespace
@@ -172,7 +173,8 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         if (changed)
             before = paragraphsXml(*doc, i, i);
         int last = i;
-        if (plain && paragraph->replaceInsideRuns(starts, n, replacement)) {
+        if (plain) {
+            paragraph->replaceStretches(starts, n, replacement);
             replaced += static_cast<int>(starts.size());
             const int delta = static_cast<int>(replacement.size()) - n;
             const int after = starts.back() + static_cast<int>(starts.size() - 1) * delta +
