@@ -148,10 +148,11 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
     int replaced = 0;
     // Each paragraph's occurrences are found in its text as it was before any replacement in it: a
     // replacement changes the paragraph only up to the end of what it puts in, and the search goes on
-    // after the occurrence, so the text searched is the text that followed it. Where every occurrence
-    // lies inside one run, the paragraph's runs are rebuilt once; otherwise they are replaced one after
-    // another, as a deletion of the occurrence and an insertion at its place. `shift` counts the
-    // paragraphs that replacements holding paragraph ends added before the one looked at.
+    // after the occurrence, so the text searched is the text that followed it. The paragraph's items are
+    // rebuilt in one pass; a replacement holding paragraph ends, which cuts the paragraph at every
+    // occurrence, still goes in one occurrence after another, as a deletion of the occurrence and an
+    // insertion at its place. `shift` counts the paragraphs that such replacements added before the one
+    // looked at.
     int shift = 0;
     bool stopped = false;
     for (int original = from.paragraph; original <= lastParagraph && !stopped; ++original) {
