@@ -6,10 +6,13 @@
 // - Replace All through the find window (its undo record of one step, the count, the redraw) beside
 //   QPlainTextEdit replacing in one edit block the occurrences it found in one pass over its text (a loop
 //   of QTextDocument::find would copy a long paragraph's text at every occurrence): 10,000 occurrences
-//   among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB, with the word after
-//   each stretch of prose or before it (the paragraph then begins with the word); and how the time grows
-//   with a paragraph of 256 KB, 512 KB and 1 MB holding the word every 100 characters or so, which must be
-//   in proportion (the complexity the report fits, with its error);
+//   among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB of real Markdown (the
+//   release notes in bench/data, emoji included, their lines joined into one paragraph), with the word
+//   after each stretch of it or before it (the paragraph then begins with the word); and, for every shape
+//   the word takes in Markdown (plain, a code span, bold, a link, right after a link or a code span, twice
+//   side by side after a code span), how the time grows with a paragraph of 256 KB, 512 KB and 1 MB holding
+//   the word every 100 characters or so, which must be in proportion (the complexity the report fits for
+//   each shape, with its error);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The Markdown is generated from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -18,6 +21,7 @@
 #include "ApplicationMain.h"
 #include "MarkdownArticle.h"
 #include "MarkdownPeer.h"
+#include "RealArticle.h"
 #include "WindowSession.h"
 
 #include "app/App.h"
@@ -64,7 +68,7 @@ constexpr quint32 kSeed = markdownarticle::kSeed;
 constexpr qsizetype kMegabyte = 1024 * 1024;
 
 // The paragraphs of the Replace All documents. Short ones hold the searched word once every `every`
-// paragraphs; the long one holds it `hits` times in about a megabyte of prose.
+// paragraphs; the long one holds it `hits` times in real Markdown.
 constexpr const char* kFind = "quorum";
 constexpr const char* kReplacement = "assembly";
 
@@ -80,21 +84,58 @@ QString shortParagraphs(int paragraphs, int every) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// One paragraph of about `bytes` of prose holding the word `hits` times; `first`: the word goes in front
-// of each stretch of prose, so that the paragraph begins with it, else after it.
-QString oneLongParagraph(qsizetype bytes, int hits, bool first) {
-    MarkdownWriter writer(kSeed);
-    QString text = QString::fromUtf8(writer.article(bytes)).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // The writer's words never hold the searched one; it goes in at even steps, beside a blank.
+// What the word stands in: each asks the engine for another shape of runs around it (the word a whole
+// run, opening or ending a link, opening the run after a link or a code span, right after another
+// occurrence).
+enum Shape { WordLast, WordFirst, CodeSpan, Bold, Link, AfterLink, AfterCode, TwiceAfterCode, ShapeCount };
+
+const char* shapeName(int shape) {
+    static const char* const names[] = {"word last", "word first",   "code span",  "bold",
+                                        "link",      "after a link", "after code", "twice after code"};
+    return shape >= 0 && shape < ShapeCount ? names[shape] : "?";
+}
+
+QString shaped(int shape) {
+    const QString word = QLatin1String(kFind);
+    switch (shape) {
+    case CodeSpan:
+        return QLatin1Char('`') + word + QLatin1String("` ");
+    case Bold:
+        return QLatin1String("**") + word + QLatin1String("** ");
+    case Link:
+        return QLatin1Char('[') + word + QLatin1String("](https://example.org/notes) ");
+    case AfterLink:
+        return QLatin1String("[notes](https://example.org/notes)") + word + QLatin1Char(' ');
+    case AfterCode:
+        return QLatin1String("`notes`") + word + QLatin1Char(' ');
+    case TwiceAfterCode:
+        return QLatin1String("`notes`") + word + word + QLatin1Char(' ');
+    default:
+        return word + QLatin1Char(' ');
+    }
+}
+
+// One paragraph of about `bytes` of the real article, its lines joined by blanks, holding the word in
+// its shape `hits` times at even steps, each at the start of a word of the article; the word goes in
+// front of each stretch, so that the paragraph begins with it, unless the shape puts it last.
+QString oneLongParagraph(qsizetype bytes, int hits, int shape) {
+    QString text = QString::fromUtf8(realarticle::realMarkdown(bytes).left(bytes));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString piece = shaped(shape);
     const qsizetype step = text.size() / hits;
     QString out;
-    out.reserve(text.size() + hits * 8);
+    out.reserve(text.size() + hits * (piece.size() + 1));
+    qsizetype from = 0;
     for (int i = 0; i < hits; ++i) {
-        if (first)
-            out += QLatin1String(kFind) + QLatin1Char(' ');
-        out += QStringView(text).mid(i * step, step);
-        if (!first)
-            out += QLatin1String(kFind) + QLatin1Char(' ');
+        // The stretch ends after a blank: the word stands beside the article's words, not inside one.
+        qsizetype to = i + 1 == hits ? text.size() : text.indexOf(QLatin1Char(' '), (i + 1) * step);
+        to = to < 0 ? text.size() : std::max(to + 1, from);
+        if (shape != WordLast)
+            out += piece;
+        out += QStringView(text).mid(from, to - from);
+        if (shape == WordLast)
+            out += QLatin1Char(' ') + piece;
+        from = to;
     }
     return out;
 }
@@ -215,21 +256,20 @@ void BM_Open_Peer(benchmark::State& state) {
 
 // ---- Replace All ----
 
-// The documents, by the benchmark's arguments (kilobytes, hits, word first): 0 kilobytes is 100,000 short
+// The documents, by the benchmark's arguments (kilobytes, hits, shape): 0 kilobytes is 100,000 short
 // paragraphs with the word in every tenth; otherwise one paragraph of that size holding the word that
-// many times.
+// many times in that shape.
 QString replaceDocument(const benchmark::State& state) {
     const qsizetype kilobytes = state.range(0);
-    return kilobytes == 0
-               ? shortParagraphs(100000, 10)
-               : oneLongParagraph(kilobytes * 1024, static_cast<int>(state.range(1)), state.range(2) != 0);
+    return kilobytes == 0 ? shortParagraphs(100000, 10)
+                          : oneLongParagraph(kilobytes * 1024, static_cast<int>(state.range(1)),
+                                             static_cast<int>(state.range(2)));
 }
 
 QString replaceLabel(const benchmark::State& state) {
     if (state.range(0) == 0)
         return QStringLiteral("short paragraphs");
-    return state.range(2) != 0 ? QStringLiteral("one paragraph, word first")
-                               : QStringLiteral("one paragraph, word last");
+    return QStringLiteral("one paragraph, ") + QLatin1String(shapeName(static_cast<int>(state.range(2))));
 }
 
 void BM_ReplaceAll_Window(benchmark::State& state) {
@@ -307,16 +347,29 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
 
 void replaceCases(benchmark::internal::Benchmark* b) {
     b->Args({0, 0, 0});
-    for (const int first : {0, 1}) {
-        b->Args({1024, 1000, first});
-        b->Args({1024, 10000, first});
+    for (const int shape : {WordLast, WordFirst}) {
+        b->Args({1024, 1000, shape});
+        b->Args({1024, 10000, shape});
     }
 }
 
-// The paragraph beginning with the word, at three sizes with the word as often in each.
-void growthCases(benchmark::internal::Benchmark* b) {
-    for (const int kilobytes : {256, 512, 1024})
-        b->Args({kilobytes, kilobytes * 10, 1});
+// Each shape at three sizes with the word as often in each: every shape is a benchmark of its own, so that
+// the complexity is fitted to its three sizes.
+void registerGrowth() {
+    for (int shape = 0; shape < ShapeCount; ++shape) {
+        const std::string suffix = std::string("/") + shapeName(shape);
+        for (const bool window : {true, false}) {
+            const std::string name =
+                std::string(window ? "BM_ReplaceAllGrowth_Window" : "BM_ReplaceAllGrowth_Peer") + suffix;
+            benchmark::RegisterBenchmark(name.c_str(), window ? &BM_ReplaceAll_Window : &BM_ReplaceAll_Peer)
+                ->Args({256, 2560, shape})
+                ->Args({512, 5120, shape})
+                ->Args({1024, 10240, shape})
+                ->Complexity(benchmark::oN)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime();
+        }
+    }
 }
 
 } // namespace
@@ -325,21 +378,8 @@ BENCHMARK(BM_Open_Window)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond)->Measu
 BENCHMARK(BM_Open_Peer)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ReplaceAll_Window)->Apply(replaceCases)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ReplaceAll_Peer)->Apply(replaceCases)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-// Growth: the fitted complexity and its error say whether the time keeps in proportion to the paragraph.
-BENCHMARK(BM_ReplaceAll_Window)
-    ->Name("BM_ReplaceAllGrowth_Window")
-    ->Apply(growthCases)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_ReplaceAll_Peer)
-    ->Name("BM_ReplaceAllGrowth_Peer")
-    ->Apply(growthCases)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-
 int main(int argc, char** argv) {
+    registerGrowth();
     // The windows go while the application still runs.
     return runBenchmarksInApplication(argc, argv, [] { shared.reset(); });
 }

@@ -93,10 +93,11 @@ QString paragraphsXml(FTDocument& document, int first, int last) {
                            FTInsertionOffset(&document, last, end ? end->getLength() : 0, false));
 }
 
-// Whether a replacement goes into the text as it stands: no tab, paragraph end or other control
-// character, which insertion turns into items, paragraphs or nothing.
+// Whether a replacement stays in its paragraph: no paragraph end or other control character but tabs,
+// which insertion turns into paragraphs or nothing.
 bool plainReplacement(const QString& replacement) {
-    return std::none_of(replacement.begin(), replacement.end(), [](QChar c) { return c.unicode() < 32; });
+    return std::none_of(replacement.begin(), replacement.end(),
+                        [](QChar c) { return c.unicode() < 32 && c != QLatin1Char('\t'); });
 }
 
 } // namespace
@@ -147,10 +148,11 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
     int replaced = 0;
     // Each paragraph's occurrences are found in its text as it was before any replacement in it: a
     // replacement changes the paragraph only up to the end of what it puts in, and the search goes on
-    // after the occurrence, so the text searched is the text that followed it. Where every occurrence
-    // lies inside one run, the paragraph's runs are rebuilt once; otherwise they are replaced one after
-    // another, as a deletion of the occurrence and an insertion at its place. `shift` counts the
-    // paragraphs that replacements holding paragraph ends added before the one looked at.
+    // after the occurrence, so the text searched is the text that followed it. The paragraph's items are
+    // rebuilt in one pass; a replacement holding paragraph ends, which cuts the paragraph at every
+    // occurrence, still goes in one occurrence after another, as a deletion of the occurrence and an
+    // insertion at its place. `shift` counts the paragraphs that such replacements added before the one
+    // looked at.
     int shift = 0;
     bool stopped = false;
     for (int original = from.paragraph; original <= lastParagraph && !stopped; ++original) {
@@ -172,7 +174,8 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         if (changed)
             before = paragraphsXml(*doc, i, i);
         int last = i;
-        if (plain && paragraph->replaceInsideRuns(starts, n, replacement)) {
+        if (plain) {
+            paragraph->replaceStretches(starts, n, replacement);
             replaced += static_cast<int>(starts.size());
             const int delta = static_cast<int>(replacement.size()) - n;
             const int after = starts.back() + static_cast<int>(starts.size() - 1) * delta +

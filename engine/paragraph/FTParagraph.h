@@ -170,13 +170,11 @@ public:
     void deleteCharacter(int position);
     void deleteSegment(int first, int last);
     // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
-    // ascending, apart) replaced by `inserted` (no tab, paragraph end or other control character), each
-    // run's text rebuilt once. Only where every stretch lies inside one style run with a character of
-    // the run after it, and a character of the run before it or nothing but a tab or the paragraph's start
-    // in front of it; a run that is no link may also end with the stretch. There insertion at the place
-    // of the stretch takes the stretch's run, so the paragraph comes out as deleting each stretch and
-    // inserting the text in its place would leave it, and the answer is true. Otherwise nothing changes.
-    bool replaceInsideRuns(const std::vector<int>& starts, int removed, const QString& inserted);
+    // ascending, apart) replaced by `inserted` (no paragraph end or control character but tabs) in one
+    // pass over the paragraph. The paragraph comes out as deleting each stretch and inserting the text at
+    // its place, one after another, would leave it (whatever runs, links, tabs, pictures and markers the
+    // stretches touch), in its normal form but for what the last insertion left.
+    void replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
     // Cuts the paragraph before the character at position; returns the items of the new paragraph.
     ItemList getLeftOvers(int position);
     // Keeps items 0 to lastKept; -1 empties the list.

@@ -2,6 +2,8 @@
 
 #include "CommandTestSupport.h"
 
+#include "engine/items/FTTab.h"
+
 #include <random>
 
 namespace {
@@ -236,11 +238,10 @@ TEST_F(SearchTest, ReplaceAllGivesWhatReplacingOneOccurrenceAfterAnotherGives) {
     }
 }
 
-// Occurrences at the ends of runs: the paragraph's runs are rebuilt in one pass where insertion at the
-// place of each occurrence goes into a run that is no link (a paragraph that begins with the word, a word
-// after a tab, a word that ends a run, a word that begins a run after another run, whose text the run before
-// takes), and replaced one after another elsewhere (a link's ends, a word after a link, a run that is the
-// word alone, a word right after one whose text the run before took); either way the paragraph comes out as replacing one occurrence after another leaves it.
+// Occurrences at the ends of runs (a paragraph that begins with the word, a word after a tab, a word that
+// ends a run or opens one after another run, a link's ends, a word after a link, a run that is the word
+// alone, a word right after one whose text the run before took): the paragraph comes out as replacing one
+// occurrence after another leaves it.
 TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGives) {
     const QString text = QStringLiteral("ab plain ab\r"
                                         "\tab after a tab\r"
@@ -268,26 +269,6 @@ TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGiv
         c.changeItalicStyle();
         c.deselectAll();
     };
-    // Whether each paragraph's runs are rebuilt in one pass.
-    const bool onePass[] = {true, true, true, false, false, false, true, false, false};
-    {
-        CountingControl probe;
-        openLike(probe, measurer);
-        probe.setText(text);
-        styled(probe);
-        ASSERT_EQ(probe.getDoc()->getParagraphCount(), static_cast<int>(std::size(onePass)));
-        for (int i = 0; i < probe.getDoc()->getParagraphCount(); ++i) {
-            FTParagraph& paragraph = *probe.getDoc()->getParagraph(i);
-            const QString before = paragraph.getText(true);
-            std::vector<int> starts;
-            for (qsizetype p = before.indexOf(u"ab"); p >= 0; p = before.indexOf(u"ab", p + 2))
-                starts.push_back(static_cast<int>(p));
-            EXPECT_EQ(paragraph.replaceInsideRuns(starts, 2, QStringLiteral("XY")), onePass[i]) << i;
-            if (!onePass[i]) {
-                EXPECT_EQ(paragraph.getText(true), before) << i;
-            }
-        }
-    }
     const std::pair<const char*, const char*> cases[] = {{"ab", "XY"}, {"AB", "longer"}, {"ab", ""}};
     for (const auto& [find, replacement] : cases) {
         const std::string name = std::string(find) + " by " + replacement;
@@ -311,8 +292,8 @@ TEST_F(SearchTest, ReplaceAllAtTheEndsOfRunsGivesWhatReplacingOneAfterAnotherGiv
 // another leaves.
 TEST_F(SearchTest, ReplaceAllOverRandomRunsGivesWhatReplacingOneAfterAnotherGives) {
     std::mt19937 random(59);
-    const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("a"), QStringLiteral("b"),
-                              QStringLiteral(" "), QStringLiteral("cd"), QStringLiteral("\t")};
+    const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("a"),  QStringLiteral("b"),
+                              QStringLiteral(" "),  QStringLiteral("cd"), QStringLiteral("\t")};
     const std::pair<const char*, const char*> cases[] = {{"ab", "x"}, {"ab", ""}, {"ab", "longer"}};
     for (int round = 0; round < 25; ++round) {
         QString text;
@@ -353,6 +334,179 @@ TEST_F(SearchTest, ReplaceAllOverRandomRunsGivesWhatReplacingOneAfterAnotherGive
                         one->changeHyperLink(QStringLiteral("http://example.org/"), false);
                 }
                 one->deselectAll();
+            }
+            ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
+            all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+            replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
+                                   none());
+            EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name << ": " << text.toStdString();
+            EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+        }
+    }
+}
+
+namespace {
+
+// A paragraph's look as an author makes it: stretches bold, in a code font, linked (to two targets, so that
+// links stand side by side), pictures and markers between characters.
+struct Look {
+    enum Kind { Bold, Code, Link, OtherLink, Picture, Marker };
+    int paragraph, from, to;
+    Kind kind;
+};
+
+void applyLooks(FormattedText& control, const std::vector<Look>& looks) {
+    FTDocument& doc = *control.getDoc();
+    for (const Look& look : looks) {
+        switch (look.kind) {
+        case Look::Bold:
+            control.selectSegment(look.paragraph, look.from, look.paragraph, look.to);
+            control.changeBoldStyle();
+            break;
+        case Look::Code:
+            control.selectSegment(look.paragraph, look.from, look.paragraph, look.to);
+            control.changeFont(QStringLiteral("Liberation Mono"));
+            break;
+        case Look::Link:
+        case Look::OtherLink:
+            control.selectSegment(look.paragraph, look.from, look.paragraph, look.to);
+            control.changeHyperLink(look.kind == Look::Link ? QStringLiteral("http://example.org/")
+                                                            : QStringLiteral("http://example.net/"),
+                                    false);
+            break;
+        case Look::Picture:
+        case Look::Marker: {
+            control.deselectAll();
+            const int length = doc.getParagraph(look.paragraph)->getLength();
+            doc.setInsertionPoint(look.paragraph, std::min(look.from, length), false);
+            if (look.kind == Look::Picture) {
+                QImage picture(6, 6, QImage::Format_RGB32);
+                picture.fill(Qt::red);
+                doc.insertPicture(picture);
+            } else {
+                doc.insertObject(std::make_shared<FTMarker>(&control, 1));
+            }
+            break;
+        }
+        }
+    }
+    control.deselectAll();
+    control.update(true, true);
+}
+
+} // namespace
+
+// Every shape a word takes in Markdown (a code span, bold, a link, the word alone in its run, opening or
+// ending a link, right after a link, code, a picture or a marker, twice side by side): Replace All gives
+// what replacing one occurrence after another gives, is one undo step, and its undo and redo bring back
+// the document before and after, round after round.
+TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherGivesAndUndoes) {
+    struct Shape {
+        const char* name;
+        const char* text;
+        std::vector<Look> looks;
+    };
+    const Shape shapes[] = {
+        {"code span", "use ab here, ab", {{0, 4, 6, Look::Code}, {0, 13, 15, Look::Code}}},
+        {"bold", "ab **ab** xab", {{0, 3, 5, Look::Bold}}},
+        {"link", "see ab and abc", {{0, 4, 6, Look::Link}, {0, 11, 14, Look::Link}}},
+        {"link ends with it", "see cab now", {{0, 4, 7, Look::Link}}},
+        {"after a link", "go ab ab", {{0, 0, 2, Look::Link}, {0, 3, 4, Look::Code}}},
+        {"two links side by side", "ab ab", {{0, 0, 2, Look::Link}, {0, 3, 5, Look::OtherLink}}},
+        {"twice after code", "xabab abab", {{0, 0, 1, Look::Code}, {0, 6, 8, Look::Code}}},
+        {"twice after a link", "xababab", {{0, 0, 1, Look::Link}}},
+        {"after a picture", "abab ab", {{0, 0, 0, Look::Picture}, {0, 4, 4, Look::Picture}}},
+        {"after a marker", "abab ab", {{0, 0, 0, Look::Marker}, {0, 5, 5, Look::Marker}}},
+        {"picture ends it", "ab", {{0, 2, 2, Look::Picture}}},
+        {"whole runs after tabs", "\tab\tab\t", {{0, 1, 3, Look::Bold}, {0, 4, 6, Look::Code}}},
+        {"across runs", "a b ab ab", {{0, 0, 1, Look::Bold}, {0, 5, 8, Look::Link}}},
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"ab", "XY"}, {"ab", ""}, {"AB", "longer"}, {"b a", "-"}};
+    for (const Shape& shape : shapes) {
+        for (const auto& [find, replacement] : cases) {
+            const std::string name = std::string(shape.name) + ", " + find + " by " + replacement;
+            CountingControl all;
+            CountingControl each;
+            for (FormattedText* one :
+                 {static_cast<FormattedText*>(&all), static_cast<FormattedText*>(&each)}) {
+                openLike(*one, measurer);
+                one->setAllowPictures(true);
+                one->setText(QString::fromUtf8(shape.text));
+                applyLooks(*one, shape.looks);
+            }
+            const QString before = all.getDoc()->getXML();
+            const QString beforeText = all.getDoc()->getText();
+            ASSERT_EQ(before, each.getDoc()->getXML()) << name;
+            all.getUndoManager()->clear();
+            const int count = all.replaceAllRecorded(QString::fromUtf8(find), QString::fromUtf8(replacement),
+                                                     none(), none(), QStringLiteral("Replace All"));
+            replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
+                                   none());
+            const QString after = each.getDoc()->getXML();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name;
+            EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+            if (count == 0)
+                continue;
+            // An undo step holds engine XML, which carries no markers: undoing and redoing bring back the
+            // text and its looks without them, the runs they stood between joined.
+            const bool markers = std::any_of(shape.looks.begin(), shape.looks.end(),
+                                             [](const Look& look) { return look.kind == Look::Marker; });
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(all.getUndoManager()->isUndoable()) << name;
+                all.getUndoManager()->undo();
+                if (markers)
+                    EXPECT_EQ(all.getDoc()->getText(), beforeText) << name << ", undo " << round;
+                else
+                    EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo " << round;
+                all.getUndoManager()->redo();
+                if (markers)
+                    EXPECT_EQ(all.getDoc()->getText(), each.getDoc()->getText())
+                        << name << ", redo " << round;
+                else
+                    EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo " << round;
+            }
+        }
+    }
+}
+
+// Random paragraphs of the word, its pieces, blanks and tabs, with random stretches bold, in code, linked
+// to one of two targets, and pictures and markers put between characters.
+TEST_F(SearchTest, ReplaceAllOverRandomItemsGivesWhatReplacingOneAfterAnotherGives) {
+    std::mt19937 random(65);
+    const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("a"),  QStringLiteral("b"),
+                              QStringLiteral(" "),  QStringLiteral("cd"), QStringLiteral("\t")};
+    const std::pair<const char*, const char*> cases[] = {
+        {"ab", "x"}, {"ab", ""}, {"ab", "longer"}, {"b a", "y"}, {"b\ta", "z"}};
+    for (int round = 0; round < 60; ++round) {
+        QString text;
+        for (int paragraph = 0; paragraph < 2; ++paragraph) {
+            if (paragraph > 0)
+                text += QLatin1Char('\r');
+            const int count = 4 + static_cast<int>(random() % 14);
+            for (int i = 0; i < count; ++i)
+                text += pieces[random() % std::size(pieces)];
+        }
+        std::vector<Look> looks;
+        const QStringList paragraphs = text.split(QLatin1Char('\r'));
+        for (int k = 0; k < 7; ++k) {
+            const int paragraph = static_cast<int>(random() % 2);
+            const int size = static_cast<int>(paragraphs[paragraph].size());
+            const int from = static_cast<int>(random() % static_cast<unsigned>(size));
+            const int to =
+                from + 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(size - from, 4)));
+            looks.push_back({paragraph, from, to, static_cast<Look::Kind>(random() % 6)});
+        }
+        for (const auto& [find, replacement] : cases) {
+            const std::string name = "round " + std::to_string(round) + ", " + find + " by " + replacement;
+            CountingControl all;
+            CountingControl each;
+            for (FormattedText* one :
+                 {static_cast<FormattedText*>(&all), static_cast<FormattedText*>(&each)}) {
+                openLike(*one, measurer);
+                one->setAllowPictures(true);
+                one->setText(text);
+                applyLooks(*one, looks);
             }
             ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
             all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
