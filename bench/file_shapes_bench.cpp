@@ -36,6 +36,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -234,6 +238,73 @@ void BM_OpenShape_Peer(benchmark::State& state) {
 // Select All, "x" typed over it, then the timed Undo, which brings the whole text back.
 // ---- a large deletion and its Undo and Redo, on real Markdown ----
 
+// How long after its paint the letter's deferred work is waited for and counted: two periods of the window's
+// update timer.
+constexpr int kDeferredMs = 120;
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs the event loop for the given time, timers that fall due included.
+void settleFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        milliseconds - static_cast<int>(clock.elapsed()));
+}
+
+// The letter's cost on the same terms on both sides: from the key until what it left to timers is done,
+// less what the side costs idle over that time (the median of a few rounds, so that a rare tick such as the
+// window's backup is not taken off every letter), and the window thread's own time to the paint.
+class LetterCost {
+public:
+    void measureIdle() {
+        // What opening or the steps before left on the event loop is done first.
+        constexpr int kSettleMs = 1000;
+        settleFor(kSettleMs);
+        constexpr int kRounds = 5;
+        std::vector<double> rounds;
+        for (int i = 0; i < kRounds; ++i) {
+            const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            settleFor(kDeferredMs);
+            rounds.push_back(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start);
+        }
+        std::sort(rounds.begin(), rounds.end());
+        idle = rounds[rounds.size() / 2];
+    }
+    void keyPressed() {
+        processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    }
+    void painted() { mainThread.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart); }
+    // After the timing paused: the deferred work runs.
+    void settled() {
+        settleFor(kDeferredMs);
+        toIdle.push_back(std::max(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - idle, 0.0));
+    }
+    void report(benchmark::State& state) const {
+        state.counters["to_idle_ms"] = median(toIdle) * 1e3;
+        state.counters["main_ms"] = median(mainThread) * 1e3;
+    }
+
+private:
+    static double median(std::vector<double> values) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    double idle = 0.0;
+    double processStart = 0.0;
+    double threadStart = 0.0;
+    std::vector<double> toIdle;
+    std::vector<double> mainThread;
+};
+
 // The steps timed: the first paint of the file; a letter typed over Select All; the Undo of that; the
 // Redo of that. Each step runs to the next paint and the events it left; the window then composes the
 // rest in the background, whose time until everything is composed is reported as `composed_ms` (wall).
@@ -337,6 +408,8 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
     double held = 0.0;
     double composed = 0.0;
     int paragraphs = 0;
+    LetterCost letter;
+    bool letterIdleMeasured = false;
     for (auto _ : state) {
         state.PauseTiming();
         if (step == OpenStep) {
@@ -369,16 +442,26 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
             undoAll(window, paragraphs);
             finishComposing(window);
         }
-        if (step == LetterStep)
+        if (step == LetterStep) {
+            if (!letterIdleMeasured)
+                letter.measureIdle();
+            letterIdleMeasured = true;
             editor->selectAll();
-        malloc_trim(0);
+            // The letter is typed on the heap the earlier steps left, as the peer's is: free pages given back
+            // just before the key would be faulted in again on the window's side only.
+        } else {
+            malloc_trim(0);
+        }
         const double before = heapBytes();
+        if (step == LetterStep)
+            letter.keyPressed();
         state.ResumeTiming();
 
         switch (step) {
         case LetterStep:
             typeLetter(*editor);
             paintNow(*editor);
+            letter.painted();
             break;
         case UndoStep:
             undoAll(window, paragraphs);
@@ -391,6 +474,8 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
         }
 
         state.PauseTiming();
+        if (step == LetterStep)
+            letter.settled();
         composed = timeComposing(window);
         held = heapBytes() - before;
         const bool done = paragraphsOf(window) == (step == UndoStep ? paragraphs : 1);
@@ -409,6 +494,8 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
     state.counters["paragraphs"] = paragraphs;
     state.counters["held_mb"] = held / (1024.0 * 1024.0);
     state.counters["composed_ms"] = composed;
+    if (step == LetterStep)
+        letter.report(state);
 }
 
 // QPlainTextEdit with the comparable colouring and count on the same text, through the same steps: opening
@@ -432,6 +519,9 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
         edit.setPlainText(text);
         show();
     }
+    LetterCost letter;
+    if (step == LetterStep)
+        letter.measureIdle();
     int blocks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -444,8 +534,10 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
             edit.undo();
             show();
         }
-        if (step == LetterStep)
+        if (step == LetterStep) {
             edit.selectAll();
+            letter.keyPressed();
+        }
         state.ResumeTiming();
 
         switch (step) {
@@ -463,8 +555,12 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
             break;
         }
         show();
+        if (step == LetterStep)
+            letter.painted();
 
         state.PauseTiming();
+        if (step == LetterStep)
+            letter.settled();
         blocks = edit.document()->blockCount();
         if (step != UndoStep && step != OpenStep) {
             edit.undo();
@@ -475,6 +571,8 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
     state.SetLabel(kStepNames[step]);
     state.counters["mb"] = static_cast<double>(megabytes);
     state.counters["blocks"] = blocks;
+    if (step == LetterStep)
+        letter.report(state);
 }
 
 void stepsAtThreeSizes(benchmark::internal::Benchmark* b) {

@@ -73,6 +73,24 @@ bool insidePair(QStringView text, qsizetype at) {
     return at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate();
 }
 
+// Where the letters that follow text[.., from) end: the next character common to all scripts after
+// them is taken in, and the stretch reaches at most kShapingReach past `from`. Shaping a part of a text
+// that opens with characters common to all scripts shapes them with the letters after them, in one
+// item: a kerned pair, a ligature or a contextual form across the part's start lies within the word
+// that follows; the letters further on stand in the same item as in the whole text.
+qsizetype wordEnd(QStringView text, qsizetype from) {
+    const qsizetype limit = std::min(from + kShapingReach, text.size());
+    qsizetype at = from;
+    while (at < limit) {
+        qsizetype next = at;
+        const int script = shapingScript(text, next);
+        at = next + 1;
+        if (script == QChar::Script_Common)
+            break;
+    }
+    return std::min(at, text.size());
+}
+
 // Whether every character of text[from, to) may be shaped as it stands.
 bool shapesAsItStands(QStringView text, qsizetype from, qsizetype to) {
     for (qsizetype i = from; i < to; ++i) {
@@ -191,10 +209,10 @@ bool FTShapingCheck::partsStandAtAdvances(QStringView text, qsizetype from, qsiz
         }
         if (end + kShapingReach > from && start < to + kShapingReach) {
             const QStringView common = text.mid(start, end - start);
-            if (end - start < n && !commonStandsAtAdvances(common))
+            if (end - start < n && !shortStandsAtAdvances(common))
                 return false;
             if (before != QChar::Script_Common && end < n && after != before &&
-                !piecesStandAtAdvances(text, start, std::min(end + kShapingReach, n)))
+                !shortStandsAtAdvances(text.mid(start, wordEnd(text, end) - start)))
                 return false;
         }
         i = end;
@@ -202,19 +220,19 @@ bool FTShapingCheck::partsStandAtAdvances(QStringView text, qsizetype from, qsiz
     return true;
 }
 
-// A stretch of characters common to all scripts, alone; short ones are remembered, as the same few
-// (blanks, punctuation, list marks) come again and again.
-bool FTShapingCheck::commonStandsAtAdvances(QStringView common) {
-    if (common.size() > kShapingReach)
-        return piecesStandAtAdvances(common, 0, common.size());
+// A stretch shaped alone; short ones are remembered, as the same few (blanks, punctuation, list marks,
+// a blank with the word after it) come again and again.
+bool FTShapingCheck::shortStandsAtAdvances(QStringView stretch) {
+    if (stretch.size() > kShapingReach)
+        return piecesStandAtAdvances(stretch, 0, stretch.size());
     // Looked up in place, without a copy of the characters.
-    if (commonChecked.contains(QString::fromRawData(common.data(), common.size())))
+    if (shortChecked.contains(QString::fromRawData(stretch.data(), stretch.size())))
         return true;
-    if (!glyphsStandAtAdvances(common))
+    if (!glyphsStandAtAdvances(stretch))
         return false;
-    constexpr qsizetype kCommonLimit = 4096;
-    if (commonChecked.size() < kCommonLimit)
-        commonChecked.insert(common.toString());
+    constexpr qsizetype kShortLimit = 4096;
+    if (shortChecked.size() < kShortLimit)
+        shortChecked.insert(stretch.toString());
     return true;
 }
 
@@ -229,6 +247,43 @@ bool FTShapingCheck::stretchStandsAtAdvances(QStringView text, qsizetype from, q
            partsStandAtAdvances(text, from, to);
 }
 
+// An emoji never kerns, joins or forms a ligature with what stands around it, and measuring takes each
+// apart (FTEmojiPieces): a stretch of the text measures as its emoji do alone and the stretches between
+// them do as texts of their own. An emoji adds up where it is one pictograph that shapes to one glyph as
+// wide as its own advance; a sequence (a flag, a skin tone, a family joined) never does, as the
+// advances of its characters are not its width.
+bool FTShapingCheck::emojiPiecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    for (const FTEmojiPieces::Piece& piece : emojiPieces) {
+        if (piece.to <= from || piece.from >= to)
+            continue;
+        const QStringView part = text.mid(piece.from, piece.to - piece.from);
+        if (piece.emoji) {
+            if (!emojiStandsAtAdvance(part))
+                return false;
+            continue;
+        }
+        const qsizetype partFrom = std::max<qsizetype>(from - piece.from, 0);
+        const qsizetype partTo = std::min<qsizetype>(to - piece.from, part.size());
+        if (!stretchStandsAtAdvances(part, partFrom, partTo))
+            return false;
+    }
+    return true;
+}
+
+bool FTShapingCheck::emojiStandsAtAdvance(QStringView cluster) {
+    if (cluster.size() != 2 || !cluster[0].isHighSurrogate() || !cluster[1].isLowSurrogate())
+        return false;
+    const char32_t code = QChar::surrogateToUcs4(cluster[0], cluster[1]);
+    if (emojiChecked.contains(code))
+        return true;
+    if (!glyphsStandAtAdvances(cluster))
+        return false;
+    constexpr qsizetype kEmojiLimit = 4096;
+    if (emojiChecked.size() < kEmojiLimit)
+        emojiChecked.insert(code);
+    return true;
+}
+
 bool FTShapingCheck::measuresAsAdvancesAround(QStringView text,
                                               const std::vector<std::pair<int, int>>& edited) {
     const qsizetype n = text.size();
@@ -239,10 +294,12 @@ bool FTShapingCheck::measuresAsAdvancesAround(QStringView text,
     // Edits all over the text: it is checked whole, once.
     if (covered > n / 2)
         return measuresAsAdvances(text);
+    const bool withEmoji = FTEmojiPieces::split(text, emojiPieces);
     for (const auto& [first, last] : edited) {
         const qsizetype from = std::clamp<qsizetype>(first - kShapingReach, 0, n);
         const qsizetype to = std::clamp<qsizetype>(last + kShapingReach, from, n);
-        if (!stretchStandsAtAdvances(text, from, to))
+        if (withEmoji ? !emojiPiecesStandAtAdvances(text, from, to)
+                      : !stretchStandsAtAdvances(text, from, to))
             return false;
     }
     return true;
@@ -254,6 +311,7 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
         return true;
     if (textsShapedOtherwise >= 8 && textsShapedOtherwise > 4 * textsShapedAlike)
         return false;
+    const bool withEmoji = FTEmojiPieces::split(text, emojiPieces);
     // A text much like one checked before: the same but for one stretch, which is checked with its
     // surroundings.
     constexpr qsizetype kCheckedLength = 256;
@@ -270,17 +328,30 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
         if (to - from > n / 2)
             continue;
         // The characters the two texts share were looked at when the known one was checked.
-        if (!stretchStandsAtAdvances(text, from, to))
+        if (withEmoji ? !emojiPiecesStandAtAdvances(text, from, to)
+                      : !stretchStandsAtAdvances(text, from, to))
             return false;
         *it = text.toString();
         std::rotate(checkedTexts.begin(), it, it + 1);
         return true;
     }
-    if (!shapesAsItStands(text, 0, n))
-        return false;
-    if (!piecesStandAtAdvances(text, 0, n) || !partsStandAtAdvances(text, 0, n)) {
-        ++textsShapedOtherwise;
-        return false;
+    if (withEmoji) {
+        // What cannot add up whatever the font does is turned away before anything is shaped.
+        for (const FTEmojiPieces::Piece& piece : emojiPieces) {
+            if (piece.emoji ? piece.to - piece.from != 2 : !shapesAsItStands(text, piece.from, piece.to))
+                return false;
+        }
+        if (!emojiPiecesStandAtAdvances(text, 0, n)) {
+            ++textsShapedOtherwise;
+            return false;
+        }
+    } else {
+        if (!shapesAsItStands(text, 0, n))
+            return false;
+        if (!piecesStandAtAdvances(text, 0, n) || !partsStandAtAdvances(text, 0, n)) {
+            ++textsShapedOtherwise;
+            return false;
+        }
     }
     ++textsShapedAlike;
     if (n >= kCheckedLength) {

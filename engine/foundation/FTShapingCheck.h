@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/foundation/FTEmojiPieces.h"
+
 #include <QFont>
 #include <QSet>
 #include <QString>
@@ -15,9 +17,12 @@ class QPaintDevice;
 // Whether texts in one font measure, stretch by stretch, what the advances of their characters add up
 // to: shaping them neither kerns, joins, substitutes nor moves anything. A text is shaped once and
 // the place of each glyph compared with the advances added up before it; texts of letters of one script
-// with punctuation and symbols pass, marks, controls and surrogates never do. What it finds of a font it
-// keeps: long texts found to add up (an edited paragraph's text is checked again only around the
-// edit), short stretches common to all scripts, and whether the font kerns in nearly every text.
+// with punctuation and symbols pass, marks, controls and surrogates never do. A text with emoji is
+// measured an emoji apart from the text between (FTEmojiPieces), so it passes where each emoji is one
+// pictograph of one glyph and the stretches between pass as texts of their own. What it finds of a font
+// it keeps: long texts found to add up (an edited paragraph's text is checked again only around the
+// edit), short stretches common to all scripts, the emoji, and whether the font kerns in nearly every
+// text.
 class FTShapingCheck {
 public:
     // The font as measuring takes it, on `device`; `advances` are the font's, and outlive the check.
@@ -34,15 +39,24 @@ private:
     bool glyphsStandAtAdvances(QStringView text);
     bool piecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
     bool partsStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
-    bool commonStandsAtAdvances(QStringView common);
+    bool shortStandsAtAdvances(QStringView stretch);
     bool stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to);
+    // A text that holds emoji, split into its emoji and the stretches between (`pieces`): the
+    // pieces that reach into [from, to) of the text.
+    bool emojiPiecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
+    bool emojiStandsAtAdvance(QStringView cluster);
 
     // The font on the measuring device.
     QFont font;
     FTCharacterAdvances& advances;
     // Long texts found to measure as their advances, latest first.
     std::deque<QString> checkedTexts;
-    QSet<QString> commonChecked;
+    // Short stretches found to measure as their advances, shaped alone.
+    QSet<QString> shortChecked;
+    // Emoji found to be one glyph as wide as the pictograph's own advance.
+    QSet<char32_t> emojiChecked;
+    // Where the text being checked holds emoji: its pieces, kept for their room.
+    std::vector<FTEmojiPieces::Piece> emojiPieces;
     // Fonts that kern or join are seen to do so in nearly every text: after some texts that did and
     // none that did not, texts in the font are not shaped to find out.
     int textsShapedOtherwise = 0;

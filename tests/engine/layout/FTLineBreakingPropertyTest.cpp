@@ -386,6 +386,54 @@ TEST_F(LineBreakingPropertyTest, AnEditedLongTextAddsUpOnlyWhereItStillMeasuresA
     }
 }
 
+TEST_F(LineBreakingPropertyTest, TextsWithLoneEmojiAddUpWhereEveryStretchMeasuresAsItsAdvances) {
+    // Measuring takes each emoji apart from the text around it: a pictograph alone adds up beside text that
+    // does, a sequence of several characters (skin tone, flag, family, presentation selector) never does.
+    FTFontMetricsMeasurer fonts;
+    const FTFontDescription mono{QStringLiteral("Monaco"), 12.0, false, false};
+    const FTFontDescription sans{QStringLiteral("DejaVu Sans"), 13.0, false, false};
+    const QString lone =
+        QStringLiteral("lorem ipsum \U0001F600 dolor sit amet, \U0001F680consectetur \U0001F600");
+    EXPECT_TRUE(fonts.measuresAsAdvances(lone, mono, 1.0));
+    EXPECT_TRUE(everyStretchAddsUp(fonts, mono, lone, random));
+    for (const char* sequence : {"\U0001F44D\U0001F3FD", "\U0001F1E9\U0001F1EA", "\U0001F468\u200D\U0001F469",
+                                 "\u2764\uFE0F", "1\uFE0F\u20E3"}) {
+        const QString text =
+            QStringLiteral("lorem ") + QString::fromUtf8(sequence) + QStringLiteral(" ipsum");
+        EXPECT_FALSE(fonts.measuresAsAdvances(text, mono, 1.0)) << sequence;
+    }
+    // Beside an emoji the text is still shaped: a kerned pair next to one does not add up.
+    EXPECT_FALSE(fonts.measuresAsAdvances(QStringLiteral("mum \U0001F600AVA nun"), sans, 1.0));
+
+    // A long text with emoji, edited: checked again only around the edit, as a run typed in is.
+    const QString base = QStringLiteral("mum nun \U0001F600 mun num ").repeated(60);
+    ASSERT_TRUE(fonts.measuresAsAdvances(base, sans, 1.0));
+    struct Edit {
+        const char* name;
+        int at;
+        const char* typed;
+        bool addsUp;
+    };
+    const Edit edits[] = {
+        {"letters typed beside an emoji", 618, "nm", true},
+        {"an emoji typed", 700, "\U0001F680", true},
+        {"a kerned pair typed beside an emoji", 618, "AVA", false},
+        {"a skin tone typed after an emoji", 618, "\U0001F3FD", false},
+    };
+    ASSERT_TRUE(base.at(616).isHighSurrogate());
+    for (const Edit& edit : edits) {
+        const QString typed = QString::fromUtf8(edit.typed);
+        const QString edited = QString(base).insert(edit.at, typed);
+        const int end = edit.at + static_cast<int>(typed.size());
+        EXPECT_EQ(fonts.measuresAsAdvancesAround(edited, sans, 1.0, {{edit.at, end}}), edit.addsUp)
+            << edit.name;
+        EXPECT_EQ(fonts.measuresAsAdvances(edited, sans, 1.0), edit.addsUp) << edit.name;
+        if (edit.addsUp) {
+            EXPECT_TRUE(everyStretchAddsUp(fonts, sans, edited, random, edit.at)) << edit.name;
+        }
+    }
+}
+
 TEST_F(LineBreakingPropertyTest, ARunEditedInManyPlacesBreaksAsOneBrokenBeforeAddingUpWasKnown) {
     // A long run that adds up, edited in several places after its lines were broken (as Replace All
     // edits it): each edit may bring in kerned pairs or a ligature, which the run's lines must measure.
