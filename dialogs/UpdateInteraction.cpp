@@ -1,6 +1,7 @@
 #include "dialogs/UpdateInteraction.h"
 
 #include "platform/AccessKeys.h"
+#include "platform/DefaultButton.h"
 #include "platform/MessagePresenter.h"
 
 #include <QApplication>
@@ -69,6 +70,13 @@ QString boundedMessage(const QString& message) {
     return shownPart(withPlainLineBreaks(message), &whole);
 }
 
+// The box's own buttons draw the default one alike with and without the focus.
+QPushButton* addButton(QMessageBox& box, const QString& caption, QMessageBox::ButtonRole role) {
+    auto* button = new DefaultButton(caption, &box);
+    box.addButton(button, role);
+    return button;
+}
+
 } // namespace
 
 void DesktopUpdateInteraction::inform(QWidget* parent, const QString& message) {
@@ -90,12 +98,13 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
     QMessageBox box(QMessageBox::Question, QObject::tr("New version available!"), boundedMessage(message),
                     QMessageBox::NoButton, parent);
     setExplanation(box, explanation);
-    QPushButton* download = box.addButton(QObject::tr("Download"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    QPushButton* website = box.addButton(QObject::tr("Go to Website"), QMessageBox::ActionRole);
+    QPushButton* download = addButton(box, QObject::tr("Download"), QMessageBox::AcceptRole);
+    QPushButton* cancel = addButton(box, QObject::tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* website = addButton(box, QObject::tr("Go to Website"), QMessageBox::ActionRole);
     AccessKeys::complete({download, website, cancel});
     box.setDefaultButton(download);
     box.setEscapeButton(cancel);
+    showFocusFromTheStart(box);
     showTextsAsPlainText(box);
     box.exec();
     if (box.clickedButton() == download)
@@ -108,11 +117,12 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
 bool DesktopUpdateInteraction::offerToOpen(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Question, QObject::tr("Download Complete!"), boundedMessage(message),
                     QMessageBox::NoButton, parent);
-    QPushButton* yes = box.addButton(QObject::tr("Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QObject::tr("No"), QMessageBox::NoRole);
+    QPushButton* yes = addButton(box, QObject::tr("Yes"), QMessageBox::YesRole);
+    QPushButton* no = addButton(box, QObject::tr("No"), QMessageBox::NoRole);
     AccessKeys::complete({yes, no});
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    showFocusFromTheStart(box);
     showTextsAsPlainText(box);
     box.exec();
     return box.clickedButton() == yes;

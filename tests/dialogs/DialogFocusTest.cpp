@@ -6,6 +6,7 @@
 #include "dialogs/FindWindow.h"
 #include "dialogs/PrefsWindow.h"
 #include "dialogs/TableWindow.h"
+#include "dialogs/UpdateInteraction.h"
 #include "platform/MessagePresenter.h"
 
 #include <QComboBox>
@@ -51,6 +52,23 @@ protected:
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    // Checks the default button of the modal box that `ask` opens, then closes the box.
+    static void checkModalBox(const std::function<void()>& ask,
+                              const std::function<void(QWidget& expected)>& check) {
+        QTimer looker;
+        looker.setInterval(10);
+        QObject::connect(&looker, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            looker.stop();
+            activate(*box);
+            check(*box->defaultButton());
+            box->reject();
+        });
+        looker.start();
+        ask();
     }
     static void tab(int times) {
         for (int i = 0; i < times; ++i)
@@ -108,22 +126,26 @@ TEST_F(DialogFocus, TheFocusedControlOfEveryDialogAndQuestionDrawsItsFocus) {
              request.message = QStringLiteral("Save the changes?");
              request.buttons = QStringList{"Save", "Don't Save", "Cancel"};
              request.cancelButton = 2;
-             QTimer looker;
-             looker.setInterval(10);
-             QObject::connect(&looker, &QTimer::timeout, [&] {
-                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                 if (!box || !box->isVisible())
-                     return;
-                 looker.stop();
-                 activate(*box);
-                 check(*box->defaultButton());
-                 box->reject();
-             });
-             looker.start();
-             // The real question, not the test's answering one.
-             MessagePresenter::uninstall(&answering);
-             MessagePresenter::current().present(request);
-             MessagePresenter::install(&answering);
+             checkModalBox(
+                 [&] {
+                     // The real question, not the test's answering one.
+                     MessagePresenter::uninstall(&answering);
+                     MessagePresenter::current().present(request);
+                     MessagePresenter::install(&answering);
+                 },
+                 check);
+         }},
+        {"the update offer as it opens, on Download",
+         [&](const auto& check) {
+             DesktopUpdateInteraction updates;
+             checkModalBox(
+                 [&] { updates.offerUpgrade(nullptr, QStringLiteral("Version 9 is out."), QString()); },
+                 check);
+         }},
+        {"the finished download's question as it opens, on Yes",
+         [&](const auto& check) {
+             DesktopUpdateInteraction updates;
+             checkModalBox([&] { updates.offerToOpen(nullptr, QStringLiteral("Open it now?")); }, check);
          }},
     };
     for (const Case& c : cases) {
