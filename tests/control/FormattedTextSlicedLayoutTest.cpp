@@ -259,9 +259,10 @@ TEST_F(SlicedLayout, AnUndoneDeletionKeepsTheLinesBrokenForTheSameWidth) {
         for (int i = 0; i < count; ++i)
             firstLines.push_back(doc().getParagraph(i)->getLine(0));
 
-        keyBoth(Qt::Key_A, Qt::ControlModifier);
-        for (TestControl* c : {control.get(), twin.get()})
+        for (TestControl* c : {control.get(), twin.get()}) {
+            c->selectAll();
             QTest::keyClick(c, 'x');
+        }
         shown(*control);
         ASSERT_EQ(doc().getParagraphCount(), 1);
         if (newWidth)
