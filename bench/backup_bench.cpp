@@ -11,6 +11,7 @@
 
 #include "ApplicationMain.h"
 #include "MarkdownPeer.h"
+#include "RealArticle.h"
 #include "WindowSession.h"
 
 #include "app/vorlLibrary.h"
@@ -25,6 +26,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -84,15 +87,21 @@ void BM_Backup_Window(benchmark::State& state) {
     state.SetLabel(changed ? "changed text" : "unchanged text");
 }
 
-// The first copy of a window just opened, shown and painted; arg 1: 0 while the background composition
-// still waits, 1 once it has composed every paragraph.
+// The first copy of a window just opened, shown and painted, on the heap its opening left; arg 1: 0 while
+// the background composition still waits, 1 once it has composed every paragraph; arg 2: 1 on real Markdown
+// (a release-notes article from bench/data joined to itself up to the size), 0 on the generated article. It
+// runs first, so that its first case is the first copy of the session: run one case alone
+// (--benchmark_filter) for that case's.
 void BM_Backup_FirstCopy(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
     const bool composed = state.range(1) != 0;
-    static std::map<int, QString> files;
-    QString& path = files[megabytes];
+    const bool real = state.range(2) != 0;
+    static std::map<std::pair<int, bool>, QString> files;
+    QString& path = files[{megabytes, real}];
     if (path.isEmpty())
-        path = session().writeArticle(megabytes * kParagraphsPerMegabyte);
+        path = real ? session().write(QStringLiteral("real%1MB.md").arg(megabytes),
+                                      realarticle::realMarkdown(qsizetype(megabytes) * 1024 * 1024))
+                    : session().writeArticle(megabytes * kParagraphsPerMegabyte);
     for (auto _ : state) {
         state.PauseTiming();
         docWindow* window = session().app->OpenDocument(path);
@@ -108,7 +117,7 @@ void BM_Backup_FirstCopy(benchmark::State& state) {
         windowbench::closeWindow(window);
         state.ResumeTiming();
     }
-    state.SetLabel(composed ? "composed" : "composing");
+    state.SetLabel(std::string(composed ? "composed" : "composing") + (real ? ", real" : ""));
 }
 
 // A tick after a resize of a shown window broke every line again and the composition has finished.
@@ -168,18 +177,20 @@ void BM_Backup_PeerTakesText(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_Backup_FirstCopy)
+    ->Args({14, 0, 1})
+    ->Args({14, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({14, 0, 0})
+    ->Args({14, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backup_Window)
     ->Args({1, 1})
     ->Args({1, 0})
     ->Args({14, 1})
     ->Args({14, 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Backup_FirstCopy)
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({14, 0})
-    ->Args({14, 1})
-    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backup_AfterResize)->Arg(1)->Arg(14)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backup_WholeOnWindowThread)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);

@@ -307,7 +307,8 @@ private:
 
 // The steps timed: the first paint of the file; a letter typed over Select All; the Undo of that; the
 // Redo of that. Each step runs to the next paint and the events it left; the window then composes the
-// rest in the background, whose time until everything is composed is reported as `composed_ms` (wall).
+// rest in the background, whose time until everything is composed is reported as `composed_ms` (wall). The
+// Undo and Redo are timed until that composing is done too (run to idle).
 enum Step { OpenStep, LetterStep, UndoStep, RedoStep };
 
 const char* const kStepNames[] = {"open", "letter", "undo", "redo"};
@@ -406,6 +407,7 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
     const auto step = static_cast<Step>(state.range(0));
     const qsizetype megabytes = state.range(1);
     double held = 0.0;
+    double heldAfterUndo = 0.0;
     double composed = 0.0;
     int paragraphs = 0;
     LetterCost letter;
@@ -432,6 +434,11 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
         docWindow& window = *open.window;
         ftcMarkdown* editor = window.ftcArea;
         paragraphs = open.paragraphs;
+        double beforeDeletion = 1.0;
+        if (step == UndoStep) {
+            malloc_trim(0);
+            beforeDeletion = heapBytes();
+        }
         if (step != LetterStep) {
             editor->selectAll();
             typeLetter(*editor);
@@ -465,19 +472,25 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
             break;
         case UndoStep:
             undoAll(window, paragraphs);
+            // The composing the Undo leaves behind is the Undo's too, as the peer's layout is its own.
+            composed = timeComposing(window);
             break;
         case RedoStep:
             redoAll(window);
+            composed = timeComposing(window);
             break;
         case OpenStep:
             break;
         }
 
         state.PauseTiming();
-        if (step == LetterStep)
+        if (step == LetterStep) {
             letter.settled();
-        composed = timeComposing(window);
+            composed = timeComposing(window);
+        }
         held = heapBytes() - before;
+        if (step == UndoStep)
+            heldAfterUndo = heapBytes() / beforeDeletion;
         const bool done = paragraphsOf(window) == (step == UndoStep ? paragraphs : 1);
         // Back to the whole text for the next iteration.
         if (step != UndoStep)
@@ -496,6 +509,9 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
     state.counters["composed_ms"] = composed;
     if (step == LetterStep)
         letter.report(state);
+    // The heap after the Undo and the composing it left, to the heap before the deletion.
+    if (step == UndoStep)
+        state.counters["heap_vs_before"] = heldAfterUndo;
 }
 
 // QPlainTextEdit with the comparable colouring and count on the same text, through the same steps: opening

@@ -12,7 +12,8 @@
 // The peer's `total` arms force QPlainTextEdit to lay out every block, which it never does by itself: it
 // lays out only the blocks it shows and otherwise counts a line for each. They tell what the window's
 // background composition costs beside the same amount of work in Qt, not what the peer makes an author
-// wait for.
+// wait for. Its resize until the paint starts from what it does by itself, the blocks it showed laid out
+// and no other: a peer made to lay out every block first has every one of them to lay out again.
 
 #include "ApplicationMain.h"
 #include "MarkdownArticle.h"
@@ -137,7 +138,9 @@ void BM_Resize_Peer(benchmark::State& state) {
     PeerWindow peer;
     peer.load(state.range(1) != 0 ? readText(realFile()) : markdownpeer::markdownText(kResizeParagraphs));
     peer.window.repaint();
-    peer.layOutEverything();
+    QCoreApplication::processEvents();
+    if (total)
+        peer.layOutEverything();
     for (auto _ : state) {
         peer.window.resize(nextWidth(peer.window), kWindowHeight);
         peer.window.repaint();

@@ -12,9 +12,13 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <optional>
+
+#include <cerrno>
+#include <csignal>
 
 namespace BackupCopies {
 
@@ -53,15 +57,23 @@ std::optional<QString> textOf(const QString& file) {
     return std::nullopt;
 }
 
-// Whether the copy holds text that exists nowhere else: an empty copy holds none, and neither does one
-// whose document's file holds the same text. A file that cannot be read counts as different.
-bool holdsTextToLose(const QString& text, const Origin& origin) {
-    if (text.isEmpty())
-        return false;
-    if (origin.file.isEmpty())
+// Whether the lock file at `path` is held by no running program: there is none, or it names a process of
+// this machine that has ended. Anything else (a process that runs, another machine, a file that names no
+// process) is left to QLockFile to judge, as taking the lock does.
+bool lockedByNoProgram(const QString& path) {
+    const QFileInfo entry(path);
+    if (!entry.exists() && !entry.isSymLink())
         return true;
-    const std::optional<QString> saved = textOf(origin.file);
-    return !saved || *saved != text;
+    if (entry.isSymLink() || !entry.isFile())
+        return false;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QLockFile(path).getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
@@ -76,18 +88,32 @@ void FailureNotice::cleared(const QObject* window) {
     failing.remove(window);
 }
 
-Claim* Claim::take(const QString& folder, const QString& name, QObject* parent) {
-    auto lock = std::make_unique<QLockFile>(lockFile(folder, name));
+namespace {
+
+std::shared_ptr<QLockFile> lockOf(const QString& folder, const QString& name) {
+    auto lock = std::make_shared<QLockFile>(lockFile(folder, name));
     // A window holds its lock as long as it is open, so age says nothing: a lock is free only when the
     // program that holds it has ended.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return new Claim(folder, name, std::move(lock), parent);
+    return lock;
 }
 
-Claim::Claim(const QString& folder, const QString& name, std::unique_ptr<QLockFile> lock, QObject* parent)
-    : QObject(parent), folder(folder), copyName(name), lock(std::move(lock)) {}
+} // namespace
+
+Claim* Claim::take(const QString& folder, const QString& name, QObject* parent) {
+    std::shared_ptr<QLockFile> lock = lockOf(folder, name);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return new Claim(folder, name, std::move(lock), true, parent);
+}
+
+Claim* Claim::reserve(const QString& folder, const QString& name, QObject* parent) {
+    return new Claim(folder, name, lockOf(folder, name), false, parent);
+}
+
+Claim::Claim(const QString& folder, const QString& name, std::shared_ptr<QLockFile> lock, bool held,
+             QObject* parent)
+    : QObject(parent), folder(folder), copyName(name), lock(std::move(lock)), held(held) {}
 
 // The lock file goes with the lock.
 Claim::~Claim() = default;
@@ -171,19 +197,42 @@ QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
             entriesOf[name].append(entry);
     }
 
+    // Many copies of one document read its file once.
+    QHash<QString, std::optional<QString>> savedTexts;
+    const auto holdsTextToLose = [&savedTexts](const QString& text, const Origin& origin) {
+        if (text.isEmpty())
+            return false;
+        if (origin.file.isEmpty())
+            return true;
+        auto saved = savedTexts.find(origin.file);
+        if (saved == savedTexts.end())
+            saved = savedTexts.insert(origin.file, textOf(origin.file));
+        return !*saved || **saved != text;
+    };
+
     QList<LeftCopy> left;
     for (auto named = entriesOf.cbegin(); named != entriesOf.cend(); ++named) {
-        Claim* claim = Claim::take(folder, named.key(), parent);
-        if (!claim)
-            continue; // a running program's window writes it (its writes in progress included)
-        const QString copy = claim->copyFile();
+        const QString& name = named.key();
+        const QString copy = copyFile(folder, name);
+        // A copy whose lock names no running program is looked at without a lock of ours: taking one makes
+        // and syncs a file, which for thousands of copies kept the first window away for minutes. Only a
+        // copy offered to the author is claimed, so that no other program offers it too.
+        Claim* claim = nullptr;
+        if (!lockedByNoProgram(lockFile(folder, name))) {
+            claim = Claim::take(folder, name, parent);
+            if (!claim)
+                continue; // a running program's window writes it (its writes in progress included)
+        }
         // Writes that were cut off (a crash, a full disk) left their temporary files.
         AtomicSave::removeLeftTemporaries(copy, named.value());
         AtomicSave::removeLeftTemporaries(noteFile(copy), named.value());
         if (const std::optional<QString> text = textOf(copy)) {
             Origin origin = readNote(copy);
             if (holdsTextToLose(*text, origin)) {
-                left.append(LeftCopy{claim, std::move(origin), *text, QFileInfo(copy).lastModified()});
+                if (!claim)
+                    claim = Claim::take(folder, name, parent);
+                if (claim)
+                    left.append(LeftCopy{claim, std::move(origin), *text, QFileInfo(copy).lastModified()});
                 continue;
             }
         } else if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) {
@@ -192,7 +241,10 @@ QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
             continue;
         }
         remove(copy);
-        delete claim;
+        if (claim)
+            delete claim; // its lock file goes with it
+        else
+            QFile::remove(lockFile(folder, name));
     }
     std::stable_sort(left.begin(), left.end(),
                      [](const LeftCopy& a, const LeftCopy& b) { return a.written > b.written; });

@@ -53,18 +53,28 @@ public:
     // The hold on `name` in `folder`, or nullptr when a running program holds it already or no lock can be
     // made there.
     static Claim* take(const QString& folder, const QString& name, QObject* parent = nullptr);
+    // The hold on a new name, which the window's writer takes on its own thread before the first copy goes
+    // under the name (BackupWriter::Copy::lock): making and syncing the lock file never holds up the window.
+    static Claim* reserve(const QString& folder, const QString& name, QObject* parent = nullptr);
     ~Claim() override;
 
     const QString& name() const { return copyName; }
     // The copy this name stands for.
     QString copyFile() const;
+    // The lock that the writer still has to take; none once a copy was written under the name. The writer
+    // shares it, so that the hold outlives the claim while a copy is being written.
+    std::shared_ptr<QLockFile> lockToTake() const { return held ? nullptr : lock; }
+    // A copy was written under the name: the writer holds the lock.
+    void taken() { held = true; }
 
 private:
-    Claim(const QString& folder, const QString& name, std::unique_ptr<QLockFile> lock, QObject* parent);
+    Claim(const QString& folder, const QString& name, std::shared_ptr<QLockFile> lock, bool held,
+          QObject* parent);
 
     QString folder;
     QString copyName;
-    std::unique_ptr<QLockFile> lock;
+    std::shared_ptr<QLockFile> lock;
+    bool held = false;
 };
 
 // The copy of the window named `name` in `folder`: a blank, "001." and the name.

@@ -4,12 +4,19 @@
 #include "editor/BackupCopies.h"
 #include "platform/AtomicSave.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QPromise>
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +79,19 @@ struct BackupWriter::Shared {
         result.revision = copy.revision;
         if (!current(started))
             return result;
+        if (copy.lock && !copy.lock->isLocked() && !copy.lock->tryLock(0)) {
+            result.outcome = Outcome::Failed;
+            result.nameRefused = true;
+            result.nameHeldElsewhere = copy.lock->error() == QLockFile::LockFailedError;
+            // A lock that cannot be made says little; a folder that takes no new file says why.
+            const QByteArray folder = QFile::encodeName(QFileInfo(copy.file).absolutePath());
+            result.reason = result.nameHeldElsewhere
+                                ? QStringLiteral("Another program holds the copy's name.")
+                            : ::access(folder.constData(), W_OK) != 0
+                                ? QString::fromLocal8Bit(std::strerror(errno))
+                                : QStringLiteral("No new backup copy can be made there.");
+            return result;
+        }
         const QByteArray bytes = encode(copy.paragraphs);
         // The note goes first, so that a copy never stands without the name of its document. A note that
         // cannot be written costs the recovered window only its document's name: the copy still goes.

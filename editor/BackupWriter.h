@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QThreadPool>
 
+class QLockFile;
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,10 @@ struct BackupResult {
     QString reason;
     // Which of the window's texts it held.
     quint64 revision = 0;
+    // Failed because the hold on the copy's name could not be taken; `nameHeldElsewhere` when a running
+    // program holds it (else no lock can be made in the folder).
+    bool nameRefused = false;
+    bool nameHeldElsewhere = false;
 };
 
 // Writes a window's backup copy on a thread of its own, so that a copy of a long text never holds up the
@@ -42,6 +48,9 @@ public:
         QStringList paragraphs;
         // Which of the window's texts this is.
         quint64 revision = 0;
+        // The hold on the copy's name, when it is still to be taken (BackupCopies::Claim::lockToTake): taken
+        // here before anything is written, so that its lock file is made and synced off the window's thread.
+        std::shared_ptr<QLockFile> lock = nullptr;
     };
     using Result = BackupResult;
     using Outcome = BackupResult::Outcome;

@@ -6,6 +6,7 @@
 #include "control/FormattedTextOwner.h"
 #include "editor/BackupCopies.h"
 #include "editor/BackupWriter.h"
+#include "editor/BackupTexts.h"
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
@@ -444,12 +445,16 @@ FTScrollbar* docWindow::ftcArea_GetHorizontalScrollbar() {
 
 void docWindow::ftcArea_open() {
     wordCount = std::make_unique<LiveWordCount>(*ftcArea->getDoc());
+    backupTexts = std::make_unique<BackupTexts>(*ftcArea->getDoc());
     if (App* app = App::instance())
         app->updateOneWindow(*this);
 }
 
 void docWindow::ftcArea_TextChanged() {
     ++textRevision;
+    // A copy is due at the next tick: the list it takes is filled meanwhile, in slices.
+    if (backupTexts)
+        backupTexts->prepare();
     showChanged(true);
     answerEditorChange();
 }

@@ -20,6 +20,7 @@ class BackupWriter;
 struct BackupResult;
 class FTParagraph;
 class FTScrollbar;
+class BackupTexts;
 class LiveWordCount;
 class MarkdownCommands;
 class MarkdownPreview;
@@ -320,9 +321,8 @@ private:
     // The text the window's copy holds, while it has one.
     std::optional<quint64> copiedRevision;
     // The paragraphs' strings last handed to the backup writer, kept so that the next copy takes anew only
-    // the paragraphs that changed since, and room for the list of the paragraphs it walks.
-    QStringList copiedTexts;
-    std::vector<const FTParagraph*> paragraphOrder;
+    // the paragraphs that changed since; made once the editor has its document.
+    std::unique_ptr<BackupTexts> backupTexts;
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;

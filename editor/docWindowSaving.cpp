@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
+#include "editor/BackupTexts.h"
 #include "editor/BackupWriter.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
@@ -239,36 +240,6 @@ bool docWindow::mayClose() {
 
 namespace {
 
-// The text as the document holds it, paragraph by paragraph, in `texts`, which holds the texts of the last
-// copy. Each paragraph's string is shared with the paragraph, not copied, and an edit meanwhile gives the
-// paragraph a string of its own. A paragraph whose string is the one `texts` holds already (the same shared
-// characters) costs no more than a look at it. The paragraphs lie scattered over the heap, so the ones a
-// few places ahead are asked for early and the waits for memory overlap; `order` lists them, its room kept
-// from one copy to the next.
-void takeParagraphTexts(const FTDocument& document, std::vector<const FTParagraph*>& order,
-                        QStringList& texts) {
-    const int count = document.getParagraphCount();
-    order.clear();
-    order.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        order.push_back(document.getParagraph(i));
-    texts.resize(count);
-    QString* kept = texts.data();
-    constexpr size_t handleAhead = 32;
-    constexpr size_t textAhead = 16;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + handleAhead < order.size())
-            order[i + handleAhead]->prefetchTextHandle();
-        if (i + textAhead < order.size())
-            order[i + textAhead]->prefetchText();
-        const QString& now = order[i]->textView(false);
-        // While `texts` holds them, the characters cannot be freed and their place taken by others: the
-        // same place and length are the same text.
-        if (kept[i].constData() != now.constData() || kept[i].size() != now.size())
-            kept[i] = now;
-    }
-}
-
 // Whether something stands at `path` that is not a regular file (a link, a folder, a pipe): no copy of
 // ours, and nothing a copy may replace.
 bool takenByOther(const QString& path) {
@@ -340,7 +311,7 @@ void docWindow::claimBackupName(const QString& folder) {
         const QString copy = BackupCopies::copyFile(folder, name);
         if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
             continue;
-        backupClaim = BackupCopies::Claim::take(folder, name, this);
+        backupClaim = BackupCopies::Claim::reserve(folder, name, this);
     }
     if (backupClaim)
         backupName = backupClaim->name();
@@ -386,7 +357,7 @@ BackupCopies::Origin docWindow::backupOrigin() const {
 
 void docWindow::saveBackup() {
     const FTDocument* document = ftcArea->getDoc();
-    if (!document)
+    if (!document || !backupTexts)
         return;
     // Text that its file holds needs no copy, and a copy of changes since undone holds nothing to keep.
     if (!contentsChanged()) {
@@ -409,9 +380,9 @@ void docWindow::saveBackup() {
     }
     BackupWriter::Copy copy;
     copy.file = target;
+    copy.lock = backupClaim->lockToTake();
     copy.note = BackupCopies::noteBytes(backupOrigin());
-    takeParagraphTexts(*document, paragraphOrder, copiedTexts);
-    copy.paragraphs = copiedTexts;
+    copy.paragraphs = backupTexts->take();
     copy.revision = textRevision;
     backupWriter->write(std::move(copy));
 }
@@ -427,11 +398,21 @@ void docWindow::backupFinished(const BackupResult& result) {
     case BackupResult::Outcome::Failed:
         qWarning("Couldn't write the backup copy %s: %s", qUtf8Printable(result.file),
                  qUtf8Printable(result.reason));
+        if (result.nameRefused && backupClaim && backupClaim->copyFile() == result.file) {
+            // The next tick takes another name; a name that another program holds says nothing of the folder.
+            delete backupClaim;
+            backupClaim = nullptr;
+            backupName.clear();
+            if (result.nameHeldElsewhere)
+                return;
+        }
         reportBackupFailure(QStringLiteral("\"%1\": %2").arg(result.file, result.reason));
         return;
     case BackupResult::Outcome::Written:
         break;
     }
+    if (backupClaim && backupClaim->copyFile() == result.file)
+        backupClaim->taken();
     if (!backupFile.isEmpty() && backupFile != result.file)
         BackupCopies::remove(backupFile);
     backupFile = result.file;

@@ -12,6 +12,7 @@
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
 #include "engine/layout/FTPage.h"
+#include "engine/layout/FTParagraphProxy.h"
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTTabStop.h"
 
@@ -390,13 +391,30 @@ void FTDocument::putParagraphs(int index, std::vector<FTParagraphPtr> list) {
     }
     // Once they are listed, so that the caret finds the paragraph it moves to.
     shiftPositions(index, count);
+    // A paragraph whose lines were composed for the layout it comes back to only takes its slot again:
+    // composing a whole article that an Undo put back would cost seconds and as much memory again. The
+    // others' lines still hold their text: like the paragraphs of a new width, they may wait to be
+    // composed, the display's first, the rest in slices.
+    FTPage* page = slottedPage();
+    int placedFirst = -1;
+    int placedLast = -1;
     {
-        // The lines they kept still hold their text: like the paragraphs of a new width, they may wait to
-        // be composed, the display's first, the rest in slices.
         const QScopedValueRollback<bool> layout(markingForLayout, true);
-        for (const FTParagraphPtr& paragraph : list)
-            paragraph->makeDirtyForLayout();
+        for (int i = 0; i < count; ++i) {
+            FTParagraph& paragraph = *list[static_cast<size_t>(i)];
+            if (page && paragraph.linesFitLayout()) {
+                paragraph.addFullProxy(0, FTParagraphProxy::kNoPlace);
+                page->fillSlot(index + i, paragraph.getProxyItem(0)->asProxy());
+                if (placedFirst < 0)
+                    placedFirst = index + i;
+                placedLast = index + i;
+            } else {
+                paragraph.makeDirtyForLayout();
+            }
+        }
     }
+    if (placedFirst >= 0)
+        page->updatePositions(placedFirst, placedLast);
     // Yet they are new to the list, as to whoever follows its text.
     for (int i = 0; i < count; ++i)
         parentControl->paragraphMarkedDirty(index + i);
@@ -620,6 +638,7 @@ void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
 }
 
 void FTDocument::markAllParagraphsDirty() {
+    ++layoutGeneration;
     markingEveryParagraph([this] {
         dirtyIndexes.clear();
         unflaggedForSpelling.clear();
@@ -630,11 +649,21 @@ void FTDocument::markAllParagraphsDirty() {
 }
 
 void FTDocument::markAllParagraphsDirtyForLayout() {
-    const QScopedValueRollback<bool> quiet(paragraphReportsHeld, true);
-    // The dirty set is kept: a paragraph whose content changed since it was composed stays marked so.
-    const QScopedValueRollback<bool> layout(markingForLayout, true);
-    for (const auto& paragraph : paragraphs)
-        paragraph->makeDirtyForLayout();
+    // No paragraph is touched here: each learns from the generation, when it is composed, that its lines
+    // and measures are of another layout. Forgetting every run's measures at once cost a resize of a long
+    // document more than the paint it waits for.
+    ++layoutGeneration;
+    // The dirty set is kept: a paragraph whose content changed since it was composed stays marked so. The
+    // others' lines still hold their text, and they may wait.
+    const int count = getParagraphCount();
+    for (int i = 0; i < count; ++i) {
+        if (!dirtyIndexes.contains(i) || layoutOnly.contains(i))
+            layoutOnly.insert(i);
+        dirtyIndexes.insert(i);
+        unflaggedForSpelling.insert(i);
+    }
+    // Those that waited are marked again, as any other.
+    pending.clear();
 }
 
 void FTDocument::reportEveryParagraphChanged() {

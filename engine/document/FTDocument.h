@@ -309,6 +309,7 @@ public:
     // The same for a new width or new tab stops, where no paragraph's content changes: the watchers,
     // which follow content, are not told.
     void markAllParagraphsDirtyForLayout();
+    unsigned getLayoutGeneration() const override { return layoutGeneration; }
     virtual void markAllPagesDirty() { allPagesDirty = true; }
     bool getAllPagesDirty() const { return allPagesDirty; }
     // Watchers are told of every paragraph marked changed and every paragraph leaving the list. The
@@ -822,6 +823,7 @@ private:
     FTDirtySet pending;
     FTDirtySet layoutOnly;
     bool markingForLayout = false;
+    unsigned layoutGeneration = 0;
     int compositionBudget = 0;
     int pendingCursor = 0;
     int displayShift = 0;

@@ -185,8 +185,17 @@ void FTDocument::composeNormalViewPages() {
 
 void FTDocument::composeNormalProxies(int first, int last) {
     for (int i = std::max(first, 0); i <= last && i < getParagraphCount(); ++i) {
+        FTParagraph* paragraph = getParagraph(i);
+        // A paragraph between the composed ones that kept its slice of all its lines keeps it: between
+        // the two ends of an Undo stand the whole paragraphs it put back.
+        if (paragraph->getProxyItemCount() == 1) {
+            const FTParagraphProxy* slice = paragraph->getProxyItem(0)->asProxy();
+            if (!slice->holdsPlace() && slice->getLineStart() == 0 &&
+                slice->getLineEnd() == paragraph->getLineCount() - 1)
+                continue;
+        }
         ComposingParagraph marker(composingParagraph, i);
-        getParagraph(i)->addFullProxy(0, FTParagraphProxy::kNoPlace);
+        paragraph->addFullProxy(0, FTParagraphProxy::kNoPlace);
     }
 }
 
@@ -585,10 +594,14 @@ bool FTDocument::composeWithinBudget() {
     dirtyIndexes.forEach([&](int index) {
         if (index > lastIndex)
             return;
-        const FTParagraph* paragraph = getParagraph(index);
-        if (layoutOnly.contains(index) || paragraph->getLineCount() == 0) {
+        const bool layoutOnlyHere = layoutOnly.contains(index);
+        const FTParagraph* paragraph = layoutOnlyHere ? nullptr : getParagraph(index);
+        if (layoutOnlyHere || paragraph->getLineCount() == 0) {
             later.push_back(index);
-            laterCharacters += paragraph->getLength() + kParagraphCharacters;
+            // Once past the budget the sum need not be known: the paragraphs of a new width, scattered over
+            // the heap, are not each looked at here.
+            if (laterCharacters <= compositionBudget)
+                laterCharacters += getParagraph(index)->getLength() + kParagraphCharacters;
         } else {
             now.push_back(index);
         }

@@ -102,6 +102,10 @@ public:
     // view): the items forget their measurements and every line is broken again, but the text and the
     // length are the content's and stay cached.
     void makeDirtyForLayout();
+    // Whether its lines, composed since its last change, were composed for the layout its document gives
+    // it now (the same widths, alignment and view, and no change of every paragraph's layout since):
+    // a paragraph put back into the list with such lines needs no composing.
+    bool linesFitLayout();
     // The items were just built anew from `text` and read exactly as it does (another styling of the
     // same characters): the paragraph keeps `text` as its cached text rather than joining its items
     // again at the next reading.
@@ -559,6 +563,8 @@ private:
     int composedLength = 0;
     int keptAtEnd = 0;
     int id = 0;
+    // The document's layout generation when the lines were composed.
+    unsigned composedGeneration = 0;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

@@ -47,4 +47,8 @@ public:
     // page (none without pages).
     virtual void removeProxyFromPage(int page, int proxyId, int paragraphIndex) {}
     virtual FTParagraphProxy* getFirstProxyOnPage(int page) const { return nullptr; }
+    // Grows at every change that lays out all paragraphs anew (a width, tab stops, a font, a resolution):
+    // lines composed at another count may hold measures of a layout that is gone, also in a paragraph that
+    // was out of the list when it changed.
+    virtual unsigned getLayoutGeneration() const { return 0; }
 };

@@ -134,8 +134,19 @@ void learnWhichRunsAddUp(const FTParagraph::ItemList& items, double firstLineWid
 // ---- composition ----
 
 void FTParagraph::composeLines() {
-    if (!dirty)
+    // A new layout of every paragraph (another width) leaves each paragraph as it is until it is composed:
+    // then it forgets what it measured, as marking it would have had it done.
+    const FTParagraphDocumentServices* document = paragraphDocument();
+    const bool newLayout = document && document->getLayoutGeneration() != composedGeneration;
+    if (!dirty && !newLayout)
         return;
+    if (newLayout) {
+        forgetMeasures();
+        positionsChanged = true;
+        characterInsertionPoint = -1;
+        hintOpen = false;
+        keptAtEnd = 0;
+    }
     optimizeParagraph();
     dirty = false;
     if (spellingDirty)
@@ -190,6 +201,8 @@ void FTParagraph::composeLines() {
     updatePositions(false);
 
     composedLayout = layout;
+    if (document)
+        composedGeneration = document->getLayoutGeneration();
     const size_t firstNewLine = lines.size();
     // After a new line: true when the lines below were taken over and breaking is done.
     // Once taken over (moved into the paragraph's list), the lines below are never looked at again.
@@ -281,6 +294,16 @@ void FTParagraph::composeLines() {
     hintOpen = true;
     composedLength = getLength();
     keptAtEnd = composedLength;
+}
+
+bool FTParagraph::linesFitLayout() {
+    const FTParagraphDocumentServices* document = paragraphDocument();
+    if (dirty || lines.empty() || !document || document->getLayoutGeneration() != composedGeneration)
+        return false;
+    // The cached width may be that of another document or of a width it had while out of the list.
+    wrapWidthCache = -1.0;
+    const bool singleView = parentControl && parentControl->isSingleViewMode();
+    return LineLayout{getFirstLineWidth(1.0), getWrapWidth(), getAlignment(), singleView} == composedLayout;
 }
 
 void FTParagraph::computeHeight() {

@@ -17,7 +17,9 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app_test;
 
@@ -331,6 +333,101 @@ TEST_F(CrashRecovery, OnlyCopiesThatNoRunningProgramHoldsAndThatHoldUnsavedTextA
     ASSERT_EQ(answering.shown.size(), 1);
     EXPECT_TRUE(answering.shown.first().explanation.contains(QStringLiteral("Untitled 4\n")))
         << answering.shown.first().explanation.toStdString();
+}
+
+// Copies left behind by the thousand (many crashes, or files put there) are looked at without a lock made
+// and synced for each: only a copy offered to the author is claimed. Each is handled as one alone would be.
+TEST_F(CrashRecovery, ThousandsOfStrayCopiesAreLookedAtWithoutALockEach) {
+    const QString saved = makeDocument(QStringLiteral("saved.md"), "the saved text\n");
+    QDir().mkpath(backupsFolder());
+    // What a killed program leaves in its lock file: the number of a process that has ended.
+    const QString template_ = QDir(backupsFolder()).filePath(QStringLiteral("template"));
+    ASSERT_EQ(faults::runInChild([&] {
+                  auto* held = new QLockFile(template_);
+                  held->setStaleLockTime(0);
+                  return held->tryLock(0) ? std::string() : std::string("the child could not lock");
+              }),
+              "");
+    const QByteArray staleLock = bytesOf(template_);
+    ASSERT_FALSE(staleLock.isEmpty());
+    QFile::remove(template_);
+
+    const auto nameOf = [](int number) {
+        QString name(20, u'a');
+        for (int k = 19; number > 0; --k, number /= 26)
+            name[k] = QChar(static_cast<char16_t>(u'a' + number % 26));
+        return name;
+    };
+    const auto put = [](const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    // Copies of the saved text or of nothing, half with the lock of a killed program: nothing to lose.
+    constexpr int kStray = 20000;
+    const QByteArray savedNote = BackupCopies::noteBytes({saved, QStringLiteral("saved.md")});
+    const QByteArray untitledNote = BackupCopies::noteBytes({QString(), QStringLiteral("Untitled 3")});
+    for (int i = 0; i < kStray; ++i) {
+        const QString copy = BackupCopies::copyFile(backupsFolder(), nameOf(i));
+        const bool ofSaved = i % 3 != 0;
+        ASSERT_TRUE(put(copy, ofSaved ? QByteArray("the saved text\n") : QByteArray()));
+        ASSERT_TRUE(put(BackupCopies::noteFile(copy), ofSaved ? savedNote : untitledNote));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(put(copy + QStringLiteral(".lock"), staleLock));
+        }
+    }
+    // Among them, text to lose (one with a killed program's lock, one without a lock), and a copy that a
+    // running program writes.
+    const QString lost = leaveCopy(QStringLiteral("zzzzzzzzzzzzzzzzzzzx"), "changed text\n",
+                                   {saved, QStringLiteral("saved.md")});
+    ASSERT_TRUE(put(lost + QStringLiteral(".lock"), staleLock));
+    const QString untitled = leaveCopy(QStringLiteral("zzzzzzzzzzzzzzzzzzzy"), "never saved",
+                                       {QString(), QStringLiteral("Untitled 9")});
+    const QString live =
+        leaveCopy(QStringLiteral("zzzzzzzzzzzzzzzzzzzz"), "", {QString(), QStringLiteral("Untitled 1")});
+    QLockFile liveLock(live + QStringLiteral(".lock"));
+    liveLock.setStaleLockTime(0);
+    ASSERT_TRUE(liveLock.tryLock(0));
+
+    // Every file made in the folder from here on.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(backupsFolder()).constData(), IN_CREATE), 0);
+    startApp();
+    QStringList locksMade;
+    bool overflowed = false;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            overflowed = overflowed || (event->mask & IN_Q_OVERFLOW) != 0;
+            const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
+            if (name.endsWith(QStringLiteral("lock")))
+                locksMade << name;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    EXPECT_FALSE(overflowed) << "a flood of files was made";
+    // The claims of the two copies offered, and the removal of the killed program's lock beside one of them.
+    EXPECT_LE(locksMade.size(), 3) << locksMade.mid(0, 5).join(u' ').toStdString();
+
+    QStringList titles;
+    for (docWindow* window : app->documentWindows())
+        titles << window->documentTitle();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Untitled 9 (recovered)"),
+                                   QStringLiteral("saved.md (recovered)")}));
+    // The copies that held nothing to lose are gone with their notes and the locks their programs left; the
+    // running program's copy stays, and so do the offered ones while their windows are open.
+    EXPECT_EQ(
+        backupFiles(),
+        (QStringList{QFileInfo(lost).fileName(), QFileInfo(lost).fileName() + QStringLiteral(".document"),
+                     QFileInfo(lost).fileName() + QStringLiteral(".lock"), QFileInfo(untitled).fileName(),
+                     QFileInfo(untitled).fileName() + QStringLiteral(".document"),
+                     QFileInfo(untitled).fileName() + QStringLiteral(".lock"), QFileInfo(live).fileName(),
+                     QFileInfo(live).fileName() + QStringLiteral(".document"),
+                     QFileInfo(live).fileName() + QStringLiteral(".lock")}));
+    EXPECT_EQ(bytesOf(saved), QByteArray("the saved text\n"));
 }
 
 // Backups are the author's unsaved text: the folders are hers alone, and so are the copies and their notes,

@@ -244,3 +244,50 @@ TEST_F(SlicedLayout, TheCaretSentFarAfterANewWidthStaysShown) {
     finishComposing();
     EXPECT_TRUE(composedAsTheTwin());
 }
+
+// The Undo of a letter typed over the whole text puts the same paragraphs back. At the width their lines
+// were broken for they take their places with those lines and nothing waits to be composed; after a new
+// width they are composed for it, as every other paragraph is.
+TEST_F(SlicedLayout, AnUndoneDeletionKeepsTheLinesBrokenForTheSameWidth) {
+    for (const bool newWidth : {false, true}) {
+        SCOPED_TRACE(newWidth ? "a new width between" : "the same width");
+        resizeBoth(600, 400);
+        setBoth(longText());
+        finishComposing();
+        const int count = doc().getParagraphCount();
+        std::vector<const FTLine*> firstLines;
+        for (int i = 0; i < count; ++i)
+            firstLines.push_back(doc().getParagraph(i)->getLine(0));
+
+        for (TestControl* c : {control.get(), twin.get()}) {
+            c->selectAll();
+            QTest::keyClick(c, 'x');
+        }
+        shown(*control);
+        ASSERT_EQ(doc().getParagraphCount(), 1);
+        if (newWidth)
+            resizeBoth(400, 400);
+        for (TestControl* c : {control.get(), twin.get()}) {
+            for (int step = 0; step < 2 && c->getDoc()->getParagraphCount() != count; ++step)
+                c->_EditUndo_Action();
+        }
+        shown(*control);
+        ASSERT_EQ(doc().getParagraphCount(), count);
+
+        int kept = 0;
+        for (int i = 1; i < count - 1; ++i)
+            kept += doc().getParagraph(i)->getLine(0) == firstLines[static_cast<size_t>(i)] ? 1 : 0;
+        if (newWidth) {
+            EXPECT_TRUE(doc().hasPendingParagraphs());
+            finishComposing();
+        } else {
+            EXPECT_EQ(kept, count - 2) << "every paragraph between the ends keeps its lines";
+            EXPECT_FALSE(doc().hasPendingParagraphs());
+        }
+        // The twin composes every paragraph anew: the lines kept are those composing gives.
+        twin->getDoc()->markAllParagraphsDirty();
+        twin->update(true, true);
+        EXPECT_TRUE(composedAsTheTwin());
+        EXPECT_EQ(shown(*control), shown(*twin));
+    }
+}

@@ -8,16 +8,19 @@
 #include "app/CutOffSaves.h"
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
+#include "editor/BackupTexts.h"
 #include "editor/BackupWriter.h"
 #include "platform/AtomicSave.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -61,6 +64,54 @@ TEST(BackupWriterDelivery, ACopyDiscardedAfterItWasWrittenIsDeliveredAsDropped) 
                   discarded ? BackupResult::Outcome::Dropped : BackupResult::Outcome::Written);
         EXPECT_EQ(heard.front().revision, 7u);
         EXPECT_EQ(QFileInfo::exists(file), !discarded);
+    }
+}
+
+// A new copy's name is held by a lock that the writer takes on its own thread before the copy goes under it,
+// so that making and syncing the lock file never holds up the window. A name that a running program holds
+// already is refused there, and nothing is written under it.
+TEST(BackupWriterDelivery, TheHoldOnANewNameIsTakenOnTheWritersThread) {
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "free");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("copy"));
+        QLockFile other(file + QStringLiteral(".lock"));
+        if (heldElsewhere) {
+            ASSERT_TRUE(other.tryLock(0));
+        }
+        auto lock = std::make_shared<QLockFile>(file + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+
+        std::vector<BackupResult> heard;
+        BackupWriter writer([&heard](const BackupResult& result) { heard.push_back(result); });
+        QThread* committedOn = nullptr;
+        bool lockedAtCommit = false;
+        writer.beforeCommit = [&] {
+            committedOn = QThread::currentThread();
+            lockedAtCommit = lock->isLocked();
+        };
+        BackupWriter::Copy copy{file, QByteArray("note"), {QStringLiteral("text")}, 3};
+        copy.lock = lock;
+        ASSERT_TRUE(writer.write(std::move(copy)));
+        writer.wait();
+        ASSERT_EQ(heard.size(), 1u);
+        if (heldElsewhere) {
+            EXPECT_EQ(heard.front().outcome, BackupResult::Outcome::Failed);
+            EXPECT_TRUE(heard.front().nameRefused);
+            EXPECT_TRUE(heard.front().nameHeldElsewhere);
+            EXPECT_EQ(committedOn, nullptr);
+            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_FALSE(QFileInfo::exists(BackupCopies::noteFile(file)));
+            continue;
+        }
+        EXPECT_EQ(heard.front().outcome, BackupResult::Outcome::Written);
+        EXPECT_FALSE(heard.front().nameRefused);
+        ASSERT_NE(committedOn, nullptr);
+        EXPECT_NE(committedOn, QThread::currentThread());
+        EXPECT_TRUE(lockedAtCommit) << "the name was held before the copy took it";
+        EXPECT_TRUE(lock->isLocked());
+        EXPECT_EQ(bytesOf(file), QByteArray("text"));
     }
 }
 
@@ -810,6 +861,72 @@ private:
 
 // The copy is written on another thread: the tick returns while it is written. A Save while it is written
 // (of the note or of the copy) makes it stale: it never takes its name, and nothing of it stays behind.
+// The texts a copy takes follow every kind of edit, the list being kept from one copy to the next and filled
+// in slices before the first: typing, new and joined paragraphs, a deletion of whole paragraphs and its Undo
+// and Redo, a new text.
+TEST_F(Backups, TheTextACopyTakesIsTheDocumentsAfterEveryKindOfEdit) {
+    QByteArray lines;
+    for (int i = 0; i < 3 * BackupTexts::kSlice / 2; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    docWindow* window = openFile(QStringLiteral("long.md"), lines);
+    FTDocument& document = doc(window);
+    BackupTexts texts(document);
+    const auto at = [&document](int paragraph, int offset) {
+        return document.newInsertionOffset(paragraph, offset);
+    };
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(texts.take(), paragraphs(window));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } steps[] = {
+        {"filled in slices, the first slice only",
+         [&] {
+             texts.prepare();
+             QCoreApplication::processEvents();
+             type(window, QStringLiteral("typed "));
+         }},
+        {"filled in slices",
+         [&] {
+             texts.prepare();
+             while (!texts.prepared())
+                 QCoreApplication::processEvents();
+             document.setInsertionPoint(at(5, 2), false);
+             type(window, QStringLiteral("x\ry"));
+         }},
+        {"a letter", [&] { type(window, QStringLiteral("z")); }},
+        {"paragraphs joined",
+         [&] {
+             document.setSelectionRange(at(3, 1), at(9, 2));
+             type(window, QStringLiteral("joined"));
+         }},
+        {"whole paragraphs deleted",
+         [&] {
+             document.setSelectionRange(at(10, 0), at(document.getParagraphCount() - 20, 3));
+             window->ftcArea->_EditClear_Action();
+         }},
+        {"the deletion undone",
+         [&] {
+             window->ftcArea->_EditUndo_Action();
+             ASSERT_GT(document.getParagraphCount(), 1000);
+         }},
+        {"and redone", [&] { window->ftcArea->_EditRedo_Action(); }},
+        {"the last paragraph",
+         [&] {
+             document.setInsertionPoint(at(document.getParagraphCount() - 1, 0), false);
+             type(window, QStringLiteral("\rend"));
+         }},
+        {"a new text", [&] { window->setDocumentText(QStringLiteral("new\rtext")); }},
+        {"after the new text", [&] { type(window, QStringLiteral("more ")); }},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        check(step.name);
+    }
+}
+
 TEST_F(Backups, TheCopyIsWrittenOffTheWindowsThreadAndASaveMeanwhileLeavesNoStaleCopy) {
     for (const int stopAt : {1, 2}) {
         SCOPED_TRACE(stopAt);
