@@ -288,6 +288,12 @@ TEST_F(SlicedLayout, AnUndoneDeletionKeepsTheLinesBrokenForTheSameWidth) {
         twin->getDoc()->markAllParagraphsDirty();
         twin->update(true, true);
         EXPECT_TRUE(composedAsTheTwin());
+        // Where the view stands after a new width depends on how the background composing was sliced in
+        // time; the lines drawn are compared from the same place.
+        for (TestControl* c : {control.get(), twin.get()}) {
+            c->getDoc()->setInsertionPoint(0, 0, true);
+            c->scrollToCaret();
+        }
         EXPECT_EQ(shown(*control), shown(*twin));
     }
 }

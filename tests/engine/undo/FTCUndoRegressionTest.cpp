@@ -230,7 +230,7 @@ class UndoBesideTabTest;
 
 struct BesideTabCase {
     const char* name;
-    const char* text; // paragraphs split at '|'
+    const char* text;   // paragraphs split at '|'
     int caretParagraph; // the click before the edit
     int caretOffset;
     std::function<void(UndoBesideTabTest&)> edit;
@@ -240,7 +240,9 @@ class UndoBesideTabTest : public UndoTest, public ::testing::WithParamInterface<
 public:
     void bold(int firstParagraph, int from, int lastParagraph, int to) {
         format(QStringLiteral("Bold"), at(firstParagraph, from), at(lastParagraph, to),
-               [this](const FTInsertionOffset& s, const FTInsertionOffset& e) { doc->changeBoldStyle(s, e, true); });
+               [this](const FTInsertionOffset& s, const FTInsertionOffset& e) {
+                   doc->changeBoldStyle(s, e, true);
+               });
     }
     void typeText(const QString& text) { type(text); }
     void backspaceKey() { backspace(); }
@@ -310,12 +312,15 @@ TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce)
         control.insertionPointChanges.clear();
         undo->undo();
         EXPECT_EQ(doc->getXML(), before);
-        // Paragraphs 10 to 20 came back; a neighbour may be marked too (the one after them as they are listed
-        // in front of it, the one before as the typed letter is taken out), but nothing further away.
+        // The two cut ends, 10 and 20, are composed again; the whole paragraphs between kept their lines for
+        // this width and are not. A neighbour may be marked too (the one after them as they are listed in
+        // front of it, the one before as the typed letter is taken out), but nothing further away.
         QList<int> dirty = doc->getDirtyIndexes();
         std::sort(dirty.begin(), dirty.end());
-        for (int i = 10; i <= 20; ++i)
-            EXPECT_TRUE(dirty.contains(i)) << i;
+        EXPECT_TRUE(dirty.contains(10));
+        EXPECT_TRUE(dirty.contains(20));
+        for (int i = 11; i < 20; ++i)
+            EXPECT_FALSE(dirty.contains(i)) << i;
         ASSERT_FALSE(dirty.isEmpty());
         EXPECT_GE(dirty.front(), 9);
         EXPECT_LE(dirty.back(), 21);
