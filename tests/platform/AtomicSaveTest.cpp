@@ -2,6 +2,7 @@
 
 #include "support/FaultInjection.h"
 #include "support/FileModes.h"
+#include "support/SavedFileContents.h"
 
 #include "platform/PrivateFolder.h"
 
@@ -29,33 +30,10 @@
 #include <unistd.h>
 
 using namespace faults;
+using namespace saved_files;
 
 namespace {
 
-QByteArray bytesOf(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return in.readAll();
-}
-
-bool putBytes(const QString& file, const QByteArray& bytes) {
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
-
-// Content whose every part differs, so that a file cut off or shifted anywhere shows.
-QByteArray content(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : bytes)
-        c = char('a' + random.bounded(26));
-    return bytes;
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 // Saves smaller than one buffer of QSaveFile (16 KiB) used to fail only inside its commit, which then put
 // the cut-off file in place of the old one and reported success; larger ones failed while writing.

@@ -3,6 +3,7 @@
 #include "platform/AtomicSave.h"
 #include "support/FaultInjection.h"
 #include "support/FileModes.h"
+#include "support/SavedFileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,34 +20,11 @@
 #include <unistd.h>
 
 using namespace faults;
+using namespace saved_files;
 using Outcome = SaveJournal::Repair::Outcome;
 
 namespace {
 
-QByteArray bytesOf(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return in.readAll();
-}
-
-bool putBytes(const QString& file, const QByteArray& bytes) {
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
-
-// Content whose every part differs, so that a file cut off or shifted anywhere shows.
-QByteArray content(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : bytes)
-        c = char('a' + random.bounded(26));
-    return bytes;
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 ino_t inodeOf(const QString& path) {
     struct stat info {};
