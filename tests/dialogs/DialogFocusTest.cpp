@@ -8,6 +8,7 @@
 #include "dialogs/TableWindow.h"
 #include "dialogs/UpdateInteraction.h"
 #include "platform/MessagePresenter.h"
+#include "support/ModalBox.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -56,19 +57,11 @@ protected:
     // Checks the default button of the modal box that `ask` opens, then closes the box.
     static void checkModalBox(const std::function<void()>& ask,
                               const std::function<void(QWidget& expected)>& check) {
-        QTimer looker;
-        looker.setInterval(10);
-        QObject::connect(&looker, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            looker.stop();
-            activate(*box);
-            check(*box->defaultButton());
-            box->reject();
+        whenModalBoxShows(ask, [&](QMessageBox& box) {
+            activate(box);
+            check(*box.defaultButton());
+            box.reject();
         });
-        looker.start();
-        ask();
     }
     static void tab(int times) {
         for (int i = 0; i < times; ++i)

@@ -3,6 +3,7 @@
 
 #include "dialogs/UpdateInteraction.h"
 #include "platform/MessagePresenter.h"
+#include "support/ModalBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -58,14 +59,8 @@ struct BoxSeen {
 // their format, and what a click where the text begins does. Then closes the box.
 BoxSeen lookAtBox(const std::function<void()>& show) {
     BoxSeen seen;
-    QTimer looker;
-    looker.setInterval(10);
-    QObject::connect(&looker, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        looker.stop();
-        for (QLabel* label : box->findChildren<QLabel*>()) {
+    whenModalBoxShows(show, [&](QMessageBox& box) {
+        for (QLabel* label : box.findChildren<QLabel*>()) {
             if (!label->text().contains(feedText))
                 continue;
             ++seen.labelsWithFeedText;
@@ -78,10 +73,8 @@ BoxSeen lookAtBox(const std::function<void()>& show) {
                                   QPoint(area.left() + 8, area.top() + label->fontMetrics().height() / 2));
             }
         }
-        box->reject();
+        box.reject();
     });
-    looker.start();
-    show();
     return seen;
 }
 
@@ -132,18 +125,10 @@ TEST(UpdateBoxes, ShowTheFeedsTextAsPlainTextWithNothingToClick) {
 
 // Runs `show`, which opens a modal box, calls `look` with the box once it is up, then closes it.
 void whileBoxIsUp(const std::function<void()>& show, const std::function<void(QMessageBox*)>& look) {
-    QTimer looker;
-    looker.setInterval(10);
-    QObject::connect(&looker, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        looker.stop();
-        look(box);
-        box->reject();
+    whenModalBoxShows(show, [&](QMessageBox& box) {
+        look(&box);
+        box.reject();
     });
-    looker.start();
-    show();
 }
 
 // Whether every button of `box` that shows lies wholly on its screen.

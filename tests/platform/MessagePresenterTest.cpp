@@ -1,4 +1,5 @@
 #include "platform/MessagePresenter.h"
+#include "support/ModalBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,17 +17,9 @@ namespace {
 
 // Presents `request` through the real dialogs and, once the box is up, calls `answer` with it.
 int presentAndAnswer(const MessageBoxRequest& request, const std::function<void(QMessageBox&)>& answer) {
-    QTimer looker;
-    looker.setInterval(10);
-    QObject::connect(&looker, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        looker.stop();
-        answer(*box);
-    });
-    looker.start();
-    return MessagePresenter::current().present(request);
+    int answered = -1;
+    whenModalBoxShows([&] { answered = MessagePresenter::current().present(request); }, answer);
+    return answered;
 }
 
 } // namespace
