@@ -215,6 +215,9 @@ public:
     // A slice composes paragraphs of about this many characters at a time until this much time went by.
     static constexpr int kSliceCharacters = 4096;
     static constexpr int kSliceMilliseconds = 5;
+    // For tests: how long a slice goes on, in place of kSliceMilliseconds, so that a test decides how many
+    // pieces a slice holds instead of the machine's speed.
+    void setSliceMilliseconds(int milliseconds) { sliceMilliseconds = milliseconds; }
     // While the slices go, the scroll bar follows the document's length at most this often.
     static constexpr int kBarFollowMilliseconds = 100;
     // One slice of that composition (the composition timer's tick). The display keeps showing the text
@@ -606,6 +609,7 @@ private:
     QElapsedTimer mouseClock;
     // Since the scroll bar last followed the composition in slices.
     QElapsedTimer barFollowed;
+    int sliceMilliseconds = kSliceMilliseconds;
     std::function<int()> mouseTickSource;
     MouseEventState mouseEvent;
     // A left press the control took, until its release.

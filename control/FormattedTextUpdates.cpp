@@ -71,16 +71,30 @@ bool FormattedText::composeSlice() {
         return true;
     QElapsedTimer clock;
     clock.start();
-    int moved = 0;
+    // While the author holds the bar the display stays where the bar is and is drawn again once a slice.
+    const bool held = vScrollbar && vScrollbar->isSliderDown();
+    bool shifted = false;
+    int movedWhileHeld = 0;
     do {
-        moved += doc->composePending(kSliceCharacters);
-    } while (doc->hasPendingParagraphs() && clock.elapsed() < kSliceMilliseconds);
+        const int moved = doc->composePending(kSliceCharacters);
+        if (moved == 0)
+            continue;
+        shifted = true;
+        // Each piece finds the text at the display's top from the display's position: where the text
+        // above grew, the display moves before the next piece, or that piece would keep the wrong text
+        // in place (how many pieces a slice holds depends on the machine's speed).
+        if (held)
+            movedWhileHeld += moved;
+        else
+            keepShownText(moved);
+    } while (doc->hasPendingParagraphs() && clock.elapsed() < sliceMilliseconds);
     const bool more = doc->hasPendingParagraphs();
     // A new range repaints the bar: after every slice that would cost the composition a good part of its
     // time. The bar follows the document's length now and then and at the end; where the shown text
     // moved, at once, so that the bar stands where the display is.
-    if (moved != 0 || !more || !barFollowed.isValid() || barFollowed.elapsed() >= kBarFollowMilliseconds) {
-        keepShownText(moved);
+    if (shifted || !more || !barFollowed.isValid() || barFollowed.elapsed() >= kBarFollowMilliseconds) {
+        if (!shifted || held)
+            keepShownText(movedWhileHeld);
         barFollowed.start();
     }
     return more;

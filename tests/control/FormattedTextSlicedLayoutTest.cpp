@@ -140,7 +140,13 @@ TEST_F(SlicedLayout, ALongTextShowsItsFirstScreenBeforeTheRestIsComposed) {
     EXPECT_EQ(shown(*control), shown(*twin));
 }
 
-TEST_F(SlicedLayout, ANewWidthKeepsTheTextAtTheTopOfTheDisplayInPlace) {
+// However many pieces a slice composes: one, or all of them in a single slice as a fast machine does.
+class SlicedLayoutAnySliceLength : public SlicedLayout, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, SlicedLayoutAnySliceLength, ::testing::Values(0, 3'600'000));
+
+TEST_P(SlicedLayoutAnySliceLength, ANewWidthKeepsTheTextAtTheTopOfTheDisplayInPlace) {
+    control->setSliceMilliseconds(GetParam());
     setBoth(longText());
     finishComposing();
     control->vScrollTo(control->getVScrollbar()->maximum() / 2);
