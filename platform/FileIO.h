@@ -28,8 +28,9 @@ int syncFile(int fd);
 constexpr int stopped = -1;
 
 // Gives the open file `bytes` as its whole content, written over the old one from its start in pieces of
-// 64 KiB, cut to the new length and synced; then gives back the set-id bits of `mode` that the writing took
-// away, where the kernel lets them be given back. 0, or the error number of the step that failed.
+// 64 KiB, cut to the new length and synced; then gives the file `mode` again where it has other bits now (a
+// process without the privilege loses the set-id bits of a file it writes; the umask narrows a new file),
+// as far as the kernel lets. 0, or the error number of the step that failed.
 // `beforePiece` (when given) is called before each piece with how many bytes are in already: a result other
 // than 0 fails that piece with it, and `stopped` ends the write there without any further step.
 int putContent(int fd, QByteArrayView bytes, mode_t mode,

@@ -579,11 +579,10 @@ TEST(AtomicSave, AWriterKilledWhilePiecesArriveLeavesEveryFileAsItWas) {
             const QString path = temp.filePath(QStringLiteral("u.zip"));
             const QString journal = temp.filePath(QStringLiteral("private/Before Saving"));
             ASSERT_TRUE(putBytes(path, old));
-            if (kind.secondName)
-                ASSERT_EQ(
-                    ::link(QFile::encodeName(path).constData(),
-                           QFile::encodeName(temp.filePath(QStringLiteral("published.zip"))).constData()),
-                    0);
+            const QByteArray secondName = QFile::encodeName(temp.filePath(QStringLiteral("published.zip")));
+            if (kind.secondName) {
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), secondName.constData()), 0);
+            }
             const std::optional<Identity> before = identityOf(path);
             const QStringList visible = QDir(temp.path()).entryList(QDir::Files);
             const std::string child = runInChild([&] {
