@@ -350,7 +350,7 @@ bool writeEncoded(const QString& file, const QString& text, const char* encoding
         return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));
 
     QString reason;
-    if (!writeBytes(file, bytes, &reason, writing))
+    if (!AtomicSave::writeFile(file, bytes, &reason, writing))
         return fail(reason);
     return true;
 }
@@ -369,17 +369,6 @@ bool writeText(const QString& file, const QString& text, const SaveOptions& opti
                         options.format.utf8Mark, failureReason, options.writing);
 }
 
-bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason,
-                const AtomicSave::SaveOptions& writing) {
-    QString reason;
-    if (!AtomicSave::writeFile(file, bytes, &reason, writing)) {
-        if (failureReason)
-            *failureReason = reason;
-        return false;
-    }
-    return true;
-}
-
 bool writePrivateText(const QString& file, const QString& text, QString* failureReason) {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QByteArray bytes = encoder.encode(convertLineEndings(text, platformLineEnding()));
@@ -387,13 +376,7 @@ bool writePrivateText(const QString& file, const QString& text, QString* failure
 }
 
 bool writePrivateBytes(const QString& file, QByteArrayView bytes, QString* failureReason) {
-    QString reason;
-    if (file.isEmpty() || !AtomicSave::writePrivateFile(file, bytes, &reason)) {
-        if (failureReason)
-            *failureReason = file.isEmpty() ? QStringLiteral("No file was given.") : reason;
-        return false;
-    }
-    return true;
+    return AtomicSave::writePrivateFile(file, bytes, failureReason);
 }
 
 qint32 lastError() {

@@ -109,15 +109,11 @@ struct SaveOptions {
 [[nodiscard]] bool writeText(const QString& file, const QString& text, const SaveOptions& options,
                              QString* failureReason = nullptr);
 
-// Writes `bytes` as the whole content of `file`, as writeText does. Returns whether the file was written,
-// with the platform's reason in `*failureReason` otherwise; lastError() is left alone. Never throws.
-[[nodiscard]] bool writeBytes(const QString& file, QByteArrayView bytes, QString* failureReason = nullptr,
-                              const AtomicSave::SaveOptions& writing = {});
-
 // For a file that is the author's alone (a backup copy, the user's spelling words): as writeText with UTF-8
-// and the platform's line endings, and as writeBytes, but through AtomicSave::writePrivateFile, so the file
-// is a regular file of mode 0600 whatever the umask and a symbolic link at `file` is replaced, never written
-// through. lastError() is left alone. Never throw.
+// and the platform's line endings, but through AtomicSave::writePrivateFile, so the file is a regular file of
+// mode 0600 whatever the umask and a symbolic link at `file` is replaced, never written through. Returns
+// whether the file was written, with the platform's reason in `*failureReason` otherwise; lastError() is
+// left alone. Never throw.
 [[nodiscard]] bool writePrivateText(const QString& file, const QString& text,
                                     QString* failureReason = nullptr);
 [[nodiscard]] bool writePrivateBytes(const QString& file, QByteArrayView bytes,

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
 #include <unistd.h>
@@ -45,7 +44,7 @@ struct BackupWriter::Shared {
     // Writes `bytes` into `path` whole, unless the copy is discarded meanwhile.
     Outcome put(const QString& path, QByteArrayView bytes, quint64 started, const std::function<void()>& hook,
                 QString& reason) {
-        AtomicSave::PrivateWriter writer(path);
+        AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}});
         const auto failed = [&] {
             reason = writer.failureReason();
             return Outcome::Failed;
@@ -66,7 +65,8 @@ struct BackupWriter::Shared {
             const std::lock_guard<std::mutex> lock(naming);
             if (!current(started))
                 return Outcome::Dropped; // the writer removes its temporary file
-            if (!writer.commit())
+            // The folder is synced outside the lock, which a discard on the window's thread waits for.
+            if (!writer.commit(AtomicSave::Writer::FolderSync::Later))
                 return failed();
         }
         writer.syncFolder();
@@ -88,7 +88,7 @@ struct BackupWriter::Shared {
             result.reason = result.nameHeldElsewhere
                                 ? QStringLiteral("Another program holds the copy's name.")
                             : ::access(folder.constData(), W_OK) != 0
-                                ? QString::fromLocal8Bit(std::strerror(errno))
+                                ? FileIO::systemReason(errno)
                                 : QStringLiteral("No new backup copy can be made there.");
             return result;
         }

@@ -12,6 +12,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/FileIO.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SpecialFolders.h"
@@ -25,7 +26,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -175,7 +175,7 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason, bo
     const QFileInfo info(file);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     const QString why = reason.isEmpty() ? vorlLibrary::lastErrorMessage() : reason;
-    const auto says = [&](int error) { return why.startsWith(QString::fromLocal8Bit(std::strerror(error))); };
+    const auto says = [&](int error) { return why.startsWith(FileIO::systemReason(error)); };
     // The system's words say what refused; the author also needs to know what became of the file and what
     // she can do.
     QString happened;
@@ -336,7 +336,7 @@ QString docWindow::backupTarget(const QString& folder, QString* failureReason) {
     if (!backupClaim) {
         // A lock that cannot be made says little; a folder that takes no new file says why.
         const QString why = ::access(QFile::encodeName(folder).constData(), W_OK) != 0
-                                ? QString::fromLocal8Bit(std::strerror(errno))
+                                ? FileIO::systemReason(errno)
                                 : QStringLiteral("No new backup copy can be made there.");
         *failureReason = QStringLiteral("\"%1\": %2").arg(folder, why);
         return QString();

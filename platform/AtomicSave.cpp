@@ -1,124 +1,29 @@
 #include "platform/AtomicSave.h"
 
-#include "platform/FileIO.h"
 #include "platform/SaveJournal.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <optional>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 namespace AtomicSave {
 
 using FileIO::Descriptor;
-using FileIO::syncFile;
-using FileIO::syncFolderOf;
 using FileIO::systemReason;
 
-Writer::Writer(const QString& path) : file(path) {}
-
-Writer::~Writer() {
-    if (!finished)
-        cancel();
-}
-
-bool Writer::fail(const QString& why) {
-    if (reason.isEmpty())
-        reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
-    cancel();
-    return false;
-}
-
-bool Writer::open() {
-    // Unbuffered, so that a write the file system refuses fails at once instead of inside commit().
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return true;
-    // For a file that may not be written Qt names the file but not the cause; the system says which it is
-    // ("Permission denied", "Read-only file system").
-    const QByteArray native = QFile::encodeName(file.fileName());
-    if (QFileInfo::exists(file.fileName()) && ::access(native.constData(), W_OK) != 0)
-        return fail(systemReason(errno));
-    // Nor for a folder that takes no new file.
-    const QByteArray folder = QFile::encodeName(QFileInfo(file.fileName()).absolutePath());
-    if (!QFileInfo::exists(file.fileName()) && ::access(folder.constData(), W_OK) != 0)
-        return fail(systemReason(errno));
-    return fail(file.errorString());
-}
-
-bool Writer::write(QByteArrayView piece) {
-    if (finished || !file.isOpen())
-        return fail(QStringLiteral("The file is not open for saving."));
-    const char* data = piece.data();
-    qint64 left = piece.size();
-    while (left > 0) {
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-            return fail(file.errorString());
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-bool Writer::commit() {
-    if (finished || !file.isOpen())
-        return fail(QStringLiteral("The file is not open for saving."));
-    if (!file.flush())
-        return fail(file.errorString());
-    // A file system that delays allocation may report a full disk only when the data is synced; QSaveFile
-    // ignores that result, so it is checked here while the save can still be cancelled.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL)
-        return fail(systemReason(errno));
-    if (!file.commit()) {
-        finished = true;
-        if (reason.isEmpty())
-            reason = file.errorString();
-        return false;
-    }
-    finished = true;
-    syncFolderOf(file.fileName());
-    return true;
-}
-
-void Writer::cancel() {
-    if (finished)
-        return;
-    finished = true;
-    if (file.isOpen()) {
-        // Committing a cancelled save removes the temporary file and leaves the old one.
-        file.cancelWriting();
-        (void)file.commit();
-    }
-}
-
 namespace {
-
-// The pieces an in-place write goes in; a failure between two of them is what the old content is kept for.
-constexpr qsizetype inPlacePiece = 64 * 1024;
-
-int writeAt(int fd, const char* data, qsizetype size, off_t offset) {
-    return FileIO::writeAll(fd, data, size, offset);
-}
-
-// Gives back the set-id bits that the kernel takes away when a process without the privilege writes the file,
-// where it lets them be given back (to the owner, and set-group-id only for a group it is in).
-void keepMode(int fd, const struct stat& old) {
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (old.st_mode & 07777))
-        (void)::fchmod(fd, old.st_mode & 07777);
-}
 
 // The names of the extended attributes of the file (open as `fd`, or else at `path`), each ended by a zero
 // byte; false where they cannot be listed. A file system without extended attributes lists none.
@@ -191,200 +96,206 @@ int copyAttributes(const QByteArray& target, int made) {
     return 0;
 }
 
-enum class Replaced { Done, Refused, NotTheSameFile };
+bool sameMode(int fd, const struct stat& old) {
+    struct stat now {};
+    return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
+}
 
-// Writes a new file beside `target` that is the old one in all but its content, and renames it over the old
-// one. NotTheSameFile when no new file can be that: the folder takes none or refuses the rename, or the
-// owner, group, mode or an extended attribute cannot be given to it.
-Replaced replaceKeepingIdentity(const QByteArray& target, const struct stat& old, QByteArrayView bytes,
-                                QString& reason) {
-    QByteArray temporary = target + ".XXXXXX";
-    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        reason = systemReason(errno);
-        return Replaced::NotTheSameFile;
-    }
-    const auto discard = [&](int error, Replaced outcome) {
-        reason = systemReason(error);
-        ::unlink(temporary.constData());
-        return outcome;
-    };
-    if (const int error = writeAt(file.get(), bytes.data(), bytes.size(), 0))
-        return discard(error, Replaced::Refused);
-    // Owner and group first: changing them clears the set-id bits, which the mode then gives back.
-    struct stat made {};
-    if (::fstat(file.get(), &made) != 0)
-        return discard(errno, Replaced::Refused);
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(file.get(), old.st_uid, old.st_gid) != 0)
-        return discard(errno, Replaced::NotTheSameFile);
-    // Before the mode: giving an access control list sets the group's bits to its mask, which the old mode
-    // holds already; the mode given after it keeps the list's mask as it was.
-    if (const int error = copyAttributes(target, file.get()))
-        return discard(error, Replaced::NotTheSameFile);
-    if (::fchmod(file.get(), old.st_mode & 07777) != 0)
-        return discard(errno, Replaced::NotTheSameFile);
-    // The kernel drops the set-group-id bit without a word for a group the process is not in.
-    if (::fstat(file.get(), &made) != 0)
-        return discard(errno, Replaced::Refused);
-    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
-        (made.st_mode & 07777) != (old.st_mode & 07777))
-        return discard(EPERM, Replaced::NotTheSameFile);
-    if (const int error = syncFile(file.get()))
-        return discard(error, Replaced::Refused);
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        // A sticky folder lets only the file's owner replace it; a file mounted on its name cannot be.
+// Gives `from` the name `to` unless an entry has that name; 0 or the error number (EEXIST when one has).
+// Where the file system cannot rename without replacing, the name is claimed first by creating it
+// exclusively and the finished file then renamed over that empty claim, which leaves it empty for no longer
+// than one rename.
+int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    const int claim = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from.constData(), to.constData()) != 0) {
         const int error = errno;
-        return discard(error, error == EPERM || error == EACCES || error == EBUSY ? Replaced::NotTheSameFile
-                                                                                  : Replaced::Refused);
+        ::unlink(to.constData());
+        return error;
     }
-    syncFolderOf(QFile::decodeName(target));
-    return Replaced::Done;
+    return 0;
 }
 
-bool writeInPlace(const QByteArray& target, const struct stat& old, QByteArrayView bytes,
-                  const SaveOptions& options, QString& reason) {
-    if (options.copyFolder.isEmpty()) {
-        if (reason.isEmpty())
-            reason = QStringLiteral("The file can only be saved by writing into it, and there is no folder "
-                                    "for a copy of its content.");
-        return false;
-    }
-    Descriptor file(::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen()) {
-        reason = systemReason(errno);
-        return false;
-    }
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
-        reason = QStringLiteral("The file was replaced while it was being saved.");
-        return false;
-    }
-    QByteArray previous;
-    if (const int error = FileIO::readWhole(file.get(), previous)) {
-        reason = systemReason(error);
-        return false;
-    }
-    // Before the first byte goes into the file, the next start can finish this save from here, whenever
-    // it is cut off.
-    SaveJournal::Entry journal;
-    if (!journal.open(options.copyFolder, target, opened.st_dev, opened.st_ino, previous, bytes, reason))
-        return false;
-
-    int error = 0;
-    for (qsizetype written = 0; !error && written < bytes.size();) {
-        const qsizetype piece = std::min(inPlacePiece, bytes.size() - written);
-        if (options.inPlaceFault)
-            error = options.inPlaceFault(written);
-        if (error == cutOff) {
-            reason = QStringLiteral("The save was cut off.");
-            return false;
-        }
-        if (!error)
-            error = writeAt(file.get(), bytes.data() + written, piece, off_t(written));
-        written += piece;
-    }
-    if (!error && ::ftruncate(file.get(), off_t(bytes.size())) != 0)
-        error = errno;
-    if (!error)
-        error = syncFile(file.get());
-    if (!error) {
-        keepMode(file.get(), old);
-        journal.remove();
-        return true;
-    }
-    const bool restored = writeAt(file.get(), previous.constData(), previous.size(), 0) == 0 &&
-                          ::ftruncate(file.get(), off_t(previous.size())) == 0 && syncFile(file.get()) == 0;
-    keepMode(file.get(), old);
-    if (restored) {
-        journal.remove();
-        // The file is as it was, as after any failed save.
-        reason = systemReason(error);
-    } else {
-        reason = QStringLiteral("%1. The file could not be given its old content back; the next start of the "
-                                "program finishes the save, and until then the old content is kept in "
-                                "\"%2\".")
-                     .arg(systemReason(error), journal.oldCopy());
-    }
-    return false;
-}
-
-bool save(const QString& path, QByteArrayView bytes, const SaveOptions& options, QString& reason) {
-    const QByteArray named =
-        path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    struct stat old {};
-    // A link is followed: the file it names is saved and the link stays. What is not a regular file yet (a
-    // new file, a device) is written as it always was.
-    if (named.isEmpty() || ::stat(named.constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        Writer writer(path);
-        if (writer.open() && writer.write(bytes) && writer.commit())
-            return true;
-        reason = writer.failureReason();
-        return false;
-    }
-    char* resolved = ::realpath(named.constData(), nullptr);
-    if (!resolved) {
-        reason = systemReason(errno);
-        return false;
-    }
-    const QByteArray target(resolved);
-    std::free(resolved);
-    if (::access(target.constData(), W_OK) != 0) {
-        reason = systemReason(errno);
-        return false;
-    }
-    // A second name of the file would keep the old content under a new file.
-    if (old.st_nlink <= 1) {
-        switch (replaceKeepingIdentity(target, old, bytes, reason)) {
-        case Replaced::Done:
-            return true;
-        case Replaced::Refused:
-            return false;
-        case Replaced::NotTheSameFile:
-            break;
-        }
-    }
-    return writeInPlace(target, old, bytes, options, reason);
-}
+// Enough for any folder a person keeps; past it something is wrong and trying on would not help.
+constexpr int maxNames = 1000;
 
 } // namespace
 
-bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason,
-               const SaveOptions& options) {
-    QString reason;
-    if (save(path, bytes, options, reason))
-        return true;
-    if (failureReason)
-        *failureReason = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
-    return false;
-}
+Writer::Writer(const QString& path, SaveOptions options) : path(path), options(std::move(options)) {}
 
-// QSaveFile resolves a symbolic link and replaces the file it points to, keeping the link; and it gives a new
-// file the umask's mode. Neither suits a private file, so the temporary file is made and renamed here: it is
-// created owner-only, and the rename replaces whatever entry stands at the path, a link included, without
-// following it.
-PrivateWriter::PrivateWriter(const QString& path)
-    : target(path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath())) {}
-
-PrivateWriter::~PrivateWriter() {
+Writer::~Writer() {
     cancel();
 }
 
-bool PrivateWriter::fail(int error) {
+bool Writer::fail(int error) {
+    return fail(systemReason(error));
+}
+
+bool Writer::fail(const QString& why) {
     if (reason.isEmpty())
-        reason = systemReason(error);
+        reason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
     cancel();
     return false;
 }
 
-bool PrivateWriter::open() {
-    if (done || fd >= 0)
-        return fail(EINVAL);
-    if (target.isEmpty()) {
-        reason = QStringLiteral("No file was given.");
-        done = true;
-        return false;
+void Writer::cancel() {
+    if (state == State::Committed)
+        return;
+    state = State::Ended;
+    if (!temporary.isEmpty())
+        ::unlink(temporary.constData());
+    temporary.clear();
+    file.reset();
+    pending.clear();
+    whole = QByteArrayView();
+}
+
+// A new file "<prefix>XXXXXX" of `mode` (less what the umask takes), locked; the descriptor, or -1 with errno
+// set.
+int Writer::makeTemporary(const QByteArray& prefix, mode_t mode) {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temporary = name;
+            // Held until the file is renamed or removed: a start-up clearing away what interrupted saves
+            // left sees that this one is alive. A file system without locks costs only that protection.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
     }
+    errno = EEXIST;
+    return -1;
+}
+
+bool Writer::open() {
+    if (state != State::Unopened)
+        return fail(EINVAL);
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file was given."));
+    bool opened = false;
+    switch (options.kind) {
+    case Kind::SameFile:
+        opened = openSameFile();
+        break;
+    case Kind::Private:
+        opened = openPrivate();
+        break;
+    case Kind::NewFile:
+        opened = openNewFile();
+        break;
+    }
+    if (!opened)
+        return false;
+    state = State::Open;
+    return true;
+}
+
+bool Writer::openSameFile() {
+    const QByteArray named = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // A link is followed: the file it names is saved and the link stays.
+    if (::stat(named.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        char* resolved = ::realpath(named.constData(), nullptr);
+        if (!resolved)
+            return fail(errno);
+        target = resolved;
+        std::free(resolved);
+        if (::access(target.constData(), W_OK) != 0)
+            return fail(errno);
+        existed = true;
+        // A second name of the file would keep the old content under a new file.
+        if (old.st_nlink <= 1 && !takeOnlyIfTheSameFile())
+            return false;
+        if (file.isOpen())
+            return true;
+        return turnInPlace();
+    }
+    // What is not a regular file yet (a new file, a device) is replaced by a new file, as a new file is
+    // made; a link that names nothing yet makes the file it names.
+    if (QFileInfo(path).isDir())
+        return fail(EISDIR);
+    const QFileInfo link(path);
+    target = link.isSymLink() ? QFile::encodeName(link.symLinkTarget()) : named;
+    file.reset(makeTemporary(target + '.', 0666));
+    return file.isOpen() || fail(errno);
+}
+
+// Starts the new file that is to be renamed over the old one, given what the old one is besides its content.
+// False only for a failure that refuses the save; where no new file can be the same file, no file is left
+// open, and the save goes into the file itself.
+bool Writer::takeOnlyIfTheSameFile() {
+    Descriptor made(makeTemporary(target + '.', S_IRUSR | S_IWUSR));
+    if (!made.isOpen()) {
+        // The reason for a save that cannot be written into the file either.
+        renameRefused = systemReason(errno);
+        return true;
+    }
+    const auto notTheSame = [&] {
+        ::unlink(temporary.constData());
+        temporary.clear();
+        return true;
+    };
+    // Owner and group first: changing them clears the set-id bits, which the mode then gives back.
+    struct stat now {};
+    if (::fstat(made.get(), &now) != 0) {
+        const int error = errno;
+        notTheSame();
+        return fail(error);
+    }
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(made.get(), old.st_uid, old.st_gid) != 0)
+        return notTheSame();
+    // Before the mode: giving an access control list sets the group's bits to its mask, which the old mode
+    // holds already; the mode given after it keeps the list's mask as it was.
+    if (copyAttributes(target, made.get()) != 0 || ::fchmod(made.get(), old.st_mode & 07777) != 0)
+        return notTheSame();
+    // The kernel drops the set-group-id bit without a word for a group the process is not in.
+    if (::fstat(made.get(), &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid ||
+        !sameMode(made.get(), old))
+        return notTheSame();
+    file.reset(made.release());
+    road = Road::Rename;
+    return true;
+}
+
+// The save goes into the file itself: the new content is gathered until the commit, when the journal takes
+// it whole before the file is touched.
+bool Writer::turnInPlace() {
+    if (options.copyFolder.isEmpty()) {
+        return fail(!renameRefused.isEmpty()
+                        ? renameRefused
+                        : QStringLiteral("The file can only be saved by writing into it, and there is no "
+                                         "folder for a copy of its content."));
+    }
+    road = Road::InPlace;
+    return true;
+}
+
+// The new file written so far cannot be the same file after all: its content goes into the file itself.
+bool Writer::leaveTheNewFile() {
+    if (!whole.data()) {
+        if (const int error = FileIO::readWhole(file.get(), pending))
+            return fail(error);
+    }
+    ::unlink(temporary.constData());
+    temporary.clear();
+    file.reset();
+    return turnInPlace();
+}
+
+bool Writer::openPrivate() {
+    target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat existing {};
     if (::lstat(target.constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
@@ -392,79 +303,181 @@ bool PrivateWriter::open() {
         if (S_ISREG(existing.st_mode) && ::access(target.constData(), W_OK) != 0)
             return fail(errno);
     }
-    temporary = target + ".XXXXXX";
-    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        temporary.clear();
+    file.reset(makeTemporary(target + '.', S_IRUSR | S_IWUSR));
+    if (!file.isOpen())
         return fail(errno);
-    }
-    // Held until the file is renamed or removed: a start-up clearing away what interrupted saves left sees
-    // that this one is alive. A file system without locks costs only that protection.
-    (void)::flock(fd, LOCK_EX | LOCK_NB);
     // The umask may have taken the owner's own bits away.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        return fail(errno);
-    return true;
+    return ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 || fail(errno);
 }
 
-bool PrivateWriter::write(QByteArrayView piece) {
-    if (fd < 0 || finished)
-        return fail(EBADF);
-    if (const int error = FileIO::writeAll(fd, piece.data(), piece.size()))
+bool Writer::openNewFile() {
+    const QFileInfo first(path);
+    if (!first.absoluteDir().exists())
+        return fail(ENOENT);
+    target = QFile::encodeName(first.absoluteFilePath());
+    // Hidden, so that nobody takes it for the file while it grows.
+    file.reset(makeTemporary(QFile::encodeName(first.absoluteDir().filePath(
+                                 QLatin1Char('.') + first.fileName() + QLatin1Char('.'))),
+                             0666));
+    return file.isOpen() || fail(errno);
+}
+
+bool Writer::write(QByteArrayView piece) {
+    if (state != State::Open)
+        return fail(QStringLiteral("The file is not open for saving."));
+    if (road == Road::InPlace) {
+        pending.append(piece);
+        return true;
+    }
+    if (const int error = FileIO::writeAll(file.get(), piece.data(), piece.size()))
         return fail(error);
     return true;
 }
 
-bool PrivateWriter::finish() {
-    if (fd < 0 || finished)
-        return fail(EBADF);
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        return fail(errno);
-    finished = true;
+bool Writer::finish() {
+    if (state != State::Open)
+        return fail(QStringLiteral("The file is not open for saving."));
+    if (road == Road::Rename) {
+        // Writing took the set-id bits away unless the process may keep them; the owner gives them back.
+        if (existed && !sameMode(file.get(), old) &&
+            (::fchmod(file.get(), old.st_mode & 07777) != 0 || !sameMode(file.get(), old)) &&
+            !leaveTheNewFile())
+            return false;
+        if (road == Road::Rename) {
+            if (const int error = FileIO::syncFile(file.get()))
+                return fail(error);
+        }
+    }
+    state = State::Finished;
     return true;
 }
 
-bool PrivateWriter::commit() {
-    if (fd < 0 || !finished)
-        return fail(EBADF);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return fail(errno);
-    done = true;
-    const int closing = fd;
-    fd = -1;
+bool Writer::commit(FolderSync sync) {
+    if (state == State::Open && !finish())
+        return false;
+    if (state != State::Finished)
+        return fail(QStringLiteral("The file is not open for saving."));
+    bool placed = false;
+    if (road == Road::InPlace)
+        placed = commitInPlace(whole.data() ? whole : QByteArrayView(pending));
+    else if (options.kind == Kind::NewFile)
+        placed = commitNewName();
+    else
+        placed = commitRenamed();
+    if (!placed)
+        return false;
+    state = State::Committed;
     temporary.clear();
-    // The data reached the disk in finish(); a failure to close now cannot lose it.
-    ::close(closing);
+    // The data reached the disk before; a failure to close now cannot lose it.
+    file.reset();
+    pending.clear();
+    whole = QByteArrayView();
+    if (sync == FolderSync::Now)
+        syncFolder();
     return true;
 }
 
-void PrivateWriter::syncFolder() const {
-    if (!target.isEmpty())
-        syncFolderOf(QFile::decodeName(target));
+bool Writer::commitRenamed() {
+    if (::rename(temporary.constData(), target.constData()) == 0) {
+        saved = QFile::decodeName(target);
+        return true;
+    }
+    const int error = errno;
+    // A sticky folder lets only the file's owner replace it; a file mounted on its name cannot be.
+    if (!existed || (error != EPERM && error != EACCES && error != EBUSY))
+        return fail(error);
+    if (!leaveTheNewFile())
+        return false;
+    return commitInPlace(whole.data() ? whole : QByteArrayView(pending));
 }
 
-void PrivateWriter::cancel() {
-    done = true;
-    if (!temporary.isEmpty())
-        ::unlink(temporary.constData());
-    temporary.clear();
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
+bool Writer::commitNewName() {
+    const QString folder = QFileInfo(path).absolutePath();
+    for (int attempt = 1; attempt <= maxNames; ++attempt) {
+        if (attempt > 1 && !options.otherName)
+            break;
+        const QString candidate = attempt == 1 ? QFileInfo(path).absoluteFilePath()
+                                               : QDir(folder).absoluteFilePath(options.otherName(attempt));
+        const int placed = placeWithoutReplacing(temporary, QFile::encodeName(candidate));
+        if (placed == EEXIST)
+            continue;
+        if (placed != 0)
+            return fail(placed);
+        saved = candidate;
+        return true;
+    }
+    return fail(
+        QStringLiteral("Too many files named \u201c%1\u201d already.").arg(QFileInfo(path).fileName()));
+}
+
+bool Writer::commitInPlace(QByteArrayView bytes) {
+    Descriptor into(::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!into.isOpen())
+        return fail(errno);
+    struct stat opened {};
+    if (::fstat(into.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino)
+        return fail(QStringLiteral("The file was replaced while it was being saved."));
+    QByteArray previous;
+    if (const int error = FileIO::readWhole(into.get(), previous))
+        return fail(error);
+    // Before the first byte goes into the file, the next start can finish this save from here, whenever
+    // it is cut off.
+    SaveJournal::Entry journal;
+    QString why;
+    if (!journal.open(options.copyFolder, target, opened.st_dev, opened.st_ino, previous, bytes, why))
+        return fail(why);
+
+    const int error = FileIO::putContent(into.get(), bytes, old.st_mode, options.inPlaceFault);
+    if (error == cutOff) {
+        // As a crash leaves it: the file and the journal stay for the next start.
+        return fail(QStringLiteral("The save was cut off."));
+    }
+    if (!error) {
+        journal.remove();
+        saved = QFile::decodeName(target);
+        return true;
+    }
+    if (FileIO::putContent(into.get(), previous, old.st_mode) == 0) {
+        journal.remove();
+        // The file is as it was, as after any failed save.
+        return fail(error);
+    }
+    return fail(QStringLiteral("%1. The file could not be given its old content back; the next start of the "
+                               "program finishes the save, and until then the old content is kept in "
+                               "\"%2\".")
+                    .arg(systemReason(error), journal.oldCopy()));
+}
+
+void Writer::syncFolder() const {
+    // A write into the file itself made no new entry.
+    if (state == State::Committed && road == Road::Rename && !saved.isEmpty())
+        FileIO::syncFolderOf(saved);
+}
+
+bool Writer::putWhole(QByteArrayView bytes) {
+    if (road == Road::InPlace && state == State::Open && pending.isEmpty()) {
+        // The journal and the file take the caller's bytes as they are, without a copy of a long text.
+        whole = bytes.data() ? bytes : QByteArrayView("", 0);
+        state = State::Finished;
+        return commit();
+    }
+    if (road == Road::Rename && state == State::Open)
+        whole = bytes.data() ? bytes : QByteArrayView("", 0);
+    return write(bytes) && commit();
+}
+
+bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason,
+               const SaveOptions& options) {
+    Writer writer(path, options);
+    if (writer.open() && writer.putWhole(bytes))
+        return true;
+    if (failureReason)
+        *failureReason = writer.failureReason();
+    return false;
 }
 
 bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
-    PrivateWriter writer(path);
-    const bool saved = writer.open() && writer.write(bytes) && writer.finish() && writer.commit();
-    if (!saved) {
-        if (failureReason) {
-            const QString why = writer.failureReason();
-            *failureReason = why.isEmpty() ? QStringLiteral("Unknown error") : why;
-        }
-        return false;
-    }
-    writer.syncFolder();
-    return true;
+    return writeFile(path, bytes, failureReason, {Kind::Private, {}, {}, {}});
 }
 
 int removeLeftTemporaries(const QString& path, qint64 minimumAge) {

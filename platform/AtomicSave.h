@@ -1,98 +1,156 @@
 #pragma once
 
+#include "platform/FileIO.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// Saving a file so that afterwards it is either the whole new content or the old file byte for byte, and the
-// caller learns which, with the platform's reason when the save failed ("No space left on device").
-//
-// QSaveFile alone is not enough: it buffers small writes, so a write that the disk refuses fails only while
-// it commits, and there it still renames the cut-off temporary file over the old one and reports success.
-// Here every byte reaches the file system before the commit, the data is synced, and any failure on the way
-// discards the temporary file instead of committing it.
+#include <sys/stat.h>
+
+// The one writer of whole files: afterwards a file is either the whole new content or what it was before,
+// byte for byte, and the caller learns which, with the platform's reason when the save failed ("No space
+// left on device"). Every byte reaches the file system and is synced before the file takes its name, and any
+// failure on the way discards the new content instead of putting it in place. (QSaveFile is not used: it
+// buffers small writes, so that a write the disk refuses fails only while it commits, and there it still
+// renames the cut-off file over the old one and reports success.)
 namespace AtomicSave {
 
-// How writeFile may save into a file that a new file cannot stand in for.
+// What the file at the path is after the save, which decides how the new content takes its place.
+enum class Kind {
+    // A file of the author's that stays the same file: a save changes its content and nothing else. A link
+    // at the path is followed, and the file keeps its other names, owner, group, extended attributes (its
+    // access control list among them) and every mode bit. Where a new file can be all that, the content is
+    // written into a new file beside it that is renamed over it, so that a crash leaves one or the other
+    // whole. Where it cannot (the file has more than one name, its owner, group or an attribute cannot be
+    // given to a new file, the folder takes no new file or forbids the rename), the content goes into the
+    // file itself: first a synced journal in `copyFolder` (the old content and the new), then the new
+    // content, synced and cut to its length, and the journal goes. Should that write fail, the old content
+    // is written back; should that fail as well, or the process end midway, the next start finishes the
+    // save from the journal (SaveJournal::repairCutOffSaves). A file that does not exist yet is made with
+    // the mode the umask gives.
+    SameFile,
+    // A file that is the author's alone (preferences, spelling words, backup copies): whatever the umask it
+    // may be read and written by its owner only (mode 0600), and a symbolic link at the path is replaced by
+    // the regular file, never written through, so that a link placed there cannot redirect the save to
+    // another file. A regular file that may not be written, or a folder at the path, is not replaced.
+    Private,
+    // A new file that never replaces anything (a download): it takes the first of the path and then
+    // `otherName`'s names that nothing in the folder has, in one step, so that a name shows either nothing
+    // or the whole file. While it is written it is a hidden file beside them.
+    NewFile,
+};
+
+// How a file is written.
 struct SaveOptions {
-    // A folder of the author's alone where a save that writes into the file itself first keeps its journal
-    // (see SaveJournal): the file's old content and the new one; it is made (mode 0700, see
-    // PrivateFolder::make) when such a save needs it. Without one, such a save is refused.
+    Kind kind = Kind::SameFile;
+    // SameFile: a folder of the author's alone where a save that writes into the file itself first keeps its
+    // journal (see SaveJournal); it is made (mode 0700, see PrivateFolder::make) when such a save needs it.
+    // Without one, such a save is refused.
     QString copyFolder;
-    // For tests: called before each piece written into the file itself, with how many bytes of the new
-    // content are in it already; an error number other than 0 makes that piece fail with it, and `cutOff`
-    // stops the save there as a crash would, leaving the file and the journal as they are.
+    // SameFile, for tests: called before each piece written into the file itself, with how many bytes of
+    // the new content are in it already; an error number other than 0 makes that piece fail with it, and
+    // `cutOff` stops the save there as a crash would, leaving the file and the journal as they are.
     std::function<int(qint64 written)> inPlaceFault;
+    // NewFile: the name of the file, in the path's folder, to try when `attempt` - 1 names were taken, for
+    // attempts from 2 on. Without it only the path itself is tried.
+    std::function<QString(int attempt)> otherName;
 };
 
 // What inPlaceFault returns to cut a save off.
-constexpr int cutOff = -1;
+constexpr int cutOff = FileIO::stopped;
 
-// Replaces the whole content of `path` with `bytes` (creating the file when it does not exist). Returns true
-// when the new content is in place. On failure the file at `path` is left as it was (or still absent), no
-// temporary file stays behind, and `*failureReason` (when given) receives the reason. A file that exists but
-// may not be written is refused.
-//
-// A save changes the file's content and nothing else about it. Where it can, it writes a new file beside the
-// old one, gives it the old one's owner, group, extended attributes (its access control list among them) and
-// every mode bit, and renames it over the old one, so that a crash leaves one or the other whole. Where a new
-// file cannot be the same file (the file has more than one name, its owner, group or an attribute cannot be
-// given to a new file, the folder takes no new file or forbids the rename), it writes into the existing file
-// itself: first a synced journal in `options.copyFolder` (the old content and the new), then the new content,
-// synced and cut to its length, and the journal goes. Should the write fail, the old content is written back
-// and the journal goes too; should that fail as well, or the process end midway, the next start finishes the
-// save from the journal (SaveJournal::repairCutOffSaves).
+// Replaces the whole content of `path` with `bytes` as `options` say (creating the file when it does not
+// exist), through a Writer. Returns true when the new content is in place. On failure the file at `path` is
+// left as it was (or still absent), no temporary file stays behind, and `*failureReason` (when given)
+// receives the reason. Without options a file that only a write into it could save is refused.
 [[nodiscard]] bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason = nullptr,
                              const SaveOptions& options = {});
 
-// The same for a file that is the author's alone (preferences, spelling words, backup copies): whatever the
-// process's umask, the new file may be read and written by its owner only (mode 0600). A symbolic link at
-// `path` is replaced by the regular file, never written through, so that a link placed there cannot redirect
-// the save to another file. A regular file that exists but may not be written, or a folder at `path`, is not
-// replaced.
-[[nodiscard]] bool writePrivateFile(const QString& path, QByteArrayView bytes,
-                                    QString* failureReason = nullptr);
-
-// The private save in steps, for a writer that decides only at the end whether the new file may take the
-// name (a backup copy that the author's Save has made stale meanwhile must not): open, write, finish (the
-// bytes reach the disk), then commit or cancel. While it is open the temporary file beside the target
-// ("<name>.XXXXXX", mode 0600) is locked (flock), so that removeLeftTemporaries never takes a file that a
-// live write still fills. A writer destroyed without a successful commit removes its temporary file.
-class PrivateWriter {
+// One save, for content whole or arriving in pieces: open, write the pieces, finish (everything written
+// reaches the disk), then commit (the file takes its place) or cancel. Until commit succeeds the file at the
+// path is untouched; a writer destroyed without a successful commit discards what it wrote, and leaves no
+// temporary file. While it is open, the temporary file ("<name>.XXXXXX" beside the target, hidden for a
+// NewFile) is locked (flock), so that removeLeftTemporaries never takes a file that a live save still fills.
+class Writer {
 public:
-    explicit PrivateWriter(const QString& path);
-    ~PrivateWriter();
-    PrivateWriter(const PrivateWriter&) = delete;
-    PrivateWriter& operator=(const PrivateWriter&) = delete;
+    explicit Writer(const QString& path, SaveOptions options = {});
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
-    // Starts the temporary file. A regular file at the path that may not be written, or a folder there,
-    // refuses the save.
+    // Starts the save: looks at what stands at the path and refuses what may not be replaced (a file that
+    // may not be written, a folder, a folder that takes no new file) with the reason.
     [[nodiscard]] bool open();
+    bool isOpen() const { return state == State::Open; }
+    // Appends a piece; a failed piece cancels the save.
     [[nodiscard]] bool write(QByteArrayView piece);
-    // Makes everything written reach the disk (a full disk that delays allocation fails here).
+    // Makes everything written reach the disk (a full disk that delays allocation fails here), while the
+    // save can still be cancelled.
     [[nodiscard]] bool finish();
-    // Puts the finished file in place of whatever stands at the path (a link is replaced, not followed).
-    // The folder is not synced here: call syncFolder() after, outside any lock the caller holds.
-    [[nodiscard]] bool commit();
-    // Makes the commit itself durable.
+    // Whether commit makes its own step durable at once, or leaves that to syncFolder(), which a caller calls
+    // after, outside any lock it holds while the file takes its name.
+    enum class FolderSync { Now, Later };
+    // Puts the new content in place (finishing it first when finish() was not called). False, with the
+    // reason, when it could not: the file at the path is then as it was (see Kind::SameFile for a save
+    // that writes into the file and is cut off).
+    [[nodiscard]] bool commit(FolderSync sync = FolderSync::Now);
     void syncFolder() const;
-    // Removes the temporary file; whatever stands at the path stays.
+    // Discards everything written; whatever stands at the path stays.
     void cancel();
 
+    // The reason of the first failure, empty while nothing failed.
     QString failureReason() const { return reason; }
+    // Where the content went once committed: the path, the file a link there named, or the name a NewFile
+    // took.
+    QString savedPath() const { return saved; }
 
 private:
-    bool fail(int error);
+    enum class State { Unopened, Open, Finished, Committed, Ended };
+    // How a SameFile save reaches the file: through a new file renamed over it, or into the file itself.
+    enum class Road { Rename, InPlace };
 
+    bool fail(int error);
+    bool fail(const QString& why);
+    bool openSameFile();
+    bool openPrivate();
+    bool openNewFile();
+    int makeTemporary(const QByteArray& prefix, mode_t mode);
+    bool takeOnlyIfTheSameFile();
+    bool turnInPlace();
+    bool leaveTheNewFile();
+    bool commitRenamed();
+    bool commitNewName();
+    bool commitInPlace(QByteArrayView bytes);
+    bool putWhole(QByteArrayView bytes);
+    friend bool writeFile(const QString&, QByteArrayView, QString*, const SaveOptions&);
+
+    QString path;
+    SaveOptions options;
+    // The file the content goes to (a link at a SameFile's path resolved), and the temporary file.
     QByteArray target;
     QByteArray temporary;
-    int fd = -1;
-    bool finished = false;
-    bool done = false;
+    FileIO::Descriptor file;
+    // A SameFile that exists, as it was when the save began.
+    bool existed = false;
+    struct stat old {};
+    Road road = Road::Rename;
+    // Into the file itself: the new content, which the journal takes whole before the file is touched.
+    QByteArray pending;
+    QByteArrayView whole;
+    State state = State::Unopened;
+    // Why no new file could be made beside the file, for a save that cannot write into it either.
+    QString renameRefused;
     QString reason;
+    QString saved;
 };
+
+// A Private save of `bytes`, as writeFile.
+[[nodiscard]] bool writePrivateFile(const QString& path, QByteArrayView bytes,
+                                    QString* failureReason = nullptr);
 
 // Removes what interrupted private saves of `path` left behind: the temporary files "<name>.XXXXXX" beside
 // it (six letters or digits) that are regular files, that no live write holds locked, and that were last
@@ -102,35 +160,5 @@ int removeLeftTemporaries(const QString& path, qint64 minimumAge = 60);
 // As above, looking only among `folderEntries`, names of the folder's entries that the caller listed once
 // for many files: listing a large folder again for each of them would cost the square of its size.
 int removeLeftTemporaries(const QString& path, const QStringList& folderEntries, qint64 minimumAge = 60);
-
-// The same for content that arrives in pieces, such as a download: open, write the pieces, then commit.
-// Until commit succeeds the old file is untouched; a writer destroyed without a successful commit discards
-// what it wrote.
-class Writer {
-public:
-    explicit Writer(const QString& path);
-    ~Writer();
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    // Starts the temporary file beside the target.
-    [[nodiscard]] bool open();
-    // Appends a piece; a failed piece cancels the save.
-    [[nodiscard]] bool write(QByteArrayView piece);
-    // Puts the new file in place of the old one once everything written has reached the disk.
-    [[nodiscard]] bool commit();
-    // Discards everything written; the old file stays.
-    void cancel();
-
-    // The reason of the first failure, empty while nothing failed.
-    QString failureReason() const { return reason; }
-
-private:
-    bool fail(const QString& why);
-
-    QSaveFile file;
-    QString reason;
-    bool finished = false;
-};
 
 } // namespace AtomicSave

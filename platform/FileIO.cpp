@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,6 +35,30 @@ int writeAll(int fd, const char* data, qsizetype size, off_t offset) {
 
 int syncFile(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+int putContent(int fd, QByteArrayView bytes, mode_t mode, const std::function<int(qint64)>& beforePiece) {
+    constexpr qsizetype piece = 64 * 1024;
+    int error = 0;
+    for (qsizetype written = 0; !error && written < bytes.size(); written += piece) {
+        if (beforePiece)
+            error = beforePiece(written);
+        if (error == stopped)
+            return stopped;
+        if (!error)
+            error =
+                writeAll(fd, bytes.data() + written, std::min(piece, bytes.size() - written), off_t(written));
+    }
+    if (!error && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        error = errno;
+    if (!error)
+        error = syncFile(fd);
+    // A process without the privilege loses the set-id bits of a file it writes; the owner may give them
+    // back, and set-group-id only for a group it is in.
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (mode & 07777))
+        (void)::fchmod(fd, mode & 07777);
+    return error;
 }
 
 int readWhole(int fd, QByteArray& content) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 #include <sys/types.h>
 
 // The few system calls every writer of whole files needs, each written once: a write that does not stop
-// short, a sync, a read of a whole open file, and the platform's words for an error number.
+// short, a sync, a write over a file's whole content, a read of a whole open file, and the platform's words
+// for an error number.
 namespace FileIO {
 
 // The platform's own words for an error number ("No space left on device").
@@ -19,6 +23,18 @@ int writeAll(int fd, const char* data, qsizetype size, off_t offset = -1);
 // Makes what was written reach the disk; 0, or the error number (a full disk that delays allocation fails
 // here). A file that cannot be synced at all (EINVAL: a pipe, some special files) counts as synced.
 int syncFile(int fd);
+
+// What `beforePiece` returns to stop putContent as a crash would, leaving the file as it is.
+constexpr int stopped = -1;
+
+// Gives the open file `bytes` as its whole content, written over the old one from its start in pieces of
+// 64 KiB, cut to the new length and synced; then gives the file `mode` again where it has other bits now (a
+// process without the privilege loses the set-id bits of a file it writes; the umask narrows a new file),
+// as far as the kernel lets. 0, or the error number of the step that failed.
+// `beforePiece` (when given) is called before each piece with how many bytes are in already: a result other
+// than 0 fails that piece with it, and `stopped` ends the write there without any further step.
+int putContent(int fd, QByteArrayView bytes, mode_t mode,
+               const std::function<int(qint64 written)>& beforePiece = {});
 
 // The whole content of the open file, read from its start; 0, or the error number of the read that failed.
 int readWhole(int fd, QByteArray& content);

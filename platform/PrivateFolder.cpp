@@ -1,5 +1,7 @@
 #include "platform/PrivateFolder.h"
 
+#include "platform/FileIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +34,7 @@ bool make(const QString& path, QString* failureReason) {
     // follows a link standing at the path.
     const bool made = ::mkdir(native.constData(), S_IRWXU) == 0;
     if (!made && errno != EEXIST)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(FileIO::systemReason(errno));
 
     // The folder is looked at and tightened through one handle that cannot be a link: a link there would
     // send the author's private files wherever it points, and a mode changed through it would change that
@@ -46,13 +48,13 @@ bool make(const QString& path, QString* failureReason) {
         // An owner's folder that she may not read is still hers to use; its mode stays as she set it.
         if (error == EACCES && ::lstat(native.constData(), &entry) == 0 && S_ISDIR(entry.st_mode))
             return true;
-        return fail(QString::fromLocal8Bit(std::strerror(error)));
+        return fail(FileIO::systemReason(error));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return fail(QString::fromLocal8Bit(std::strerror(error)));
+        return fail(FileIO::systemReason(error));
     }
     // A new folder gets exactly 0700 (the umask may have taken owner bits too); an existing one only loses
     // what it grants others, so an owner's own choice (a folder made read-only) stays.

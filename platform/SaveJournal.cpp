@@ -36,11 +36,8 @@ int putSynced(const QByteArray& path, QByteArrayView bytes) {
     Descriptor file(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.isOpen())
         return errno;
-    int error = ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
-    if (!error)
-        error = FileIO::writeAll(file.get(), bytes.data(), bytes.size(), 0);
-    if (!error)
-        error = FileIO::syncFile(file.get());
+    // The mode given, whatever the umask took from it.
+    const int error = FileIO::putContent(file.get(), bytes, S_IRUSR | S_IWUSR);
     if (error)
         ::unlink(path.constData());
     return error;
@@ -127,20 +124,6 @@ bool isBetween(const QByteArray& now, const QByteArray& oldBytes, const QByteArr
         }
     }
     return true;
-}
-
-// Gives the open file `bytes` as its whole content, in place; 0 or the error number.
-int putInPlace(int fd, const QByteArray& bytes, const struct stat& before) {
-    int error = FileIO::writeAll(fd, bytes.constData(), bytes.size(), 0);
-    if (!error && ::ftruncate(fd, off_t(bytes.size())) != 0)
-        error = errno;
-    if (!error)
-        error = FileIO::syncFile(fd);
-    // Writing takes the set-id bits away; where the kernel lets them be given back, they are.
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (before.st_mode & 07777))
-        (void)::fchmod(fd, before.st_mode & 07777);
-    return error;
 }
 
 } // namespace
@@ -294,7 +277,7 @@ Repair repairOne(const QByteArray& stem, int noteFd) {
         return keepBoth(Repair::Outcome::LeftAlone,
                         QStringLiteral("Another program has changed the file since."));
     // The author chose to save: the save is finished, and what the file held before is kept.
-    if (const int error = putInPlace(file.get(), *newBytes, info))
+    if (const int error = FileIO::putContent(file.get(), *newBytes, info.st_mode))
         return keepBoth(Repair::Outcome::Failed, systemReason(error));
     repair.outcome = Repair::Outcome::Finished;
     repair.oldCopy = keepAs(oldPath, stem, note->target, "before the cut-off save");

@@ -34,9 +34,9 @@ using namespace saved_files;
 
 namespace {
 
-
 // Saves smaller than one buffer of QSaveFile (16 KiB) used to fail only inside its commit, which then put
-// the cut-off file in place of the old one and reported success; larger ones failed while writing.
+// the cut-off file in place of the old one and reported success; larger ones failed while writing. The sizes
+// stay, so that no writer that buffers comes back.
 const qsizetype saveSizes[] = {1, 100, 5000, 8192, 16383, 16385, 70000, 1024 * 1024};
 
 // The two ways of saving a whole file: both must keep the old file whole through any failure.
@@ -473,15 +473,9 @@ TEST(AtomicSave, APrivateWriterPutsItsFileInPlaceOnlyOnCommit) {
     QTemporaryDir temp;
     const QString path = temp.filePath(QStringLiteral("copy"));
     ASSERT_TRUE(putBytes(path, "old"));
-    {
-        AtomicSave::PrivateWriter writer(path);
-        ASSERT_TRUE(writer.open());
-        ASSERT_TRUE(writer.write(content(70000, 3)));
-        EXPECT_FALSE(writer.commit()) << "a commit before the bytes are on disk";
-    }
-    EXPECT_EQ(bytesOf(path), QByteArray("old"));
+    const AtomicSave::SaveOptions privately{AtomicSave::Kind::Private, {}, {}, {}};
     for (const bool cancel : {true, false}) {
-        AtomicSave::PrivateWriter writer(path);
+        AtomicSave::Writer writer(path, privately);
         ASSERT_TRUE(writer.open());
         ASSERT_TRUE(writer.write("new"));
         ASSERT_TRUE(writer.finish());
@@ -492,7 +486,7 @@ TEST(AtomicSave, APrivateWriterPutsItsFileInPlaceOnlyOnCommit) {
         }
     }
     EXPECT_EQ(filesIn(temp.path()), QStringList{QStringLiteral("copy")});
-    AtomicSave::PrivateWriter writer(path);
+    AtomicSave::Writer writer(path, privately);
     ASSERT_TRUE(writer.open() && writer.write("new") && writer.finish() && writer.commit());
     EXPECT_EQ(bytesOf(path), QByteArray("new"));
     EXPECT_EQ(modeOf(path), 0600);
@@ -540,7 +534,7 @@ TEST(AtomicSave, TheTemporaryFilesOfCutOffSavesAreRemovedAndNothingElse) {
 
     // A save that is alive, however long it has been writing.
     const QStringList beforeLive = temporariesOf(path);
-    AtomicSave::PrivateWriter live(path);
+    AtomicSave::Writer live(path, {AtomicSave::Kind::Private, {}, {}, {}});
     ASSERT_TRUE(live.open());
     ASSERT_TRUE(live.write("live"));
     QStringList liveFile = temporariesOf(path);
@@ -562,6 +556,183 @@ TEST(AtomicSave, TheTemporaryFilesOfCutOffSavesAreRemovedAndNothingElse) {
     ASSERT_TRUE(live.finish());
     ASSERT_TRUE(live.commit());
     EXPECT_EQ(bytesOf(path), QByteArray("live"));
+}
+
+// Content that arrives in pieces (a download, a long backup copy) reaches no name before its commit, however
+// the writing process ends: killed while the pieces arrive, or once they are all on disk, the file at the
+// path is as it was, and a new file's name shows nothing. A file with a second name is only written into at
+// the commit, so nothing of it is journaled or touched either.
+TEST(AtomicSave, AWriterKilledWhilePiecesArriveLeavesEveryFileAsItWas) {
+    const struct {
+        const char* name;
+        AtomicSave::Kind kind;
+        bool secondName;
+    } kinds[] = {{"a file renamed into place", AtomicSave::Kind::SameFile, false},
+                 {"a file with a second name", AtomicSave::Kind::SameFile, true},
+                 {"a private file", AtomicSave::Kind::Private, false},
+                 {"a download", AtomicSave::Kind::NewFile, false}};
+    const QByteArray old = content(5000, 31);
+    for (const auto& kind : kinds) {
+        for (const bool finished : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (finished ? ", killed once on disk" : ", killed midway"));
+            QTemporaryDir temp;
+            const QString path = temp.filePath(QStringLiteral("u.zip"));
+            const QString journal = temp.filePath(QStringLiteral("private/Before Saving"));
+            ASSERT_TRUE(putBytes(path, old));
+            const QByteArray secondName = QFile::encodeName(temp.filePath(QStringLiteral("published.zip")));
+            if (kind.secondName) {
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), secondName.constData()), 0);
+            }
+            const std::optional<Identity> before = identityOf(path);
+            const QStringList visible = QDir(temp.path()).entryList(QDir::Files);
+            const std::string child = runInChild([&] {
+                AtomicSave::SaveOptions options;
+                options.kind = kind.kind;
+                options.copyFolder = journal;
+                options.otherName = [](int attempt) { return QStringLiteral("u (%1).zip").arg(attempt); };
+                AtomicSave::Writer writer(path, options);
+                if (!writer.open())
+                    return "not opened: " + writer.failureReason().toStdString();
+                for (int piece = 0; piece < 8; ++piece) {
+                    if (!writer.write(content(64 * 1024, quint32(piece))))
+                        return "piece refused: " + writer.failureReason().toStdString();
+                    if (!finished && piece == 4)
+                        ::raise(SIGKILL);
+                }
+                if (!writer.finish())
+                    return "not finished: " + writer.failureReason().toStdString();
+                ::raise(SIGKILL);
+                return std::string("not killed");
+            });
+            ASSERT_EQ(child.rfind("child:", 0), 0u) << child;
+            EXPECT_EQ(bytesOf(path), old);
+            EXPECT_EQ(describe(identityOf(path)), describe(before));
+            // A kill leaves the temporary file, as any crash does (the start clears away those of private
+            // files); no other name appears.
+            QStringList after = QDir(temp.path()).entryList(QDir::Files);
+            after.removeAll(temporariesOf(path).value(0));
+            EXPECT_EQ(after, visible);
+            EXPECT_EQ(filesIn(journal), QStringList());
+        }
+    }
+}
+
+// A private file written in pieces is its owner's alone whatever the umask, and takes the place of a link
+// that stood at its name instead of writing through it.
+TEST(AtomicSave, APrivateFileWrittenInPiecesIsItsOwnersAloneAndReplacesALink) {
+    QTemporaryDir temp;
+    const ScopedUmask usual(022);
+    const QString path = temp.filePath(QStringLiteral("copy"));
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere.txt"));
+    ASSERT_TRUE(putBytes(elsewhere, "not the author's"));
+    ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+
+    AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}});
+    ASSERT_TRUE(writer.open()) << writer.failureReason().toStdString();
+    QByteArray written;
+    for (int piece = 0; piece < 5; ++piece) {
+        const QByteArray bytes = content(70000, quint32(40 + piece));
+        ASSERT_TRUE(writer.write(bytes));
+        written += bytes;
+    }
+    ASSERT_TRUE(writer.finish());
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the name was taken before the commit";
+    ASSERT_TRUE(writer.commit()) << writer.failureReason().toStdString();
+    EXPECT_TRUE(isPlainFile(path));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(bytesOf(path), written);
+    EXPECT_EQ(bytesOf(elsewhere), QByteArray("not the author's"));
+    EXPECT_EQ(modeOf(elsewhere), 0644);
+    EXPECT_EQ(filesIn(temp.path()), (QStringList{QStringLiteral("copy"), QStringLiteral("elsewhere.txt")}));
+}
+
+// A file that a new file cannot stand in for takes content written in pieces into itself, at the commit and
+// behind the journal: the same file under both names, or its old content back when the write fails. Where
+// the new file is written already and only the rename is refused (a file mounted on its name, which needs
+// root), its content goes into the file itself in the same way.
+TEST(AtomicSave, PiecesForAFileThatOnlyAWriteIntoItCanSaveGoIntoItAtTheCommit) {
+    const QByteArray old = content(100000, 51);
+    const struct {
+        const char* name;
+        bool mounted;
+        int fault;
+    } cases[] = {{"a second name", false, 0},
+                 {"a second name, the write failing", false, ENOSPC},
+                 {"a file mounted on its name", true, 0}};
+    for (const auto& c : cases) {
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? ", whole" : ", in pieces"));
+            QTemporaryDir temp;
+            const QString path = temp.filePath(QStringLiteral("doc.md"));
+            const QString other =
+                temp.filePath(c.mounted ? QStringLiteral("source.md") : QStringLiteral("published.md"));
+            const QString journal = temp.filePath(QStringLiteral("private/Before Saving"));
+            ASSERT_TRUE(putBytes(path, old));
+            if (c.mounted) {
+                ASSERT_TRUE(putBytes(other, old));
+            } else {
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                          0);
+            }
+            const std::string report = runInChild([&]() -> std::string {
+                if (c.mounted) {
+                    if (geteuid() != 0)
+                        return skipMark + "mounting a file on a name needs root";
+                    if (unshare(CLONE_NEWNS) != 0 ||
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount(QFile::encodeName(other).constData(), QFile::encodeName(path).constData(),
+                              nullptr, MS_BIND, nullptr) != 0)
+                        return skipMark + "no file can be mounted here: " + std::strerror(errno);
+                }
+                const ino_t inode = identityOf(path)->inode;
+                AtomicSave::SaveOptions options;
+                options.copyFolder = journal;
+                if (c.fault)
+                    options.inPlaceFault = [&](qint64 written) { return written > 0 ? c.fault : 0; };
+                QByteArray replacement;
+                QString reason;
+                bool saved = false;
+                if (whole) {
+                    replacement = content(150000, 52);
+                    saved = AtomicSave::writeFile(path, replacement, &reason, options);
+                } else {
+                    AtomicSave::Writer writer(path, options);
+                    bool written = writer.open();
+                    for (int piece = 0; written && piece < 3; ++piece) {
+                        const QByteArray bytes = content(50000, quint32(52 + piece));
+                        written = writer.write(bytes);
+                        replacement += bytes;
+                    }
+                    saved = written && writer.commit();
+                    reason = writer.failureReason();
+                }
+                std::string problems;
+                const auto expect = [&](bool holds, const std::string& what) {
+                    if (!holds)
+                        problems += what + "\n";
+                };
+                const QByteArray expected = c.fault ? old : replacement;
+                expect(saved == !c.fault, "saved: " + std::to_string(saved) + ", " + reason.toStdString());
+                if (c.fault)
+                    expect(reason == QStringLiteral("No space left on device"), reason.toStdString());
+                expect(bytesOf(path) == expected, "the file holds other bytes");
+                expect(bytesOf(other) == expected, "the other name holds other bytes");
+                expect(identityOf(path)->inode == inode, "the file is another file");
+                expect(filesIn(journal).isEmpty(),
+                       "journal left: " + filesIn(journal).join(u' ').toStdString());
+                expect(filesIn(temp.path()) ==
+                           QStringList({QStringLiteral("doc.md"), QFileInfo(other).fileName()}),
+                       "the folder holds " + filesIn(temp.path()).join(u' ').toStdString());
+                return problems;
+            });
+            if (report.rfind(skipMark, 0) == 0) {
+                std::cout << "[  SKIPPED ] " << c.name << ": " << report << "\n";
+                continue;
+            }
+            EXPECT_EQ(report, "");
+        }
+    }
 }
 
 // The support folder and its backups: made owner-only, and tightened when they let others in; the shared
