@@ -112,7 +112,7 @@ void FormattedText::movePage(bool down) {
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (extend && caret != fixed)
         doc->selectSegment(fixed, caret);
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
     noteKeySelection();
     showCaret();
     undo->startNewInsertion(caret);
@@ -153,7 +153,7 @@ void extendToParagraphBoundary(FTDocument& doc, bool down) {
     } else {
         doc.selectSegment(caret, x);
     }
-    doc.setAnchor();
+    doc.setMovingEndFromCaret();
 }
 
 } // namespace
@@ -196,7 +196,7 @@ void FormattedText::moveSideways(bool right) {
         } else {
             doc->moveInsertionPoint(right ? 1 : -1, true);
         }
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
     endCaretMove();
 }
@@ -225,7 +225,7 @@ void FormattedText::moveVertically(bool down) {
             const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
             doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
         }
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
     endCaretMove();
 }
@@ -240,7 +240,7 @@ void FormattedText::extendByLine(bool down) {
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (caret != anchor)
         doc->selectSegment(anchor, caret);
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
 }
 
 void FormattedText::handleLeftArrowKey() {
@@ -281,7 +281,7 @@ void FormattedText::extendByWord(bool forward) {
         doc->setInsertionPoint(boundary, false);
         doc->selectSegment(caret, boundary);
     }
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
 }
 
 void FormattedText::handleShiftOptionLeftArrowKey() {
@@ -308,7 +308,7 @@ FTInsertionOffset FormattedText::selectionAnchor() {
         return caret;
     FTInsertionOffset start, end;
     doc->getSelectionRange(start, end);
-    const bool startMoves = doc->getAnchor() == FTDocument::AnchorTagLeft;
+    const bool startMoves = doc->getMovingEnd() == FTDocument::MovingEndTagLeft;
     FTInsertionOffset moving = startMoves ? start : end;
     // An end past a paragraph's mark is the start of the next paragraph for the caret.
     if (const FTParagraph* paragraph = doc->getParagraph(moving.paragraph);
@@ -343,7 +343,7 @@ void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
         // The view follows the caret's end.
         update(true, true);
     }
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
     noteKeySelection();
     undo->startNewInsertion(caret);
     setStyleBinding(nullptr);
