@@ -1242,10 +1242,10 @@ private:
     void extendByLine(bool down);
     // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
     void extendOrMoveToLineEnd(bool toEnd);
-    // The end of the selection that Shift moves keep, as the document holds it; the caret without a
-    // selection. The caret goes to the other end first, for a selection made away from it (Select All,
-    // Find, a command), so that the move goes on from the end it moves.
-    FTInsertionOffset selectionAnchor();
+    // Puts the caret at the selection's moving end, for a selection made away from it (Select All, Find, a
+    // command), so that a Shift move goes on from the end it moves; answers the anchor, the end that Shift
+    // moves keep (the caret without a selection).
+    FTInsertionOffset moveCaretToMovingEnd();
     void endCaretMove();
     // A Shift key made or changed the selection: it is offered to the selection clipboard once let go.
     void noteKeySelection();

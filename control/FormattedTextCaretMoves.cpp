@@ -57,7 +57,7 @@ void FormattedText::movePage(bool down) {
     FTInsertionOffset start, end;
     if (extend) {
         dropEmptySelection();
-        fixed = selectionAnchor();
+        fixed = moveCaretToMovingEnd();
         doc->deselectAll();
     } else if (takeSelection(start, end)) {
         doc->setInsertionPoint(down ? end : start, false);
@@ -233,7 +233,7 @@ void FormattedText::moveVertically(bool down) {
 void FormattedText::extendByLine(bool down) {
     // The caret's end goes where Up or Down would take the caret, keeping its column, and the anchor stays:
     // from a line's end the caret goes to the end of the line above or below, never past its paragraph mark.
-    const FTInsertionOffset anchor = selectionAnchor();
+    const FTInsertionOffset anchor = moveCaretToMovingEnd();
     const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
     doc->deselectAll();
     doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
@@ -260,7 +260,7 @@ void FormattedText::handleDownArrowKey() {
 }
 
 void FormattedText::extendByWord(bool forward) {
-    selectionAnchor();
+    moveCaretToMovingEnd();
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (doc->isSelected()) {
         FTInsertionOffset start, end;
@@ -293,16 +293,16 @@ void FormattedText::handleShiftOptionRightArrowKey() {
 }
 
 void FormattedText::handleShiftOptionUpArrowKey() {
-    selectionAnchor();
+    moveCaretToMovingEnd();
     extendToParagraphBoundary(*doc, false);
 }
 
 void FormattedText::handleShiftOptionDownArrowKey() {
-    selectionAnchor();
+    moveCaretToMovingEnd();
     extendToParagraphBoundary(*doc, true);
 }
 
-FTInsertionOffset FormattedText::selectionAnchor() {
+FTInsertionOffset FormattedText::moveCaretToMovingEnd() {
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (!doc->isSelected())
         return caret;
@@ -327,7 +327,7 @@ void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
     const bool shift = isShiftKeyPressed();
     const bool word = isWordKeyPressed();
     // Shift moves the caret's end of the selection; the anchor stays where the selection began.
-    const FTInsertionOffset anchor = selectionAnchor();
+    const FTInsertionOffset anchor = moveCaretToMovingEnd();
     doc->deselectAll();
     if (word) {
         toEnd ? doc->moveInsertionPointToEnd(true) : doc->moveInsertionPointToBeginning(true);
