@@ -7,8 +7,9 @@
 #include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
-#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "engine/layout/FTDrawnSlice.h"
+#include "engine/undo/FTCUndoEffect.h"
+#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyState.h"
 
@@ -993,7 +994,7 @@ protected:
     // The step under that name spans exactly what went in: from its start to the caret. Answers
     // where what went in ends. A step that put nothing in leaves the undo state as it was.
     FTInsertionOffset recordInsertionStep(InsertionStep step, const QString& name,
-                                          bool changedNothing = false);
+                                          FTCUndoEffect effect = FTCUndoEffect::ChangedDocument);
     // The paragraph attributes at the place a move puts its content, right before it goes in.
     std::optional<FTUtilities::ParagraphAttributes> moveTargetAttributes;
 
