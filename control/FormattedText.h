@@ -7,8 +7,9 @@
 #include "engine/document/FTStyleRegistries.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTValueStructures.h"
-#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "engine/layout/FTDrawnSlice.h"
+#include "engine/undo/FTCUndoEffect.h"
+#include "engine/undo/FTCUndoEmptyRuns.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyState.h"
 
@@ -997,7 +998,7 @@ protected:
     // The step under that name spans exactly what went in: from its start to the caret. Answers
     // where what went in ends. A step that put nothing in leaves the undo state as it was.
     FTInsertionOffset recordInsertionStep(InsertionStep step, const QString& name,
-                                          bool changedNothing = false);
+                                          FTCUndoEffect effect = FTCUndoEffect::ChangedDocument);
     // The paragraph attributes at the place a move puts its content, right before it goes in.
     std::optional<FTUtilities::ParagraphAttributes> moveTargetAttributes;
 
@@ -1246,10 +1247,10 @@ private:
     void extendByLine(bool down);
     // Home and End, to the line's or (with the word key) the document's start or end, Shift selecting.
     void extendOrMoveToLineEnd(bool toEnd);
-    // The end of the selection that Shift moves keep, as the document holds it; the caret without a
-    // selection. The caret goes to the other end first, for a selection made away from it (Select All,
-    // Find, a command), so that the move goes on from the end it moves.
-    FTInsertionOffset selectionAnchor();
+    // Puts the caret at the selection's moving end, for a selection made away from it (Select All, Find, a
+    // command), so that a Shift move goes on from the end it moves; answers the anchor, the end that Shift
+    // moves keep (the caret without a selection).
+    FTInsertionOffset moveCaretToMovingEnd();
     void endCaretMove();
     // A Shift key made or changed the selection: it is offered to the selection clipboard once let go.
     void noteKeySelection();

@@ -57,7 +57,7 @@ void FormattedText::movePage(bool down) {
     FTInsertionOffset start, end;
     if (extend) {
         dropEmptySelection();
-        fixed = selectionAnchor();
+        fixed = moveCaretToMovingEnd();
         doc->deselectAll();
     } else if (takeSelection(start, end)) {
         doc->setInsertionPoint(down ? end : start, false);
@@ -112,7 +112,7 @@ void FormattedText::movePage(bool down) {
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (extend && caret != fixed)
         doc->selectSegment(fixed, caret);
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
     noteKeySelection();
     showCaret();
     undo->startNewInsertion(caret);
@@ -153,7 +153,7 @@ void extendToParagraphBoundary(FTDocument& doc, bool down) {
     } else {
         doc.selectSegment(caret, x);
     }
-    doc.setAnchor();
+    doc.setMovingEndFromCaret();
 }
 
 } // namespace
@@ -196,7 +196,7 @@ void FormattedText::moveSideways(bool right) {
         } else {
             doc->moveInsertionPoint(right ? 1 : -1, true);
         }
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
     endCaretMove();
 }
@@ -225,7 +225,7 @@ void FormattedText::moveVertically(bool down) {
             const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
             doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
         }
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
     endCaretMove();
 }
@@ -233,14 +233,14 @@ void FormattedText::moveVertically(bool down) {
 void FormattedText::extendByLine(bool down) {
     // The caret's end goes where Up or Down would take the caret, keeping its column, and the anchor stays:
     // from a line's end the caret goes to the end of the line above or below, never past its paragraph mark.
-    const FTInsertionOffset anchor = selectionAnchor();
+    const FTInsertionOffset anchor = moveCaretToMovingEnd();
     const int column = static_cast<int>(doc->getInsertionPoint()->getCaretOffset(false));
     doc->deselectAll();
     doc->moveInsertionPointByLine(down ? 1 : -1, column, getDisplayScale());
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (caret != anchor)
         doc->selectSegment(anchor, caret);
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
 }
 
 void FormattedText::handleLeftArrowKey() {
@@ -260,7 +260,7 @@ void FormattedText::handleDownArrowKey() {
 }
 
 void FormattedText::extendByWord(bool forward) {
-    selectionAnchor();
+    moveCaretToMovingEnd();
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (doc->isSelected()) {
         FTInsertionOffset start, end;
@@ -281,7 +281,7 @@ void FormattedText::extendByWord(bool forward) {
         doc->setInsertionPoint(boundary, false);
         doc->selectSegment(caret, boundary);
     }
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
 }
 
 void FormattedText::handleShiftOptionLeftArrowKey() {
@@ -293,22 +293,22 @@ void FormattedText::handleShiftOptionRightArrowKey() {
 }
 
 void FormattedText::handleShiftOptionUpArrowKey() {
-    selectionAnchor();
+    moveCaretToMovingEnd();
     extendToParagraphBoundary(*doc, false);
 }
 
 void FormattedText::handleShiftOptionDownArrowKey() {
-    selectionAnchor();
+    moveCaretToMovingEnd();
     extendToParagraphBoundary(*doc, true);
 }
 
-FTInsertionOffset FormattedText::selectionAnchor() {
+FTInsertionOffset FormattedText::moveCaretToMovingEnd() {
     const FTInsertionOffset caret = doc->getInsertionOffset();
     if (!doc->isSelected())
         return caret;
     FTInsertionOffset start, end;
     doc->getSelectionRange(start, end);
-    const bool startMoves = doc->getAnchor() == FTDocument::AnchorTagLeft;
+    const bool startMoves = doc->getMovingEnd() == FTDocument::MovingEndTagLeft;
     FTInsertionOffset moving = startMoves ? start : end;
     // An end past a paragraph's mark is the start of the next paragraph for the caret.
     if (const FTParagraph* paragraph = doc->getParagraph(moving.paragraph);
@@ -327,7 +327,7 @@ void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
     const bool shift = isShiftKeyPressed();
     const bool word = isWordKeyPressed();
     // Shift moves the caret's end of the selection; the anchor stays where the selection began.
-    const FTInsertionOffset anchor = selectionAnchor();
+    const FTInsertionOffset anchor = moveCaretToMovingEnd();
     doc->deselectAll();
     if (word) {
         toEnd ? doc->moveInsertionPointToEnd(true) : doc->moveInsertionPointToBeginning(true);
@@ -343,7 +343,7 @@ void FormattedText::extendOrMoveToLineEnd(bool toEnd) {
         // The view follows the caret's end.
         update(true, true);
     }
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
     noteKeySelection();
     undo->startNewInsertion(caret);
     setStyleBinding(nullptr);

@@ -81,7 +81,7 @@ void FormattedText::pasteSelectionAt(int x, int y) {
     bool bias = false;
     if (!doc->findInsertionPoint(x, y, bias))
         return;
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
     setStyleBinding(nullptr);
     InsertTextWithUndo(text);
     callSelectionChangedEvent();

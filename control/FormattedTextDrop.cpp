@@ -253,7 +253,9 @@ void FormattedText::callDropObject(const QMimeData* item, int action, const QPoi
         // Recorded as a paste is, so that undo also gives back what the content replaced at the drop
         // point: the attributes of its paragraph and the run of an empty one. An item that put nothing in
         // is an empty step, which leaves the text where the owner saw it.
-        point = recordInsertionStep(step, QStringLiteral("Drop"), !itemChanged);
+        point =
+            recordInsertionStep(step, QStringLiteral("Drop"),
+                                itemChanged ? FTCUndoEffect::ChangedDocument : FTCUndoEffect::ChangedNothing);
     } while (items.NextItem());
     if (changed)
         textChangedByCommand();

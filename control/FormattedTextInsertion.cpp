@@ -53,7 +53,7 @@ FormattedText::InsertionStep FormattedText::beginInsertionStep(const FTInsertion
 }
 
 FTInsertionOffset FormattedText::recordInsertionStep(InsertionStep step, const QString& name,
-                                                     bool changedNothing) {
+                                                     FTCUndoEffect effect) {
     if (!step.replaced.isEmpty() && doc->isSelected()) {
         // Nothing replaced the selection, so nothing went in: an empty step, which undoes nothing.
         step.replaced.clear();
@@ -64,7 +64,7 @@ FTInsertionOffset FormattedText::recordInsertionStep(InsertionStep step, const Q
         after = step.start;
     const QString inserted = doc->getXML(step.start, after);
     undo->saveCustomInsertion(name, step.start, step.end, after, step.replaced, inserted, step.firstPa,
-                              step.emptyRun, &step.registries, changedNothing);
+                              step.emptyRun, &step.registries, effect);
     return after;
 }
 

@@ -417,7 +417,7 @@ void FormattedText::callMouseUp(int x, int y) {
             targetCustomObject->callMouseUp(x, y);
         raiseMouseUp(x, y);
     }
-    doc->setAnchor();
+    doc->setMovingEndFromCaret();
     // A selection made with the mouse has settled; one dragged away is no new selection.
     if (!inDragAndDrop && doc->isSelected())
         offerSelection();
@@ -453,10 +453,10 @@ bool FormattedText::handleSingleClick(int x, int y) {
         // The press landed in a selection and no drag followed: the click removes it.
         if (doc->isSelected() && doc->isPositionSelected(doc->getInsertionOffset())) {
             deselectAll();
-            doc->setAnchor();
+            doc->setMovingEndFromCaret();
             return true;
         }
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
     if (!doc->isSelected() && clickSelectionChanged())
         callSelectionChangedEvent();

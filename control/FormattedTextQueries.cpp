@@ -18,7 +18,7 @@ void FormattedText::selectAll() {
         FTInsertionOffset end;
         doc->getSelectionRange(start, end);
         doc->setInsertionPoint(end, true);
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
     update(true, true);
     offerSelection();

@@ -95,7 +95,7 @@ bool isCapitalized(QStringView word) {
 
 bool SpellingDictionaries::initSpellingSystem(const QString& mainFile, const QString& phoneticFile,
                                               const QString& userFilePath) {
-    if (takeReadLists(true))
+    if (takeReadLists(Take::Waiting))
         return loaded;
     userFile = userFilePath;
     const bool ok = loadDictionaries(mainFile, phoneticFile, userFilePath);
@@ -118,10 +118,10 @@ void SpellingDictionaries::startSpellingSystem(const QString& mainFile, const QS
     whenRead = std::move(ready);
 }
 
-bool SpellingDictionaries::takeReadLists(bool wait) {
+bool SpellingDictionaries::takeReadLists(Take when) {
     if (!reading.valid())
         return false;
-    if (!wait && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (when == Take::IfFinished && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
     const std::unique_ptr<SpellingDictionaries> read = reading.get();
     if (mainDict.isEmpty() && soundxDict.isEmpty()) {

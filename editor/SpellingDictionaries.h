@@ -43,9 +43,11 @@ public:
     // Whether lists read by startSpellingSystem wait to be taken.
     bool loading() const { return reading.valid(); }
 
+    // Whether takeReadLists takes the lists only when their reading has finished, or waits for it.
+    enum class Take { IfFinished, Waiting };
     // Takes the lists that startSpellingSystem read, as initSpellingSystem would have loaded them, when the
-    // reading has finished or, with `wait`, once it has. Returns whether it took them.
-    bool takeReadLists(bool wait);
+    // reading has finished or, Waiting, once it has. Returns whether it took them.
+    bool takeReadLists(Take when);
 
     // Whether a load has given the checker its lists.
     bool listsLoaded() const { return loaded; }

@@ -88,7 +88,7 @@ SpellingMenu SpellingMenu::program() {
 }
 
 bool SpellingMenu::setUpIfNeeded() {
-    checker.takeReadLists(true);
+    checker.takeReadLists(SpellingDictionaries::Take::Waiting);
     if (!checker.initialized() && setUp)
         setUp();
     return checker.initialized();
@@ -96,7 +96,7 @@ bool SpellingMenu::setUpIfNeeded() {
 
 bool SpellingMenu::spellCheckWord() {
     if (checker.loading())
-        checker.takeReadLists(false);
+        checker.takeReadLists(SpellingDictionaries::Take::IfFinished);
     else if (!checker.initialized() && (startSetUp || setUp))
         (startSetUp ? startSetUp : setUp)();
     return false;

@@ -46,7 +46,7 @@ class xml_node;
 
 // The document model behind one editing control: the paragraph list, the character-style registry
 // (by id), the paragraph-style registry (by name, letter case ignored) with the default paragraph
-// style, the caret, the selection and its anchor, the page set-up, the dirty-paragraph set, the
+// style, the caret, the selection and its moving end, the page set-up, the dirty-paragraph set, the
 // picture resize state and the two background timers.
 //
 // An opened document always holds at least one paragraph, and every paragraph's absolute index is
@@ -61,8 +61,9 @@ class FTDocument : public FTBase,
                    public FTParagraphDocumentServices,
                    public FTItemDocumentServices {
 public:
-    // Which side of the selection the caret stands on.
-    enum AnchorTag { AnchorTagLeft = 0, AnchorTagRight = 1, AnchorTagNone = 2 };
+    // Which end of the selection the caret stands on: the end that Shift keys move. The other end, the
+    // anchor, is held where the selection began.
+    enum MovingEndTag { MovingEndTagLeft = 0, MovingEndTagRight = 1, MovingEndTagNone = 2 };
 
     using ParagraphList = FTParagraphList;
 
@@ -393,7 +394,7 @@ public:
     }
     void setSelectionRange(int startParagraph, int startOffset, int endParagraph, int endOffset);
     void deselectAll();
-    AnchorTag getAnchor() const { return anchor; }
+    MovingEndTag getMovingEnd() const { return movingEnd; }
     FTInsertionOffset getInsertionOffset() const;
     FTInsertionPoint* getInsertionPoint() const { return insertionPoint.get(); }
     void setInsertionPoint(const FTInsertionOffset* position, bool recompute);
@@ -537,7 +538,7 @@ public:
     void print(QPainter& g);
     int getPrinterResolution() const { return printerResolution; }
 
-    // ---- the selection layer: selection and anchor ----
+    // ---- the selection layer: selection and its moving end ----
 
     // Selects the range between the two positions, in either order; unset positions change nothing.
     void selectSegment(const FTInsertionOffset& start, const FTInsertionOffset& end);
@@ -545,9 +546,11 @@ public:
     void selectAll();
     // Selects the present range again, so that the biases of its ends follow the paragraphs.
     void reselect();
-    void setAnchor();
-    // Replaces the selection by the range (or by none) and puts the caret at the anchor's end.
-    void updateSelectionAndAnchor(bool select, const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // The end the caret stands at becomes the moving end; none without a selection.
+    void setMovingEndFromCaret();
+    // Replaces the selection by the range (or by none) and puts the caret at the moving end.
+    void updateSelectionAndMovingEnd(bool select, const FTInsertionOffset& start,
+                                     const FTInsertionOffset& end);
     // Paragraph ends are not counted; an empty paragraph counts one character.
     int getSelectionLength() const;
     bool isPositionSelected(const FTInsertionOffset& position) const;
@@ -662,16 +665,16 @@ public:
 
     // ---- the selection layer: extending the selection ----
 
-    // By characters, at the end the anchor designates.
+    // By characters, at the moving end.
     void addToSelection(int count);
-    // By one cluster at the end the anchor designates, so that no end stands inside one.
+    // By one cluster at the moving end, so that no end stands inside one.
     void addClusterToSelection(bool forward);
-    virtual bool addToSelectionAnchorLeft(int count, int length, FTInsertionOffset& start,
-                                          FTInsertionOffset& end);
-    virtual bool addToSelectionAnchorRight(int count, int length, FTInsertionOffset& start,
-                                           FTInsertionOffset& end);
-    virtual bool addToSelectionAnchorNone(int count, int length, FTInsertionOffset& start,
-                                          FTInsertionOffset& end);
+    virtual bool addToSelectionMovingEndLeft(int count, int length, FTInsertionOffset& start,
+                                             FTInsertionOffset& end);
+    virtual bool addToSelectionMovingEndRight(int count, int length, FTInsertionOffset& start,
+                                              FTInsertionOffset& end);
+    virtual bool addToSelectionMovingEndNone(int count, int length, FTInsertionOffset& start,
+                                             FTInsertionOffset& end);
 
     // ---- the selection layer: hit testing ----
 
@@ -808,7 +811,7 @@ private:
     void visitSegment(const FTInsertionOffset& start, const FTInsertionOffset& end, Visit&& visit) const;
 
     bool allPagesDirty = false;
-    AnchorTag anchor = AnchorTagNone;
+    MovingEndTag movingEnd = MovingEndTagNone;
     std::array<QColor, 7> borderColors;
     std::map<int, std::shared_ptr<FTCharacterStyle>> characterStyles;
     QImage clippingPage;

@@ -297,9 +297,9 @@ void FTDocument::setParagraphStyle(int styleId) {
     for (FTParagraph* paragraph : paragraphsToFormat(*this))
         paragraph->setParagraphStyle(styleId, true);
     if (selected) {
-        const AnchorTag held = anchor;
+        const MovingEndTag moving = movingEnd;
         selectSegment(start, end);
-        anchor = held;
+        movingEnd = moving;
     }
 }
 

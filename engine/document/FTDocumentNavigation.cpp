@@ -231,13 +231,13 @@ void FTDocument::moveToPage(int page) {
 // ---- extending the selection by characters ----
 
 void FTDocument::addClusterToSelection(bool forward) {
-    // The end that moves: the caret without a selection, else the end the anchor names.
+    // The end that moves: the caret without a selection, else the selection's moving end.
     FTInsertionOffset moving = getInsertionOffset();
-    if (isSelected() && anchor != AnchorTagNone) {
+    if (isSelected() && movingEnd != MovingEndTagNone) {
         FTInsertionOffset start(this);
         FTInsertionOffset end(this);
         getSelectionRange(start, end);
-        moving = anchor == AnchorTagLeft ? start : end;
+        moving = movingEnd == MovingEndTagLeft ? start : end;
     }
     const int length = getClusterLength(moving, forward);
     addToSelection(forward ? length : -length);
@@ -260,23 +260,23 @@ void FTDocument::addToSelection(int count) {
     if (!getParagraph(start.paragraph) || !getParagraph(end.paragraph))
         return;
     bool result = false;
-    switch (anchor) {
-    case AnchorTagNone:
-        result = addToSelectionAnchorNone(count, length, start, end);
+    switch (movingEnd) {
+    case MovingEndTagNone:
+        result = addToSelectionMovingEndNone(count, length, start, end);
         break;
-    case AnchorTagLeft:
-        result = addToSelectionAnchorLeft(count, length, start, end);
+    case MovingEndTagLeft:
+        result = addToSelectionMovingEndLeft(count, length, start, end);
         break;
-    case AnchorTagRight:
-        result = addToSelectionAnchorRight(count, length, start, end);
+    case MovingEndTagRight:
+        result = addToSelectionMovingEndRight(count, length, start, end);
         break;
     }
-    updateSelectionAndAnchor(result, start, end);
+    updateSelectionAndMovingEnd(result, start, end);
     insertionPoint->calculateCaretOffset();
 }
 
-bool FTDocument::addToSelectionAnchorLeft(int count, int length, FTInsertionOffset& start,
-                                          FTInsertionOffset& end) {
+bool FTDocument::addToSelectionMovingEndLeft(int count, int length, FTInsertionOffset& start,
+                                             FTInsertionOffset& end) {
     if (count < 0) {
         start = start.add(count).value_or(start);
         if (start.isEndOfParagraph() && getParagraph(start.paragraph)->getLength() > 0)
@@ -286,7 +286,7 @@ bool FTDocument::addToSelectionAnchorLeft(int count, int length, FTInsertionOffs
         return true;
     }
     if (length > 0 && count == length) {
-        anchor = AnchorTagNone;
+        movingEnd = MovingEndTagNone;
         if (getParagraph(end.paragraph)->getLength() == 0)
             end = end.add(1).value_or(end);
         insertionPoint->setInsertionPoint(&end, true);
@@ -296,15 +296,15 @@ bool FTDocument::addToSelectionAnchorLeft(int count, int length, FTInsertionOffs
     if (moved.compare(end) > 0) {
         start = end;
         end = moved;
-        anchor = AnchorTagRight;
+        movingEnd = MovingEndTagRight;
     } else {
         start = moved;
     }
     return true;
 }
 
-bool FTDocument::addToSelectionAnchorRight(int count, int length, FTInsertionOffset& start,
-                                           FTInsertionOffset& end) {
+bool FTDocument::addToSelectionMovingEndRight(int count, int length, FTInsertionOffset& start,
+                                              FTInsertionOffset& end) {
     if (count >= 1) {
         end = end.add(count).value_or(end);
         if (end.isBeginningOfParagraph() && getParagraph(end.paragraph)->getLength() > 0)
@@ -314,7 +314,7 @@ bool FTDocument::addToSelectionAnchorRight(int count, int length, FTInsertionOff
         return true;
     }
     if (length >= 1 && -static_cast<long long>(count) == length) {
-        anchor = AnchorTagNone;
+        movingEnd = MovingEndTagNone;
         insertionPoint->setInsertionPoint(&start, true);
         return false;
     }
@@ -322,7 +322,7 @@ bool FTDocument::addToSelectionAnchorRight(int count, int length, FTInsertionOff
     if (moved.compare(start) < 0) {
         end = start;
         start = moved;
-        anchor = AnchorTagLeft;
+        movingEnd = MovingEndTagLeft;
     } else {
         end = moved;
         if (end.isBeginningOfParagraph() && getParagraph(end.paragraph)->getLength() > 0)
@@ -331,8 +331,8 @@ bool FTDocument::addToSelectionAnchorRight(int count, int length, FTInsertionOff
     return true;
 }
 
-bool FTDocument::addToSelectionAnchorNone(int count, int length, FTInsertionOffset& start,
-                                          FTInsertionOffset& end) {
+bool FTDocument::addToSelectionMovingEndNone(int count, int length, FTInsertionOffset& start,
+                                             FTInsertionOffset& end) {
     if (length != 0)
         return true;
     const FTInsertionOffset c = getInsertionOffset();
@@ -348,7 +348,7 @@ bool FTDocument::addToSelectionAnchorNone(int count, int length, FTInsertionOffs
             end.offset = getParagraph(end.paragraph)->getLength();
             end.bias = false;
         }
-        anchor = AnchorTagLeft;
+        movingEnd = MovingEndTagLeft;
         insertionPoint->setInsertionPoint(&start, true);
         return true;
     }
@@ -362,7 +362,7 @@ bool FTDocument::addToSelectionAnchorNone(int count, int length, FTInsertionOffs
             if (count == 1)
                 end = FTInsertionOffset(this, start.paragraph, 0, false);
         }
-        anchor = AnchorTagRight;
+        movingEnd = MovingEndTagRight;
         insertionPoint->setInsertionPoint(&end, true);
         return true;
     }

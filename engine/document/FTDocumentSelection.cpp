@@ -109,7 +109,7 @@ void FTDocument::selectSegment(const FTInsertionOffset& startPosition, const FTI
     if (isSelected())
         deselectAll();
     setSelectionRange(&start, &end);
-    anchor = backward ? AnchorTagLeft : AnchorTagRight;
+    movingEnd = backward ? MovingEndTagLeft : MovingEndTagRight;
     insertionPoint->setCaretState(false);
 }
 
@@ -141,28 +141,28 @@ void FTDocument::reselect() {
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     getSelectionRange(start, end);
-    const AnchorTag held = anchor;
+    const MovingEndTag moving = movingEnd;
     selectSegment(start, end);
-    anchor = held;
+    movingEnd = moving;
 }
 
-void FTDocument::setAnchor() {
+void FTDocument::setMovingEndFromCaret() {
     if (!isSelected()) {
-        anchor = AnchorTagNone;
+        movingEnd = MovingEndTagNone;
         return;
     }
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     getSelectionRange(start, end);
     // compare answers -1 for an unset caret, which so counts as standing at the start.
-    anchor = insertionPoint->position().compare(start) <= 0 ? AnchorTagLeft : AnchorTagRight;
+    movingEnd = insertionPoint->position().compare(start) <= 0 ? MovingEndTagLeft : MovingEndTagRight;
 }
 
-void FTDocument::updateSelectionAndAnchor(bool select, const FTInsertionOffset& startPosition,
-                                          const FTInsertionOffset& endPosition) {
+void FTDocument::updateSelectionAndMovingEnd(bool select, const FTInsertionOffset& startPosition,
+                                             const FTInsertionOffset& endPosition) {
     deselectAll();
     if (!select) {
-        anchor = AnchorTagNone;
+        movingEnd = MovingEndTagNone;
         return;
     }
     FTInsertionOffset start = startPosition;
@@ -176,10 +176,10 @@ void FTDocument::updateSelectionAndAnchor(bool select, const FTInsertionOffset& 
         if (start.compare(end) > 0)
             start = end;
     }
-    const AnchorTag held = anchor;
+    const MovingEndTag moving = movingEnd;
     selectSegment(start, end);
-    anchor = held;
-    setInsertionPoint(anchor == AnchorTagRight ? &end : &start, false);
+    movingEnd = moving;
+    setInsertionPoint(movingEnd == MovingEndTagRight ? &end : &start, false);
 }
 
 int FTDocument::getSelectionLength() const {

@@ -84,7 +84,7 @@ void FTCUndoManager::push(std::unique_ptr<UndoItemInterface> record) {
     undoStack.push_back(std::move(record));
 }
 
-void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record, bool changedNothing) {
+void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record, FTCUndoEffect effect) {
     if (!record)
         return;
     const quint64 found = getState();
@@ -107,7 +107,7 @@ void FTCUndoManager::appendItem(std::unique_ptr<UndoItemInterface> record, bool 
     const bool typing = asTyping(record.get()) != nullptr;
     const auto* made = dynamic_cast<const FTCUndoBase*>(record.get());
     const bool changeFollows = made && made->isMadeBeforeChange();
-    if (changedNothing)
+    if (effect == FTCUndoEffect::ChangedNothing)
         record->setState(found);
     else
         stamp(*record);
@@ -515,7 +515,7 @@ void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionO
                                          const QString& replaced, const QString& inserted,
                                          const FTUtilities::ParagraphAttributes& firstPa,
                                          const std::shared_ptr<FTObject>& emptyRun,
-                                         const FTStyleRegistries* registriesBefore, bool changedNothing) {
+                                         const FTStyleRegistries* registriesBefore, FTCUndoEffect effect) {
     auto record = std::make_unique<FTCUndoPaste>(name, this, start, end, newOffset, replaced, inserted,
                                                  firstPa, emptyRun);
     if (registriesBefore && doc) {
@@ -523,7 +523,7 @@ void FTCUndoManager::saveCustomInsertion(const QString& name, const FTInsertionO
         if (now != *registriesBefore)
             record->keepStyleRegistries(*registriesBefore, std::move(now));
     }
-    appendItem(std::move(record), changedNothing);
+    appendItem(std::move(record), effect);
 }
 
 std::shared_ptr<FTObject> FTCUndoManager::getEmptyRun(const FTDocument& document, int paragraph) {

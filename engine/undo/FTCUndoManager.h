@@ -2,6 +2,7 @@
 
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "engine/undo/FTCUndoEffect.h"
 #include "engine/undo/FTCUndoEmptyRuns.h"
 #include "engine/undo/UndoItemInterface.h"
 
@@ -38,7 +39,8 @@ public:
 
     // A record that changed nothing (a drop of a file that inserts nothing) keeps the state it found, so that
     // neither it nor its undo or redo takes the text away from a state an owner noted.
-    void appendItem(std::unique_ptr<UndoItemInterface> record, bool changedNothing = false);
+    void appendItem(std::unique_ptr<UndoItemInterface> record,
+                    FTCUndoEffect effect = FTCUndoEffect::ChangedDocument);
     // Empties both stacks and starts a new typing record at the start of the document.
     void clear();
     // Empties both stacks.
@@ -82,14 +84,14 @@ public:
     // emptyRun: what getEmptyRun gave before the insertion (none when the paragraph had text).
     // registriesBefore: the document's named styles before the insertion, given when it may register
     // styles of its own; the record then puts back each state's styles with its text.
-    // changedNothing: the insertion put nothing in (appendItem).
+    // effect: ChangedNothing where the insertion put nothing in (appendItem).
     void saveCustomInsertion(const QString& name, const FTInsertionOffset& start,
                              const FTInsertionOffset& end, const FTInsertionOffset& newOffset,
                              const QString& replaced, const QString& inserted,
                              const FTUtilities::ParagraphAttributes& firstPa,
                              const std::shared_ptr<FTObject>& emptyRun = nullptr,
                              const FTStyleRegistries* registriesBefore = nullptr,
-                             bool changedNothing = false);
+                             FTCUndoEffect effect = FTCUndoEffect::ChangedDocument);
     // The selection start to end, about to be deleted: the record takes its whole paragraphs out of the
     // document at once and leaves the rest of it selected, so the deletion must follow right away.
     void saveDelete(const QString& name, const FTInsertionOffset& start, const FTInsertionOffset& end);

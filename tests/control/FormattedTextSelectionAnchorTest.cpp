@@ -56,7 +56,7 @@ protected:
     void place(int paragraph, int offset) {
         doc().deselectAll();
         doc().setInsertionPoint(paragraph, offset, true);
-        doc().setAnchor();
+        doc().setMovingEndFromCaret();
         control->update(true, true);
     }
     void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -94,7 +94,7 @@ TEST_F(SelectionOffer, SelectAllAndShiftKeysOfferTheirTextOnlyWhenAPasteAsks) {
     FTDocument& document = doc(window);
     document.deselectAll();
     document.setInsertionPoint(3, 5, true);
-    document.setAnchor();
+    document.setMovingEndFromCaret();
     shiftKeys(Qt::Key_Down, 4);
     ASSERT_NE(clipboard.offer(), nullptr);
     settle();
@@ -110,7 +110,7 @@ TEST_F(SelectionOffer, SelectAllAndShiftKeysOfferTheirTextOnlyWhenAPasteAsks) {
 TEST_F(SelectionOffer, TextChangedBeforeAPasteAsksIsNeverOfferedAsTheSelections) {
     FTDocument& document = doc(window);
     document.setInsertionPoint(0, 0, true);
-    document.setAnchor();
+    document.setMovingEndFromCaret();
     shiftKeys(Qt::Key_End, 1);
     const QString line = selectedText();
     ASSERT_FALSE(line.isEmpty());
@@ -122,7 +122,7 @@ TEST_F(SelectionOffer, TextChangedBeforeAPasteAsksIsNeverOfferedAsTheSelections)
     // Asked only after the text changed: it offers nothing rather than the text now in its range.
     document.deselectAll();
     document.setInsertionPoint(0, 0, true);
-    document.setAnchor();
+    document.setMovingEndFromCaret();
     shiftKeys(Qt::Key_End, 1);
     QTest::keyClick(&editor(), Qt::Key_Right);
     QTest::keyClicks(&editor(), QStringLiteral("y"));

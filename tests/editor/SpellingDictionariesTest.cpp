@@ -131,7 +131,7 @@ TEST_F(SpellingLists, ListsReadInTheBackgroundAreTakenWhole) {
         if (c.waitThroughInit)
             EXPECT_TRUE(checker.initSpellingSystem(missing, missing, QString())) << c.what;
         else
-            EXPECT_TRUE(checker.takeReadLists(true)) << c.what;
+            EXPECT_TRUE(checker.takeReadLists(SpellingDictionaries::Take::Waiting)) << c.what;
         EXPECT_EQ(ready, 1) << c.what;
         EXPECT_FALSE(checker.loading()) << c.what;
         EXPECT_TRUE(checker.initialized()) << c.what;
@@ -141,7 +141,7 @@ TEST_F(SpellingLists, ListsReadInTheBackgroundAreTakenWhole) {
         EXPECT_EQ(checker.checkWord(u"paris", false, false), !c.loads) << c.what;
         EXPECT_EQ(checker.userDictionaryFile(), userFile()) << c.what;
         EXPECT_EQ(checker.takeLoadFailureMessage().has_value(), !c.loads) << c.what;
-        EXPECT_FALSE(checker.takeReadLists(true)) << c.what;
+        EXPECT_FALSE(checker.takeReadLists(SpellingDictionaries::Take::Waiting)) << c.what;
         checker.startSpellingSystem(mainFile(), phoneticFile(), userFile());
         EXPECT_FALSE(checker.loading()) << c.what;
         EXPECT_EQ(ready, 1) << c.what;

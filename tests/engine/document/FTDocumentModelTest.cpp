@@ -13,7 +13,7 @@ TEST(FTDocumentRecordTest, NewDocumentHasTheDefaultsAndNoParagraphUntilDeleteAll
     EXPECT_EQ(doc.getParagraphCount(), 0);
     EXPECT_EQ(doc.getNumberOfPages(), 0);
     EXPECT_FALSE(doc.isSelected());
-    EXPECT_EQ(doc.getAnchor(), FTDocument::AnchorTagNone);
+    EXPECT_EQ(doc.getMovingEnd(), FTDocument::MovingEndTagNone);
     EXPECT_EQ(doc.getPageWidth(), 8.5);
     EXPECT_EQ(doc.getPageHeight(), 11.0);
     EXPECT_EQ(doc.getDisplayMargins(), (FTUtilities::DisplayMargins{1.0, 1.0, 1.0, 1.0}));

@@ -9,49 +9,49 @@ protected:
         setParagraphs({"abc", "de"});
         composeLines();
     }
-    // Places the caret with no selection and the anchor as the control leaves it after a click.
+    // Places the caret with no selection and the moving end as the control leaves it after a click.
     void click(int paragraph, int offset) {
         doc->deselectAll();
         putCaret(paragraph, offset);
-        doc->setAnchor();
+        doc->setMovingEndFromCaret();
     }
-    void expectRange(std::pair<int, int> start, std::pair<int, int> end, FTDocument::AnchorTag anchor) {
+    void expectRange(std::pair<int, int> start, std::pair<int, int> end, FTDocument::MovingEndTag movingEnd) {
         ASSERT_TRUE(doc->isSelected());
         const auto [s, e] = range();
         EXPECT_EQ(po(s), start);
         EXPECT_EQ(po(e), end);
-        EXPECT_EQ(doc->getAnchor(), anchor);
+        EXPECT_EQ(doc->getMovingEnd(), movingEnd);
     }
 };
 
 TEST_F(ExtendByCharactersTest, GrowingToTheRightTakesTheFirstCharacterAfterAParagraphEnd) {
     click(0, 1);
     doc->addToSelection(1);
-    expectRange({0, 1}, {0, 2}, FTDocument::AnchorTagRight);
+    expectRange({0, 1}, {0, 2}, FTDocument::MovingEndTagRight);
     EXPECT_EQ(po(caret()), std::make_pair(0, 2));
     doc->addToSelection(1);
-    expectRange({0, 1}, {0, 3}, FTDocument::AnchorTagRight);
+    expectRange({0, 1}, {0, 3}, FTDocument::MovingEndTagRight);
     doc->addToSelection(1);
-    expectRange({0, 1}, {1, 1}, FTDocument::AnchorTagRight);
+    expectRange({0, 1}, {1, 1}, FTDocument::MovingEndTagRight);
     doc->addToSelection(-1);
-    expectRange({0, 1}, {0, 3}, FTDocument::AnchorTagRight);
+    expectRange({0, 1}, {0, 3}, FTDocument::MovingEndTagRight);
 }
 
 TEST_F(ExtendByCharactersTest, FromAParagraphEndTheFirstStepSelectsNothingButTheEnd) {
     click(0, 3);
     doc->addToSelection(1);
-    expectRange({0, 3}, {1, 0}, FTDocument::AnchorTagRight);
+    expectRange({0, 3}, {1, 0}, FTDocument::MovingEndTagRight);
     EXPECT_EQ(doc->getSelectionLength(), 0);
     doc->addToSelection(1);
-    expectRange({0, 3}, {1, 1}, FTDocument::AnchorTagRight);
+    expectRange({0, 3}, {1, 1}, FTDocument::MovingEndTagRight);
     EXPECT_EQ(doc->getSelectionLength(), 1);
 
     click(1, 0);
     doc->addToSelection(-1);
-    expectRange({0, 3}, {1, 0}, FTDocument::AnchorTagLeft);
+    expectRange({0, 3}, {1, 0}, FTDocument::MovingEndTagLeft);
     EXPECT_EQ(po(caret()), std::make_pair(0, 3));
     doc->addToSelection(-1);
-    expectRange({0, 2}, {1, 0}, FTDocument::AnchorTagLeft);
+    expectRange({0, 2}, {1, 0}, FTDocument::MovingEndTagLeft);
 }
 
 TEST_F(ExtendByCharactersTest, ShrinkingToTheLengthCollapses) {
@@ -60,26 +60,26 @@ TEST_F(ExtendByCharactersTest, ShrinkingToTheLengthCollapses) {
     doc->addToSelection(-1);
     EXPECT_FALSE(doc->isSelected());
     EXPECT_EQ(po(caret()), std::make_pair(0, 1));
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagNone);
 
     click(0, 2);
     doc->addToSelection(-1);
-    expectRange({0, 1}, {0, 2}, FTDocument::AnchorTagLeft);
+    expectRange({0, 1}, {0, 2}, FTDocument::MovingEndTagLeft);
     doc->addToSelection(1);
     EXPECT_FALSE(doc->isSelected());
     EXPECT_EQ(po(caret()), std::make_pair(0, 2));
 }
 
-TEST_F(ExtendByCharactersTest, TheStartPassesTheEndAndTheAnchorChangesSides) {
+TEST_F(ExtendByCharactersTest, TheStartPassesTheEndAndTheMovingEndChangesSides) {
     doc->selectSegment(at(0, 3), at(1, 2));
     putCaret(0, 3);
-    doc->setAnchor();
-    ASSERT_EQ(doc->getAnchor(), FTDocument::AnchorTagLeft);
+    doc->setMovingEndFromCaret();
+    ASSERT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagLeft);
     doc->addToSelection(1);
-    expectRange({1, 0}, {1, 2}, FTDocument::AnchorTagLeft);
+    expectRange({1, 0}, {1, 2}, FTDocument::MovingEndTagLeft);
     EXPECT_EQ(doc->getSelectionLength(), 2);
     doc->addToSelection(1);
-    expectRange({1, 1}, {1, 2}, FTDocument::AnchorTagLeft);
+    expectRange({1, 1}, {1, 2}, FTDocument::MovingEndTagLeft);
     doc->addToSelection(1);
     EXPECT_FALSE(doc->isSelected());
     EXPECT_EQ(po(caret()), std::make_pair(1, 2));
@@ -87,10 +87,10 @@ TEST_F(ExtendByCharactersTest, TheStartPassesTheEndAndTheAnchorChangesSides) {
     click(1, 0);
     doc->addToSelection(-1);
     doc->addToSelection(1);
-    expectRange({1, 0}, {1, 0}, FTDocument::AnchorTagLeft);
+    expectRange({1, 0}, {1, 0}, FTDocument::MovingEndTagLeft);
     EXPECT_EQ(doc->getSelectionLength(), 0);
     doc->addToSelection(1);
-    expectRange({1, 0}, {1, 1}, FTDocument::AnchorTagRight);
+    expectRange({1, 0}, {1, 1}, FTDocument::MovingEndTagRight);
 }
 
 TEST_F(ExtendByCharactersTest, AnEmptyParagraphIsSelectedWhole) {
@@ -98,7 +98,7 @@ TEST_F(ExtendByCharactersTest, AnEmptyParagraphIsSelectedWhole) {
     composeLines();
     click(1, 0);
     doc->addToSelection(1);
-    expectRange({1, 0}, {1, 0}, FTDocument::AnchorTagRight);
+    expectRange({1, 0}, {1, 0}, FTDocument::MovingEndTagRight);
     EXPECT_EQ(doc->getSelectionLength(), 1);
     doc->addToSelection(-1);
     EXPECT_FALSE(doc->isSelected());
@@ -108,7 +108,7 @@ TEST_F(ExtendByCharactersTest, AnEmptyParagraphIsSelectedWhole) {
     composeLines();
     click(1, 0);
     doc->addToSelection(-1);
-    expectRange({0, 0}, {0, 0}, FTDocument::AnchorTagLeft);
+    expectRange({0, 0}, {0, 0}, FTDocument::MovingEndTagLeft);
     EXPECT_EQ(doc->getSelectionLength(), 1);
     doc->addToSelection(1);
     EXPECT_FALSE(doc->isSelected());
@@ -119,17 +119,17 @@ TEST_F(ExtendByCharactersTest, NothingIsSelectedPastTheDocumentEnds) {
     click(0, 0);
     doc->addToSelection(-1);
     EXPECT_FALSE(doc->isSelected());
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagNone);
     click(1, 2);
     doc->addToSelection(1);
     EXPECT_FALSE(doc->isSelected());
 }
 
-TEST_F(ExtendByCharactersTest, ASelectionWithoutAnchorStaysAndTheCaretGoesToItsStart) {
+TEST_F(ExtendByCharactersTest, ASelectionWithoutMovingEndStaysAndTheCaretGoesToItsStart) {
     click(1, 1);
     doc->selectAll();
     doc->addToSelection(1);
-    expectRange({0, 0}, {1, 2}, FTDocument::AnchorTagNone);
+    expectRange({0, 0}, {1, 2}, FTDocument::MovingEndTagNone);
     EXPECT_EQ(po(caret()), std::make_pair(0, 0));
 }
 

@@ -54,14 +54,14 @@ TEST_F(InhibitSelectionsTest, WithNothingSelectedNothingGetsSelected) {
     EXPECT_EQ(control.selectionChangedEvents, 0);
 }
 
-TEST_F(InhibitSelectionsTest, StoringClearingAndAnchoringStillWork) {
+TEST_F(InhibitSelectionsTest, StoringClearingAndTheMovingEndStillWork) {
     control.inhibitSelections = true;
     doc->setSelectionRange(0, 1, 1, 2);
     EXPECT_TRUE(doc->isSelected());
     EXPECT_EQ(doc->getSelectionLength(), 4);
     putCaret(1, 2);
-    doc->setAnchor();
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagRight);
+    doc->setMovingEndFromCaret();
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagRight);
 
     const int before = control.selectionChangedEvents;
     doc->deselectAll();

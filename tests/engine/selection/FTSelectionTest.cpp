@@ -1,11 +1,11 @@
 #include "SelectionTestSupport.h"
 
-// The selection, its anchor and the caret.
+// The selection, its moving end and the caret.
 
 TEST_F(SelectionTest, NewDocumentHasNoSelection) {
     EXPECT_FALSE(doc->isSelected());
     EXPECT_EQ(doc->getSelectionLength(), 0);
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagNone);
     ASSERT_EQ(doc->getSelectedParagraphs().size(), 1u);
     EXPECT_EQ(doc->getSelectedParagraphs()[0], doc->getParagraph(0));
     const auto [start, end] = range();
@@ -119,17 +119,17 @@ TEST_F(SelectionTest, SelectionEndsAreHeldInsideTheDocument) {
     EXPECT_EQ(po(range().second), std::make_pair(1, 2));
 }
 
-TEST_F(SelectionTest, SetAnchorComparesTheCaretWithTheSelectionStart) {
+TEST_F(SelectionTest, SetMovingEndFromCaretComparesTheCaretWithTheSelectionStart) {
     setParagraphs({"abcdef"});
-    doc->setAnchor();
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    doc->setMovingEndFromCaret();
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagNone);
     doc->selectSegment(at(0, 2), at(0, 4));
     putCaret(0, 2);
-    doc->setAnchor();
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagLeft);
+    doc->setMovingEndFromCaret();
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagLeft);
     putCaret(0, 4);
-    doc->setAnchor();
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagRight);
+    doc->setMovingEndFromCaret();
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagRight);
 }
 
 TEST_F(SelectionTest, IsPositionSelectedIncludesBothEnds) {
@@ -165,18 +165,18 @@ TEST_F(SelectionTest, ResetCaretOnADocumentWithoutParagraphsLeavesItUnset) {
     EXPECT_FALSE(doc->getInsertionPoint()->position().isSet());
 }
 
-TEST_F(SelectionTest, UpdateSelectionAndAnchorPutsTheCaretAtTheAnchoredEnd) {
+TEST_F(SelectionTest, UpdateSelectionAndMovingEndPutsTheCaretAtTheMovingEnd) {
     setParagraphs({"abcdef"});
-    doc->updateSelectionAndAnchor(true, at(0, 1), at(0, 3));
+    doc->updateSelectionAndMovingEnd(true, at(0, 1), at(0, 3));
     EXPECT_EQ(po(caret()), std::make_pair(0, 1));
-    // The anchor is the caller's to set.
+    // The moving end is the caller's to set.
     doc->setSelectionRange();
     doc->selectSegment(at(0, 1), at(0, 2));
     doc->getInsertionPoint()->setInsertionPoint(0, 2, false, false);
-    doc->setAnchor();
-    doc->updateSelectionAndAnchor(true, at(0, 1), at(0, 4));
+    doc->setMovingEndFromCaret();
+    doc->updateSelectionAndMovingEnd(true, at(0, 1), at(0, 4));
     EXPECT_EQ(po(caret()), std::make_pair(0, 4));
-    doc->updateSelectionAndAnchor(false, at(0, 1), at(0, 4));
+    doc->updateSelectionAndMovingEnd(false, at(0, 1), at(0, 4));
     EXPECT_FALSE(doc->isSelected());
-    EXPECT_EQ(doc->getAnchor(), FTDocument::AnchorTagNone);
+    EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagNone);
 }
