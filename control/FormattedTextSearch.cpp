@@ -143,17 +143,17 @@ int replaceSplitting(FTDocument& document, FTParagraph& paragraph, const std::ve
                 ++index;
                 offset = 0;
                 bias = false;
-                continue;
             } else if (piece == QLatin1String("\t")) {
                 current->insertTabCharacter(offset);
                 offset += std::max(current->getLength() - length, 0);
+                bias = offset == 0;
             } else {
                 current->insertString(offset, piece);
                 current->setComposeLinesHint(offset);
                 offset += std::max(current->getLength() - length, 0);
                 current->updatePositions(false);
+                bias = offset == 0;
             }
-            bias = offset == 0;
         }
         moved = offset - (starts[h] + removed);
     }
