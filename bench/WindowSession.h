@@ -12,7 +12,9 @@
 #include "app/markdownTypes.h"
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
+#include "engine/document/FTDocument.h"
 #include "engine/foundation/FTTextMeasurer.h"
+#include "engine/paragraph/FTParagraph.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
@@ -74,6 +76,20 @@ public:
         return font;
     }
 
+    // The width the windows' editor breaks the lines of a long text at, beside its vertical bar: learnt once,
+    // from a window on a text long enough to show the bar.
+    double editorLineWidth() {
+        if (lineWidth <= 0.0) {
+            docWindow* window =
+                app->OpenDocument(write(QStringLiteral("line-width.md"), QByteArray(2000, '\n')));
+            lineWidth = window->ftcArea->getDoc()->getParagraph(0)->getWrapWidth();
+            window->setContentsChanged(false);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return lineWidth;
+    }
+
     // A file of the generated article in this platform's line ends.
     QString writeArticle(int paragraphs) {
         return write(QStringLiteral("article%1.md").arg(paragraphs),
@@ -84,6 +100,7 @@ public:
     FirstButton answering;
     std::unique_ptr<App> app;
     docWindow* keeper = nullptr;
+    double lineWidth = 0.0;
 };
 
 // Closes a benchmark's window without the question about unsaved changes.
@@ -110,6 +127,12 @@ struct PeerWindow {
         count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
         window.resize(size);
         window.show();
+    }
+
+    // Lines as long as the window editor's (its editorLineWidth): the viewport as wide as that line.
+    void wrapAt(double lineWidth) {
+        const int frame = edit->width() - edit->viewport()->width();
+        edit->setFixedWidth(static_cast<int>(lineWidth) + frame);
     }
 
     // Every block laid out, as the window composes every paragraph.

@@ -525,6 +525,9 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
         qFatal("cannot read an article the benchmark wrote");
     const QString text = QString::fromUtf8(file.readAll());
     windowbench::PeerWindow peer(session().editorFont(), QSize(kWindowWidth, kWindowHeight));
+    // Its lines as long as the window's, as keytopaint_bench's peer: a key costs each side the lines it lays
+    // out.
+    peer.wrapAt(session().editorLineWidth());
     QPlainTextEdit& edit = *peer.edit;
     const auto show = [&peer, &edit] {
         peer.status->setText(peer.count->status());

@@ -1,12 +1,13 @@
 // How long a typed key takes to reach the screen, and what it costs, in the document window and in what a Qt
 // author would write instead (a QPlainTextEdit with a QSyntaxHighlighter doing comparable regular-expression
-// colouring, and a status label from a count kept per block), in the middle of documents of 1,000, 10,000 and
-// 100,000 paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the
-// clock runs until the event loop has painted the editor and flushed the window: the benchmark's time is
-// that wall time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key
-// until the work it left is done (cpu_p50_us its median over the keys, which leaves out the rare key that
-// meets a periodic tick such as the window's backup), first_cpu_us that of the first key after opening. Work
-// a key leaves to timers counts: the event loop runs on for kDeferredMs after the paint (two periods of the
+// colouring, and a status label from a count kept per block, the same peer as the other window benchmarks',
+// its lines as long as the window editor's), in the middle of documents of 1,000, 10,000 and 100,000
+// paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the clock
+// runs until the event loop has painted the editor and flushed the window: the benchmark's time is that wall
+// time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key until the
+// work it left is done (cpu_p50_us its median over the keys, which leaves out the rare key that meets a
+// periodic tick such as the window's backup), first_cpu_us that of the first key after opening. Work a key
+// leaves to timers counts: the event loop runs on for kDeferredMs after the paint (two periods of the
 // window's update timer), and what either side costs over that time without a key (its timers' idle ticks) is
 // taken off. A burst of keys posted together shows how many paints they take.
 //
@@ -272,31 +273,18 @@ void windowKeys(benchmark::State& state, bool burst) {
     windowbench::closeWindow(window);
 }
 
-// The peer: an editor window with a status label above a plain-text editor wrapping at its width.
-struct PeerWindow {
-    PeerWindow() {
-        auto* layout = new QVBoxLayout(&window);
-        status = new QLabel(&window);
-        edit = new QPlainTextEdit(&window);
-        // The editor's font and size, as the window draws its text.
-        edit->document()->setDefaultFont(session().editorFont());
-        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        layout->addWidget(status);
-        layout->addWidget(edit);
-        highlighter = std::make_unique<markdownpeer::PeerHighlighter>(edit->document());
-        count = std::make_unique<markdownpeer::PeerCount>(*edit->document());
+// The peer: the benchmarks' plain-text editor under its status label, in the window editor's font without a
+// margin, its lines as long as the window editor's, and its count shown after every change of the text as
+// the window's is.
+struct PeerWindow : windowbench::PeerWindow {
+    PeerWindow() : windowbench::PeerWindow(session().editorFont(), QSize(kWindowWidth, kWindowHeight)) {
+        wrapAt(session().editorLineWidth());
         counting = QObject::connect(edit, &QPlainTextEdit::textChanged,
                                     [this] { status->setText(count->status()); });
-        window.resize(kWindowWidth, kWindowHeight);
     }
     // The highlighter changes the document once more as it goes, after the count.
     ~PeerWindow() { QObject::disconnect(counting); }
 
-    QWidget window;
-    QLabel* status = nullptr;
-    QPlainTextEdit* edit = nullptr;
-    std::unique_ptr<markdownpeer::PeerHighlighter> highlighter;
-    std::unique_ptr<markdownpeer::PeerCount> count;
     QMetaObject::Connection counting;
 };
 

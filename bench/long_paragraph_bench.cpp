@@ -1,18 +1,26 @@
 // Composing one new paragraph of 16,000 characters (words of Latin text with an arrow, a trade mark, an
-// emoji or CJK characters now and then), the text put into the engine's document and broken into lines,
+// emoji, CJK characters, or an emoji of several characters (a flag, a thumb with a skin tone, a family
+// joined) now and then), the text put into the engine's document and broken into lines,
 // beside the same text put into QTextDocument and laid out by its own layout (Q) and by QPlainTextEdit's
 // (P), in the same font at the same line width. Every iteration composes a text neither side has seen:
 // what either keeps of texts it measured before is no help.
 
 #include "BenchSupport.h"
 
+#include <iterator>
 #include <vector>
 
 using namespace bench;
 
 namespace {
 
-const char* const kSpecials[] = {"\xE2\x86\x92", "\xE2\x84\xA2", "\xF0\x9F\x98\x80", "\xE6\xBC\xA2\xE5\xAD\x97"};
+const char* const kSpecials[] = {"\xE2\x86\x92",
+                                 "\xE2\x84\xA2",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xE6\xBC\xA2\xE5\xAD\x97",
+                                 "\U0001F1EB\U0001F1F7",
+                                 "\U0001F44D\U0001F3FD",
+                                 "\U0001F468\u200D\U0001F469\u200D\U0001F467"};
 
 // Texts enough that none comes back before many others were composed; made before the timing.
 constexpr int kVariants = 256;
@@ -71,9 +79,9 @@ void BM_ComposeNewLong_P(benchmark::State& state) {
     state.counters["lines"] = lines;
 }
 
-// The special characters in turn: an arrow, a trade mark, an emoji, CJK.
+// The special characters in turn: an arrow, a trade mark, an emoji, CJK, a flag, a skin tone, a family.
 void specials(benchmark::internal::Benchmark* b) {
-    for (int special = 0; special < 4; ++special)
+    for (int special = 0; special < static_cast<int>(std::size(kSpecials)); ++special)
         b->Args({16000, special});
 }
 

@@ -12,7 +12,9 @@
 //   the word takes in Markdown (plain, a code span, bold, a link, right after a link or a code span, twice
 //   side by side after a code span), how the time grows with a paragraph of 256 KB, 512 KB and 1 MB holding
 //   the word every 100 characters or so, which must be in proportion (the complexity the report fits for
-//   each shape, with its error);
+//   each shape, with its error); and the same growth for a replacement that holds a paragraph end (pasted
+//   into the find window), which cuts the paragraph at every occurrence, with the word plain and twice side
+//   by side after a code span, beside the same loop putting in the same text (its line end a new block);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The Markdown is generated from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -71,6 +73,13 @@ constexpr qsizetype kMegabyte = 1024 * 1024;
 // paragraphs; the long one holds it `hits` times in real Markdown.
 constexpr const char* kFind = "quorum";
 constexpr const char* kReplacement = "assembly";
+// A replacement pasted with a line end in it.
+constexpr const char* kSplittingReplacement = "assembly\nhall";
+
+// The replacement by the benchmark's fourth argument: 1 for the one that holds a paragraph end.
+QString replacementOf(const benchmark::State& state) {
+    return QLatin1String(state.range(3) == 1 ? kSplittingReplacement : kReplacement);
+}
 
 QString shortParagraphs(int paragraphs, int every) {
     QStringList lines;
@@ -269,7 +278,8 @@ QString replaceDocument(const benchmark::State& state) {
 QString replaceLabel(const benchmark::State& state) {
     if (state.range(0) == 0)
         return QStringLiteral("short paragraphs");
-    return QStringLiteral("one paragraph, ") + QLatin1String(shapeName(static_cast<int>(state.range(2))));
+    return QStringLiteral("one paragraph, ") + QLatin1String(shapeName(static_cast<int>(state.range(2)))) +
+           (state.range(3) == 1 ? QStringLiteral(", paragraph ends") : QString());
 }
 
 void BM_ReplaceAll_Window(benchmark::State& state) {
@@ -278,8 +288,9 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         replaceDocument(state).toUtf8());
     FindWindow* find = FindWindow::instance();
     find->tfFind->setText(QLatin1String(kFind));
-    find->tfReplace->setText(QLatin1String(kReplacement));
+    find->tfReplace->setText(replacementOf(state));
     int replaced = 0;
+    int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         docWindow* window = session().app->OpenDocument(path);
@@ -295,18 +306,22 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
 
         state.PauseTiming();
         replaced = window->ftcArea->replaceCount;
+        paragraphs = window->ftcArea->getDoc()->getParagraphCount();
         find->parentWindow = nullptr;
         closeWindow(window);
         state.ResumeTiming();
     }
     state.counters["replacements"] = replaced;
+    state.counters["paragraphs"] = paragraphs;
     state.SetComplexityN(state.range(0));
     state.SetLabel(replaceLabel(state).toStdString());
 }
 
 void BM_ReplaceAll_Peer(benchmark::State& state) {
     const QString text = replaceDocument(state);
+    const QString replacement = replacementOf(state);
     int replaced = 0;
+    int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto peer = std::make_unique<PeerWindow>();
@@ -328,10 +343,11 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         for (auto at = found.rbegin(); at != found.rend(); ++at) {
             edit.setPosition(static_cast<int>(*at));
             edit.setPosition(static_cast<int>(*at + length), QTextCursor::KeepAnchor);
-            edit.insertText(QLatin1String(kReplacement));
+            edit.insertText(replacement);
         }
         edit.endEditBlock();
         replaced = static_cast<int>(found.size());
+        paragraphs = document.blockCount();
         peer->status->setText(peer->count->status());
         peer->window.repaint();
         settle();
@@ -341,35 +357,42 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["replacements"] = replaced;
+    state.counters["paragraphs"] = paragraphs;
     state.SetComplexityN(state.range(0));
     state.SetLabel(replaceLabel(state).toStdString());
 }
 
 void replaceCases(benchmark::internal::Benchmark* b) {
-    b->Args({0, 0, 0});
+    b->Args({0, 0, 0, 0});
     for (const int shape : {WordLast, WordFirst}) {
-        b->Args({1024, 1000, shape});
-        b->Args({1024, 10000, shape});
+        b->Args({1024, 1000, shape, 0});
+        b->Args({1024, 10000, shape, 0});
     }
 }
 
 // Each shape at three sizes with the word as often in each: every shape is a benchmark of its own, so that
-// the complexity is fitted to its three sizes.
+// the complexity is fitted to its three sizes. Then the replacement holding a paragraph end, on the plain
+// word and on the word twice side by side after code (two occurrences with nothing between them).
 void registerGrowth() {
-    for (int shape = 0; shape < ShapeCount; ++shape) {
-        const std::string suffix = std::string("/") + shapeName(shape);
+    auto growth = [](int shape, int replacement) {
+        const std::string suffix =
+            std::string("/") + shapeName(shape) + (replacement == 1 ? ", paragraph ends" : "");
         for (const bool window : {true, false}) {
             const std::string name =
                 std::string(window ? "BM_ReplaceAllGrowth_Window" : "BM_ReplaceAllGrowth_Peer") + suffix;
             benchmark::RegisterBenchmark(name.c_str(), window ? &BM_ReplaceAll_Window : &BM_ReplaceAll_Peer)
-                ->Args({256, 2560, shape})
-                ->Args({512, 5120, shape})
-                ->Args({1024, 10240, shape})
+                ->Args({256, 2560, shape, replacement})
+                ->Args({512, 5120, shape, replacement})
+                ->Args({1024, 10240, shape, replacement})
                 ->Complexity(benchmark::oN)
                 ->Unit(benchmark::kMillisecond)
                 ->MeasureProcessCPUTime();
         }
-    }
+    };
+    for (int shape = 0; shape < ShapeCount; ++shape)
+        growth(shape, 0);
+    growth(WordFirst, 1);
+    growth(TwiceAfterCode, 1);
 }
 
 } // namespace

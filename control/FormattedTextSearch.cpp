@@ -6,6 +6,7 @@
 
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/foundation/FTUtilities.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
 #include "engine/undo/FTCUndoReplacements.h"
@@ -93,11 +94,71 @@ QString paragraphsXml(FTDocument& document, int first, int last) {
                            FTInsertionOffset(&document, last, end ? end->getLength() : 0, false));
 }
 
-// Whether a replacement stays in its paragraph: no paragraph end or other control character but tabs,
-// which insertion turns into paragraphs or nothing.
-bool plainReplacement(const QString& replacement) {
-    return std::none_of(replacement.begin(), replacement.end(),
-                        [](QChar c) { return c.unicode() < 32 && c != QLatin1Char('\t'); });
+// Replaces the stretches of `removed` characters at `starts` (ascending, apart) in a paragraph of the
+// document by a text that holds paragraph ends, in its pieces as the document's insertion cuts it; answers
+// the index of the last paragraph that the replacements made, and the place after the last in `caret`.
+int replaceSplitting(FTDocument& document, FTParagraph& paragraph, const std::vector<int>& starts,
+                     int removed, const QStringList& pieces, FTInsertionOffset& caret) {
+    // Each occurrence is deleted and the replacement put in at its place, piece by piece, as deleting a
+    // selection and typing the text would; every paragraph end cuts the paragraph, and the rest of its
+    // text goes on in the new paragraph, where the next occurrence stands. Those edits cost the length of
+    // the paragraph they work in: the paragraph is cut first between the occurrences, and each piece
+    // joins the paragraph that holds the text in front of it when the occurrence before it has cut that
+    // text off, so that every edit works in a paragraph that holds only the text around its occurrence.
+    std::vector<std::pair<int, FTParagraph::ItemList>> rest = paragraph.cutBetweenStretches(starts, removed);
+    size_t nextRest = 0;
+    FTParagraph* current = &paragraph;
+    int index = paragraph.getAbsoluteIndex();
+    // Where the text after the occurrence stands once the one before is replaced.
+    int moved = 0;
+    int offset = 0;
+    // The bias the document gives the caret after the last piece it put in.
+    bool bias = false;
+    for (size_t h = 0; h < starts.size(); ++h) {
+        const int at = starts[h] + moved;
+        current->deleteSegment(at + 1, at + removed);
+        current->makeDirtyFrom(at, current->getLength() - at);
+        current->optimizeParagraph();
+        offset = at;
+        bool cut = false;
+        for (const QString& piece : pieces) {
+            const int length = current->getLength();
+            if (piece == QLatin1String("\r")) {
+                // As the document cuts a paragraph at the caret, without placing the caret, which
+                // composes the paragraph it stands in, at every cut.
+                current->updatePositions(true);
+                FTParagraph* created = document.addNewParagraph(current);
+                const FTParagraph::ItemList leftovers = current->getLeftOvers(offset + 1);
+                if (!leftovers.empty()) {
+                    created->clearItems(-1);
+                    created->addObjects(leftovers);
+                }
+                created->setPageBreak(false);
+                if (!cut && nextRest < rest.size() && rest[nextRest].first == static_cast<int>(h)) {
+                    created->addObjects(rest[nextRest].second);
+                    ++nextRest;
+                }
+                cut = true;
+                current = created;
+                ++index;
+                offset = 0;
+                bias = false;
+            } else if (piece == QLatin1String("\t")) {
+                current->insertTabCharacter(offset);
+                offset += std::max(current->getLength() - length, 0);
+                bias = offset == 0;
+            } else {
+                current->insertString(offset, piece);
+                current->setComposeLinesHint(offset);
+                offset += std::max(current->getLength() - length, 0);
+                current->updatePositions(false);
+                bias = offset == 0;
+            }
+        }
+        moved = offset - (starts[h] + removed);
+    }
+    caret = FTInsertionOffset(&document, index, offset, bias);
+    return index;
 }
 
 } // namespace
@@ -143,19 +204,18 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
                                        std::vector<FTReplacedParagraph>* changed, FTInsertionOffset& caret) {
     const int n = static_cast<int>(findText.size());
     const int lastParagraph = std::min(to.paragraph, doc->getParagraphCount() - 1);
-    const bool plain = plainReplacement(replacement);
+    // What insertion makes of the replacement: other control characters than tabs and paragraph ends go.
+    const QString inserted = FTUtilities::prepareText(replacement);
+    const bool splits = inserted.contains(QLatin1Char('\r'));
+    const QStringList pieces = splits ? doc->segmentString(inserted) : QStringList();
     const QStringMatcher finder(findText, Qt::CaseInsensitive);
     int replaced = 0;
     // Each paragraph's occurrences are found in its text as it was before any replacement in it: a
     // replacement changes the paragraph only up to the end of what it puts in, and the search goes on
-    // after the occurrence, so the text searched is the text that followed it. The paragraph's items are
-    // rebuilt in one pass; a replacement holding paragraph ends, which cuts the paragraph at every
-    // occurrence, still goes in one occurrence after another, as a deletion of the occurrence and an
-    // insertion at its place. `shift` counts the paragraphs that such replacements added before the one
-    // looked at.
+    // after the occurrence, so the text searched is the text that followed it. `shift` counts the
+    // paragraphs that replacements holding paragraph ends added before the one looked at.
     int shift = 0;
-    bool stopped = false;
-    for (int original = from.paragraph; original <= lastParagraph && !stopped; ++original) {
+    for (int original = from.paragraph; original <= lastParagraph; ++original) {
         const int i = original + shift;
         FTParagraph* paragraph = doc->getParagraph(i);
         if (!paragraph)
@@ -173,48 +233,19 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         QString before;
         if (changed)
             before = paragraphsXml(*doc, i, i);
+        replaced += static_cast<int>(starts.size());
         int last = i;
-        if (plain) {
-            paragraph->replaceStretches(starts, n, replacement);
-            replaced += static_cast<int>(starts.size());
-            const int delta = static_cast<int>(replacement.size()) - n;
+        if (!splits) {
+            // The paragraph's items are rebuilt in one pass.
+            paragraph->replaceStretches(starts, n, inserted);
+            const int delta = static_cast<int>(inserted.size()) - n;
             const int after = starts.back() + static_cast<int>(starts.size() - 1) * delta +
-                              static_cast<int>(replacement.size());
+                              static_cast<int>(inserted.size());
             caret = FTInsertionOffset(doc.get(), i, after, after == 0);
             // As the deletion of an occurrence leaves its paragraph.
             paragraph->optimizeParagraph();
         } else {
-            // Where the text after the occurrence stands once the one before is replaced.
-            int at = i;
-            int moved = 0;
-            for (const int p : starts) {
-                const FTInsertionOffset matchStart(doc.get(), at, p + moved, false);
-                const FTInsertionOffset matchEnd(doc.get(), at, p + moved + n, false);
-                doc->selectSegment(matchStart, matchEnd);
-                // The document is composed once, when every occurrence is replaced, not after each.
-                if (doc->isSelected()) {
-                    doc->removeSelected();
-                } else {
-                    // The control refuses selections: the occurrence goes all the same.
-                    doc->deleteSegment(matchStart, matchEnd);
-                    doc->setInsertionPoint(matchStart, false);
-                }
-                // An empty replacement deletes the occurrence; one holding carriage returns splits the
-                // paragraph, and the rest of the paragraph's text stands in the last paragraph it made,
-                // right after the replacement.
-                doc->insertString(replacement, nullptr);
-                ++replaced;
-                const FTInsertionOffset after = doc->getInsertionOffset();
-                caret = after;
-                // Never back over text already searched: the loop must end.
-                if (after.paragraph < at || (after.paragraph == at && after.offset < p + moved)) {
-                    stopped = true;
-                    break;
-                }
-                at = after.paragraph;
-                moved = after.offset - (p + n);
-            }
-            last = at;
+            last = replaceSplitting(*doc, *paragraph, starts, n, pieces, caret);
             shift += last - i;
         }
         if (changed)

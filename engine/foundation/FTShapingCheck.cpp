@@ -249,9 +249,9 @@ bool FTShapingCheck::stretchStandsAtAdvances(QStringView text, qsizetype from, q
 
 // An emoji never kerns, joins or forms a ligature with what stands around it, and measuring takes each
 // apart (FTEmojiPieces): a stretch of the text measures as its emoji do alone and the stretches between
-// them do as texts of their own. An emoji adds up where it is one pictograph that shapes to one glyph as
-// wide as its own advance; a sequence (a flag, a skin tone, a family joined) never does, as the
-// advances of its characters are not its width.
+// them do as texts of their own. A pictograph alone adds up where it shapes to one glyph as wide as its
+// own advance; a sequence (a flag, a skin tone, a family joined) does as one piece, as its advance is the
+// width it is measured to have whole (FTFontMetricsMeasurer::advances).
 bool FTShapingCheck::emojiPiecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
     for (const FTEmojiPieces::Piece& piece : emojiPieces) {
         if (piece.to <= from || piece.from >= to)
@@ -272,7 +272,7 @@ bool FTShapingCheck::emojiPiecesStandAtAdvances(QStringView text, qsizetype from
 
 bool FTShapingCheck::emojiStandsAtAdvance(QStringView cluster) {
     if (cluster.size() != 2 || !cluster[0].isHighSurrogate() || !cluster[1].isLowSurrogate())
-        return false;
+        return true;
     const char32_t code = QChar::surrogateToUcs4(cluster[0], cluster[1]);
     if (emojiChecked.contains(code))
         return true;
@@ -338,7 +338,7 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
     if (withEmoji) {
         // What cannot add up whatever the font does is turned away before anything is shaped.
         for (const FTEmojiPieces::Piece& piece : emojiPieces) {
-            if (piece.emoji ? piece.to - piece.from != 2 : !shapesAsItStands(text, piece.from, piece.to))
+            if (!piece.emoji && !shapesAsItStands(text, piece.from, piece.to))
                 return false;
         }
         if (!emojiPiecesStandAtAdvances(text, 0, n)) {

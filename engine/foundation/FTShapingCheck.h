@@ -18,8 +18,9 @@ class QPaintDevice;
 // to: shaping them neither kerns, joins, substitutes nor moves anything. A text is shaped once and
 // the place of each glyph compared with the advances added up before it; texts of letters of one script
 // with punctuation and symbols pass, marks, controls and surrogates never do. A text with emoji is
-// measured an emoji apart from the text between (FTEmojiPieces), so it passes where each emoji is one
-// pictograph of one glyph and the stretches between pass as texts of their own. What it finds of a font
+// measured an emoji apart from the text between (FTEmojiPieces), so it passes where each pictograph alone
+// is one glyph at its advance (a sequence of several characters is one piece, its advance its measured
+// width) and the stretches between pass as texts of their own. What it finds of a font
 // it keeps: long texts found to add up (an edited paragraph's text is checked again only around the
 // edit), short stretches common to all scripts, the emoji, and whether the font kerns in nearly every
 // text.

@@ -75,19 +75,23 @@ struct FontEntry {
                 sum += metrics.horizontalAdvance(text.mid(piece.from, length));
                 continue;
             }
-            // Looked up in place, without a copy of the characters.
-            const QString cluster = QString::fromRawData(text.constData() + piece.from, length);
-            auto known = emojiWidths.constFind(cluster);
-            if (known == emojiWidths.constEnd()) {
-                constexpr qsizetype kEmojiLimit = 4096;
-                if (emojiWidths.size() >= kEmojiLimit)
-                    emojiWidths.clear();
-                known = emojiWidths.insert(QString(cluster.constData(), length),
-                                           metrics.horizontalAdvance(cluster));
-            }
-            sum += *known;
+            sum += emojiWidth(QStringView(text).mid(piece.from, length));
         }
         return sum;
+    }
+
+    // An emoji cluster's width, measured once.
+    double emojiWidth(QStringView text) {
+        // Looked up in place, without a copy of the characters.
+        const QString cluster = QString::fromRawData(text.data(), text.size());
+        auto known = emojiWidths.constFind(cluster);
+        if (known == emojiWidths.constEnd()) {
+            constexpr qsizetype kEmojiLimit = 4096;
+            if (emojiWidths.size() >= kEmojiLimit)
+                emojiWidths.clear();
+            known = emojiWidths.insert(text.toString(), metrics.horizontalAdvance(cluster));
+        }
+        return *known;
     }
 
     QFont font;
@@ -98,6 +102,7 @@ struct FontEntry {
     FTShapingCheck shaping;
     QHash<QString, double> emojiWidths;
     std::vector<FTEmojiPieces::Piece> pieces;
+    std::vector<FTEmojiPieces::Piece> advancePieces;
 };
 
 // Building font metrics is costly; layout asks for the same few fonts again and again, most often
@@ -222,6 +227,17 @@ void FTFontMetricsMeasurer::advances(QStringView text, const FTFontDescription& 
         } else {
             out[i] = entry.advances.of(c.unicode());
         }
+    }
+    // An emoji of several characters (a flag, a skin tone, a family joined, a symbol asking to be drawn as
+    // an emoji) is measured whole, as width() measures it: its width stands at its first unit, as a
+    // surrogate pair's does, and its other units add nothing.
+    if (!FTEmojiPieces::split(text, entry.advancePieces))
+        return;
+    for (const FTEmojiPieces::Piece& piece : entry.advancePieces) {
+        if (!piece.emoji || (piece.to - piece.from == 2 && text[piece.from].isHighSurrogate()))
+            continue;
+        out[piece.from] = entry.emojiWidth(text.mid(piece.from, piece.to - piece.from));
+        std::fill(out + piece.from + 1, out + piece.to, 0.0);
     }
 }
 

@@ -59,6 +59,21 @@ bool addsUp(QChar c) {
            (u >= 0x2100 && u <= 0x22ff);
 }
 
+// [from, to) of a run's text widened to what measuring its advances must take whole: the clusters it
+// reaches into (a surrogate pair's advance stands at its first half, an emoji sequence's width at its
+// first unit), and the rest of a row of flags, whose regional indicators pair from the row's start, so that
+// an edit in the row may pair every later one otherwise.
+void widenToClusters(QStringView text, int& from, int& to) {
+    from = FTClusters::align(text, from, false);
+    to = FTClusters::align(text, to, true);
+    const auto regionalIndicator = [&text](int at) {
+        return at + 1 < text.size() && text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6 &&
+               text[at + 1].unicode() <= 0xDDFF;
+    };
+    while (regionalIndicator(to))
+        to += 2;
+}
+
 QString titleCase(const QString& s) {
     QString out = s;
     bool inWord = false;
@@ -378,7 +393,7 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
     Advances& m = *measures->advances;
     m.noteEdits(parts, delta);
     // The advances of the characters left alone move over; the new ones are measured with a neighbour on
-    // each side, whose surrogate pair the change may have split or joined, as spliceAdvances measures them.
+    // each side, whose cluster the change may have split or joined, as spliceAdvances measures them.
     const int newSize = static_cast<int>(text.size());
     m.single.assign(static_cast<size_t>(newSize), 0.0f);
     std::vector<std::pair<int, int>> measured;
@@ -390,10 +405,7 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
         const int put = part.insertedSize(delta);
         int first = std::max(written - 1, 0);
         int last = std::min(written + put + 1, newSize);
-        if (first > 0 && text.at(first).isLowSurrogate())
-            --first;
-        if (last < newSize && text.at(last).isLowSurrogate())
-            ++last;
+        widenToClusters(text, first, last);
         if (!measured.empty() && first <= measured.back().second)
             measured.back().second = std::max(measured.back().second, last);
         else
@@ -899,13 +911,10 @@ double FTStyleRun::summedWidth(int first, int last) {
 double FTStyleRun::summedWidthOnce(int first, int last) {
     // The advances singleAdvances would hold for characters first .. last, the same to the bit: a
     // surrogate pair's advance stands at its first half, and its second half adds nothing, so a pair cut
-    // at either end of the stretch is measured whole.
+    // at either end of the stretch is measured whole; so does an emoji sequence's.
     int from = first - 1;
-    if (from > 0 && text.at(from).isLowSurrogate() && text.at(from - 1).isHighSurrogate())
-        --from;
     int to = last;
-    if (to < length && text.at(to - 1).isHighSurrogate() && text.at(to).isLowSurrogate())
-        ++to;
+    widenToClusters(QStringView(text).left(length), from, to);
     constexpr int kOnStack = 256;
     double onStack[kOnStack];
     std::vector<double> onHeap;
@@ -986,9 +995,9 @@ bool FTStyleRun::advancesFitText() {
     if (!measures || !measures->advances)
         return false;
     const Advances& m = *measures->advances;
-    return m.single.size() == static_cast<size_t>(std::max(length, 0)) && m.text.constData() == text.constData() &&
-           m.text.size() == text.size() && m.measurer == &measurer() &&
-           sameFont(m.font, measuringFont(fontDescription(), 1.0));
+    return m.single.size() == static_cast<size_t>(std::max(length, 0)) &&
+           m.text.constData() == text.constData() && m.text.size() == text.size() &&
+           m.measurer == &measurer() && sameFont(m.font, measuringFont(fontDescription(), 1.0));
 }
 
 const std::vector<float>& FTStyleRun::singleAdvances() {
@@ -1001,7 +1010,8 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
         m.text = text;
         std::vector<double> single(count);
         if (count > 0)
-            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)), m.font, 1.0, single.data());
+            measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)), m.font, 1.0,
+                                single.data());
         m.single.resize(count);
         for (size_t i = 0; i < count; ++i)
             m.single[i] = static_cast<float>(std::max(single[i], 0.0));
@@ -1189,16 +1199,16 @@ void FTStyleRun::learnAddingUp(FTStyleRun* const* runs, size_t count) {
 
 // The text changed from index `at` (from 0): `removed` characters gave way to `inserted` ones.
 // Where the advances fitted the old text (`known`), those of the characters left alone are kept and
-// the new ones measured, with a neighbour on each side, whose surrogate pair the change may have
-// split or joined; the result is what measuring the whole new text gives. Otherwise they are given
+// the new ones measured, with a neighbour on each side, whose cluster the change may have split or
+// joined; the result is what measuring the whole new text gives. Otherwise they are given
 // back.
 void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     if (!measures || !measures->advances)
         return;
     Advances& m = *measures->advances;
     const int size = static_cast<int>(text.size());
-    if (!known || length != size || static_cast<int>(m.single.size()) - removed + inserted != size || at < 0 ||
-        at + inserted > size) {
+    if (!known || length != size || static_cast<int>(m.single.size()) - removed + inserted != size ||
+        at < 0 || at + inserted > size) {
         std::vector<float>().swap(m.single);
         m.text.clear();
         m.addsUpExactly = Advances::kUnknown;
@@ -1216,15 +1226,13 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     }
     int from = std::max(at - 1, 0);
     int to = std::min(at + inserted + 1, size);
-    if (from > 0 && text.at(from).isLowSurrogate())
-        --from;
-    if (to < size && text.at(to).isLowSurrogate())
-        ++to;
+    widenToClusters(text, from, to);
     std::vector<double> single(static_cast<size_t>(to - from));
     if (to > from)
         measurer().advances(QStringView(text).mid(from, to - from), m.font, 1.0, single.data());
     for (int i = from; i < to; ++i)
-        m.single[static_cast<size_t>(i)] = static_cast<float>(std::max(single[static_cast<size_t>(i - from)], 0.0));
+        m.single[static_cast<size_t>(i)] =
+            static_cast<float>(std::max(single[static_cast<size_t>(i - from)], 0.0));
     m.text = text;
 }
 
@@ -1390,13 +1398,13 @@ int FTStyleRun::seekByAdvances(int first, int width) {
     }
 
     // A text is measured up to whole characters: half of a surrogate pair measures as a character of
-    // its own, often wider than the pair, and would end the search at a place that depends on where
-    // the estimate set it off. A place between the halves fits as the whole pair does, so the search
-    // never ends there.
+    // its own, often wider than the pair, and part of an emoji sequence as the emoji it is made of, side
+    // by side; either would end the search at a place that depends on where the estimate set it off. A
+    // place inside a cluster fits as the whole cluster does, so the search never ends there.
+    const QStringView measured = QStringView(text).left(std::min<qsizetype>(length, text.size()));
     auto fits = [&](int p) {
-        if (p >= 1 && p < length && p < text.size() && text.at(p - 1).isHighSurrogate() &&
-            text.at(p).isLowSurrogate())
-            ++p;
+        if (p >= 1 && p < measured.size())
+            p = FTClusters::align(measured, p, true);
         return getWidth(first, p, 1.0, 0) <= width;
     };
     // Measured: `fit` is first - 1 or fits, `over` is past the run or does not fit.

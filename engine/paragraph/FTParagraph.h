@@ -179,6 +179,15 @@ public:
     // its place, one after another, would leave it (whatever runs, links, tabs, pictures and markers the
     // stretches touch), in its normal form but for what the last insertion left.
     void replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
+    // Replace All's cut of a paragraph whose replacement holds paragraph ends, so that each occurrence is
+    // replaced in a paragraph that holds only the text around it. Between two stretches (`removed`
+    // characters at each of `starts`, ascending) the first place is taken, after one character past the
+    // first stretch and up to the second's start, that stands inside a style run (one character of the run
+    // on each side; not in a link that the first stretch's end meets). The paragraph keeps its items in
+    // front of the first place; the items from each place to the next come back in order, each with the
+    // index of the last stretch in front of it. Runs cut apart are new copies; the other items are the
+    // paragraph's own, its composed lines keeping copies of the runs among them.
+    std::vector<std::pair<int, ItemList>> cutBetweenStretches(const std::vector<int>& starts, int removed);
     // Cuts the paragraph before the character at position; returns the items of the new paragraph.
     ItemList getLeftOvers(int position);
     // Keeps items 0 to lastKept; -1 empties the list.

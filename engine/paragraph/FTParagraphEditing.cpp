@@ -1155,3 +1155,81 @@ void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, 
     else
         spellingDirty = false;
 }
+
+std::vector<std::pair<int, FTParagraph::ItemList>>
+FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
+    std::vector<std::pair<int, ItemList>> pieces;
+    if (starts.size() < 2 || removed <= 0)
+        return pieces;
+    updatePositions(false);
+    const int count = getItemCount();
+    // The places, as offsets from 0, each with the stretch in front of it. A place stands between two
+    // characters of one run, so that every edit at the stretch before it (which looks at the items next to
+    // the stretch, and at the one after a link in front of the caret) sees the paragraph as it is whole, and
+    // the run's two parts join again when the second comes back.
+    std::vector<std::pair<int, int>> places;
+    int item = 0;
+    for (size_t h = 0; h + 1 < starts.size(); ++h) {
+        const int end = starts[h] + removed;
+        const int earliest = end + 1;
+        const int latest = starts[h + 1];
+        if (earliest > latest)
+            continue;
+        // Items carry 1-based positions: the character in front of the place, at offset `earliest` - 1,
+        // is at position `earliest`.
+        while (item < count && items[item]->getEndPosition() < earliest)
+            ++item;
+        for (int k = item; k < count && items[k]->getStartPosition() <= latest; ++k) {
+            const FTStyleRun* run = asRun(items[k]);
+            if (!run || (run->isHyperlink() && run->getStartPosition() <= end + 1))
+                continue;
+            const int place = std::max(run->getStartPosition(), earliest);
+            if (place <= std::min(run->getEndPosition() - 1, latest)) {
+                places.emplace_back(static_cast<int>(h), place);
+                break;
+            }
+        }
+    }
+    if (places.empty())
+        return pieces;
+
+    // The items leave the paragraph: a composed line that holds one of its runs keeps a copy.
+    unshareRuns(0, count - 1);
+    ItemList kept;
+    ItemList* into = &kept;
+    size_t next = 0;
+    for (int k = 0; k < count; ++k) {
+        ItemPtr& object = items[k];
+        FTStyleRun* run = asRun(object);
+        if (!run || next >= places.size() || places[next].second >= run->getEndPosition()) {
+            into->push_back(std::move(object));
+            continue;
+        }
+        // Every place inside the run, each piece of its text from one to the next a copy of the run.
+        const QString text = run->getText(false);
+        const int first = run->getStartPosition() - 1;
+        int from = 0;
+        while (true) {
+            const bool last = next >= places.size() || places[next].second >= run->getEndPosition();
+            const int to = last ? static_cast<int>(text.size()) : places[next].second - first;
+            auto piece = run->cloneRun();
+            piece->setText(text.mid(from, to - from));
+            piece->setSaveState(run->isSaved());
+            piece->setParagraph(this);
+            into->push_back(std::move(piece));
+            if (last)
+                break;
+            pieces.emplace_back(places[next].first, ItemList());
+            into = &pieces.back().second;
+            from = to;
+            ++next;
+        }
+    }
+    items = std::move(kept);
+    forgetText();
+    length = kUnknownLength;
+    positionsChanged = true;
+    updatePositions(true);
+    makeDirtyFrom(places.front().second);
+    return pieces;
+}

@@ -396,10 +396,12 @@ void applyLooks(FormattedText& control, const std::vector<Look>& looks) {
 
 } // namespace
 
-// Every shape a word takes in Markdown (a code span, bold, a link, the word alone in its run, opening or
-// ending a link, right after a link, code, a picture or a marker, twice side by side): Replace All gives
-// what replacing one occurrence after another gives, is one undo step, and its undo and redo bring back
-// the document before and after, round after round.
+// Every shape a word takes in Markdown (plain, a code span, bold, a link, the word alone in its run,
+// opening or ending a link, right after a link, code, a picture or a marker, twice side by side, at the
+// paragraph's start and end), replaced by a text or by one holding paragraph ends (first, last, alone, two
+// in a row): Replace All gives what replacing one occurrence after another gives, leaves the caret there
+// and nothing selected, is one undo step, and its undo and redo bring back the document before and after,
+// round after round.
 TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherGivesAndUndoes) {
     struct Shape {
         const char* name;
@@ -407,6 +409,7 @@ TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherG
         std::vector<Look> looks;
     };
     const Shape shapes[] = {
+        {"plain, at the start and the end", "ab, xab ab abx ab", {}},
         {"code span", "use ab here, ab", {{0, 4, 6, Look::Code}, {0, 13, 15, Look::Code}}},
         {"bold", "ab **ab** xab", {{0, 3, 5, Look::Bold}}},
         {"link", "see ab and abc", {{0, 4, 6, Look::Link}, {0, 11, 14, Look::Link}}},
@@ -420,9 +423,14 @@ TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherG
         {"picture ends it", "ab", {{0, 2, 2, Look::Picture}}},
         {"whole runs after tabs", "\tab\tab\t", {{0, 1, 3, Look::Bold}, {0, 4, 6, Look::Code}}},
         {"across runs", "a b ab ab", {{0, 0, 1, Look::Bold}, {0, 5, 8, Look::Link}}},
+        {"inside one link", "ab cd ab cd ab cd", {{0, 0, 17, Look::Link}}},
+        {"code and bold between",
+         "x ab y ab z ab",
+         {{0, 0, 1, Look::Code}, {0, 5, 7, Look::Bold}, {0, 10, 14, Look::Code}}},
     };
     const std::pair<const char*, const char*> cases[] = {
-        {"ab", "XY"}, {"ab", ""}, {"AB", "longer"}, {"b a", "-"}};
+        {"ab", "XY"},  {"ab", ""},    {"AB", "longer"}, {"b a", "-"},     {"ab", "X\rY"},
+        {"ab", "\rY"}, {"ab", "X\r"}, {"ab", "\r"},     {"ab", "X\r\rY"}, {"b a", "\n\t-\r\n"}};
     for (const Shape& shape : shapes) {
         for (const auto& [find, replacement] : cases) {
             const std::string name = std::string(shape.name) + ", " + find + " by " + replacement;
@@ -446,6 +454,7 @@ TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherG
             const QString after = each.getDoc()->getXML();
             EXPECT_EQ(all.getDoc()->getXML(), after) << name;
             EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+            EXPECT_FALSE(all.getDoc()->isSelected()) << name;
             if (count == 0)
                 continue;
             // An undo step holds engine XML, which carries no markers: undoing and redoing bring back the
@@ -476,14 +485,16 @@ TEST_F(SearchTest, ReplaceAllOverRandomItemsGivesWhatReplacingOneAfterAnotherGiv
     std::mt19937 random(65);
     const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("a"),  QStringLiteral("b"),
                               QStringLiteral(" "),  QStringLiteral("cd"), QStringLiteral("\t")};
-    const std::pair<const char*, const char*> cases[] = {
-        {"ab", "x"}, {"ab", ""}, {"ab", "longer"}, {"b a", "y"}, {"b\ta", "z"}};
+    const std::pair<const char*, const char*> cases[] = {{"ab", "x"},  {"ab", ""},      {"ab", "longer"},
+                                                         {"b a", "y"}, {"b\ta", "z"},   {"ab", "x\ry"},
+                                                         {"ab", "\r"}, {"ab", "\tz\r"}, {"b a", "\r-\r"}};
     for (int round = 0; round < 60; ++round) {
         QString text;
         for (int paragraph = 0; paragraph < 2; ++paragraph) {
             if (paragraph > 0)
                 text += QLatin1Char('\r');
-            const int count = 4 + static_cast<int>(random() % 14);
+            // Now and then a longer paragraph, where occurrences far apart are replaced in pieces of it.
+            const int count = (round % 4 == 3 ? 30 : 4) + static_cast<int>(random() % 14);
             for (int i = 0; i < count; ++i)
                 text += pieces[random() % std::size(pieces)];
         }
@@ -493,8 +504,9 @@ TEST_F(SearchTest, ReplaceAllOverRandomItemsGivesWhatReplacingOneAfterAnotherGiv
             const int paragraph = static_cast<int>(random() % 2);
             const int size = static_cast<int>(paragraphs[paragraph].size());
             const int from = static_cast<int>(random() % static_cast<unsigned>(size));
-            const int to =
-                from + 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(size - from, 4)));
+            const int to = from + 1 +
+                           static_cast<int>(random() % static_cast<unsigned>(
+                                                           std::min(size - from, round % 4 == 3 ? 12 : 4)));
             looks.push_back({paragraph, from, to, static_cast<Look::Kind>(random() % 6)});
         }
         for (const auto& [find, replacement] : cases) {

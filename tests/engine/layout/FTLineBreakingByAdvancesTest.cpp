@@ -458,8 +458,8 @@ TEST_F(BreakingByAdvancesTest, AnEditedRunSumsTheAdvancesOfItsNewText) {
             for (int first = 1; first <= fresh->getLength(); ++first) {
                 for (double width = 0.0; width <= 200.0; width += 1.0) {
                     ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
-                        << name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first << " in "
-                        << width << " pixels";
+                        << name << ": \"" << fresh->getText(true).toStdString() << "\" from " << first
+                        << " in " << width << " pixels";
                 }
             }
         }
@@ -586,7 +586,8 @@ TEST_F(InstalledFontBreakingTest, NoComposedLineOverflowsItsColumn) {
 
 TEST_F(InstalledFontBreakingTest, AColumnNarrowerThanOneEmojiTakesOneWholeEmojiALine) {
     const QString smile = QString::fromUcs4(U"\U0001F600", 1);
-    const QString texts[] = {smile + smile + smile, QStringLiteral("a") + smile + smile + QStringLiteral("b")};
+    const QString texts[] = {smile + smile + smile,
+                             QStringLiteral("a") + smile + smile + QStringLiteral("b")};
     for (const QString& text : texts) {
         setColumn(3.0);
         compose({proportional(text)});
@@ -657,6 +658,18 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
                       "DejaVu Sans")},
         {"CJK", one(repeated("\u6f22\u5b57\u304b\u306a\u6df7\u3058\u308a\u6587 and Latin, \u3002", 9),
                     "DejaVu Sans")},
+        {"emoji sequences",
+         one(repeated(
+                 "flags \U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EF\U0001F1F5 a family "
+                 "\U0001F468\u200D\U0001F469\u200D\U0001F467 thumbs\U0001F44D\U0001F3FD\U0001F44D\U0001F3FF "
+                 "\u2764\uFE0F 1\uFE0F\u20E3 and words",
+                 7),
+             "DejaVu Sans")},
+        {"emoji sequences in the editor's default font",
+         one(repeated(
+                 "Plain \U0001F44D\U0001F3FD prose \U0001F1EB\U0001F1F7 of \U0001F468\u200D\U0001F469 1234",
+                 6),
+             "Monaco")},
         {"tabs",
          [&] {
              return FTParagraph::ItemList{
@@ -715,6 +728,52 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
         }
     }
     EXPECT_GT(wrapped, 100) << "most compositions break lines";
+}
+
+// Edits that join or part emoji sequences (a skin tone typed after an emoji, a joiner taken out of a family,
+// a regional indicator put in front of a row of flags, which pairs every later one otherwise): the run's
+// advances from every place are then those of a run made afresh with the new text.
+TEST_F(InstalledFontBreakingTest, ARunEditedAmongEmojiSequencesSumsTheAdvancesOfItsNewText) {
+    const QString text = QString::fromUtf8("ab \U0001F44D cd \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+                                           "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EF\U0001F1F5 ef");
+    const int thumb = static_cast<int>(text.indexOf(QString::fromUcs4(U"\U0001F44D", 1)));
+    const int family = static_cast<int>(text.indexOf(QChar(0x200D))) - 2;
+    const int flags = static_cast<int>(text.indexOf(QString::fromUcs4(U"\U0001F1EB", 1)));
+    struct Case {
+        const char* name;
+        std::function<void(FTStyleRun&)> edit;
+    };
+    const Case cases[] = {
+        {"a skin tone typed after an emoji",
+         [&](FTStyleRun& r) { r.insertText(thumb + 2, QString::fromUcs4(U"\U0001F3FD", 1)); }},
+        {"a joiner taken out of a family", [&](FTStyleRun& r) { r.deleteText(family + 3); }},
+        {"a joiner and an emoji typed after a family",
+         [&](FTStyleRun& r) { r.insertText(family + 8, QString::fromUcs4(U"\u200D\U0001F466", 2)); }},
+        {"a regional indicator put in front of a row of flags",
+         [&](FTStyleRun& r) { r.insertText(flags, QString::fromUcs4(U"\U0001F1FA", 1)); }},
+        {"the first regional indicator of a row taken out",
+         [&](FTStyleRun& r) { r.deleteMid(flags + 1, flags + 2); }},
+        {"letters typed between two flags",
+         [&](FTStyleRun& r) { r.insertText(flags + 4, QStringLiteral("x")); }},
+    };
+    for (const bool released : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (released ? " (advances given back)" : "");
+            auto edited = proportional(text);
+            ASSERT_TRUE(edited->advancesReach(1, 1.0));
+            if (released)
+                edited->linesBroken(false);
+            c.edit(*edited);
+            auto fresh = proportional(edited->getText(true));
+            ASSERT_EQ(edited->getLength(), fresh->getLength()) << name;
+            for (int first = 1; first <= fresh->getLength(); ++first) {
+                for (double width = 0.0; width <= 400.0; width += 1.0) {
+                    ASSERT_EQ(edited->advancesReach(first, width), fresh->advancesReach(first, width))
+                        << name << " from " << first << " in " << width << " pixels";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(InstalledFontBreakingTest, AdvancesOfSingleCharacters) {

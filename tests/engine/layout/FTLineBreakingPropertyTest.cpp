@@ -1,10 +1,12 @@
 // Runs whose text measures as the advances of its characters add up are broken into lines and measured
 // by adding, without measuring each stretch tried: random paragraphs (runs of mixed looks, tabs, long
-// words, arrows, trade marks, emoji, right-to-left words, combining marks) are composed that way and by measuring every stretch, and every
-// line comes out the same. A measurer may say so of a text only where it holds for every stretch of it.
+// words, arrows, trade marks, emoji, right-to-left words, combining marks) are composed that way and by
+// measuring every stretch, and every line comes out the same. A measurer may say so of a text only where it
+// holds for every stretch of it.
 
 #include "LayoutTestSupport.h"
 
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTTextMeasurer.h"
 #include "support/MeasuringOnlyMeasurer.h"
 
@@ -104,17 +106,60 @@ protected:
     // combining marks.
     QString randomText(int words) {
         static const char* const vocabulary[] = {
-            "Vast",  "offers",  "To",      "fix", "(stuff)", "in",     "a",       "tall", "wall", "efficient",
-            "mill",  "Toward",  "Vanity",  "i",   "lily.",   "of)",    "AVATAR",  "Ty",   "Wa",   "office",
-            "words", "go",      "on,",     "and", "then",    "stop.",  "\u2192",  "x\u2192y", "mark\u2122",
-            "\u2264", "caf\u00e9", "na\u00efve", "\u2014", "\u00bd", "\U0001F600", "smile\U0001F600",
-            "Antidisestablishmentarianism", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+            "Vast",
+            "offers",
+            "To",
+            "fix",
+            "(stuff)",
+            "in",
+            "a",
+            "tall",
+            "wall",
+            "efficient",
+            "mill",
+            "Toward",
+            "Vanity",
+            "i",
+            "lily.",
+            "of)",
+            "AVATAR",
+            "Ty",
+            "Wa",
+            "office",
+            "words",
+            "go",
+            "on,",
+            "and",
+            "then",
+            "stop.",
+            "\u2192",
+            "x\u2192y",
+            "mark\u2122",
+            "\u2264",
+            "caf\u00e9",
+            "na\u00efve",
+            "\u2014",
+            "\u00bd",
+            "\U0001F600",
+            "smile\U0001F600",
+            "Antidisestablishmentarianism",
+            "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
             "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
-            "(λόγος)", "слово,", "漢字",
+            "(λόγος)",
+            "слово,",
+            "漢字",
         };
         static const char* const joining[] = {
-            "שלום", "(עברית)", "مرحبا", "(العربية)", "e\u0301te\u0301", "n\u0303o\u0308", "a\u20dd",
-            "\U0001F44D\U0001F3FD", "\u200dx", "x\u200fy",
+            "שלום",
+            "(עברית)",
+            "مرحبا",
+            "(العربية)",
+            "e\u0301te\u0301",
+            "n\u0303o\u0308",
+            "a\u20dd",
+            "\U0001F44D\U0001F3FD",
+            "\u200dx",
+            "x\u200fy",
         };
         QString text;
         for (int i = 0; i < words; ++i) {
@@ -143,15 +188,16 @@ protected:
         return items;
     }
 
-    std::vector<ComposedLine> composedWith(const FTTextMeasurer& measurer, const FTParagraph::ItemList& items) {
+    std::vector<ComposedLine> composedWith(const FTTextMeasurer& measurer,
+                                           const FTParagraph::ItemList& items) {
         control.measurer = &measurer;
         compose(items);
         EXPECT_TRUE(linesCoverParagraph(*p));
         std::vector<ComposedLine> out;
         for (int i = 0; i < p->getLineCount(); ++i) {
             FTLine& line = *p->getLine(i);
-            out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0), line.getHeight(1.0),
-                           line.getAscent(1.0)});
+            out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                           line.getHeight(1.0), line.getAscent(1.0)});
         }
         return out;
     }
@@ -172,7 +218,8 @@ protected:
             };
             static const int alignments[] = {AlignmentLeft, AlignmentLeft, AlignmentCenter, AlignmentRight};
             p->setAlignment(pick(alignments));
-            const double column = uniform(0, 5) == 0 ? uniform(2, 40) : uniform(60, 800) + uniform(0, 9) / 10.0;
+            const double column =
+                uniform(0, 5) == 0 ? uniform(2, 40) : uniform(60, 800) + uniform(0, 9) / 10.0;
             setColumn(column);
             const std::vector<ComposedLine> expected = composedWith(reference, paragraph());
             wrapped += expected.size() > 1 ? 1 : 0;
@@ -211,7 +258,8 @@ public:
 
 TEST_F(LineBreakingPropertyTest, LinesAreTheSameWhereTheMeasurerAddsAdvancesUp) {
     PairKerningMeasurer measurer;
-    const int wrapped = compareCompositions(measurer, MeasuringOnlyMeasurer(measurer), {QStringLiteral("Sans")}, 200);
+    const int wrapped =
+        compareCompositions(measurer, MeasuringOnlyMeasurer(measurer), {QStringLiteral("Sans")}, 200);
     EXPECT_GT(wrapped, 100) << "most compositions break lines";
     EXPECT_GT(measurer.asked, 200) << "runs are measured by adding";
 }
@@ -219,8 +267,8 @@ TEST_F(LineBreakingPropertyTest, LinesAreTheSameWhereTheMeasurerAddsAdvancesUp) 
 TEST_F(LineBreakingPropertyTest, LinesAreTheSameInTheInstalledFonts) {
     // The editor's default (the system's fixed-pitch font), fonts that kern, one with ligatures.
     FTFontMetricsMeasurer fonts;
-    const QStringList families = {QStringLiteral("Monaco"), QStringLiteral("DejaVu Sans Mono"),
-                                  QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans"),
+    const QStringList families = {QStringLiteral("Monaco"),           QStringLiteral("DejaVu Sans Mono"),
+                                  QStringLiteral("Liberation Mono"),  QStringLiteral("DejaVu Sans"),
                                   QStringLiteral("Liberation Serif"), QStringLiteral("P052")};
     const MeasuringOnlyMeasurer measuringOnly(fonts);
     const NeverAddingUpMeasurer before(fonts);
@@ -272,10 +320,11 @@ TEST_F(LineBreakingPropertyTest, ParagraphsComposedAgainAtANewWidthBreakAsFreshO
     EXPECT_GT(wrapped, 30) << "most compositions break lines";
 }
 
-// Every stretch of the text measures as its advances add up, or, for a long text, every stretch
-// from or to a place near `around` and some others.
+// Every stretch of the text between two clusters (where lines end) measures as its advances add up, or,
+// for a long text, every such stretch from or to a place near `around` and some others.
 ::testing::AssertionResult everyStretchAddsUp(const FTTextMeasurer& fonts, const FTFontDescription& font,
-                                              const QString& text, std::mt19937& random, qsizetype around = -1) {
+                                              const QString& text, std::mt19937& random,
+                                              qsizetype around = -1) {
     std::vector<double> single(static_cast<size_t>(text.size()));
     fonts.advances(text, font, 1.0, single.data());
     const qsizetype n = text.size();
@@ -285,7 +334,7 @@ TEST_F(LineBreakingPropertyTest, ParagraphsComposedAgainAtANewWidthBreakAsFreshO
             sum += single[static_cast<size_t>(i)];
         return fonts.width(text.mid(from, to - from), font, 1.0) == sum;
     };
-    auto wholeCharacter = [&](qsizetype at) { return at <= 0 || at >= n || !text.at(at).isLowSurrogate(); };
+    auto wholeCharacter = [&](qsizetype at) { return FTClusters::isBoundary(text, static_cast<int>(at)); };
     std::vector<std::pair<qsizetype, qsizetype>> stretches;
     if (n <= 48) {
         for (qsizetype from = 0; from < n; ++from)
@@ -308,8 +357,8 @@ TEST_F(LineBreakingPropertyTest, ParagraphsComposedAgainAtANewWidthBreakAsFreshO
     for (const auto& [from, to] : stretches) {
         if (wholeCharacter(from) && wholeCharacter(to) && !addsUp(from, to))
             return ::testing::AssertionFailure()
-                   << font.name.toStdString() << " " << font.size << ": \"" << text.mid(from, to - from).toStdString()
-                   << "\" of \"" << text.toStdString() << "\"";
+                   << font.name.toStdString() << " " << font.size << ": \""
+                   << text.mid(from, to - from).toStdString() << "\" of \"" << text.toStdString() << "\"";
     }
     return ::testing::AssertionSuccess();
 }
@@ -321,9 +370,9 @@ TEST_F(LineBreakingPropertyTest, InstalledFontsAddUpOnlyWhereEveryStretchMeasure
         bool bold;
         bool italic;
     };
-    const Face faces[] = {{"Monaco", false, false},          {"DejaVu Sans Mono", true, false},
-                          {"Liberation Mono", false, true},  {"DejaVu Sans", false, false},
-                          {"Liberation Serif", true, true},  {"P052", false, false}};
+    const Face faces[] = {{"Monaco", false, false},         {"DejaVu Sans Mono", true, false},
+                          {"Liberation Mono", false, true}, {"DejaVu Sans", false, false},
+                          {"Liberation Serif", true, true}, {"P052", false, false}};
     int addingUp = 0;
     int otherwise = 0;
     for (const Face& face : faces) {
@@ -368,8 +417,8 @@ TEST_F(LineBreakingPropertyTest, AnEditedLongTextAddsUpOnlyWhereItStillMeasuresA
         {"letters typed", [](QString t) { return t.insert(640, QStringLiteral("nm")); }, true},
         {"a kerned pair typed", [](QString t) { return t.insert(640, QStringLiteral("AVA")); }, false},
         {"a ligature typed", [](QString t) { return t.insert(641, QStringLiteral("ffi")); }, false},
-        {"a kerned pair made by a deletion", [](QString t) { return t.remove(641, 2).insert(641, QStringLiteral("To")); },
-         false},
+        {"a kerned pair made by a deletion",
+         [](QString t) { return t.remove(641, 2).insert(641, QStringLiteral("To")); }, false},
         {"letters deleted", [](QString t) { return t.remove(300, 5); }, true},
         {"a pair typed at the start", [](QString t) { return t.insert(0, QStringLiteral("Ty")); }, false},
         {"a pair typed at the end", [](QString t) { return t + QStringLiteral("Wa"); }, false},
@@ -386,9 +435,10 @@ TEST_F(LineBreakingPropertyTest, AnEditedLongTextAddsUpOnlyWhereItStillMeasuresA
     }
 }
 
-TEST_F(LineBreakingPropertyTest, TextsWithLoneEmojiAddUpWhereEveryStretchMeasuresAsItsAdvances) {
+TEST_F(LineBreakingPropertyTest, TextsWithEmojiAddUpWhereEveryStretchMeasuresAsItsAdvances) {
     // Measuring takes each emoji apart from the text around it: a pictograph alone adds up beside text that
-    // does, a sequence of several characters (skin tone, flag, family, presentation selector) never does.
+    // does, and so does a sequence of several characters (skin tone, flag, family, presentation selector),
+    // whose advance is its width measured whole.
     FTFontMetricsMeasurer fonts;
     const FTFontDescription mono{QStringLiteral("Monaco"), 12.0, false, false};
     const FTFontDescription sans{QStringLiteral("DejaVu Sans"), 13.0, false, false};
@@ -398,9 +448,11 @@ TEST_F(LineBreakingPropertyTest, TextsWithLoneEmojiAddUpWhereEveryStretchMeasure
     EXPECT_TRUE(everyStretchAddsUp(fonts, mono, lone, random));
     for (const char* sequence : {"\U0001F44D\U0001F3FD", "\U0001F1E9\U0001F1EA", "\U0001F468\u200D\U0001F469",
                                  "\u2764\uFE0F", "1\uFE0F\u20E3"}) {
-        const QString text =
-            QStringLiteral("lorem ") + QString::fromUtf8(sequence) + QStringLiteral(" ipsum");
-        EXPECT_FALSE(fonts.measuresAsAdvances(text, mono, 1.0)) << sequence;
+        const QString text = QStringLiteral("lorem ") + QString::fromUtf8(sequence) +
+                             QStringLiteral(" ipsum ") + QString::fromUtf8(sequence) +
+                             QString::fromUtf8(sequence) + QStringLiteral("x");
+        EXPECT_TRUE(fonts.measuresAsAdvances(text, mono, 1.0)) << sequence;
+        EXPECT_TRUE(everyStretchAddsUp(fonts, mono, text, random)) << sequence;
     }
     // Beside an emoji the text is still shaped: a kerned pair next to one does not add up.
     EXPECT_FALSE(fonts.measuresAsAdvances(QStringLiteral("mum \U0001F600AVA nun"), sans, 1.0));
@@ -418,7 +470,8 @@ TEST_F(LineBreakingPropertyTest, TextsWithLoneEmojiAddUpWhereEveryStretchMeasure
         {"letters typed beside an emoji", 618, "nm", true},
         {"an emoji typed", 700, "\U0001F680", true},
         {"a kerned pair typed beside an emoji", 618, "AVA", false},
-        {"a skin tone typed after an emoji", 618, "\U0001F3FD", false},
+        {"a skin tone typed after an emoji", 618, "\U0001F3FD", true},
+        {"a family typed", 700, "\U0001F468\u200D\U0001F469\u200D\U0001F467", true},
     };
     ASSERT_TRUE(base.at(616).isHighSurrogate());
     for (const Edit& edit : edits) {
