@@ -604,7 +604,8 @@ void stepsAtThreeSizes(benchmark::internal::Benchmark* b) {
 void shapesAtTwoSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "kb", "total"});
     for (int shape = Prose; shape <= Indented; ++shape) {
-        for (const int kilobytes : {512, 1024}) {
+        // 1 and 2 MB: the sizes the figures of the shapes are given at.
+        for (const int kilobytes : {1024, 2048}) {
             for (const int total : {0, 1})
                 b->Args({shape, kilobytes, total});
         }

@@ -5,7 +5,6 @@
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTParagraphStyle.h"
 #include "engine/items/FTStyleRun.h"
-#include "engine/items/FTTab.h"
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "prefs/prefsClass.h"
@@ -98,7 +97,7 @@ public:
         // there, which colouring gives the typed text anyway, and a list indented by hundreds of tabs
         // would hold as many runs, each far larger than the tab in front of it.
         emptyAfterTab.clear();
-        paragraph.addObjectFast(std::make_shared<FTTab>(&owner.control, true));
+        paragraph.addTabFast(&owner.control);
         afterTab = true;
     }
 

@@ -11,6 +11,7 @@
 #include "engine/items/FTObject.h"
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
+#include "engine/items/FTTab.h"
 #include "engine/layout/FTPage.h"
 #include "engine/layout/FTParagraphProxy.h"
 #include "engine/paragraph/FTItemKinds.h"
@@ -495,9 +496,12 @@ std::shared_ptr<FTObject> FTDocument::getObjectAtOffset(const FTInsertionOffset&
     const auto item = paragraph->getItem(index);
     if (!item)
         return nullptr;
+    const int k = position.offset - item->getStartPosition() + 1;
+    // Of tabs side by side, the one tab at the offset.
+    if (const FTTab* tab = asTab(item.get()))
+        return tab->cloneTabs(k, k);
     std::shared_ptr<FTObject> copy = item->clone();
     if (FTStyleRun* run = asRun(copy)) {
-        const int k = position.offset - item->getStartPosition() + 1;
         run->deleteRight(k);
         run->deleteLeft(k);
     }

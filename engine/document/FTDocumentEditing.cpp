@@ -115,6 +115,8 @@ QStringList FTDocument::segmentString(const QString& text) const {
 void FTDocument::insertStyleAtInsertion(FTParagraph* paragraph, int offset, const FTCharacterStyle* style) {
     if (!style || !paragraph)
         return;
+    // The run goes in beside the tab at the offset, not beside a whole row of tabs.
+    paragraph->separateTabs();
     paragraph->updatePositions(false);
     const auto item = paragraph->getItem(paragraph->findItem(offset, true));
     const bool onRun = item && isRun(*item);

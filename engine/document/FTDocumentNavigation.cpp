@@ -7,6 +7,7 @@
 #include "engine/foundation/FTScrollbarServices.h"
 #include "engine/items/FTObject.h"
 #include "engine/layout/FTLine.h"
+#include "engine/paragraph/FTItemKinds.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,7 +50,8 @@ int takeIndivisibleItem(const FTParagraph& paragraph, int line, int offset) {
     if (!composed || offset >= lineEndOf(paragraph, line))
         return offset;
     const auto item = composed->getItemFromOffset(offset + 1);
-    if (item && item->isMonolithic() && item->getStartPosition() == offset + 1)
+    // Every tab of a row of them is such an item.
+    if (item && item->isMonolithic() && (item->getStartPosition() == offset + 1 || FTItemKinds::isTab(*item)))
         return offset + 1;
     return offset;
 }

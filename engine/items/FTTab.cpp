@@ -11,7 +11,9 @@
 #include <QFont>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 using namespace FTItemSupport;
 
@@ -28,15 +30,60 @@ FTTab::FTTab(FTControlServices* control, const pugi::xml_node& element, bool new
 FTTab::~FTTab() = default;
 
 std::shared_ptr<FTObject> FTTab::clone() const {
+    return cloneTabs(1, count);
+}
+
+std::shared_ptr<FTTab> FTTab::cloneTabs(int first, int last) const {
+    first = std::clamp(first, 1, count);
+    last = std::clamp(last, first, count);
     // A copy, never the same tab: paragraph copies, undo snapshots and fragments must not share it.
     auto tab = std::make_shared<FTTab>(parentControl, false);
     copy(*tab);
-    tab->tabPosition = tabPosition;
+    tab->takeIn(last - first);
+    for (int k = first; k <= last; ++k)
+        tab->setTabPosition(k - first + 1, getTabPosition(k));
     return tab;
 }
 
+bool FTTab::canTakeIn(const FTTab& next) const {
+    return typeid(*this) == typeid(FTTab) && typeid(next) == typeid(FTTab) && !tag.isValid() &&
+           !next.tag.isValid() && doc == next.doc && parentControl == next.parentControl &&
+           backgroundColor == next.backgroundColor && textColor == next.textColor &&
+           useBackgroundColorFlag == next.useBackgroundColorFlag && marked == next.marked &&
+           strikeThrough == next.strikeThrough && underline == next.underline && extras() == next.extras();
+}
+
+void FTTab::takeIn(int more) {
+    if (more <= 0)
+        return;
+    // Readers add tabs one by one: the room grows in steps, as a vector's does.
+    laterPositions.resize(laterPositions.size() + static_cast<size_t>(more), 0.0);
+    count += more;
+}
+
+void FTTab::setTabPosition(int tab, double position) {
+    if (tab <= 1)
+        tabPosition = position;
+    else if (tab <= count)
+        laterPositions[static_cast<size_t>(tab - 2)] = position;
+}
+
+double FTTab::getTabPosition(int tab) const {
+    if (tab <= 1)
+        return tabPosition;
+    return tab <= count ? laterPositions[static_cast<size_t>(tab - 2)] : 0.0;
+}
+
 QString FTTab::getText(bool) const {
-    return QStringLiteral("\t");
+    return QString(count, QLatin1Char('\t'));
+}
+
+QString FTTab::getText(int first, int last) const {
+    if (count == 1)
+        return QStringLiteral(" ");
+    first = std::max(first, 1);
+    last = std::min(last, count);
+    return QString(std::max(last - first + 1, 1), QLatin1Char(' '));
 }
 
 double FTTab::Ascent(double scale) {
@@ -49,27 +96,53 @@ double FTTab::Height(double scale) {
     return FTUtilities::getStringHeight(c.DefaultFont(), c.DefaultFontSize(), scale, &measurer());
 }
 
-double FTTab::Width(double scale, double xOffset) {
+double FTTab::getTabWidth(int tab, double scale, double xOffset) const {
     // Stops are placed at 72 pixels per inch and the display scale already carries a high-resolution
     // screen's doubling; using the screen's resolution here as well made tabs twice as wide there.
-    return std::ceil(tabPosition * 72.0 * scale - xOffset);
+    return std::ceil(getTabPosition(tab) * 72.0 * scale - xOffset);
 }
 
-double FTTab::PartialWidth(int, int, double scale, double xOffset) {
-    return Width(scale, xOffset);
+double FTTab::widthOfTabs(int first, int last, double scale, double xOffset) const {
+    double x = xOffset;
+    for (int k = std::max(first, 1); k <= std::min(last, count); ++k)
+        x += getTabWidth(k, scale, x);
+    return x - xOffset;
+}
+
+double FTTab::Width(double scale, double xOffset) {
+    return widthOfTabs(1, count, scale, xOffset);
+}
+
+double FTTab::PartialWidth(int first, int last, double scale, double xOffset) {
+    // A lone tab is as wide as itself whatever stretch is asked of it.
+    if (count == 1)
+        return getTabWidth(1, scale, xOffset);
+    return widthOfTabs(first, last, scale, xOffset);
 }
 
 void FTTab::PaintBackground(QPainter& g, int x, int, int lineLeft, int lineRight, double top,
                             double lineHeight, bool printing, double scale, QRect& selection) {
+    // Lines draw the tabs of a longer item one by one (drawTabBackground), each where it stands.
+    drawTabBackground(1, g, x, lineLeft, lineRight, top, lineHeight, printing, scale, selection);
+}
+
+void FTTab::drawTabBackground(int tab, QPainter& g, int x, int lineLeft, int lineRight, double top,
+                              double lineHeight, bool printing, double scale, QRect& selection) {
     const double offset = x - lineLeft - 1;
     int w = 0;
     QColor color;
-    if (isSelected()) {
-        w = truncated(getWidth(getObjectScale(printing, scale), offset));
+    FTItemPart part = wholePart();
+    if (count > 1) {
+        part.first = part.last = tab;
+        part.start = part.end = startPosition + tab - 1;
+        part.whole = false;
+    }
+    if (isSelected(part)) {
+        w = truncated(getTabWidth(tab, getObjectScale(printing, scale), offset));
         color = getObjectColor();
         selection = QRect(x, truncated(top), w, truncated(lineHeight));
     } else if (useBackgroundColor()) {
-        w = truncated(getWidth(getObjectScale(printing, scale), offset));
+        w = truncated(getTabWidth(tab, getObjectScale(printing, scale), offset));
         color = getBackgroundColor();
     } else {
         return;
@@ -84,7 +157,12 @@ void FTTab::PaintBackground(QPainter& g, int x, int, int lineLeft, int lineRight
 
 void FTTab::PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int, double, double,
                             bool printing, double scale) {
-    const int w = truncated(getWidth(getObjectScale(printing, scale), x - lineLeft - 1));
+    drawTabForeground(1, g, x, baselineY, lineLeft, printing, scale);
+}
+
+void FTTab::drawTabForeground(int tab, QPainter& g, int x, int baselineY, int lineLeft, bool printing,
+                              double scale) {
+    const int w = truncated(getTabWidth(tab, getObjectScale(printing, scale), x - lineLeft - 1));
     drawUnderline(g, w, x, baselineY, printing, scale);
     drawMark(g, w, x, baselineY, printing, scale);
     drawStrikethrough(g, w, x, baselineY, printing, scale);
@@ -102,15 +180,20 @@ void FTTab::PaintForeground(QPainter& g, int x, int baselineY, int lineLeft, int
 }
 
 void FTTab::getXML(pugi::xml_document& document, pugi::xml_node& parent) {
-    pugi::xml_node element = parent.append_child("FTTab");
-    getBaseXML(document, element);
+    // Each tab is an element of its own, as it is in every file written before tabs were joined.
+    for (int k = 0; k < count; ++k) {
+        pugi::xml_node element = parent.append_child("FTTab");
+        getBaseXML(document, element);
+    }
 }
 
 void FTTab::getRTF(RTFWriter& writer) {
-    writer.startGroup();
-    FTObject::getRTF(writer);
-    writer.setText(QStringLiteral("\t"));
-    writer.endGroup();
+    for (int k = 0; k < count; ++k) {
+        writer.startGroup();
+        FTObject::getRTF(writer);
+        writer.setText(QStringLiteral("\t"));
+        writer.endGroup();
+    }
 }
 
 FTMarker::FTMarker(FTControlServices* control, int markerType) : FTObject(control, false), type(markerType) {}

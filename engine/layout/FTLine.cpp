@@ -582,7 +582,7 @@ QString FTLine::getText() {
         if (isRun(*item))
             text += entryText(entry);
         else if (isTab(*item))
-            text += QLatin1Char('\t');
+            text += item->getText(false);
         else
             text += QLatin1Char(' ');
     }
@@ -627,9 +627,11 @@ bool FTLine::findPictureCoordinates(const FTPicture& picture, int& x, int& y) co
 QString FTLine::dump() const {
     QString out;
     for (const auto& entry : items) {
-        if (isTab(*entry.item)) {
-            const int w = static_cast<int>(entry.item->getWidth(control().getDisplayScale(), 0.0));
-            out += QStringLiteral("<tab-") + QString::number(w) + QLatin1Char('>');
+        if (const FTTab* tab = asTab(entry.item.get())) {
+            for (int k = 1; k <= tab->getTabCount(); ++k) {
+                const int w = static_cast<int>(tab->getTabWidth(k, control().getDisplayScale(), 0.0));
+                out += QStringLiteral("<tab-") + QString::number(w) + QLatin1Char('>');
+            }
         } else if (isPicture(*entry.item)) {
             out += QStringLiteral("<picture>");
         } else {
@@ -873,6 +875,24 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
                 cursor = x + getWidth(1.0);
             else
                 cursor += entryWidth(entry, scale, cursor - x);
+        } else if (FTTab* tab = asTab(entry.item.get()); tab && tab->getTabCount() > 1) {
+            // Tab by tab, each where a lone tab would stand; the row keeps the span of its highlights as
+            // the selection's extent reads them (their widths added up).
+            for (int k = 1; k <= tab->getTabCount(); ++k) {
+                QRect one = kNoSelection;
+                tab->drawTabBackground(k, g, static_cast<int>(cursor), leftLimit, rightLimit, y, band,
+                                       printing, printScale, one);
+                if (one != kNoSelection) {
+                    selection = selection == kNoSelection
+                                    ? one
+                                    : QRect(std::min(selection.x(), one.x()),
+                                            std::min(selection.y(), one.y()), selection.width() + one.width(),
+                                            std::max(selection.height(), one.height()));
+                }
+                cursor += tab->getTabWidth(k, scale, cursor - x);
+            }
+            if (selection != kNoSelection)
+                keepSelection(i, selection);
         } else {
             entry.item->drawBackground(g, static_cast<int>(cursor), static_cast<int>(y), leftLimit,
                                        rightLimit, y, band, printing, printScale, selection);
@@ -905,9 +925,16 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
             if (i + 1 == items.size())
                 break;
             cursor += entryWidth(entry, scale, cursor - x);
+        } else if (FTTab* tab = asTab(entry.item.get()); tab && tab->getTabCount() > 1) {
+            for (int k = 1; k <= tab->getTabCount(); ++k) {
+                tab->drawTabForeground(k, g, static_cast<int>(cursor), static_cast<int>(baseline), leftLimit,
+                                       printing, printScale);
+                cursor += tab->getTabWidth(k, scale, cursor - x);
+            }
         } else {
             entry.item->drawForeground(g, page, static_cast<int>(cursor), static_cast<int>(baseline),
-                                       leftLimit, rightLimit, getBeforeSpace(), getAfterSpace(), printing, printScale);
+                                       leftLimit, rightLimit, getBeforeSpace(), getAfterSpace(), printing,
+                                       printScale);
             cursor += entry.item->getWidth(scale, cursor - x);
         }
         p += entry.length();

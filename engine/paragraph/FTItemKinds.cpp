@@ -23,6 +23,19 @@ bool isTab(const FTObject& item) {
     return item.kind() == FTObject::Kind::Tab;
 }
 
+FTTab* asTab(FTObject* item) {
+    return item && item->kind() == FTObject::Kind::Tab ? static_cast<FTTab*>(item) : nullptr;
+}
+
+const FTTab* asTab(const FTObject* item) {
+    return item && item->kind() == FTObject::Kind::Tab ? static_cast<const FTTab*>(item) : nullptr;
+}
+
+int tabsApart(const FTObject& item) {
+    const FTTab* tab = asTab(&item);
+    return tab ? tab->getTabCount() : 1;
+}
+
 bool isPicture(const FTObject& item) {
     return item.kind() == FTObject::Kind::Picture;
 }

@@ -64,8 +64,13 @@ std::shared_ptr<FTParagraph> FTParagraph::clone() const {
     FTBase::copy(*copy);
     // Every item is copied, tabs and plain items too: a copy that shared items with its source would
     // have its positions overwritten by the source's edits and the other way round.
-    for (const auto& item : items)
-        copy->addObjectFast(item->clone());
+    // The copy holds its items as this paragraph does, tabs side by side included.
+    copy->items.reserve(items.size());
+    for (const auto& item : items) {
+        ItemPtr itemCopy = item->clone();
+        itemCopy->setParagraph(copy.get());
+        copy->items.push_back(std::move(itemCopy));
+    }
     copy->length = kUnknownLength;
     copy->positionsChanged = true;
     return copy;
@@ -401,8 +406,9 @@ namespace {
 QString itemPart(const FTObject& item, int first, int last) {
     if (isRun(item))
         return item.getText(first, last);
-    if (isTab(item))
-        return QStringLiteral("\t");
+    if (const FTTab* tab = asTab(&item))
+        return QString(std::clamp(last, 1, tab->getTabCount()) - std::clamp(first, 1, tab->getTabCount()) + 1,
+                       QLatin1Char('\t'));
     return item.getText(first, last);
 }
 
@@ -430,6 +436,54 @@ QString FTParagraph::getText(int start, int end) const {
     }
     text += itemPart(*items[i2], 1, k2);
     return text;
+}
+
+int FTParagraph::getItemCountTabsApart() const {
+    int count = 0;
+    for (const auto& item : items)
+        count += tabsApart(*item);
+    return count;
+}
+
+void FTParagraph::separateTabs() {
+    if (std::none_of(items.begin(), items.end(), [](const ItemPtr& item) { return tabsApart(*item) > 1; }))
+        return;
+    ItemList apart;
+    apart.reserve(static_cast<size_t>(getItemCountTabsApart()));
+    for (auto& item : items) {
+        const FTTab* tab = asTab(item.get());
+        if (!tab || tab->getTabCount() == 1) {
+            apart.push_back(std::move(item));
+            continue;
+        }
+        for (int k = 1; k <= tab->getTabCount(); ++k) {
+            ItemPtr single = tab->cloneTabs(k, k);
+            single->setParagraph(this);
+            single->setPosition(tab->getStartPosition() + k - 1);
+            apart.push_back(std::move(single));
+        }
+    }
+    // The lines keep the rows they hold: the paragraph's items are new ones, holding the same tabs.
+    items = std::move(apart);
+}
+
+void FTParagraph::cutTabsAt(int position) {
+    updatePositions(false);
+    const int i = findItem(position, false);
+    if (i < 0 || i >= getItemCount())
+        return;
+    const FTTab* tab = asTab(items[static_cast<size_t>(i)].get());
+    const int k = position - (tab ? tab->getStartPosition() : 0) + 1;
+    if (!tab || k <= 1 || k > tab->getTabCount())
+        return;
+    ItemPtr front = tab->cloneTabs(1, k - 1);
+    ItemPtr back = tab->cloneTabs(k, tab->getTabCount());
+    front->setParagraph(this);
+    back->setParagraph(this);
+    front->setPosition(tab->getStartPosition());
+    back->setPosition(position);
+    items[static_cast<size_t>(i)] = std::move(front);
+    items.insert(items.begin() + i + 1, std::move(back));
 }
 
 bool FTParagraph::HasContent() const {
@@ -464,6 +518,9 @@ int FTParagraph::operator_compare(const FTParagraph& other) const {
     const auto theirs = other.clone();
     mine->optimizeParagraph();
     theirs->optimizeParagraph();
+    // However each holds its tabs, each tab is compared as an item.
+    mine->separateTabs();
+    theirs->separateTabs();
     if (mine->getLength() != theirs->getLength())
         return -1;
     // Letter case is part of the user's text: "Abc" and "abc" are different paragraphs.

@@ -136,6 +136,12 @@ public:
     int getPosition(int itemIndex, int offsetInItem) const;
     ItemPtr getItem(int index) const;
     int getItemCount() const { return static_cast<int>(items.size()); }
+    // The item count were tabs side by side items of their own (as undo steps count items, so that
+    // the count does not depend on how the tabs are held).
+    int getItemCountTabsApart() const;
+    // Tabs side by side that look alike are one item. Edits that look for the item at an offset work
+    // on the tabs as items of their own: they hand the paragraph's rows of tabs out as single tabs first.
+    void separateTabs();
     int getLength() const override;
     // Pictures, custom objects and markers stand as NUL with placeholders, else as one blank.
     QString getText(bool withPictureCodes) const;
@@ -168,6 +174,8 @@ public:
 
     void addObject(const ItemPtr& object);
     void addObjectFast(const ItemPtr& object);
+    // addObjectFast of a new tab of the control in the default look.
+    void addTabFast(FTControlServices* control);
     void addObjects(const ItemList& objects);
     void addParagraph(const FTParagraph& other);
     void addText(const QString& text, int length = -1);
@@ -200,8 +208,8 @@ public:
     void optimizeParagraph();
     void removeEmptyStyleRuns();
     void removeMarkers();
-    // The unsaved empty runs with their item indexes, as copies. They hold no character, only
-    // the style typing at their place takes, and the normal form keeps them beside tabs.
+    // The unsaved empty runs with their item indexes (counted with every tab apart), as copies. They hold no
+    // character, only the style typing at their place takes, and the normal form keeps them beside tabs.
     std::vector<std::pair<int, ItemPtr>> getEmptyRuns() const;
     // Copies of the runs, at their indexes, in place of the present unsaved empty runs; refused
     // (false, nothing changed) unless the other items number otherItems and the indexes fit.
@@ -474,6 +482,9 @@ private:
         // The first of the style runs that end the paragraph (the item count when it ends with
         // something else).
         int runsFrom = 0;
+        // The least room a tab leaves before the text after it, measured for the first line with a tab
+        // and kept for the others (-1 until then): a list indented by tabs has a tab on every line.
+        double tabGap = -1.0;
     };
     // The line from `offset` on, which moves past it.
     std::unique_ptr<FTLine> parseLine(int& offset, double width, LineBreaking& breaking);
@@ -495,7 +506,9 @@ private:
     static bool isSpace(const QString& s);
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
-    void populateTabs(int startItem, int startOffset, int lastTab);
+    void populateTabs(int startItem, int startOffset, LineBreaking& breaking);
+    // Cuts a row of tabs so that the tab at the position, if it is one of a row, starts an item.
+    void cutTabsAt(int position);
     // Empties the cached texts.
     void forgetText();
     // The items forget their measurements, and the wrap width goes.

@@ -25,6 +25,7 @@ QString withoutLineEndings(QString text) {
 // ---- inserting ----
 
 void FTParagraph::insertString(int offset, const QString& text) {
+    separateTabs();
     length = kUnknownLength;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
@@ -111,6 +112,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
 }
 
 void FTParagraph::insertTabCharacter(int offset) {
+    separateTabs();
     length = kUnknownLength;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
@@ -151,6 +153,7 @@ void FTParagraph::insertTabCharacter(int offset) {
 }
 
 void FTParagraph::insertObjects(int offset, const ItemList& objects) {
+    separateTabs();
     length = kUnknownLength;
     updatePositions(false);
     offset = std::clamp(offset, 0, getLength());
@@ -214,6 +217,7 @@ void FTParagraph::insertObject(int itemIndex, const ItemPtr& object, bool refres
 }
 
 void FTParagraph::insertPicture(int offset, const std::shared_ptr<FTPicture>& picture) {
+    separateTabs();
     if (!picture || !picturesAllowed())
         return;
     length = kUnknownLength;
@@ -280,6 +284,7 @@ void FTParagraph::splitItem(int itemIndex, int cut) {
 }
 
 int FTParagraph::findAndSplitSegment(int position) {
+    separateTabs();
     updatePositions(false);
     int i, k;
     findRunItem(position, i, k);
@@ -323,8 +328,31 @@ bool FTParagraph::appendObject(const ItemPtr& object) {
 }
 
 void FTParagraph::addObjectFast(const ItemPtr& object) {
+    // A list indented by hundreds of tabs would hold an item for each of them.
+    if (const FTTab* tab = asTab(object.get()); tab && !items.empty()) {
+        if (FTTab* last = asTab(items.back().get()); last && last->canTakeIn(*tab)) {
+            unshareRuns(getItemCount() - 1, getItemCount() - 1);
+            last->takeIn(tab->getTabCount());
+            for (int k = 1; k <= tab->getTabCount(); ++k)
+                last->setTabPosition(last->getTabCount() - tab->getTabCount() + k, tab->getTabPosition(k));
+            positionsChanged = true;
+            return;
+        }
+    }
     object->setParagraph(this);
     items.push_back(object);
+}
+
+void FTParagraph::addTabFast(FTControlServices* control) {
+    // Without a new item where the tabs that end the paragraph take it in: a tab made on the stack tells
+    // whether the new one would join them.
+    if (FTTab* last = items.empty() ? nullptr : asTab(items.back().get());
+        last && items.back().use_count() == 1 && last->canTakeIn(FTTab(control, false))) {
+        last->takeIn(1);
+        positionsChanged = true;
+        return;
+    }
+    addObjectFast(std::make_shared<FTTab>(control, true));
 }
 
 void FTParagraph::addObjects(const ItemList& objects) {
@@ -398,14 +426,21 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
         }
         if (tab < 0)
             return;
-        addObject(std::make_shared<FTTab>(parentControl, true));
-        start = tab + 1;
+        // The tabs side by side here go in as one item.
+        qsizetype after = tab + 1;
+        while (after < clean.size() && clean.at(after) == QLatin1Char('\t'))
+            ++after;
+        auto tabs = std::make_shared<FTTab>(parentControl, true);
+        tabs->takeIn(static_cast<int>(after - tab - 1));
+        addObject(tabs);
+        start = after;
     }
 }
 
 // ---- deleting and cutting ----
 
 void FTParagraph::deleteCharacter(int position) {
+    separateTabs();
     updatePositions(false);
     const int total = getLength();
     position = std::min(position, total);
@@ -429,6 +464,7 @@ void FTParagraph::deleteCharacter(int position) {
 }
 
 void FTParagraph::deleteSegment(int first, int last) {
+    separateTabs();
     updatePositions(false);
     first = std::max(first, 0);
     last = std::min(last, getLength());
@@ -469,6 +505,7 @@ void FTParagraph::deleteSegment(int first, int last) {
 }
 
 FTParagraph::ItemList FTParagraph::getLeftOvers(int position) {
+    separateTabs();
     updatePositions(false);
     ItemList result;
     int i, k;
@@ -605,15 +642,18 @@ void FTParagraph::removeEmptyStyleRuns() {
 
 std::vector<std::pair<int, FTParagraph::ItemPtr>> FTParagraph::getEmptyRuns() const {
     std::vector<std::pair<int, ItemPtr>> result;
-    for (int i = 0; i < getItemCount(); ++i)
-        if (isDroppableEmptyRun(*items[i]))
-            result.emplace_back(i, items[i]->clone());
+    int index = 0;
+    for (const auto& item : items) {
+        if (isDroppableEmptyRun(*item))
+            result.emplace_back(index, item->clone());
+        index += tabsApart(*item);
+    }
     return result;
 }
 
 bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& runs, int otherItems) {
     const auto empty = [](const ItemPtr& item) { return isDroppableEmptyRun(*item); };
-    if (std::count_if(items.begin(), items.end(), empty) + otherItems != getItemCount())
+    if (std::count_if(items.begin(), items.end(), empty) + otherItems != getItemCountTabsApart())
         return false;
     // Rising indexes below the final count let every copy go in at its index in turn.
     int previous = -1;
@@ -624,6 +664,7 @@ bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& r
     }
     if (previous >= otherItems + static_cast<int>(runs.size()))
         return false;
+    separateTabs();
     items.erase(std::remove_if(items.begin(), items.end(), empty), items.end());
     for (const auto& [index, run] : runs) {
         ItemPtr copy = run->clone();
@@ -1109,6 +1150,7 @@ private:
 } // namespace
 
 void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted) {
+    separateTabs();
     if (starts.empty() || removed <= 0)
         return;
     // Replacing one stretch after another normalises the paragraph at the first deletion: done first

@@ -26,6 +26,9 @@ bool FTParagraph::setupChange(int start, int end, int& first, int& last) {
     const int e = std::min(end, total);
     if (e < s)
         return false;
+    // A change to part of a row of tabs changes those tabs alone.
+    cutTabsAt(s);
+    cutTabsAt(e + 1);
     int a, oa, b, ob;
     findRunItem(s, a, oa);
     findRunItem(e, b, ob);

@@ -268,7 +268,8 @@ void FTParagraph::composeLines() {
     if (lines.empty()) {
         // The placeholder line of a paragraph without characters.
         auto line = std::make_unique<FTLine>(this, 0);
-        line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true) : cloneItem(items.front()));
+        line->addObject(items.empty() ? std::make_shared<FTStyleRun>(parentControl, true)
+                                      : cloneItem(items.front()));
         line->computeDecent();
         lines.push_back(std::move(line));
     }
@@ -336,7 +337,7 @@ std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, LineBr
     findRunItemFrom(offset, breaking.fromItem, startItem, startOffset);
     if (startItem < 0)
         return nullptr;
-    populateTabs(startItem, startOffset, breaking.lastTab);
+    populateTabs(startItem, startOffset, breaking);
     int endItem = startItem;
     int endOffset = startOffset;
     findEndPosition(startItem, startOffset, endItem, endOffset, width, breaking);
@@ -401,16 +402,32 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
         endOffset = items[endItem]->getLength();
         return;
     }
-    const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
-    if (w >= width) {
+    // The tabs of a row end the line as lone tabs would: at the first that reaches its width.
+    const auto tabsReach = [&](const FTTab& tab, int from, double& x) {
+        for (int k = from; k <= tab.getTabCount(); ++k) {
+            x += tab.getTabWidth(k, 1.0, x);
+            if (x >= width)
+                return k;
+        }
+        return 0;
+    };
+    double x = 0.0;
+    if (const FTTab* tab = asTab(&start); tab && tab->getTabCount() > 1) {
+        if (const int k = tabsReach(*tab, std::max(startOffset, 1), x)) {
+            endItem = startItem;
+            endOffset = k;
+            return;
+        }
+    } else if (const double w = start.getWidth(startOffset, start.getLength(), 1.0, 0.0); w >= width) {
         endItem = startItem;
         if (isPicture(start))
             endOffset = 1;
         else
             endOffset = start.seekEndPosition(startOffset, FTItemSupport::truncated(width));
         return;
+    } else {
+        x = w;
     }
-    double x = w;
     // Behind the last tab or picture of the line, or behind a first run whose characters do not add
     // up, the runs to the paragraph's end may be as clearly narrower than what is left of the line:
     // what stands in front of them is measured into x.
@@ -422,6 +439,14 @@ void FTParagraph::findEndPosition(int startItem, int startOffset, int& endItem, 
             return;
         }
         FTObject& item = *items[i];
+        if (const FTTab* tab = asTab(&item); tab && tab->getTabCount() > 1) {
+            if (const int k = tabsReach(*tab, 1, x)) {
+                endItem = i;
+                endOffset = k;
+                return;
+            }
+            continue;
+        }
         const double before = x;
         x += item.getWidth(1.0, x);
         if (x >= width) {
@@ -517,6 +542,9 @@ std::unique_ptr<FTLine> FTParagraph::getSubRun(int paragraphOffset, int startIte
     auto addCut = [&](const ItemPtr& item, int first, int last) {
         if (isRun(*item))
             line->addPart(item, first, last);
+        else if (const FTTab* tab = asTab(item.get()); tab && (first > 1 || last < tab->getTabCount()))
+            // The line holds its own tabs of a row that goes on over the next line, with their places.
+            line->addObject(tab->cloneTabs(first, last));
         else
             line->addObject(cloneItem(item));
     };
@@ -558,7 +586,7 @@ void FTParagraph::unshareRunsAt(const std::vector<int>& indices) const {
         if (i < 0 || i >= getItemCount())
             continue;
         const ItemPtr& item = items[static_cast<size_t>(i)];
-        if (item.use_count() > 1 && isRun(*item))
+        if (item.use_count() > 1 && (isRun(*item) || isTab(*item)))
             shared.push_back(item.get());
     }
     if (shared.empty())
@@ -588,9 +616,9 @@ int FTParagraph::isPreviousItemTab(int index) const {
         if (isRun(item)) {
             if (item.getLength() > 0)
                 return 0;
-        } else if (isTab(item)) {
+        } else if (const FTTab* tab = asTab(&item)) {
             const double scale = parentControl ? parentControl->getDisplayScale() : 1.0;
-            return FTItemSupport::truncated(item.getWidth(scale, 0.0));
+            return FTItemSupport::truncated(tab->getTabWidth(tab->getTabCount(), scale, 0.0));
         }
     }
     return 0;
@@ -650,8 +678,15 @@ double FTParagraph::getAfterParagraphSpaceLength() {
 
 double FTParagraph::getSingleLineWidth() {
     double sum = 0.0;
-    for (const auto& item : items)
-        sum += item->getWidth(1.0, 0.0);
+    for (const auto& item : items) {
+        // Each tab measured as a lone tab measures here.
+        if (const FTTab* tab = asTab(item.get()); tab && tab->getTabCount() > 1) {
+            for (int k = 1; k <= tab->getTabCount(); ++k)
+                sum += tab->getTabWidth(k, 1.0, 0.0);
+        } else {
+            sum += item->getWidth(1.0, 0.0);
+        }
+    }
     return sum;
 }
 
@@ -667,7 +702,8 @@ double FTParagraph::findTabStop(double x) {
     return marginWidthOf(paragraphDocument());
 }
 
-void FTParagraph::populateTabs(int startItem, int startOffset, int lastTab) {
+void FTParagraph::populateTabs(int startItem, int startOffset, LineBreaking& breaking) {
+    const int lastTab = breaking.lastTab;
     // Only tabs take anything from this walk: without one ahead, nothing need be measured, and
     // nothing behind the last one.
     if (lastTab < startItem)
@@ -675,7 +711,9 @@ void FTParagraph::populateTabs(int startItem, int startOffset, int lastTab) {
     // A tab parts the text before it from the text after it by a blank at least: a stop nearer than that is
     // passed over for the next one, or a column whose text ends just short of a stop would run into the next
     // column's text. (findTabStop takes the first stop strictly beyond the place it is given.)
-    const double gap = tabGap(parentControl);
+    if (breaking.tabGap < 0.0)
+        breaking.tabGap = tabGap(parentControl);
+    const double gap = breaking.tabGap;
     const auto stopAfter = [&](double from) {
         return findTabStop(gap > 0.0 ? std::nextafter(from + gap, 0.0) : from);
     };
@@ -686,21 +724,28 @@ void FTParagraph::populateTabs(int startItem, int startOffset, int lastTab) {
     const double width = std::max({getFirstLineWidth(1.0), getWrapWidth(), kMinimumLineWidth});
     double x = 0.0;
     FTObject& start = *items[startItem];
-    if (auto* tab = dynamic_cast<FTTab*>(&start)) {
+    // Each tab of a row is placed as a lone tab would be: from where the one before it ends.
+    const auto placeTabs = [&](FTTab& tab, int from) {
+        for (int k = from; k <= tab.getTabCount() && x < width; ++k) {
+            const double position = stopAfter(x);
+            tab.setTabPosition(k, position);
+            x = position * 72.0;
+        }
+    };
+    if (FTTab* tab = asTab(&start)) {
+        const int first = std::max(startOffset, 1);
         const double position = stopAfter(0.0);
-        tab->setTabPosition(position);
+        tab->setTabPosition(first, position);
         x = position * 72.0;
+        placeTabs(*tab, first + 1);
     } else {
         x = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
     }
     for (int i = startItem + 1; i <= lastTab && x < width; ++i) {
         FTObject& item = *items[i];
-        if (auto* tab = dynamic_cast<FTTab*>(&item)) {
-            const double position = stopAfter(x);
-            tab->setTabPosition(position);
-            x = position * 72.0;
-        } else {
+        if (FTTab* tab = asTab(&item))
+            placeTabs(*tab, 1);
+        else
             x += item.getWidth(1.0, 0.0);
-        }
     }
 }

@@ -107,9 +107,12 @@ void FTParagraph::writeXml(FTXmlTextWriter& out) const {
             static_cast<const FTStyleRun&>(*item).writeRunAttributes(out);
             out.endElement();
         } else if (kind == typeid(FTTab)) {
-            out.startElement("FTTab");
-            item->writeBaseAttributes(out);
-            out.endElement();
+            // An element for each tab of a row.
+            for (int k = static_cast<const FTTab&>(*item).getTabCount(); k > 0; --k) {
+                out.startElement("FTTab");
+                item->writeBaseAttributes(out);
+                out.endElement();
+            }
         } else {
             // Pictures, markers and the host's objects, and any kind derived from a run or a tab,
             // write through their own getXML.

@@ -31,7 +31,7 @@ void FTCUndoEmptyRuns::capture(const FTDocument& document, int first, int last, 
         entry.index = i;
         entry.length = paragraph->getLength();
         entry.runs = paragraph->getEmptyRuns();
-        entry.otherItems = paragraph->getItemCount() - static_cast<int>(entry.runs.size());
+        entry.otherItems = paragraph->getItemCountTabsApart() - static_cast<int>(entry.runs.size());
         paragraphs.push_back(std::move(entry));
     }
 }

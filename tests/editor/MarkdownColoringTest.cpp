@@ -17,13 +17,14 @@
 
 namespace {
 
-// A paragraph's items in short: a run as its text and colour ("# Title|0000ff"), a tab as "TAB".
+// A paragraph's items in short: a run as its text and colour ("# Title|0000ff"), a tab as "TAB" (each of
+// the tabs side by side that one item holds).
 QStringList describe(const FTParagraph& paragraph) {
     QStringList items;
     for (int i = 0; i < paragraph.getItemCount(); ++i) {
         const auto item = paragraph.getItem(i);
         if (FTItemKinds::isTab(*item))
-            items << QStringLiteral("TAB");
+            items << QStringList(item->getLength(), QStringLiteral("TAB"));
         else if (FTStyleRun* run = FTItemKinds::asRun(item))
             items << run->getText(false) + QLatin1Char('|') + run->textColor.name().mid(1);
         else
@@ -43,8 +44,10 @@ QStringList describeFully(const FTDocument& document) {
                 items << QStringLiteral("%1|%2|%3|%4")
                              .arg(run->getText(false), run->textColor.name(), run->font())
                              .arg(run->fontSize());
+            else if (FTItemKinds::isTab(*item))
+                items << QStringList(item->getLength(), QStringLiteral("TAB"));
             else
-                items << (FTItemKinds::isTab(*item) ? QStringLiteral("TAB") : QStringLiteral("OTHER"));
+                items << QStringLiteral("OTHER");
         }
         items << QStringLiteral("--");
     }
@@ -148,6 +151,8 @@ void expectComposedAsWithRunsBetweenTabs(MarkdownEditor& editor, const FTInserti
     int runsPutBack = 0;
     for (int p = 0; p < theirs.getParagraphCount(); ++p) {
         FTParagraph& paragraph = *theirs.getParagraph(p);
+        // Read back, tabs side by side are one item: apart, every tab is an item of its own.
+        paragraph.separateTabs();
         for (int i = paragraph.getItemCount() - 2; i >= 0; --i) {
             if (!FTItemKinds::isTab(*paragraph.getItem(i)) || !FTItemKinds::isTab(*paragraph.getItem(i + 1)))
                 continue;

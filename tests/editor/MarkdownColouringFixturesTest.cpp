@@ -31,7 +31,8 @@ QString runsOf(const FTParagraph& paragraph) {
     for (int i = 0; i < paragraph.getItemCount(); ++i) {
         const auto item = paragraph.getItem(i);
         if (FTItemKinds::isTab(*item)) {
-            items << QStringLiteral("T");
+            // Each of the tabs side by side that one item holds.
+            items << QStringList(item->getLength(), QStringLiteral("T"));
         } else if (FTStyleRun* run = FTItemKinds::asRun(item)) {
             const auto letter = letters.find(run->textColor.rgb() & 0xFFFFFF);
             const QString colour = letter == letters.end() ? run->textColor.name() : QString(letter->second);

@@ -230,7 +230,7 @@ TEST_F(FTParagraphAppendDeleteTest, LengthsStayExactAcrossTheHeldRange) {
 TEST_F(FTParagraphAppendDeleteTest, AddTextSplitsAtTabsAndDropsLineEndings) {
     auto p = paragraph();
     p->addText(QStringLiteral("a\nb\t\tc"));
-    EXPECT_EQ(describe(*p), "ab,T,T,c");
+    EXPECT_EQ(describe(*p), "ab,TT,c");
     EXPECT_EQ(p->getText(false), "ab\t\tc");
 }
 

@@ -140,7 +140,7 @@ protected:
             if (auto* r = dynamic_cast<FTStyleRun*>(item.get()))
                 parts << (r->getLength() == 0 ? QStringLiteral("_") : r->getText(false));
             else if (dynamic_cast<FTTab*>(item.get()))
-                parts << QStringLiteral("T");
+                parts << QString(item->getLength(), QLatin1Char('T')); // tabs side by side are one item
             else if (dynamic_cast<FTPicture*>(item.get()))
                 parts << QStringLiteral("P");
             else if (dynamic_cast<FTMarker*>(item.get()))
