@@ -98,7 +98,8 @@ QString readerRecord(const QByteArray& rtf, bool applyStyles) {
     return lines.join(u'\n');
 }
 
-// The document the import makes, as its text and its stored form.
+// The document the import makes: its text, paragraph by paragraph. Its stored form is left out, so that a
+// change of how the engine stores what it was given does not read as a change of the reader.
 QString documentRecord(const QByteArray& rtf, const FixedWidthMeasurer& measurer) {
     HeadlessControl control;
     control.measurer = &measurer;
@@ -108,7 +109,7 @@ QString documentRecord(const QByteArray& rtf, const FixedWidthMeasurer& measurer
     QByteArray bytes = rtf;
     bytes.replace('\0', QByteArrayView());
     doc->setRTF(QString::fromLatin1(bytes));
-    const QString record = doc->getXML();
+    const QString record = QString::number(doc->getParagraphCount()) + u'\n' + doc->getText();
     control.document = nullptr;
     return record;
 }
