@@ -345,22 +345,23 @@ QString RTFCharset::decode(const QByteArray& bytes) const {
     return out;
 }
 
-std::shared_ptr<const RTFCharset> RTFCharset::forName(const QByteArray& name) {
+std::shared_ptr<const RTFCharset> RTFCharset::forName(QByteArrayView name) {
     // Built once per name and never changed afterwards, so every reader shares the same tables.
     static QMutex mutex;
     static QHash<QByteArray, std::shared_ptr<const RTFCharset>> cache;
     QMutexLocker lock(&mutex);
-    auto it = cache.constFind(name);
+    // Looked up without a copy of the name: a name the cache holds costs no allocation.
+    auto it = cache.constFind(QByteArray::fromRawData(name.data(), name.size()));
     if (it != cache.constEnd())
         return it.value();
-    std::shared_ptr<const RTFCharset> set = RTFCharsetBuilder::make(name);
+    std::shared_ptr<const RTFCharset> set = RTFCharsetBuilder::make(name.toByteArray());
     if (set->kind == Kind::Unknown) {
         // Only names the platform knows are kept, so that a document full of made-up code pages cannot
         // grow the table.
         static const std::shared_ptr<const RTFCharset> unknown = RTFCharsetBuilder::make(QByteArray());
         return unknown;
     }
-    cache.insert(name, set);
+    cache.insert(name.toByteArray(), set);
     return set;
 }
 
@@ -469,7 +470,7 @@ RTFCharset::forCharacterSet(qint32 characterSet, const std::shared_ptr<const RTF
     default:
         return latin1();
     }
-    return forName(QByteArray(name));
+    return forName(name);
 }
 
 std::shared_ptr<const RTFCharset> RTFCharset::forCodePage(qint32 codePage) {

@@ -39,7 +39,7 @@ public:
     // The set of a Windows or Mac code page number ("\ansicpg"); null when the platform does not know it.
     static std::shared_ptr<const RTFCharset> forCodePage(qint32 codePage);
     // The set of a converter name; an encoding the platform does not know gives a set of kind Unknown.
-    static std::shared_ptr<const RTFCharset> forName(const QByteArray& name);
+    static std::shared_ptr<const RTFCharset> forName(QByteArrayView name);
     static std::shared_ptr<const RTFCharset> latin1();
     static std::shared_ptr<const RTFCharset> macSymbol();
 

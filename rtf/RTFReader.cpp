@@ -10,8 +10,10 @@
 #include <QHash>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using namespace RTFReaderTokens;
@@ -20,33 +22,32 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// The word in small letters, written into `out`, whose buffer serves word after word.
-void lowerWordInto(QByteArrayView word, QByteArray& out) {
-    out.resize(word.size());
-    char* to = out.data();
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const char c = word.at(i);
-        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
+QByteArray lowerWord(QByteArrayView word) {
+    QVarLengthArray<char, 64> buffer;
+    const QByteArray lowered = lowerWordInto(word, buffer);
+    // A copy of its own: the lowered word only reads the buffer.
+    return QByteArray(lowered.constData(), lowered.size());
 }
 
-QByteArray lowerWord(QByteArrayView word) {
-    QByteArray out;
-    lowerWordInto(word, out);
-    return out;
+// Groups that are skipped whole in every reader. Headers and footers repeat on every page and are no part of
+// the text; writers put a plain copy of each picture for older readers beside the picture itself, which
+// would come in twice; and a shape's result is the same shape drawn for readers that cannot read shapes
+// (the shape itself is read).
+constexpr QByteArrayView kSkippedWords[] = {"\\header",     "\\footer",  "\\headerl", "\\headerr",
+                                            "\\headerf",    "\\footerl", "\\footerr", "\\footerf",
+                                            "\\nonshppict", "\\shprslt"};
+
+// Sets `out` to the bytes read as Latin-1, in its own buffer when it shares it with nobody.
+void assignLatin1(QString& out, QByteArrayView bytes) {
+    out.resize(bytes.size());
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        to[i] = uchar(bytes.at(i));
 }
 
 } // namespace
 
 RTFReader::RTFReader(bool applyStyles) : applyStyles(applyStyles) {
-    for (const char* word : {"\\header", "\\footer", "\\headerl", "\\headerr", "\\headerf", "\\footerl",
-                             "\\footerr", "\\footerf"})
-        addSkipGroup(QByteArray(word));
-    // Writers put a plain copy of each picture for older readers beside the picture itself; it would
-    // come in twice.
-    addSkipGroup(QByteArrayLiteral("\\nonshppict"));
-    // A shape's result is the same shape drawn for readers that cannot read shapes; the shape itself is read.
-    addSkipGroup(QByteArrayLiteral("\\shprslt"));
     updateDocumentCharset();
 }
 
@@ -103,7 +104,6 @@ void RTFReader::reset() {
     header.clear();
     document.clear();
     colors.clear();
-    headerGroups.clear();
     fonts.clear();
     styles.clear();
 }
@@ -178,14 +178,15 @@ void RTFReader::parseDocument() {
             ++end;
         parsePreamble(document.left(end));
     }
-    QList<QByteArray> groups = findGroups(document);
+    std::vector<QByteArrayView> groups;
+    findGroupViews(document, groups);
     processGroups(groups);
     qsizetype total = 0;
-    for (const QByteArray& piece : std::as_const(groups))
+    for (const QByteArrayView piece : groups)
         total += piece.size();
     QByteArray body;
     body.reserve(total);
-    for (const QByteArray& piece : std::as_const(groups))
+    for (const QByteArrayView piece : groups)
         body += piece;
     groups.clear();
     processText(body);
@@ -272,10 +273,11 @@ void RTFReader::processTextRun(QByteArrayView run) {
     }
     if (pendingHighSurrogate) {
         pendingHighSurrogate = 0;
-        EmitTextSegment(QString(QChar(kReplacement)));
+        EmitTextSegment(unitText(kReplacement));
     }
 
-    QString text;
+    QString& text = runText;
+    text.resize(0);
     qsizetype from = 0;
     if (pendingLead >= 0) {
         // The run's first byte completes a double-byte character begun by an escape.
@@ -316,6 +318,13 @@ void RTFReader::processTextRun(QByteArrayView run) {
     }
     if (!text.isEmpty())
         EmitTextSegment(text);
+}
+
+const QString& RTFReader::unitsText(const char16_t* units, qsizetype count) {
+    characterText.resize(count);
+    if (count > 0)
+        std::memcpy(characterText.data(), units, size_t(count) * sizeof(char16_t));
+    return characterText;
 }
 
 void RTFReader::EmitTextSegment(const QString& text) {
@@ -409,17 +418,16 @@ void RTFReader::flushPending() {
     if (pendingLead >= 0) {
         pendingLead = -1;
         pendingLeadCharset.reset();
-        emitEscaped(QString(QChar(kReplacement)));
+        emitEscaped(unitText(kReplacement));
     }
     if (pendingHighSurrogate) {
         pendingHighSurrogate = 0;
-        EmitTextSegment(QString(QChar(kReplacement)));
+        EmitTextSegment(unitText(kReplacement));
     }
 }
 
 qint32 RTFReader::processToken(QByteArrayView word, QByteArrayView parameter) {
-    lowerWordInto(word, wordKey);
-    const QByteArray& key = wordKey;
+    const QByteArray key = lowerWordInto(word, wordKey);
     // A line end of the source only separates tokens (the text passes made it this word): it is no word
     // of the document, so it neither reports anything nor stands between a brace and the word after it.
     if (key == "\\null")
@@ -445,19 +453,21 @@ qint32 RTFReader::processToken(QByteArrayView word, QByteArrayView parameter) {
         processEscapedCharacter(hexValue(word.sliced(2)));
     } else if (isSkipGroup(key)) {
         skipping = true;
-        skipGroup = word.toByteArray();
+        skipGroup.resize(0);
+        skipGroup += word;
         skipGroup += parameter;
         skipLevel = stackLevel;
     } else {
-        CommandSegment(QString::fromLatin1(word), QString::fromLatin1(parameter));
+        assignLatin1(commandWord, word);
+        assignLatin1(commandParameter, parameter);
+        CommandSegment(commandWord, commandParameter);
     }
     lastTokenOpenedGroup = opensGroup;
     return result;
 }
 
 bool RTFReader::processCommand(QByteArrayView word, QByteArrayView parameter) {
-    lowerWordInto(word, styleWordKey);
-    const auto found = commandDictionary().constFind(styleWordKey);
+    const auto found = commandDictionary().constFind(lowerWordInto(word, styleWordKey));
     if (found == commandDictionary().cend())
         return false;
     (this->*found.value())(parameter);
@@ -470,30 +480,38 @@ void RTFReader::processUnicode(qint64 code) {
         code += 65536;
     if (code >= 0xD800 && code <= 0xDBFF) {
         if (pendingHighSurrogate)
-            EmitTextSegment(QString(QChar(kReplacement)));
+            EmitTextSegment(unitText(kReplacement));
         pendingHighSurrogate = char16_t(code);
         return;
     }
     if (code >= 0xDC00 && code <= 0xDFFF) {
         if (pendingHighSurrogate) {
-            const QChar pair[2] = {QChar(pendingHighSurrogate), QChar(char16_t(code))};
+            const char16_t pair[2] = {pendingHighSurrogate, char16_t(code)};
             pendingHighSurrogate = 0;
-            EmitTextSegment(QString(pair, 2));
+            EmitTextSegment(unitsText(pair, 2));
         } else {
-            EmitTextSegment(QString(QChar(kReplacement)));
+            EmitTextSegment(unitText(kReplacement));
         }
         return;
     }
     if (pendingHighSurrogate) {
         pendingHighSurrogate = 0;
-        EmitTextSegment(QString(QChar(kReplacement)));
+        EmitTextSegment(unitText(kReplacement));
     }
     if (code < 0 || code > 0x10FFFF) {
-        EmitTextSegment(QString(QChar(kReplacement)));
+        EmitTextSegment(unitText(kReplacement));
         return;
     }
     const char32_t character = char32_t(code);
-    EmitTextSegment(QString::fromUcs4(&character, 1));
+    if (QChar::requiresSurrogates(character)) {
+        const char16_t pair[2] = {QChar::highSurrogate(character), QChar::lowSurrogate(character)};
+        EmitTextSegment(unitsText(pair, 2));
+    } else if (character == 0xFEFF) {
+        // Read as a byte-order mark, which gives no character: an empty segment, as the reader always gave.
+        EmitTextSegment(unitsText(nullptr, 0));
+    } else {
+        EmitTextSegment(unitText(char16_t(character)));
+    }
 }
 
 void RTFReader::processEscapedCharacter(int value) {
@@ -511,11 +529,16 @@ void RTFReader::processEscapedCharacter(int value) {
         pendingLeadCharset = std::move(set);
         return;
     }
-    emitEscaped(QString(set->byteCharacter(byte)));
+    emitEscaped(unitText(set->byteCharacter(byte).unicode()));
 }
 
 bool RTFReader::isSkipGroup(const QByteArray& word) const {
-    return lastTokenOpenedGroup && (word.startsWith("\\*") || skipGroups.contains(word));
+    if (!lastTokenOpenedGroup)
+        return false;
+    if (word.startsWith("\\*") ||
+        std::find(std::begin(kSkippedWords), std::end(kSkippedWords), word) != std::end(kSkippedWords))
+        return true;
+    return !skipGroups.isEmpty() && skipGroups.contains(word);
 }
 
 void RTFReader::addToSkipText(QByteArrayView text) {
@@ -535,8 +558,9 @@ void RTFReader::processGroupStart() {
 
 void RTFReader::processGroupEnd() {
     if (skipping && stackLevel <= skipLevel) {
-        SkippedGroup(QString::fromLatin1(skipGroup));
-        skipGroup.clear();
+        assignLatin1(skippedText, skipGroup);
+        SkippedGroup(skippedText);
+        skipGroup.resize(0);
         skipping = false;
         skipLevel = 10000000;
     }
@@ -603,7 +627,10 @@ void RTFReader::finishFieldInstruction() {
 }
 
 void RTFReader::processStyle(QByteArrayView parameter) {
-    const QByteArray key = "s" + parameter.trimmed().toByteArray();
+    styleKey.resize(0);
+    styleKey += 's';
+    styleKey += parameter.trimmed();
+    const QByteArray& key = styleKey;
     // A style that is already being applied, directly or through others, is not applied again.
     if (activeStyles.size() >= kMaxStyleDepth || activeStyles.contains(key))
         return;
@@ -627,7 +654,8 @@ void RTFReader::processStyle(QByteArrayView parameter) {
     if (styleWorkLeft < qint64(words.size()))
         return;
     styleWorkLeft -= qint64(words.size());
-    activeStyles.append(key);
+    // The map's own key, which stays while nested styles write theirs into the key buffer.
+    activeStyles.append(cached->first);
     for (const auto& [word, wordParameter] : words)
         processCommand(word, wordParameter);
     activeStyles.removeLast();
@@ -942,28 +970,28 @@ void RTFReader::command_rdblquote(QByteArrayView) {
 }
 
 void RTFReader::command_bullet(QByteArrayView) {
-    EmitTextSegment(QString(QChar(0x2022)));
+    EmitTextSegment(unitText(0x2022));
 }
 
 void RTFReader::command_endash(QByteArrayView) {
-    EmitTextSegment(QString(QChar(0x2013)));
+    EmitTextSegment(unitText(0x2013));
 }
 
 void RTFReader::command_emdash(QByteArrayView) {
-    EmitTextSegment(QString(QChar(0x2014)));
+    EmitTextSegment(unitText(0x2014));
 }
 
 void RTFReader::command_emspace(QByteArrayView) {
-    EmitTextSegment(QString(QChar(0x2003)));
+    EmitTextSegment(unitText(0x2003));
 }
 
 void RTFReader::command_enspace(QByteArrayView) {
-    EmitTextSegment(QString(QChar(0x2002)));
+    EmitTextSegment(unitText(0x2002));
 }
 
 void RTFReader::command_qmspace(QByteArrayView) {
     // RTF's quarter-em space, U+2005 (FOUR-PER-EM SPACE).
-    EmitTextSegment(QString(QChar(0x2005)));
+    EmitTextSegment(unitText(0x2005));
 }
 
 void RTFReader::command_margl(QByteArrayView p) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <map>
 #include <memory>
@@ -86,7 +87,7 @@ public:
     static QByteArray stripCommentGroups(const QByteArray& text);
     static QList<QByteArray> findGroups(const QByteArray& text);
     static QByteArray stripGroup(const QByteArray& text);
-    static bool startsWith(const QByteArray& text, const QByteArray& prefix);
+    static bool startsWith(QByteArrayView text, QByteArrayView prefix);
     static bool isEscaped(const QByteArray& text, qsizetype position);
     // The number of bytes at the start of the text that belong to the header: up to the end of the last
     // top-level font, colour, file or style table group.
@@ -114,7 +115,10 @@ private:
     void reset();
     void parseHeaderAndDocument(const QByteArray& text);
     void parseDocument();
-    void processGroups(QList<QByteArray>& groups);
+    // The top-level pieces of findGroups as views into the text, into a list that serves text after text.
+    static void findGroupViews(const QByteArray& text, std::vector<QByteArrayView>& groups);
+    static QByteArrayView strippedGroup(QByteArrayView text);
+    void processGroups(std::vector<QByteArrayView>& groups);
 
     // Header.
     void parseHeader();
@@ -127,6 +131,9 @@ private:
     void processText(const QByteArray& body);
     void processTextRun(QByteArrayView run);
     void EmitTextSegment(const QString& text);
+    // The character buffer holding the given UTF-16 units.
+    const QString& unitsText(const char16_t* units, qsizetype count);
+    const QString& unitText(char16_t unit) { return unitsText(&unit, 1); }
     void emitEscaped(const QString& text);
     qint32 processToken(QByteArrayView word, QByteArrayView parameter);
     bool processCommand(QByteArrayView word, QByteArrayView parameter);
@@ -251,20 +258,27 @@ private:
     QString fldinstText;
     std::map<qint32, std::shared_ptr<RTFFont>> fonts;
     QByteArray header;
-    QList<QByteArray> headerGroups;
     QByteArray lastText;
     // Whether the token before the current one opened a group: a word there names the group.
     bool lastTokenOpenedGroup = false;
     // The current word in small letters, and a style's word, in buffers kept from word to word.
-    QByteArray wordKey;
-    QByteArray styleWordKey;
+    QVarLengthArray<char, 64> wordKey;
+    QVarLengthArray<char, 64> styleWordKey;
+    // What the events carry, in buffers that serve event after event: a text run, one or two characters,
+    // an unknown word and its parameter, a skipped group. An event that keeps the text shares it, and the
+    // next event then writes into a buffer of its own.
+    QString runText;
+    QString characterText;
+    QString commandWord;
+    QString commandParameter;
+    QString skippedText;
     qint32 pich = 0;
     bool pictureFlag = false;
     qint32 pictureStackLevel = 0;
     qint32 pictureType = 0;
     qint32 picw = 0;
     QByteArray skipGroup;
-    QSet<QByteArray> skipGroups; // lower-case words
+    QSet<QByteArray> skipGroups; // lower-case words added beside the built-in ones
     qint32 skipLevel = 10000000;
     bool skipping = false;
     qint32 stackLevel = 0;
@@ -312,6 +326,8 @@ private:
     std::shared_ptr<RTFFont> defaultFont;
     // Named styles being applied, to stop cycles; their words, read once; what styles may still do.
     QList<QByteArray> activeStyles;
+    // The key of the style being looked up ("s" and its number), in a buffer that serves style after style.
+    QByteArray styleKey;
     std::map<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>> styleWords;
     qint64 styleWorkLeft = kMaxStyleWork;
     std::shared_ptr<const RTFCharset> documentCharset;

@@ -63,6 +63,7 @@ QString decodeName(const QByteArray& text, const RTFCharset& set) {
         }
     };
     qint32 unicodeSkip = 1;
+    QVarLengthArray<char, 64> wordBuffer;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -79,7 +80,7 @@ QString decodeName(const QByteArray& text, const RTFCharset& set) {
                 Token token;
                 nextToken(text, i, token);
                 i = token.end;
-                const QByteArray word = token.word.toByteArray().toLower();
+                const QByteArray word = lowerWordInto(token.word, wordBuffer);
                 if (word == "\\uc") {
                     unicodeSkip = qMax(0, wholeNumber(token.parameter));
                 } else if (word == "\\u") {
@@ -144,26 +145,28 @@ QColor clampedColor(qint32 red, qint32 green, qint32 blue) {
 } // namespace
 
 void RTFReader::parseHeader() {
-    headerGroups = findGroups(header);
-    for (const QByteArray& piece : std::as_const(headerGroups)) {
-        const QByteArray text = stripGroup(piece);
+    std::vector<QByteArrayView> groups;
+    findGroupViews(header, groups);
+    for (const QByteArrayView piece : groups) {
+        const QByteArrayView text = strippedGroup(piece);
         if (startsWith(text, "\\rtf"))
-            parsePreamble(text);
+            parsePreamble(text.toByteArray());
         else if (startsWith(text, "\\fonttbl"))
-            parseFonts(text);
+            parseFonts(text.toByteArray());
         else if (startsWith(text, "\\colortbl"))
-            parseColors(text);
+            parseColors(text.toByteArray());
         else if (startsWith(text, "\\stylesheet"))
-            parseStyles(text);
+            parseStyles(text.toByteArray());
     }
 }
 
 void RTFReader::parsePreamble(const QByteArray& text) {
     qsizetype at = 0;
     Token token;
+    QVarLengthArray<char, 64> wordBuffer;
     while (nextToken(text, at, token)) {
         at = token.end;
-        const QByteArray word = token.word.toByteArray().toLower();
+        const QByteArray word = lowerWordInto(token.word, wordBuffer);
         if (word == "\\uc")
             currentStyleAttributes.unicodeSkipCount = wholeNumber(token.parameter);
         else if (word == "\\ansi")
@@ -298,6 +301,7 @@ StyleEntry splitStyleEntry(const QString& value) {
 template <typename Style>
 void applyStyleWords(const StyleEntry& entry, Style& style, RTFParagraphStyle* paragraph,
                      const RTFReader& reader) {
+    QVarLengthArray<char, 64> wordBuffer;
     for (const QByteArray& rawPiece : entry.pieces) {
         const QByteArray piece = rawPiece.trimmed();
         if (!piece.startsWith('\\'))
@@ -305,7 +309,7 @@ void applyStyleWords(const StyleEntry& entry, Style& style, RTFParagraphStyle* p
         Token token;
         if (!nextToken(piece, 0, token) || token.kind != Token::ControlWord)
             continue;
-        const QByteArray word = token.word.toByteArray().toLower();
+        const QByteArray word = lowerWordInto(token.word, wordBuffer);
         const QByteArrayView p = token.parameter;
         if (paragraph) {
             if (word == "\\ql")

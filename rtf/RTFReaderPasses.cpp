@@ -26,7 +26,7 @@ char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool equalsAt(const QByteArray& text, qsizetype at, QByteArrayView word) {
+bool equalsAt(QByteArrayView text, qsizetype at, QByteArrayView word) {
     if (at < 0 || at + word.size() > text.size())
         return false;
     for (qsizetype i = 0; i < word.size(); ++i) {
@@ -324,11 +324,22 @@ QByteArray RTFReader::stripCommentGroups(const QByteArray& text) {
 }
 
 QList<QByteArray> RTFReader::findGroups(const QByteArray& text) {
+    std::vector<QByteArrayView> pieces;
+    findGroupViews(text, pieces);
     QList<QByteArray> groups;
+    groups.reserve(qsizetype(pieces.size()));
+    for (const QByteArrayView piece : pieces)
+        groups.append(piece.toByteArray());
+    return groups;
+}
+
+void RTFReader::findGroupViews(const QByteArray& text, std::vector<QByteArrayView>& groups) {
+    groups.clear();
     qint64 depth = 0;
     qsizetype pendingStart = 0;
     qsizetype groupStart = 0;
     const qsizetype n = text.size();
+    const QByteArrayView whole(text);
     for (qsizetype i = 0; i < n; ++i) {
         const char c = text.at(i);
         if (c == '\\') {
@@ -336,7 +347,7 @@ QList<QByteArray> RTFReader::findGroups(const QByteArray& text) {
         } else if (c == '{') {
             if (depth == 0) {
                 if (i > pendingStart)
-                    groups.append(text.mid(pendingStart, i - pendingStart));
+                    groups.push_back(whole.sliced(pendingStart, i - pendingStart));
                 groupStart = i;
                 pendingStart = i;
             }
@@ -348,37 +359,39 @@ QList<QByteArray> RTFReader::findGroups(const QByteArray& text) {
                 const bool comment =
                     equalsAt(text, groupStart, "{\\*\\") && !isKeptDestination(text, groupStart + 4);
                 if (!comment) {
-                    groups.append(text.mid(groupStart, i + 1 - groupStart));
+                    groups.push_back(whole.sliced(groupStart, i + 1 - groupStart));
                 } else {
-                    const QByteArrayView delimiter = removedGroupDelimiter(
-                        groups.isEmpty() ? QByteArrayView() : QByteArrayView(groups.constLast()), text,
-                        i + 1);
+                    const QByteArrayView delimiter =
+                        removedGroupDelimiter(groups.empty() ? QByteArrayView() : groups.back(), text, i + 1);
                     if (!delimiter.isEmpty())
-                        groups.append(delimiter.toByteArray());
+                        groups.push_back(delimiter);
                 }
                 pendingStart = i + 1;
             }
         }
     }
     // The tail: the text after the last closed group, with a group that never closed.
-    groups.append(pendingStart < n ? text.mid(pendingStart) : QByteArray());
-    return groups;
+    groups.push_back(pendingStart < n ? whole.sliced(pendingStart) : QByteArrayView());
 }
 
 QByteArray RTFReader::stripGroup(const QByteArray& text) {
-    // Works on a view and copies once, so that a long chain of "\upr" words costs one pass.
-    QByteArrayView result = QByteArrayView(text).trimmed();
+    return strippedGroup(text).toByteArray();
+}
+
+QByteArrayView RTFReader::strippedGroup(QByteArrayView text) {
+    // Works on a view, so that a long chain of "\upr" words costs one pass.
+    QByteArrayView result = text.trimmed();
     while (true) {
         if (result.size() >= 2 && result.front() == '{' && result.back() == '}')
             result = result.sliced(1, result.size() - 2).trimmed();
         if (!result.startsWith("\\upr"))
-            return result.toByteArray();
+            return result;
         // A pair of alternative destinations is judged by its first group.
         result = result.sliced(4).trimmed();
     }
 }
 
-bool RTFReader::startsWith(const QByteArray& text, const QByteArray& prefix) {
+bool RTFReader::startsWith(QByteArrayView text, QByteArrayView prefix) {
     qsizetype start = 0;
     while (start < text.size() && isSpace(text.at(start)))
         ++start;
@@ -430,14 +443,14 @@ qsizetype RTFReader::findheaderEnd(const QByteArray& text) {
     return headerEnd;
 }
 
-void RTFReader::processGroups(QList<QByteArray>& groups) {
-    for (qsizetype i = groups.size() - 1; i >= 0; --i) {
-        const QByteArray stripped = stripGroup(groups.at(i));
+void RTFReader::processGroups(std::vector<QByteArrayView>& groups) {
+    for (qsizetype i = qsizetype(groups.size()) - 1; i >= 0; --i) {
+        const QByteArrayView stripped = strippedGroup(groups[size_t(i)]);
         if (startsWith(stripped, "\\info")) {
-            InfoGroupSegment(QString::fromLatin1(groups.at(i)));
-            groups.removeAt(i);
+            InfoGroupSegment(QString::fromLatin1(groups[size_t(i)]));
+            groups.erase(groups.begin() + i);
         } else if (startsWith(stripped, "\\footer") || startsWith(stripped, "\\header")) {
-            groups.removeAt(i);
+            groups.erase(groups.begin() + i);
         }
     }
 }

@@ -16,7 +16,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-
 // The end of a control word whose letters start at `letters`: letters, an optional signed number and one
 // delimiting blank. `numberStart` is set to where the parameter starts.
 qsizetype controlWordEnd(const QByteArray& text, qsizetype letters, qsizetype& numberStart) {
@@ -97,7 +96,8 @@ bool nextToken(const QByteArray& text, qsizetype from, Token& token) {
             token.parameter = QByteArrayView();
             return true;
         }
-        if (next == '\'' && i + 3 < n && RTFUtilities::hexDigitValue(text.at(i + 2)) >= 0 && RTFUtilities::hexDigitValue(text.at(i + 3)) >= 0) {
+        if (next == '\'' && i + 3 < n && RTFUtilities::hexDigitValue(text.at(i + 2)) >= 0 &&
+            RTFUtilities::hexDigitValue(text.at(i + 3)) >= 0) {
             token.kind = Token::Escape;
             token.start = i;
             token.end = i + 4;
@@ -140,6 +140,16 @@ qsizetype skipFallback(const QByteArray& text, qsizetype from, qint32 count) {
         ++skipped;
     }
     return at;
+}
+
+QByteArray lowerWordInto(QByteArrayView word, QVarLengthArray<char, 64>& buffer) {
+    buffer.resize(word.size());
+    char* to = buffer.data();
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char c = word.at(i);
+        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return QByteArray::fromRawData(buffer.constData(), buffer.size());
 }
 
 double numberValue(QByteArrayView parameter) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 
 // The RTF reader's tokenizer and parameter readers. Internal to the reader.
 namespace RTFReaderTokens {
@@ -31,6 +32,10 @@ bool nextToken(const QByteArray& text, qsizetype from, Token& token);
 // control symbol and a control word count one character each, line ends count nothing, and the skip stops
 // at a brace, which always belongs to the group structure.
 qsizetype skipFallback(const QByteArray& text, qsizetype from, qint32 count);
+
+// The word in small letters, written into `buffer`, which serves word after word; the result reads the buffer
+// and is valid until its next use.
+QByteArray lowerWordInto(QByteArrayView word, QVarLengthArray<char, 64>& buffer);
 
 // The parameter read as a decimal number from its start; 0 when there is none.
 double numberValue(QByteArrayView parameter);

@@ -151,6 +151,10 @@ TEST(RTFReaderWalk, UnicodeCharactersAndTheirFallbacks) {
         {"{\\rtf1 \\uc9\\u8364 ab}", QStringLiteral("\u20AC")},
         // \uc set in a group lasts to its end.
         {"{\\rtf1 {\\uc2\\u8364 ab}\\u8364 cd}", QStringLiteral("\u20AC\u20ACd")},
+        // A number beyond U+FFFF is the character itself, in its two halves.
+        {"{\\rtf1 \\u128512?}", QString::fromUcs4(U"\U0001F600")},
+        // U+FEFF is read as a byte-order mark, which gives no character.
+        {"{\\rtf1 a\\u65279?b}", QStringLiteral("ab")},
     };
     for (const auto& [rtf, text] : cases)
         EXPECT_EQ(parsed(rtf), text) << rtf;
@@ -239,6 +243,22 @@ TEST(RTFReaderWalk, UnknownWordsAreReportedAndSkippedGroupsLeaveNothing) {
     // Paragraph words inside the skipped group did not reach the paragraph state.
     EXPECT_EQ(reader.paragraphs.back().attributes.alignment, RTFUtilities::RTFAlignLeft);
     EXPECT_FALSE(reader.events.contains(QStringLiteral("par")));
+}
+
+TEST(RTFReaderWalk, EveryBuiltInSkipWordSkipsItsGroupInAnyLetterCase) {
+    for (const char* word : {"\\header", "\\footer", "\\headerl", "\\headerr", "\\headerf", "\\footerl",
+                             "\\footerr", "\\footerf", "\\nonshppict", "\\shprslt", "\\HeaderF"}) {
+        RTFReaderRecorder reader;
+        reader.parse(QByteArray("{\\rtf1 a{{") + word + " hidden}b}c}");
+        EXPECT_EQ(reader.plainText(), QStringLiteral("abc")) << word;
+        ASSERT_EQ(reader.skipped.size(), 1) << word;
+        EXPECT_EQ(reader.skipped.at(0), QString::fromLatin1(word) + QStringLiteral(" hidden}")) << word;
+    }
+    // A word that only starts like one is reported, not skipped.
+    RTFReaderRecorder reader;
+    reader.parse("{\\rtf1 a{{\\headers shown}b}c}");
+    EXPECT_EQ(reader.plainText(), QStringLiteral("ashownbc"));
+    EXPECT_TRUE(reader.skipped.isEmpty());
 }
 
 TEST(RTFReaderWalk, HyperlinkFieldsSetTheLinkOfTheirResultOnly) {
