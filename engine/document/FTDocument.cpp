@@ -643,6 +643,7 @@ void FTDocument::removeParagraphWatcher(FTParagraphWatcher* watcher) {
 
 void FTDocument::markAllParagraphsDirty() {
     ++layoutGeneration;
+    ++measureGeneration;
     markingEveryParagraph([this] {
         dirtyIndexes.clear();
         unflaggedForSpelling.clear();

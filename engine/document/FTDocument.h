@@ -277,7 +277,9 @@ public:
     // undone) and are not held to the budget.
     class PictureBudgetExemption {
     public:
-        explicit PictureBudgetExemption(FTDocument& document) : doc(document) { ++doc.pictureBudgetExemptions; }
+        explicit PictureBudgetExemption(FTDocument& document) : doc(document) {
+            ++doc.pictureBudgetExemptions;
+        }
         ~PictureBudgetExemption() { --doc.pictureBudgetExemptions; }
         PictureBudgetExemption(const PictureBudgetExemption&) = delete;
         PictureBudgetExemption& operator=(const PictureBudgetExemption&) = delete;
@@ -311,6 +313,7 @@ public:
     // which follow content, are not told.
     void markAllParagraphsDirtyForLayout();
     unsigned getLayoutGeneration() const override { return layoutGeneration; }
+    unsigned getMeasureGeneration() const override { return measureGeneration; }
     virtual void markAllPagesDirty() { allPagesDirty = true; }
     bool getAllPagesDirty() const { return allPagesDirty; }
     // Watchers are told of every paragraph marked changed and every paragraph leaving the list. The
@@ -781,8 +784,7 @@ private:
                          const std::vector<FTParagraph*>& list);
     // Runs the marking, which marks every paragraph in the list changed, and tells the watchers so in
     // one report instead of one for each paragraph. A marking inside another leaves the report to it.
-    template <class Marking>
-    void markingEveryParagraph(Marking marking) {
+    template <class Marking> void markingEveryParagraph(Marking marking) {
         if (paragraphReportsHeld) {
             marking();
             return;
@@ -827,6 +829,7 @@ private:
     FTDirtySet layoutOnly;
     bool markingForLayout = false;
     unsigned layoutGeneration = 0;
+    unsigned measureGeneration = 0;
     int compositionBudget = 0;
     int pendingCursor = 0;
     int displayShift = 0;

@@ -103,8 +103,9 @@ public:
     // length are the content's and stay cached.
     void makeDirtyForLayout();
     // Whether its lines, composed since its last change, were composed for the layout its document gives
-    // it now (the same widths, alignment and view, and no change of every paragraph's layout since):
-    // a paragraph put back into the list with such lines needs no composing.
+    // it now (the same widths, alignment and view, and no change of every paragraph's layout since but
+    // new widths that came back to these): a paragraph put back into the list with such lines needs no
+    // composing, and they count as composed for the layout of now.
     bool linesFitLayout();
     // The items were just built anew from `text` and read exactly as it does (another styling of the
     // same characters): the paragraph keeps `text` as its cached text rather than joining its items
@@ -585,8 +586,9 @@ private:
     int composedLength = 0;
     int keptAtEnd = 0;
     int id = 0;
-    // The document's layout generation when the lines were composed.
+    // The document's layout and measure generations when the lines were composed.
     unsigned composedGeneration = 0;
+    unsigned composedMeasureGeneration = 0;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

@@ -51,4 +51,7 @@ public:
     // lines composed at another count may hold measures of a layout that is gone, also in a paragraph that
     // was out of the list when it changed.
     virtual unsigned getLayoutGeneration() const { return 0; }
+    // Grows at every change of that kind but a new width: lines composed at the same count for the
+    // widths a paragraph has now still hold good measures, whatever widths came between.
+    virtual unsigned getMeasureGeneration() const { return 0; }
 };

@@ -201,8 +201,10 @@ void FTParagraph::composeLines() {
     updatePositions(false);
 
     composedLayout = layout;
-    if (document)
+    if (document) {
         composedGeneration = document->getLayoutGeneration();
+        composedMeasureGeneration = document->getMeasureGeneration();
+    }
     const size_t firstNewLine = lines.size();
     // After a new line: true when the lines below were taken over and breaking is done.
     // Once taken over (moved into the paragraph's list), the lines below are never looked at again.
@@ -299,12 +301,22 @@ void FTParagraph::composeLines() {
 
 bool FTParagraph::linesFitLayout() {
     const FTParagraphDocumentServices* document = paragraphDocument();
-    if (dirty || lines.empty() || !document || document->getLayoutGeneration() != composedGeneration)
+    if (dirty || lines.empty() || !document)
+        return false;
+    // A window's width can change and come back while the paragraph is out of the list (a scroll bar
+    // that goes with the text and comes back with the Undo): its lines still fit. Tabs take their places
+    // from the tab stops a width brought, so a paragraph with tabs fits only the layout it was composed in.
+    const unsigned generation = document->getLayoutGeneration();
+    if (generation != composedGeneration &&
+        (document->getMeasureGeneration() != composedMeasureGeneration || hasTabs()))
         return false;
     // The cached width may be that of another document or of a width it had while out of the list.
     wrapWidthCache = -1.0;
     const bool singleView = parentControl && parentControl->isSingleViewMode();
-    return LineLayout{getFirstLineWidth(1.0), getWrapWidth(), getAlignment(), singleView} == composedLayout;
+    if (LineLayout{getFirstLineWidth(1.0), getWrapWidth(), getAlignment(), singleView} != composedLayout)
+        return false;
+    composedGeneration = generation;
+    return true;
 }
 
 void FTParagraph::computeHeight() {

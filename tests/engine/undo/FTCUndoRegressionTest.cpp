@@ -289,42 +289,84 @@ INSTANTIATE_TEST_SUITE_P(
 // and the control hears of one caret move, not of one for every paragraph put back (each of which the
 // window answers, with a spelling check among other things).
 TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce) {
-    // Deleted by the Delete key, or typed over: either way one Undo puts the selection back.
-    for (const bool typedOver : {false, true}) {
-        SCOPED_TRACE(typedOver ? "typed over" : "deleted");
+    enum class Between { Nothing, WidthAwayAndBack, EveryParagraphRestyled };
+    struct Case {
+        const char* name;
+        bool typedOver;
+        Between between;
+    };
+    // Deleted by the Delete key, or typed over: either way one Undo puts the selection back. Between the
+    // deletion and the Undo the window may take another width and come back to this one (a scroll bar
+    // that goes with the text and comes back with it): the lines still fit. After a change that lays out
+    // every paragraph otherwise, they do not.
+    for (const Case& c :
+         {Case{"deleted", false, Between::Nothing}, Case{"typed over", true, Between::Nothing},
+          Case{"width away and back", false, Between::WidthAwayAndBack},
+          Case{"every paragraph restyled", false, Between::EveryParagraphRestyled}}) {
+        SCOPED_TRACE(c.name);
         QStringList paragraphs;
         for (int i = 0; i < 40; ++i)
-            paragraphs << QStringLiteral("Paragraph %1 of the article.").arg(i);
+            paragraphs << QStringLiteral("Paragraph %1 of the article, which goes on long enough to wrap "
+                                         "onto a second line at the narrower of the two widths.")
+                              .arg(i);
         setParagraphs(paragraphs);
         doc->compose();
         const QString before = doc->getXML();
         moveCaret(10, 4);
         select(at(10, 4), at(20, 9));
-        if (typedOver)
+        if (c.typedOver)
             type(QStringLiteral("x"));
         else
             forwardDelete();
         doc->compose();
         ASSERT_EQ(doc->getParagraphCount(), 30);
-        ASSERT_EQ(texts().at(10), typedOver ? QStringLiteral("Parax 20 of the article.")
-                                            : QStringLiteral("Para 20 of the article."));
+        ASSERT_EQ(texts().at(10), c.typedOver ? QStringLiteral("Parax 20 of the article, which goes on long "
+                                                               "enough to wrap onto a second line at the "
+                                                               "narrower of the two widths.")
+                                              : QStringLiteral("Para 20 of the article, which goes on long "
+                                                               "enough to wrap onto a second line at the "
+                                                               "narrower of the two widths."));
+        if (c.between == Between::WidthAwayAndBack) {
+            const double width = doc->getPageWidth();
+            const int linesAtWidth = doc->getParagraph(5)->getLineCount();
+            for (const double w : {width * 0.6, width}) {
+                doc->setPageWidth(w);
+                doc->markAllParagraphsDirtyForLayout();
+                doc->compose();
+                if (w != width)
+                    ASSERT_NE(doc->getParagraph(5)->getLineCount(), linesAtWidth) << "the width came between";
+            }
+        } else if (c.between == Between::EveryParagraphRestyled) {
+            doc->markAllParagraphsDirty();
+            doc->compose();
+        }
 
         control.insertionPointChanges.clear();
         undo->undo();
         EXPECT_EQ(doc->getXML(), before);
-        // The two cut ends, 10 and 20, are composed again; the whole paragraphs between kept their lines for
-        // this width and are not. A neighbour may be marked too (the one after them as they are listed in
-        // front of it, the one before as the typed letter is taken out), but nothing further away.
         QList<int> dirty = doc->getDirtyIndexes();
         std::sort(dirty.begin(), dirty.end());
-        EXPECT_TRUE(dirty.contains(10));
-        EXPECT_TRUE(dirty.contains(20));
-        for (int i = 11; i < 20; ++i)
-            EXPECT_FALSE(dirty.contains(i)) << i;
-        ASSERT_FALSE(dirty.isEmpty());
-        EXPECT_GE(dirty.front(), 9);
-        EXPECT_LE(dirty.back(), 21);
+        if (c.between == Between::EveryParagraphRestyled) {
+            for (int i = 11; i < 20; ++i)
+                EXPECT_TRUE(dirty.contains(i)) << i;
+        } else {
+            // The two cut ends, 10 and 20, are composed again; the whole paragraphs between kept their lines
+            // for this width and are not. A neighbour may be marked too (the one after them as they are
+            // listed in front of it, the one before as the typed letter is taken out), but nothing further.
+            EXPECT_TRUE(dirty.contains(10));
+            EXPECT_TRUE(dirty.contains(20));
+            for (int i = 11; i < 20; ++i)
+                EXPECT_FALSE(dirty.contains(i)) << i;
+            ASSERT_FALSE(dirty.isEmpty());
+            EXPECT_GE(dirty.front(), 9);
+            EXPECT_LE(dirty.back(), 21);
+        }
         EXPECT_LE(control.insertionPointChanges.size(), 2u);
         doc->compose();
+        // Kept or composed again, each paragraph has the lines a fresh composition gives it.
+        const int lines = doc->getParagraph(15)->getLineCount();
+        doc->getParagraph(15)->makeDirtyForLayout();
+        doc->compose();
+        EXPECT_EQ(doc->getParagraph(15)->getLineCount(), lines);
     }
 }
