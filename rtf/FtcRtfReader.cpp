@@ -335,36 +335,20 @@ void FtcRtfReader::EndOfParsing(const RTFDocumentAttributes& attributes) {
 
 // ---- the document's RTF entry points ----
 
-void FTDocument::setRTF(const QString& rtf) {
-    // The caller has emptied the document; a failed read puts back exactly that (registries, page size and
-    // margins included) rather than leaving whatever the reader had set before it failed.
-    const QString before = getXML();
-    try {
-        FtcRtfReader reader(this, true, false);
-        reader.parseText(rtf);
-    } catch (...) {
-        const PictureBudgetExemption restoring(*this);
-        setXML(before);
-        if (getParagraphCount() == 0)
-            addNewParagraph(nullptr);
-        setInsertionPoint(0, 0, false);
-        throw;
-    }
-    setInsertionPoint(0, 0, false);
-}
-
 namespace {
 
-// What an insertion of RTF at the caret can change, kept so that a failed one puts back exactly
-// that: the paragraphs of the selection (or the caret's), into which the import goes and after
-// which it adds its own, the style registries its stylesheet enters, the selection and the caret.
-// Its cost follows the insertion, not the document.
-class RtfInsertionSnapshot {
+// What an import of RTF at the caret can change, kept so that a failed one puts back exactly that: the
+// paragraphs of the selection (or the caret's), into which the import goes and after which it adds its
+// own, the style registries its stylesheet enters, the page set-up a whole document's RTF gives, the
+// selection and the caret. Its cost follows the import, not the document: every import takes one, and the
+// whole document's XML, written for an emptied document, cost more allocations than reading a short text.
+class RtfImportSnapshot {
 public:
-    explicit RtfInsertionSnapshot(FTDocument& document)
+    explicit RtfImportSnapshot(FTDocument& document)
         : doc(document), paragraphCount(document.getParagraphCount()), caret(document.getInsertionOffset()),
           start(caret), end(caret), selected(document.isSelected()), resizeMode(document.isInResizeMode()),
-          characterStyles(document.getCharacterStyles()), paragraphStyles(document.getParagraphStyles()) {
+          characterStyles(document.getCharacterStyles()), paragraphStyles(document.getParagraphStyles()),
+          margins(document.getDisplayMargins()), page(document.getDocumentMargins()) {
         if (selected)
             document.getSelectionRange(start, end);
         first = std::max(start.paragraph, 0);
@@ -390,6 +374,11 @@ public:
         doc.clearParagraphStyles();
         for (const auto& style : paragraphStyles)
             doc.addParagraphStyle(style);
+        // Paragraphs composed meanwhile for another text width are composed again.
+        if (doc.getDisplayMargins() != margins)
+            doc.setMargins(margins);
+        if (doc.getDocumentMargins() != page)
+            doc.setDocumentMargins(page);
         doc.markAllPagesDirty();
         doc.setInsertionPoint(caret, false);
         if (resizeMode)
@@ -408,6 +397,8 @@ private:
     bool resizeMode;
     std::vector<std::shared_ptr<FTCharacterStyle>> characterStyles;
     std::vector<std::shared_ptr<FTParagraphStyle>> paragraphStyles;
+    FTUtilities::DisplayMargins margins;
+    FTUtilities::DocumentMargins page;
     int first = 0;
     int last = -1;
     std::vector<std::shared_ptr<FTParagraph>> paragraphs;
@@ -415,11 +406,28 @@ private:
 
 } // namespace
 
+void FTDocument::setRTF(const QString& rtf) {
+    // The caller has emptied the document; a failed read puts back exactly that (registries, page size and
+    // margins included) rather than leaving whatever the reader had set before it failed.
+    RtfImportSnapshot before(*this);
+    try {
+        FtcRtfReader reader(this, true, false);
+        reader.parseText(rtf);
+    } catch (...) {
+        before.restore();
+        if (getParagraphCount() == 0)
+            addNewParagraph(nullptr);
+        setInsertionPoint(0, 0, false);
+        throw;
+    }
+    setInsertionPoint(0, 0, false);
+}
+
 bool FTDocument::insertRtfString(const QString& rtf) {
     if (rtf.isEmpty())
         return false;
     if (getInsertionPoint()->getCurrentParagraph()) {
-        RtfInsertionSnapshot before(*this);
+        RtfImportSnapshot before(*this);
         try {
             if (isSelected())
                 deleteSelected();

@@ -29,8 +29,15 @@ public:
             throw std::runtime_error("update failed");
         HeadlessControl::update(compose, redraw);
     }
+    // An import reports the caret's moves as it goes: failing one fails the import part-way.
+    void callInsertionPointChangedEvent(FTInsertionOffset previous, FTInsertionOffset current) override {
+        if (movesBeforeFailure >= 0 && movesBeforeFailure-- == 0)
+            throw std::runtime_error("caret report failed");
+        HeadlessControl::callInsertionPointChangedEvent(previous, current);
+    }
     bool allowPictures = true;
     bool failUpdates = false;
+    int movesBeforeFailure = -1;
 };
 
 class FtcRtfImport : public ::testing::Test {
@@ -276,6 +283,88 @@ TEST_F(FtcRtfImport, FailedReadsLeaveASoundDocument) {
     EXPECT_THROW(doc->insertRtfString(QStringLiteral("{\\rtf1 a\\par b}")), std::runtime_error);
     control.failUpdates = false;
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("xyz")}));
+}
+
+// An import that fails, at its end or part-way, leaves every paragraph, registry, page setting, the caret and
+// the selection as they were.
+TEST_F(FtcRtfImport, FailedImportsLeaveTheDocumentAsItWas) {
+    const QString rtf =
+        QStringLiteral("{\\rtf1{\\stylesheet{\\s1\\qc Heading;}{\\*\\cs2\\b Strong;}}"
+                       "\\paperw9000\\margl2000 \\qr\\li720 one\\par\\b two\\par three\\par four}");
+    struct Case {
+        const char* name;
+        bool whole;             // setRTF, else insertRtfString
+        bool selection;         // from inside the second paragraph into the third
+        int movesBeforeFailure; // -1: the closing update fails
+    };
+    const Case cases[] = {
+        {"whole document, closing update", true, false, -1},
+        {"whole document, part-way", true, false, 2},
+        {"whole document, later part-way", true, false, 6},
+        {"insertion at the caret, closing update", false, false, -1},
+        {"insertion at the caret, part-way", false, false, 3},
+        {"insertion over a selection, closing update", false, true, -1},
+        {"insertion over a selection, part-way", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.failUpdates = false;
+        control.movesBeforeFailure = -1;
+        doc->deleteAll();
+        doc->clearParagraphStyles();
+        doc->clearCharacterStyles();
+        doc->setText(QStringLiteral("alpha\rbeta gamma\rdelta"));
+        doc->getParagraph(1)->setAlignment(2);
+        doc->getParagraph(1)->setLeftMargin(0.25);
+        doc->addParagraphStyle(std::make_shared<FTParagraphStyle>(&control, QStringLiteral("Body")));
+        doc->setMargins(0.75, 0.75, 0.5, 0.5);
+        doc->setPageSize(7, 9);
+        if (c.selection)
+            doc->setSelectionRange(FTInsertionOffset(doc.get(), 1, 2, false),
+                                   FTInsertionOffset(doc.get(), 2, 3, false));
+        else
+            doc->setInsertionPoint(1, 4, false);
+        const QString xml = doc->getXML();
+        const FTInsertionOffset caretBefore = caret();
+        FTInsertionOffset start;
+        FTInsertionOffset end;
+        doc->getSelectionRange(start, end);
+        const std::shared_ptr<FTParagraphStyle> body = doc->getParagraphStyle(QStringLiteral("Body"));
+        const std::shared_ptr<FTParagraphStyle> defaultStyle = doc->getDefaultParagraphStyle();
+
+        control.failUpdates = c.movesBeforeFailure < 0;
+        control.movesBeforeFailure = c.movesBeforeFailure;
+        if (c.whole)
+            EXPECT_THROW(doc->setRTF(rtf), std::runtime_error);
+        else
+            EXPECT_THROW(doc->insertRtfString(rtf), std::runtime_error);
+        EXPECT_EQ(control.movesBeforeFailure, -1) << "the import failed where the case meant it to";
+        control.failUpdates = false;
+        control.movesBeforeFailure = -1;
+
+        EXPECT_EQ(doc->getXML(), xml);
+        EXPECT_EQ(texts(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta gamma"),
+                                        QStringLiteral("delta")}));
+        EXPECT_EQ(doc->getParagraphStyle(QStringLiteral("Body")), body)
+            << "the registry keeps its own styles";
+        EXPECT_FALSE(doc->hasParagraphStyle(QStringLiteral("Heading")));
+        EXPECT_EQ(doc->getDefaultParagraphStyle(), defaultStyle);
+        if (c.whole) {
+            EXPECT_EQ(caret().paragraph, 0) << "a whole document's read leaves the caret at its start";
+            EXPECT_EQ(caret().offset, 0);
+        } else {
+            EXPECT_EQ(caret().paragraph, caretBefore.paragraph);
+            EXPECT_EQ(caret().offset, caretBefore.offset);
+            EXPECT_EQ(doc->isSelected(), c.selection);
+            FTInsertionOffset startAfter;
+            FTInsertionOffset endAfter;
+            doc->getSelectionRange(startAfter, endAfter);
+            EXPECT_EQ(startAfter.compare(start), 0);
+            EXPECT_EQ(endAfter.compare(end), 0);
+        }
+        for (int i = 0; i < doc->getParagraphCount(); ++i)
+            EXPECT_EQ(doc->getParagraph(i)->getAbsoluteIndex(), i);
+    }
 }
 
 TEST_F(FtcRtfImport, DocumentRoundTrip) {
