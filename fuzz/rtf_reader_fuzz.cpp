@@ -13,12 +13,23 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace {
+
+// The tests' fixed widths, handed out a run at a time as the program's measurer hands out advances from its
+// table, instead of a string made for every character measured: under the address checker each such string
+// cost a stored stack.
+class RunMeasurer : public FixedWidthMeasurer {
+public:
+    void advances(QStringView text, const FTFontDescription&, double scale, double* out) const override {
+        std::fill_n(out, text.size(), characterWidth * scale);
+    }
+};
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
@@ -97,7 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     (void)app;
     // Fixed widths take composition through the same branches as font metrics, without the font database
     // and its caches, which grow with every font name an input makes up.
-    FixedWidthMeasurer::installForProgram();
+    FTTextMeasurer::setProgram(std::make_shared<RunMeasurer>());
     // Warnings about damaged pictures would only slow the run down.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
