@@ -25,13 +25,38 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Removes the first occurrence of the word, letter case counting, and trims the rest.
-QByteArray withoutWord(const QByteArray& text, QByteArrayView word) {
-    QByteArray result = text;
-    const qsizetype at = result.indexOf(word);
-    if (at >= 0)
-        result.remove(at, word.size());
-    return result.trimmed();
+// The text without the first occurrence of the word (letter case counting), trimmed. A view of the text
+// where the word leads it, as it does in every table the header cuts out; else a view of `storage`.
+QByteArrayView withoutWord(QByteArrayView text, QByteArrayView word, QByteArray& storage) {
+    const qsizetype at = text.indexOf(word);
+    if (at < 0)
+        return text.trimmed();
+    if (text.first(at).trimmed().isEmpty())
+        return text.sliced(at + word.size()).trimmed();
+    storage = text.toByteArray();
+    storage.remove(at, word.size());
+    return QByteArrayView(storage).trimmed();
+}
+
+// Calls `visit` with every piece of the text between separators, as QByteArray::split gives them, without a
+// list of copies.
+template <typename Visit> void forEachPiece(QByteArrayView text, char separator, Visit visit) {
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(separator, start);
+        if (end < 0) {
+            visit(text.sliced(start));
+            return;
+        }
+        visit(text.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
+// A piece of a table as the array that the readers of names and numbers take, without a copy: the table it
+// is cut from outlives it.
+QByteArray unowned(QByteArrayView piece) {
+    return QByteArray::fromRawData(piece.data(), piece.size());
 }
 
 // The number after the first occurrence of the word that is directly followed by a number, or `missing`.
@@ -148,15 +173,16 @@ void RTFReader::parseHeader() {
     std::vector<QByteArrayView> groups;
     findGroupViews(header, groups);
     for (const QByteArrayView piece : groups) {
-        const QByteArrayView text = strippedGroup(piece);
+        // Each table is read where it stands in the header, which outlives the reading.
+        const QByteArray text = unowned(strippedGroup(piece));
         if (startsWith(text, "\\rtf"))
-            parsePreamble(text.toByteArray());
+            parsePreamble(text);
         else if (startsWith(text, "\\fonttbl"))
-            parseFonts(text.toByteArray());
+            parseFonts(text);
         else if (startsWith(text, "\\colortbl"))
-            parseColors(text.toByteArray());
+            parseColors(text);
         else if (startsWith(text, "\\stylesheet"))
-            parseStyles(text.toByteArray());
+            parseStyles(text);
     }
 }
 
@@ -189,11 +215,11 @@ void RTFReader::parseFonts(const QByteArray& text) {
     symbol->characterSet = 77;
     fonts[std::numeric_limits<qint32>::max()] = symbol;
 
-    const QList<QByteArray> entries = withoutWord(text, "\\fonttbl").split(';');
-    for (const QByteArray& raw : entries) {
-        const QByteArray entry = raw.trimmed();
+    QByteArray storage;
+    forEachPiece(withoutWord(text, "\\fonttbl", storage), ';', [&](QByteArrayView piece) {
+        const QByteArray entry = unowned(piece.trimmed());
         if (entry.isEmpty())
-            continue;
+            return;
         // The font number needs a digit or a minus sign right after "\f": "\fswiss" or "\fcharset0" is none.
         qsizetype at = -1;
         for (qsizetype k = 0; k + 2 < entry.size() + 1; ++k) {
@@ -208,7 +234,7 @@ void RTFReader::parseFonts(const QByteArray& text) {
             }
         }
         if (at < 0)
-            continue;
+            return;
         const qint32 number = wholeNumber(QByteArrayView(entry).sliced(at + 2));
         auto font = std::make_shared<RTFFont>();
         font->characterSet = numberAfter(entry, "\\fcharset", -1);
@@ -216,48 +242,48 @@ void RTFReader::parseFonts(const QByteArray& text) {
         const RTFCharset& set = font->hasCharSet() ? *charsetOf(font->characterSet) : *documentCharset;
         font->font = decodeName(entry, set).trimmed();
         fonts[number] = font;
-    }
+    });
 }
 
 void RTFReader::parseColors(const QByteArray& text) {
-    QByteArray table = withoutWord(text, "\\colortbl");
+    QByteArray storage;
+    QByteArrayView table = withoutWord(text, "\\colortbl", storage);
     if (table.endsWith(';'))
         table.chop(1);
-    const QList<QByteArray> entries = table.split(';');
-    for (const QByteArray& raw : entries) {
-        const QByteArray entry = raw.trimmed();
+    forEachPiece(table, ';', [&](QByteArrayView piece) {
+        const QByteArray entry = unowned(piece.trimmed());
         // Every entry takes its place, so that the colour numbers after it stay right: the empty one (the
         // automatic colour) and one that names no component read as black, a missing component as 0.
         const qint32 red = qMax(0, numberAfter(entry, "\\red", 0));
         const qint32 green = qMax(0, numberAfter(entry, "\\green", 0));
         const qint32 blue = qMax(0, numberAfter(entry, "\\blue", 0));
         colors.append(clampedColor(red, green, blue));
-    }
+    });
 }
 
 void RTFReader::parseStyles(const QByteArray& text) {
-    QByteArray sheet = withoutWord(text, "\\stylesheet");
+    QByteArray storage;
+    QByteArray sheet = withoutWord(text, "\\stylesheet", storage).toByteArray();
     sheet.replace('{', QByteArrayView());
     sheet.replace('}', QByteArrayView());
-    const QList<QByteArray> entries = sheet.split(';');
-    for (const QByteArray& raw : entries) {
-        const QByteArray entry = raw.trimmed();
+    forEachPiece(sheet, ';', [&](QByteArrayView piece) {
+        const QByteArrayView entry = piece.trimmed();
         if (entry.isEmpty())
-            continue;
+            return;
         // The first "\s", "\*\cs" or "\*\ts" with a number names the entry.
         bool found = false;
         for (qsizetype k = 0; k < entry.size() && !found; ++k) {
             if (entry.at(k) != '\\')
                 continue;
-            QByteArray kind;
+            QLatin1StringView kind;
             qsizetype digits = -1;
             if (k + 1 < entry.size() && (entry.at(k + 1) | 0x20) == 's') {
-                kind = "s";
+                kind = "s"_L1;
                 digits = k + 2;
             } else if (k + 4 < entry.size() && entry.at(k + 1) == '*' && entry.at(k + 2) == '\\' &&
                        ((entry.at(k + 3) | 0x20) == 'c' || (entry.at(k + 3) | 0x20) == 't') &&
                        (entry.at(k + 4) | 0x20) == 's') {
-                kind = (entry.at(k + 3) | 0x20) == 'c' ? "cs" : "ts";
+                kind = (entry.at(k + 3) | 0x20) == 'c' ? "cs"_L1 : "ts"_L1;
                 digits = k + 5;
             }
             if (digits < 0 || digits >= entry.size() || !isDigit(entry.at(digits)))
@@ -265,15 +291,17 @@ void RTFReader::parseStyles(const QByteArray& text) {
             qsizetype end = digits;
             while (end < entry.size() && isDigit(entry.at(end)))
                 ++end;
-            const QByteArray key = kind + entry.mid(digits, end - digits);
+            QString key;
+            key.reserve(kind.size() + end - digits);
+            key.append(kind).append(QLatin1StringView(entry.sliced(digits, end - digits)));
             if (end < entry.size() && entry.at(end) == ' ')
                 ++end;
-            styles.set(QString::fromLatin1(key), QString::fromLatin1(entry.mid(end)));
+            styles.set(key, QString::fromLatin1(entry.sliced(end)));
             found = true;
         }
         if (!found)
             styles.set(QStringLiteral("default"), QString::fromLatin1(entry));
-    }
+    });
 }
 
 namespace {
