@@ -8,7 +8,7 @@
 #include "rtf/RTFReaderTokens.h"
 #include "rtf/RTFUtilities.h"
 
-#include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <limits>
 
@@ -306,22 +306,55 @@ void RTFReader::parseStyles(const QByteArray& text) {
 
 namespace {
 
-// Splits a stylesheet entry's text into its leading control words and its name.
+// A stylesheet entry's text cut into its leading control words and its name, as views of the text.
 struct StyleEntry {
-    QList<QByteArray> pieces;
+    QByteArrayView words;
     QByteArray name;
 };
 
-StyleEntry splitStyleEntry(const QString& value) {
-    static const QRegularExpression pattern(QStringLiteral("^(((\\\\[a-z]+)((-?[0-9]+)? ?))*)(.+)$"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
+// The leading words are each a backslash, letters, an optional number and an optional space, as many as
+// leave a name of at least one byte: where they take the whole text, the last word gives back its space, else
+// a digit of a number of two or more, else its number, else a letter of two or more, else itself. An empty
+// text has neither words nor name.
+StyleEntry splitStyleEntry(QByteArrayView text) {
     StyleEntry entry;
-    const QRegularExpressionMatch match = pattern.match(value);
-    if (!match.hasMatch())
+    const qsizetype n = text.size();
+    if (n == 0)
         return entry;
-    entry.pieces = match.captured(1).toLatin1().split(' ');
-    entry.name = match.captured(6).toLatin1();
+    qsizetype at = 0;
+    qsizetype wordStart = 0;
+    qsizetype lettersEnd = 0;
+    qsizetype digitsStart = 0;
+    qsizetype numberEnd = 0;
+    while (at + 1 < n && text.at(at) == '\\' && isLetter(text.at(at + 1))) {
+        wordStart = at;
+        lettersEnd = at + 1;
+        while (lettersEnd < n && isLetter(text.at(lettersEnd)))
+            ++lettersEnd;
+        numberEnd = lettersEnd;
+        digitsStart = lettersEnd < n && text.at(lettersEnd) == '-' ? lettersEnd + 1 : lettersEnd;
+        if (digitsStart < n && isDigit(text.at(digitsStart))) {
+            numberEnd = digitsStart;
+            while (numberEnd < n && isDigit(text.at(numberEnd)))
+                ++numberEnd;
+        }
+        at = numberEnd < n && text.at(numberEnd) == ' ' ? numberEnd + 1 : numberEnd;
+    }
+    if (at == n) {
+        const bool number = numberEnd > lettersEnd;
+        if (at > numberEnd)
+            at = numberEnd;
+        else if (number && numberEnd - digitsStart >= 2)
+            at = numberEnd - 1;
+        else if (number)
+            at = lettersEnd;
+        else if (lettersEnd - wordStart >= 3)
+            at = lettersEnd - 1;
+        else
+            at = wordStart;
+    }
+    entry.words = text.first(at);
+    entry.name = unowned(text.sliced(at));
     return entry;
 }
 
@@ -330,13 +363,13 @@ template <typename Style>
 void applyStyleWords(const StyleEntry& entry, Style& style, RTFParagraphStyle* paragraph,
                      const RTFReader& reader) {
     QVarLengthArray<char, 64> wordBuffer;
-    for (const QByteArray& rawPiece : entry.pieces) {
-        const QByteArray piece = rawPiece.trimmed();
+    forEachPiece(entry.words, ' ', [&](QByteArrayView rawPiece) {
+        const QByteArray piece = unowned(rawPiece.trimmed());
         if (!piece.startsWith('\\'))
-            continue;
+            return;
         Token token;
         if (!nextToken(piece, 0, token) || token.kind != Token::ControlWord)
-            continue;
+            return;
         const QByteArray word = lowerWordInto(token.word, wordBuffer);
         const QByteArrayView p = token.parameter;
         if (paragraph) {
@@ -379,7 +412,15 @@ void applyStyleWords(const StyleEntry& entry, Style& style, RTFParagraphStyle* p
             style.setTextColor(reader.lookUpColor(wholeNumber(p)));
         else if (word == "\\ul")
             style.setUnderline(booleanValue(p));
-    }
+    });
+}
+
+// The number of a style key after its kind ("s", "cs"): the keys hold only ASCII.
+qint32 keyNumber(QStringView digits) {
+    QVarLengthArray<char, 32> bytes;
+    for (const QChar c : digits)
+        bytes.append(char(c.unicode()));
+    return wholeNumber(QByteArrayView(bytes.data(), bytes.size()));
 }
 
 } // namespace
@@ -390,13 +431,14 @@ std::vector<RTFParagraphStyle> RTFReader::getParagraphStyles() const {
     for (const QString& key : keys) {
         if (!key.startsWith(u's', Qt::CaseInsensitive))
             continue;
-        const StyleEntry entry = splitStyleEntry(styles.value(key));
+        const QByteArray text = styles.value(key).toLatin1();
+        const StyleEntry entry = splitStyleEntry(text);
         const QString name = decodeName(entry.name, *documentCharset).trimmed();
         // An entry without a name cannot be registered or referred to by name.
         if (name.isEmpty())
             continue;
         RTFParagraphStyle style(name);
-        style.setStyleNumber(wholeNumber(key.mid(1).toLatin1()));
+        style.setStyleNumber(keyNumber(QStringView(key).sliced(1)));
         applyStyleWords(entry, style, &style, *this);
         result.push_back(style);
     }
@@ -409,12 +451,13 @@ std::vector<RTFCharacterStyle> RTFReader::getCharacterStyles() const {
     for (const QString& key : keys) {
         if (!key.startsWith(u"cs", Qt::CaseInsensitive))
             continue;
-        const StyleEntry entry = splitStyleEntry(styles.value(key));
+        const QByteArray text = styles.value(key).toLatin1();
+        const StyleEntry entry = splitStyleEntry(text);
         const QString name = decodeName(entry.name, *documentCharset).trimmed();
         if (name.isEmpty())
             continue;
         RTFCharacterStyle style(name);
-        style.setStyleNumber(wholeNumber(key.mid(2).toLatin1()));
+        style.setStyleNumber(keyNumber(QStringView(key).sliced(2)));
         applyStyleWords(entry, style, nullptr, *this);
         result.push_back(style);
     }

@@ -133,6 +133,34 @@ TEST(RTFReaderHeader, StylesheetRecords) {
     EXPECT_EQ(reader.lookUpStyle("default"), QByteArray("Bare name"));
 }
 
+// An entry of nothing but control words keeps a name of at least one byte: the last word gives back a digit
+// of its number, else its whole number, else a letter, else itself.
+TEST(RTFReaderHeader, StylesheetEntryOfWordsOnly) {
+    RTFReaderRecorder reader;
+    reader.parse("{\\rtf1{\\stylesheet{\\s4 \\qc;}{\\s5 \\qr \\fs24;}{\\s6 \\qr \\li-5;}{\\s7 \\qc \\b;}}x}");
+    const std::vector<RTFParagraphStyle> paragraphs = reader.getParagraphStyles();
+    struct Expected {
+        qint32 number;
+        QString name;
+        bool aligned;
+        qint32 fontSize;
+    };
+    const Expected cases[] = {
+        {4, QStringLiteral("c"), false, 0},
+        {5, QStringLiteral("4"), true, 1},
+        {6, QStringLiteral("-5"), true, 0},
+    };
+    ASSERT_EQ(paragraphs.size(), std::size(cases)) << "a name of a control word alone is no name";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const RTFParagraphStyle& style = paragraphs[i];
+        SCOPED_TRACE(cases[i].number);
+        EXPECT_EQ(style.getStyleNumber(), cases[i].number);
+        EXPECT_EQ(style.getStyleName(), cases[i].name);
+        EXPECT_EQ(style.isAlignmentDefined(), cases[i].aligned);
+        EXPECT_EQ(style.getFontSize(), cases[i].fontSize);
+    }
+}
+
 TEST(RTFReaderHeader, PreambleWordsAndDump) {
     RTFReaderRecorder reader;
     reader.parse("{\\rtf1\\mac\\uc2{\\fonttbl{\\f0 Geneva;}}{\\colortbl;\\red1\\green2\\blue3;}"
