@@ -457,11 +457,19 @@ qsizetype FTShapingCheck::sameFontEnd(QStringView text, qsizetype start, qsizety
 bool FTShapingCheck::shortStandsAtAdvances(QStringView stretch) {
     if (stretch.size() > kShapingReach)
         return piecesStandAtAdvances(stretch, 0, stretch.size());
+    // A lone ASCII character (the blank between two words, most often) is looked up without hashing.
+    const bool loneAscii = stretch.size() == 1 && stretch[0].unicode() < 0x80;
+    if (loneAscii && asciiChecked.test(stretch[0].unicode()))
+        return true;
     // Looked up in place, without a copy of the characters.
-    if (shortChecked.contains(QString::fromRawData(stretch.data(), stretch.size())))
+    if (!loneAscii && shortChecked.contains(QString::fromRawData(stretch.data(), stretch.size())))
         return true;
     if (!glyphsStandAtAdvances(stretch))
         return false;
+    if (loneAscii) {
+        asciiChecked.set(stretch[0].unicode());
+        return true;
+    }
     constexpr qsizetype kShortLimit = 4096;
     if (shortChecked.size() < kShortLimit)
         shortChecked.insert(stretch.toString());

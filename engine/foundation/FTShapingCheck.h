@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -72,6 +73,7 @@ private:
     std::deque<QString> checkedTexts;
     // Short stretches found to measure as their advances, shaped alone.
     QSet<QString> shortChecked;
+    std::bitset<128> asciiChecked;
     // Emoji found to be one glyph as wide as the pictograph's own advance.
     QSet<char32_t> emojiChecked;
     // Where the text being checked holds emoji: its pieces, kept for their room.
