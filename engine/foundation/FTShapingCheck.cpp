@@ -2,6 +2,8 @@
 
 #include "engine/foundation/FTCharacterAdvances.h"
 
+#include <QtGui/private/qfont_p.h>
+#include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
 #include <algorithm>
@@ -117,6 +119,60 @@ bool FTShapingCheck::glyphsStandAtAdvances(QStringView text) {
     QTextEngine engine(text.toString(), font);
     engine.option.setTextDirection(Qt::LeftToRight);
     engine.itemize();
+    bool done = false;
+    const bool alike = fontStretchesStandAtAdvances(engine, text, done);
+    if (done)
+        return alike;
+    return itemsStandAtAdvances(engine, text);
+}
+
+namespace {
+
+// Whether the glyphs `engine` shaped for its item `item` stand at the advances of the characters
+// text[from, to) (the item's characters), one glyph each.
+bool shapedItemStandsAtAdvances(QTextEngine& engine, int item, QStringView text, qsizetype from, qsizetype to,
+                                FTCharacterAdvances& advances) {
+    const QScriptItem& shaped = engine.layoutData->items[item];
+    const QGlyphLayout glyphs = engine.shapedGlyphs(&shaped);
+    int glyph = 0;
+    for (qsizetype at = from; at < to; ++at, ++glyph) {
+        if (glyph >= glyphs.numGlyphs)
+            return false;
+        const QChar c = text[at];
+        double advance;
+        if (c.isHighSurrogate() && at + 1 < to && text[at + 1].isLowSurrogate())
+            advance = advances.of(QChar::surrogateToUcs4(c, text[++at]));
+        else
+            advance = advances.of(c.unicode());
+        if (glyphs.attributes[glyph].dontPrint || glyphs.offsets[glyph].x != 0 ||
+            glyphs.advances[glyph].toReal() != advance)
+            return false;
+    }
+    return glyph == glyphs.numGlyphs;
+}
+
+// Whether two fonts of the text engine draw and shape alike: the same face of the same file, at the same
+// size, weight, style and hinting, drawn the same way.
+bool sameFontEngine(const QFontEngine& a, const QFontEngine& b) {
+    if (&a == &b)
+        return true;
+    const QFontEngine::FaceId faceA = a.faceId();
+    const QFontEngine::FaceId faceB = b.faceId();
+    const QFontDef& defA = a.fontDef;
+    const QFontDef& defB = b.fontDef;
+    constexpr uint kMerging = QFont::NoFontMerging;
+    return a.type() == b.type() && !faceA.filename.isEmpty() && faceA.filename == faceB.filename &&
+           faceA.index == faceB.index && faceA.uuid == faceB.uuid && faceA.encoding == faceB.encoding &&
+           defA.pixelSize == defB.pixelSize && defA.weight == defB.weight && defA.style == defB.style &&
+           defA.stretch == defB.stretch && defA.hintingPreference == defB.hintingPreference &&
+           (defA.styleStrategy | kMerging) == (defB.styleStrategy | kMerging) &&
+           a.glyphFormat == b.glyphFormat && a.synthesized() == b.synthesized() &&
+           a.supportsHorizontalSubPixelPositions() == b.supportsHorizontalSubPixelPositions();
+}
+
+} // namespace
+
+bool FTShapingCheck::itemsStandAtAdvances(QTextEngine& engine, QStringView text) {
     const qsizetype n = text.size();
     qsizetype at = 0;
     const int items = static_cast<int>(engine.layoutData->items.size());
@@ -126,25 +182,168 @@ bool FTShapingCheck::glyphsStandAtAdvances(QStringView text) {
         if (shaped.position != at || shaped.analysis.bidiLevel % 2 != 0)
             return false;
         const qsizetype end = item + 1 < items ? engine.layoutData->items[item + 1].position : n;
-        const QGlyphLayout glyphs = engine.shapedGlyphs(&shaped);
-        int glyph = 0;
-        for (; at < end; ++at, ++glyph) {
-            if (glyph >= glyphs.numGlyphs)
-                return false;
-            const QChar c = text[at];
-            double advance;
-            if (c.isHighSurrogate() && at + 1 < end && text[at + 1].isLowSurrogate())
-                advance = advances.of(QChar::surrogateToUcs4(c, text[++at]));
-            else
-                advance = advances.of(c.unicode());
-            if (glyphs.attributes[glyph].dontPrint || glyphs.offsets[glyph].x != 0 ||
-                glyphs.advances[glyph].toReal() != advance)
-                return false;
-        }
-        if (glyph != glyphs.numGlyphs)
+        if (!shapedItemStandsAtAdvances(engine, item, text, at, end, advances))
             return false;
+        at = end;
     }
     return at == n;
+}
+
+int FTShapingCheck::fontIndexFor(ScriptFonts& fonts, int script, char32_t code) {
+    std::int16_t* known = nullptr;
+    if (code <= 0xffff) {
+        std::unique_ptr<std::int16_t[]>& page = fonts.pages[code >> 8];
+        if (!page) {
+            page = std::make_unique<std::int16_t[]>(256);
+            std::fill_n(page.get(), 256, std::int16_t(-2));
+        }
+        known = &page[code & 0xff];
+    } else {
+        known = &fonts.beyond.try_emplace(code, std::int16_t(-2)).first->second;
+    }
+    if (*known != -2)
+        return *known;
+    // Looked up as the text engine looks up a text's characters; the index stands in the glyph's high byte.
+    int index = -1;
+    if (QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script)) {
+        const auto units = QChar::fromUcs4(code);
+        const QStringView unit = units;
+        QVarLengthGlyphLayoutArray glyphs(2);
+        int found = 2;
+        if (engine->stringToCMap(unit.data(), static_cast<int>(unit.size()), &glyphs, &found,
+                                 QFontEngine::GlyphIndicesOnly) &&
+            found == 1 && (glyphs.glyphs[0] & 0xffffff) != 0)
+            index = engine->type() == QFontEngine::Multi ? static_cast<int>(glyphs.glyphs[0] >> 24) : 0;
+        if (index >= 0 && !stretchFont(script, index))
+            index = -1;
+    }
+    *known = static_cast<std::int16_t>(index);
+    return index;
+}
+
+const QFont* FTShapingCheck::stretchFont(int script, int index) {
+    const int key = script << 8 | index;
+    auto found = stretchFonts.find(key);
+    if (found == stretchFonts.end()) {
+        StretchFont made;
+        QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script);
+        QFontEngine* drawing = nullptr;
+        if (engine && engine->type() == QFontEngine::Multi)
+            drawing = static_cast<QFontEngineMulti*>(engine)->engine(index);
+        else if (index == 0)
+            drawing = engine;
+        // The font of that one family alone, without others to fall back on: the text engine shapes a
+        // stretch in it as it shapes that stretch in the font, provided that it takes the same face the
+        // same way.
+        if (drawing && drawing->type() != QFontEngine::Box && !drawing->fontDef.families.isEmpty()) {
+            made.font = font;
+            made.font.setFamilies(drawing->fontDef.families);
+            made.font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+            const QFontEngine* own = QFontPrivate::get(made.font)->engineForScript(script);
+            made.usable = own && own->type() != QFontEngine::Multi && sameFontEngine(*own, *drawing);
+        }
+        found = stretchFonts.emplace(key, std::move(made)).first;
+    }
+    return found->second.usable ? &found->second.font : nullptr;
+}
+
+// The text engine shapes each stretch of an item that one font draws on its own, with the item's script.
+// Where the font's own font lacks characters, shaping looks for them in other fonts at every character:
+// here each stretch is shaped in the font that draws it, which needs no such search, and the fonts that
+// draw the characters are known from before.
+bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringView text, bool& done) {
+    done = false;
+    fontStretches.clear();
+    const qsizetype n = text.size();
+    // Text the font's own font draws whole is shaped without any search, and a few characters from other
+    // fonts, or one now and then, cost less to look up than shaping the text once more in pieces. Fonts
+    // draw the ASCII characters themselves: the others are counted first, as their fonts take longer to find.
+    constexpr qsizetype kOtherFontShare = 16;
+    constexpr qsizetype kFewOtherFonts = 16;
+    const qsizetype beyondAscii =
+        std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (beyondAscii < kFewOtherFonts || beyondAscii * kOtherFontShare < n)
+        return false;
+    const int items = static_cast<int>(engine.layoutData->items.size());
+    qsizetype otherFonts = 0;
+    for (int item = 0; item < items; ++item) {
+        const QScriptItem& si = engine.layoutData->items[item];
+        if (si.analysis.bidiLevel % 2 != 0 || si.analysis.flags != QScriptAnalysis::None)
+            return false;
+        const int script = si.analysis.script;
+        ScriptFonts& fonts = scriptFonts[script];
+        const qsizetype end = item + 1 < items ? engine.layoutData->items[item + 1].position : n;
+        bool open = false;
+        for (qsizetype at = si.position; at < end;) {
+            char32_t code = text[at].unicode();
+            qsizetype next = at + 1;
+            if (text[at].isHighSurrogate() && next < end && text[next].isLowSurrogate())
+                code = QChar::surrogateToUcs4(text[at], text[next++]);
+            const int index = fontIndexFor(fonts, script, code);
+            if (index < 0)
+                return false;
+            otherFonts += index != 0 ? next - at : 0;
+            if (open && fontStretches.back().index == index)
+                fontStretches.back().to = next;
+            else
+                fontStretches.push_back(FontStretch{at, next, script, index});
+            open = true;
+            at = next;
+        }
+    }
+    if (otherFonts < kFewOtherFonts || otherFonts * kOtherFontShare < n)
+        return false;
+    // The stretches of one font are shaped together, one text engine item each.
+    std::vector<int> order;
+    for (size_t k = 0; k < fontStretches.size(); ++k)
+        order.push_back(static_cast<int>(k));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const FontStretch& x = fontStretches[static_cast<size_t>(a)];
+        const FontStretch& y = fontStretches[static_cast<size_t>(b)];
+        return std::pair(x.script, x.index) < std::pair(y.script, y.index);
+    });
+    done = true;
+    for (size_t first = 0; first < order.size();) {
+        const FontStretch& lead = fontStretches[static_cast<size_t>(order[first])];
+        size_t last = first + 1;
+        while (last < order.size() && fontStretches[static_cast<size_t>(order[last])].script == lead.script &&
+               fontStretches[static_cast<size_t>(order[last])].index == lead.index)
+            ++last;
+        const QFont* stretchesFont = stretchFont(lead.script, lead.index);
+        if (!stretchesFont)
+            return false;
+        QString joined;
+        for (size_t k = first; k < last; ++k) {
+            const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
+            joined += text.mid(stretch.from, stretch.to - stretch.from);
+        }
+        QTextEngine shaping(joined, *stretchesFont);
+        shaping.option.setTextDirection(Qt::LeftToRight);
+        shaping.itemize();
+        if (shaping.layoutData->items.isEmpty())
+            return false;
+        QScriptAnalysis analysis = shaping.layoutData->items.front().analysis;
+        analysis.script = static_cast<unsigned short>(lead.script);
+        analysis.flags = QScriptAnalysis::None;
+        analysis.bidiLevel = 0;
+        QScriptItemArray& shapingItems = shaping.layoutData->items;
+        shapingItems.clear();
+        int position = 0;
+        for (size_t k = first; k < last; ++k) {
+            const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
+            shapingItems.append(QScriptItem(position, analysis));
+            position += static_cast<int>(stretch.to - stretch.from);
+        }
+        int item = 0;
+        for (size_t k = first; k < last; ++k, ++item) {
+            const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
+            shaping.shape(item);
+            if (!shapedItemStandsAtAdvances(shaping, item, text, stretch.from, stretch.to, advances))
+                return false;
+        }
+        first = last;
+    }
+    return true;
 }
 
 // text[from, to) in overlapping pieces short enough to be shaped as one item, none of which parts a
@@ -212,7 +411,7 @@ bool FTShapingCheck::partsStandAtAdvances(QStringView text, qsizetype from, qsiz
             if (end - start < n && !shortStandsAtAdvances(common))
                 return false;
             if (before != QChar::Script_Common && end < n && after != before &&
-                !shortStandsAtAdvances(text.mid(start, wordEnd(text, end) - start)))
+                !shortStandsAtAdvances(text.mid(start, sameFontEnd(text, start, end, after) - start)))
                 return false;
         }
         i = end;
@@ -220,16 +419,57 @@ bool FTShapingCheck::partsStandAtAdvances(QStringView text, qsizetype from, qsiz
     return true;
 }
 
+// Where the stretch that a part opening with text[start, end) (characters common to all scripts, shaped with
+// the letters of `script` after them) must be checked for ends: at the end of the word after it, or where a
+// character comes from another font than the common characters do, taken in. The text engine shapes what
+// one font draws apart from what another draws, so from there on the part is shaped as the whole text is.
+qsizetype FTShapingCheck::sameFontEnd(QStringView text, qsizetype start, qsizetype end, int script) {
+    const qsizetype word = wordEnd(text, end);
+    if (script < QChar::Script_Common || end <= start)
+        return word;
+    ScriptFonts& fonts = scriptFonts[script];
+    auto fontAt = [&](qsizetype& at) {
+        const QChar c = text[at];
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text[++at]);
+        return fontIndexFor(fonts, script, code);
+    };
+    int common = -1;
+    for (qsizetype at = start; at < end; ++at) {
+        const int index = fontAt(at);
+        if (index < 0 || (common >= 0 && index != common))
+            return word;
+        common = index;
+    }
+    for (qsizetype at = end; at < word; ++at) {
+        const int index = fontAt(at);
+        if (index < 0)
+            return word;
+        if (index != common)
+            return at + 1;
+    }
+    return word;
+}
+
 // A stretch shaped alone; short ones are remembered, as the same few (blanks, punctuation, list marks,
 // a blank with the word after it) come again and again.
 bool FTShapingCheck::shortStandsAtAdvances(QStringView stretch) {
     if (stretch.size() > kShapingReach)
         return piecesStandAtAdvances(stretch, 0, stretch.size());
+    // A lone ASCII character (the blank between two words, most often) is looked up without hashing.
+    const bool loneAscii = stretch.size() == 1 && stretch[0].unicode() < 0x80;
+    if (loneAscii && asciiChecked.test(stretch[0].unicode()))
+        return true;
     // Looked up in place, without a copy of the characters.
-    if (shortChecked.contains(QString::fromRawData(stretch.data(), stretch.size())))
+    if (!loneAscii && shortChecked.contains(QString::fromRawData(stretch.data(), stretch.size())))
         return true;
     if (!glyphsStandAtAdvances(stretch))
         return false;
+    if (loneAscii) {
+        asciiChecked.set(stretch[0].unicode());
+        return true;
+    }
     constexpr qsizetype kShortLimit = 4096;
     if (shortChecked.size() < kShortLimit)
         shortChecked.insert(stretch.toString());

@@ -7,12 +7,18 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <bitset>
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class FTCharacterAdvances;
 class QPaintDevice;
+class QTextEngine;
 
 // Whether texts in one font measure, stretch by stretch, what the advances of their characters add up
 // to: shaping them neither kerns, joins, substitutes nor moves anything. A text is shaped once and
@@ -38,9 +44,22 @@ public:
 
 private:
     bool glyphsStandAtAdvances(QStringView text);
+    // The items of `engine` (the font's shaping of `text`) shaped there, each character checked.
+    bool itemsStandAtAdvances(QTextEngine& engine, QStringView text);
+    // The same where some characters come from fonts other than the font's own: each stretch of one font
+    // within an item is shaped in that font alone, as the font shapes it; false in `done` where that
+    // cannot be told (the caller shapes the text as the font does).
+    bool fontStretchesStandAtAdvances(QTextEngine& engine, QStringView text, bool& done);
+    // Which of the fonts that the font draws text of `script` with draws `code`: the index the font gives it,
+    // or -1 for none, or one whose own shaping cannot stand for the font's.
+    struct ScriptFonts;
+    int fontIndexFor(ScriptFonts& fonts, int script, char32_t code);
+    // The font that shapes as the font's own font `index` for `script` does, or nullptr.
+    const QFont* stretchFont(int script, int index);
     bool piecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
     bool partsStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
     bool shortStandsAtAdvances(QStringView stretch);
+    qsizetype sameFontEnd(QStringView text, qsizetype start, qsizetype end, int script);
     bool stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to);
     // A text that holds emoji, split into its emoji and the stretches between (`pieces`): the
     // pieces that reach into [from, to) of the text.
@@ -54,6 +73,7 @@ private:
     std::deque<QString> checkedTexts;
     // Short stretches found to measure as their advances, shaped alone.
     QSet<QString> shortChecked;
+    std::bitset<128> asciiChecked;
     // Emoji found to be one glyph as wide as the pictograph's own advance.
     QSet<char32_t> emojiChecked;
     // Where the text being checked holds emoji: its pieces, kept for their room.
@@ -62,4 +82,28 @@ private:
     // none that did not, texts in the font are not shaped to find out.
     int textsShapedOtherwise = 0;
     int textsShapedAlike = 0;
+
+    // Which font draws each character of a script, learnt once: the text engine looks each character
+    // that the font's own font lacks up in the fonts after it, one by one, at every shaping, and that
+    // search is most of the work of shaping text in a script the font lacks (CJK in a Latin font).
+    struct ScriptFonts {
+        // Per page of 256 UTF-16 units: -2 not yet known, -1 none, else the font's index.
+        std::array<std::unique_ptr<std::int16_t[]>, 256> pages;
+        std::unordered_map<char32_t, std::int16_t> beyond;
+    };
+    std::unordered_map<int, ScriptFonts> scriptFonts;
+    struct StretchFont {
+        QFont font;
+        bool usable = false;
+    };
+    // By script and index (script << 8 | index).
+    std::unordered_map<int, StretchFont> stretchFonts;
+    // One stretch of text drawn by one font, within one item.
+    struct FontStretch {
+        qsizetype from;
+        qsizetype to;
+        int script;
+        int index;
+    };
+    std::vector<FontStretch> fontStretches;
 };

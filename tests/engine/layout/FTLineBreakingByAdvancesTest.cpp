@@ -658,6 +658,18 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
                       "DejaVu Sans")},
         {"CJK", one(repeated("\u6f22\u5b57\u304b\u306a\u6df7\u3058\u308a\u6587 and Latin, \u3002", 9),
                     "DejaVu Sans")},
+        {"CJK sentences without blanks in the editor's default font",
+         one(repeated("\u4e2d\u6587\u7684\u53e5\u5b50\uff0c\u6ca1\u6709\u7a7a\u683c\u3002\u65e5\u672c"
+                      "\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002\u300c\u5f15\u7528\u300d\u3068"
+                      "\uff08\u62ec\u5f27\uff09\uff01",
+                      24),
+             "Monaco")},
+        {"CJK sentences with Latin words in the editor's default font",
+         one(repeated("\u6211\u4eec\u7528 Qt 6 \u7684 layout \u6392\u7248\uff0cUTF-8 \u7f16\u7801\u3002", 20),
+             "Monaco")},
+        {"Korean with Hangul letters joined into syllables",
+         one(repeated("\ud55c\uad6d\uc5b4 \u1112\u1161\u11ab\u1100\u1173\u11af \ubb38\uc7a5", 16),
+             "DejaVu Sans")},
         {"emoji sequences",
          one(repeated(
                  "flags \U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EF\U0001F1F5 a family "

@@ -148,6 +148,12 @@ protected:
             "(λόγος)",
             "слово,",
             "漢字",
+            "日本語の文章です。",
+            "中文，标点。",
+            "「引用」",
+            "한국어",
+            "ＡＢＣ全角",
+            "用Qt排版",
         };
         static const char* const joining[] = {
             "שלום",
@@ -160,6 +166,7 @@ protected:
             "\U0001F44D\U0001F3FD",
             "\u200dx",
             "x\u200fy",
+            "\u1112\u1161\u11ab\u1100\u1173\u11af",
         };
         QString text;
         for (int i = 0; i < words; ++i) {
@@ -483,6 +490,52 @@ TEST_F(LineBreakingPropertyTest, TextsWithEmojiAddUpWhereEveryStretchMeasuresAsI
         EXPECT_EQ(fonts.measuresAsAdvances(edited, sans, 1.0), edit.addsUp) << edit.name;
         if (edit.addsUp) {
             EXPECT_TRUE(everyStretchAddsUp(fonts, sans, edited, random, edit.at)) << edit.name;
+        }
+    }
+}
+
+TEST_F(LineBreakingPropertyTest, CjkTextsAddUpWhereEveryStretchMeasuresAsItsAdvances) {
+    // CJK characters come from another font than the Latin fonts' own (the desktop's CJK font), which the
+    // check shapes them in apart from the rest: the stretches of text between them, blanks before and after
+    // Latin words among them, and text the CJK font shapes otherwise than one glyph a character (Hangul
+    // letters joined into syllables) must still tell whether every stretch adds up.
+    FTFontMetricsMeasurer fonts;
+    const FTFontDescription faces[] = {{QStringLiteral("Monaco"), 12.0, false, false},
+                                       {QStringLiteral("DejaVu Sans"), 13.0, true, false},
+                                       {QStringLiteral("Liberation Serif"), 14.0, false, true}};
+    struct Text {
+        const char* name;
+        QString text;
+        bool addsUpInMonaco;
+    };
+    QString longChinese;
+    for (int i = 0; longChinese.size() < 7000; ++i)
+        longChinese += QString::fromUtf8(
+            i % 3 == 2 ? "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分。"
+                       : "对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经，");
+    const Text texts[] = {
+        {"Chinese", QStringLiteral("中文的句子，有标点。还有「引号」和（括号）！"), true},
+        {"Japanese", QStringLiteral("日本語の文章です。ひらがなとカタカナ、漢字が混じります。"), true},
+        // Some of its stretches measure otherwise than their advances add up.
+        {"Korean", QStringLiteral("한국어 문장입니다. 띄어쓰기가 있습니다."), false},
+        {"full-width forms", QStringLiteral("ＡＢＣ１２３：全角の文字"), true},
+        {"Chinese with Latin words",
+         QStringLiteral("我们用 Qt 6 的 layout 排版，UTF-8 编码。Markdown 文件很长。"), true},
+        {"Hangul letters joined into syllables",
+         QStringLiteral("\u1112\u1161\u11ab\u1100\u1173\u11af \ud55c\uad6d\uc5b4 text ").repeated(4), false},
+        {"a long Chinese text", longChinese, true},
+    };
+    for (const FTFontDescription& font : faces) {
+        for (const Text& t : texts) {
+            SCOPED_TRACE(std::string(t.name) + " in " + font.name.toStdString());
+            FTFontMetricsMeasurer fresh;
+            const bool addsUp = fresh.measuresAsAdvances(t.text, font, 1.0);
+            if (font.name == QLatin1String("Monaco")) {
+                EXPECT_EQ(addsUp, t.addsUpInMonaco);
+            }
+            if (addsUp) {
+                EXPECT_TRUE(everyStretchAddsUp(fonts, font, t.text, random, t.text.size() / 2));
+            }
         }
     }
 }
