@@ -87,13 +87,6 @@ int FormattedText::replaceAllRecorded(const QString& findText, const QString& re
 
 namespace {
 
-// The engine XML of paragraphs first to last, whole.
-QString paragraphsXml(FTDocument& document, int first, int last) {
-    const FTParagraph* end = document.getParagraph(last);
-    return document.getXML(FTInsertionOffset(&document, first, 0, true),
-                           FTInsertionOffset(&document, last, end ? end->getLength() : 0, false));
-}
-
 // Replaces the stretches of `removed` characters at `starts` (ascending, apart) in a paragraph of the
 // document by a text that holds paragraph ends, in its pieces as the document's insertion cuts it; answers
 // the index of the last paragraph that the replacements made, and the place after the last in `caret`.
@@ -230,9 +223,10 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         }
         if (starts.empty())
             continue;
-        QString before;
+        // A copy, not its XML: writing a long paragraph out took longer than replacing in it.
+        FTParagraphPtr before;
         if (changed)
-            before = paragraphsXml(*doc, i, i);
+            before = paragraph->clone();
         replaced += static_cast<int>(starts.size());
         int last = i;
         if (!splits) {
@@ -249,7 +243,7 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
             shift += last - i;
         }
         if (changed)
-            changed->push_back({i, last - i + 1, std::move(before), paragraphsXml(*doc, i, last)});
+            changed->push_back({i, last - i + 1, std::move(before), {}});
     }
     return replaced;
 }

@@ -457,23 +457,16 @@ TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherG
             EXPECT_FALSE(all.getDoc()->isSelected()) << name;
             if (count == 0)
                 continue;
-            // An undo step holds engine XML, which carries no markers: undoing and redoing bring back the
-            // text and its looks without them, the runs they stood between joined.
-            const bool markers = std::any_of(shape.looks.begin(), shape.looks.end(),
-                                             [](const Look& look) { return look.kind == Look::Marker; });
+            // The step keeps the paragraphs themselves: undoing and redoing bring back the runs as they
+            // stood, those that markers parted included (the engine XML writes the runs on each side).
             for (int round = 0; round < 2; ++round) {
                 ASSERT_TRUE(all.getUndoManager()->isUndoable()) << name;
                 all.getUndoManager()->undo();
-                if (markers)
-                    EXPECT_EQ(all.getDoc()->getText(), beforeText) << name << ", undo " << round;
-                else
-                    EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo " << round;
+                EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo " << round;
+                EXPECT_EQ(all.getDoc()->getText(), beforeText) << name << ", undo " << round;
                 all.getUndoManager()->redo();
-                if (markers)
-                    EXPECT_EQ(all.getDoc()->getText(), each.getDoc()->getText())
-                        << name << ", redo " << round;
-                else
-                    EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo " << round;
+                EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo " << round;
+                EXPECT_EQ(all.getDoc()->getText(), each.getDoc()->getText()) << name << ", redo " << round;
             }
         }
     }
