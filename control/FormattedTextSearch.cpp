@@ -225,8 +225,17 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
             continue;
         // A copy, not its XML: writing a long paragraph out took longer than replacing in it.
         FTParagraphPtr before;
-        if (changed)
+        if (splits) {
+            // The paragraph leaves the document whole, lines included, for the undo step to put back as
+            // it was, and a copy of it takes its place: the copy holds no lines, so that cutting it
+            // leaves none that would keep copies of the runs that go to the new paragraphs.
+            FTParagraphPtr copy = paragraph->clone();
+            doc->putParagraphs(i + 1, {copy});
+            before = std::move(doc->takeParagraphs(i, 1).front());
+            paragraph = copy.get();
+        } else if (changed) {
             before = paragraph->clone();
+        }
         replaced += static_cast<int>(starts.size());
         int last = i;
         if (!splits) {
