@@ -335,12 +335,23 @@ TEST_F(SearchTest, ReplaceAllOverRandomRunsGivesWhatReplacingOneAfterAnotherGive
                 }
                 one->deselectAll();
             }
-            ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
-            all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+            const QString before = all.getDoc()->getXML();
+            ASSERT_EQ(before, each.getDoc()->getXML()) << name;
+            all.getUndoManager()->clear();
+            const int count = all.replaceAllRecorded(QString::fromUtf8(find), QString::fromUtf8(replacement),
+                                                     none(), none(), QStringLiteral("Replace All"));
             replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
                                    none());
-            EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name << ": " << text.toStdString();
+            const QString after = each.getDoc()->getXML();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ": " << text.toStdString();
             EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+            if (count == 0)
+                continue;
+            // The step gives back the paragraphs as they were, pictures, markers and links included.
+            all.getUndoManager()->undo();
+            EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo";
+            all.getUndoManager()->redo();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo";
         }
     }
 }
@@ -513,12 +524,23 @@ TEST_F(SearchTest, ReplaceAllOverRandomItemsGivesWhatReplacingOneAfterAnotherGiv
                 one->setText(text);
                 applyLooks(*one, looks);
             }
-            ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
-            all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+            const QString before = all.getDoc()->getXML();
+            ASSERT_EQ(before, each.getDoc()->getXML()) << name;
+            all.getUndoManager()->clear();
+            const int count = all.replaceAllRecorded(QString::fromUtf8(find), QString::fromUtf8(replacement),
+                                                     none(), none(), QStringLiteral("Replace All"));
             replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
                                    none());
-            EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name << ": " << text.toStdString();
+            const QString after = each.getDoc()->getXML();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ": " << text.toStdString();
             EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+            if (count == 0)
+                continue;
+            // The step gives back the paragraphs as they were, pictures, markers and links included.
+            all.getUndoManager()->undo();
+            EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo";
+            all.getUndoManager()->redo();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo";
         }
     }
 }
