@@ -87,13 +87,6 @@ int FormattedText::replaceAllRecorded(const QString& findText, const QString& re
 
 namespace {
 
-// The engine XML of paragraphs first to last, whole.
-QString paragraphsXml(FTDocument& document, int first, int last) {
-    const FTParagraph* end = document.getParagraph(last);
-    return document.getXML(FTInsertionOffset(&document, first, 0, true),
-                           FTInsertionOffset(&document, last, end ? end->getLength() : 0, false));
-}
-
 // Replaces the stretches of `removed` characters at `starts` (ascending, apart) in a paragraph of the
 // document by a text that holds paragraph ends, in its pieces as the document's insertion cuts it; answers
 // the index of the last paragraph that the replacements made, and the place after the last in `caret`.
@@ -230,9 +223,19 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         }
         if (starts.empty())
             continue;
-        QString before;
-        if (changed)
-            before = paragraphsXml(*doc, i, i);
+        // A copy, not its XML: writing a long paragraph out took longer than replacing in it.
+        FTParagraphPtr before;
+        if (splits) {
+            // The paragraph leaves the document whole, lines included, for the undo step to put back as
+            // it was, and a copy of it takes its place: the copy holds no lines, so that cutting it
+            // leaves none that would keep copies of the runs that go to the new paragraphs.
+            FTParagraphPtr copy = paragraph->clone();
+            doc->putParagraphs(i + 1, {copy});
+            before = std::move(doc->takeParagraphs(i, 1).front());
+            paragraph = copy.get();
+        } else if (changed) {
+            before = paragraph->clone();
+        }
         replaced += static_cast<int>(starts.size());
         int last = i;
         if (!splits) {
@@ -249,7 +252,7 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
             shift += last - i;
         }
         if (changed)
-            changed->push_back({i, last - i + 1, std::move(before), paragraphsXml(*doc, i, last)});
+            changed->push_back({i, last - i + 1, std::move(before), {}});
     }
     return replaced;
 }

@@ -357,9 +357,14 @@ void FTParagraph::addTabFast(FTControlServices* control) {
 
 void FTParagraph::addObjects(const ItemList& objects) {
     length = kUnknownLength;
+    // Marked once for all: marking the paragraph at every item told its document as often, which cost a
+    // Replace All that cuts a long paragraph a good part of its time.
+    bool appended = false;
     for (const auto& object : objects)
-        addObject(object);
+        appended = appendObject(object) || appended;
     makeDirty();
+    if (appended)
+        makeSpellingDirty();
     updatePositions(false);
 }
 
@@ -1247,18 +1252,27 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
             into->push_back(std::move(object));
             continue;
         }
-        // Every place inside the run, each piece of its text from one to the next a copy of the run.
+        // Every place inside the run, each piece of its text from one to the next a copy of the run but
+        // the first, which is the run itself (no line holds it any longer).
         const QString text = run->getText(false);
         const int first = run->getStartPosition() - 1;
+        const int end = run->getEndPosition();
+        const bool saved = run->isSaved();
         int from = 0;
         while (true) {
-            const bool last = next >= places.size() || places[next].second >= run->getEndPosition();
+            const bool last = next >= places.size() || places[next].second >= end;
             const int to = last ? static_cast<int>(text.size()) : places[next].second - first;
-            auto piece = run->cloneRun();
-            piece->setText(text.mid(from, to - from));
-            piece->setSaveState(run->isSaved());
-            piece->setParagraph(this);
-            into->push_back(std::move(piece));
+            if (from == 0) {
+                run->setText(text.left(to));
+                run->setSaveState(saved);
+                into->push_back(std::move(object));
+            } else {
+                auto piece = run->cloneRun();
+                piece->setText(text.mid(from, to - from));
+                piece->setSaveState(saved);
+                piece->setParagraph(this);
+                into->push_back(std::move(piece));
+            }
             if (last)
                 break;
             pieces.emplace_back(places[next].first, ItemList());

@@ -4,6 +4,7 @@
 #include "engine/paragraph/FTParagraph.h"
 
 #include <string>
+#include <utility>
 
 FTCUndoReplacements::FTCUndoReplacements(FTCUndoManager* manager, const QString& name,
                                          std::vector<FTReplacedParagraph> changed)
@@ -25,18 +26,18 @@ FTCUndoBase::Span FTCUndoReplacements::spanAfter() const {
     return {changed.front().index, changed.back().index + changed.back().count - 1};
 }
 
-void FTCUndoReplacements::replaceParagraphs(int first, int last, const QString& xml) {
+std::vector<FTParagraphPtr> FTCUndoReplacements::swapParagraphs(int first, int count,
+                                                                std::vector<FTParagraphPtr> kept) {
     FTDocument& d = document();
-    const FTParagraph* end = d.getParagraph(last);
-    if (!d.getParagraph(first) || !end)
-        throw FTCUndoReplayError("Replace: no paragraph " + std::to_string(last));
-    const FTInsertionOffset start(&d, first, 0, true);
+    if (count <= 0 || kept.empty() || first < 0 || first + count > d.getParagraphCount())
+        throw FTCUndoReplayError("Replace: no paragraphs " + std::to_string(first) + " to " +
+                                 std::to_string(first + count - 1));
     d.deselectAll();
-    // The document is composed once the replay is over, not after each paragraph.
-    d.deleteSegment(start, FTInsertionOffset(&d, last, end->getLength(), false));
-    d.setInsertionPoint(start, false);
-    // The paragraph's XML carries its attributes, a lone paragraph's included.
-    d.insertXml(xml, true, false);
+    // In behind the ones that go first, so that the document never stands without a paragraph. Kept
+    // whole, they read as they did, and those that come back to the width they were composed for are not
+    // composed again.
+    d.putParagraphs(first + count, std::move(kept));
+    return d.takeParagraphs(first, count);
 }
 
 void FTCUndoReplacements::selectParagraphs(int first, int last) {
@@ -52,8 +53,11 @@ void FTCUndoReplacements::undo() {
     if (changed.empty())
         return;
     // From the last: the paragraphs in front of one still stand where the replacements left them.
-    for (auto it = changed.rbegin(); it != changed.rend(); ++it)
-        replaceParagraphs(it->index, it->index + it->count - 1, it->before);
+    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+        std::vector<FTParagraphPtr> before;
+        before.push_back(std::move(it->before));
+        it->after = swapParagraphs(it->index, it->count, std::move(before));
+    }
     const auto [first, last] = spanBefore();
     selectParagraphs(first, last);
 }
@@ -62,8 +66,11 @@ void FTCUndoReplacements::redo() {
     if (changed.empty())
         return;
     // From the first: those in front of one already stand where the replacements left them.
-    for (const FTReplacedParagraph& paragraph : changed)
-        replaceParagraphs(paragraph.index, paragraph.index, paragraph.after);
+    for (FTReplacedParagraph& paragraph : changed) {
+        std::vector<FTParagraphPtr> taken =
+            swapParagraphs(paragraph.index, 1, std::exchange(paragraph.after, {}));
+        paragraph.before = std::move(taken.front());
+    }
     const auto [first, last] = spanAfter();
     selectParagraphs(first, last);
 }

@@ -2,21 +2,24 @@
 
 #include "engine/undo/FTCUndoBase.h"
 
-#include <QString>
-
+#include <memory>
 #include <vector>
 
+class FTParagraph;
+using FTParagraphPtr = std::shared_ptr<FTParagraph>;
+
 // One paragraph that Replace All changed: where it stands once replaced, how many paragraphs it became
-// (a replacement holding paragraph ends splits it) and its engine XML before and after.
+// (a replacement holding paragraph ends splits it) and the paragraph as it was. The paragraphs it became
+// are taken from the document at the first undo: until then the document holds them.
 struct FTReplacedParagraph {
     int index = 0;
     int count = 1;
-    QString before;
-    QString after;
+    FTParagraphPtr before;
+    std::vector<FTParagraphPtr> after;
 };
 
 // Replacements made paragraph by paragraph, as one step: it holds the paragraphs they changed and
-// nothing of the rest, and a replay puts back only those, each from its own XML.
+// nothing of the rest, and a replay swaps only those, the ones it takes out for the ones it kept.
 class FTCUndoReplacements : public FTCUndoBase {
 public:
     // The paragraphs in document order.
@@ -33,8 +36,8 @@ protected:
     Span spanAfter() const override;
 
 private:
-    // The XML in place of paragraphs first to last as they stand.
-    void replaceParagraphs(int first, int last, const QString& xml);
+    // Puts the paragraphs kept in place of the `count` ones from `first` on, and answers those.
+    std::vector<FTParagraphPtr> swapParagraphs(int first, int count, std::vector<FTParagraphPtr> kept);
     // Selects paragraphs first to last whole, as a replay of a change of a range leaves it selected.
     void selectParagraphs(int first, int last);
 

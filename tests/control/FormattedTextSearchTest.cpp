@@ -335,12 +335,23 @@ TEST_F(SearchTest, ReplaceAllOverRandomRunsGivesWhatReplacingOneAfterAnotherGive
                 }
                 one->deselectAll();
             }
-            ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
-            all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+            const QString before = all.getDoc()->getXML();
+            ASSERT_EQ(before, each.getDoc()->getXML()) << name;
+            all.getUndoManager()->clear();
+            const int count = all.replaceAllRecorded(QString::fromUtf8(find), QString::fromUtf8(replacement),
+                                                     none(), none(), QStringLiteral("Replace All"));
             replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
                                    none());
-            EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name << ": " << text.toStdString();
+            const QString after = each.getDoc()->getXML();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ": " << text.toStdString();
             EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+            if (count == 0)
+                continue;
+            // The step gives back the paragraphs as they were, pictures, markers and links included.
+            all.getUndoManager()->undo();
+            EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo";
+            all.getUndoManager()->redo();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo";
         }
     }
 }
@@ -457,23 +468,16 @@ TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherG
             EXPECT_FALSE(all.getDoc()->isSelected()) << name;
             if (count == 0)
                 continue;
-            // An undo step holds engine XML, which carries no markers: undoing and redoing bring back the
-            // text and its looks without them, the runs they stood between joined.
-            const bool markers = std::any_of(shape.looks.begin(), shape.looks.end(),
-                                             [](const Look& look) { return look.kind == Look::Marker; });
+            // The step keeps the paragraphs themselves: undoing and redoing bring back the runs as they
+            // stood, those that markers parted included (the engine XML writes the runs on each side).
             for (int round = 0; round < 2; ++round) {
                 ASSERT_TRUE(all.getUndoManager()->isUndoable()) << name;
                 all.getUndoManager()->undo();
-                if (markers)
-                    EXPECT_EQ(all.getDoc()->getText(), beforeText) << name << ", undo " << round;
-                else
-                    EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo " << round;
+                EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo " << round;
+                EXPECT_EQ(all.getDoc()->getText(), beforeText) << name << ", undo " << round;
                 all.getUndoManager()->redo();
-                if (markers)
-                    EXPECT_EQ(all.getDoc()->getText(), each.getDoc()->getText())
-                        << name << ", redo " << round;
-                else
-                    EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo " << round;
+                EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo " << round;
+                EXPECT_EQ(all.getDoc()->getText(), each.getDoc()->getText()) << name << ", redo " << round;
             }
         }
     }
@@ -520,12 +524,23 @@ TEST_F(SearchTest, ReplaceAllOverRandomItemsGivesWhatReplacingOneAfterAnotherGiv
                 one->setText(text);
                 applyLooks(*one, looks);
             }
-            ASSERT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name;
-            all.replaceAll(QString::fromUtf8(find), QString::fromUtf8(replacement), none(), none());
+            const QString before = all.getDoc()->getXML();
+            ASSERT_EQ(before, each.getDoc()->getXML()) << name;
+            all.getUndoManager()->clear();
+            const int count = all.replaceAllRecorded(QString::fromUtf8(find), QString::fromUtf8(replacement),
+                                                     none(), none(), QStringLiteral("Replace All"));
             replaceOneAfterAnother(each, QString::fromUtf8(find), QString::fromUtf8(replacement), none(),
                                    none());
-            EXPECT_EQ(all.getDoc()->getXML(), each.getDoc()->getXML()) << name << ": " << text.toStdString();
+            const QString after = each.getDoc()->getXML();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ": " << text.toStdString();
             EXPECT_EQ(all.getDoc()->getInsertionOffset(), each.getDoc()->getInsertionOffset()) << name;
+            if (count == 0)
+                continue;
+            // The step gives back the paragraphs as they were, pictures, markers and links included.
+            all.getUndoManager()->undo();
+            EXPECT_EQ(all.getDoc()->getXML(), before) << name << ", undo";
+            all.getUndoManager()->redo();
+            EXPECT_EQ(all.getDoc()->getXML(), after) << name << ", redo";
         }
     }
 }
