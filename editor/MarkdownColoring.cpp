@@ -9,6 +9,8 @@
 #include "engine/paragraph/FTParagraph.h"
 #include "prefs/prefsClass.h"
 
+#include <atomic>
+
 namespace {
 
 const QChar kTab(9);
@@ -184,6 +186,17 @@ void MarkdownColoring::open() {
         document->addDefaultTabStops(10, 10.0);
 }
 
+std::uint32_t MarkdownColoring::lookStamp() {
+    const QString font = control.DefaultFont();
+    const int fontSize = control.DefaultFontSize();
+    if (look.stamp == 0 || look.font != font || look.fontSize != fontSize || look.plain != Plaintext ||
+        look.strings != Strings) {
+        static std::atomic<std::uint32_t> lastStamp{0};
+        look = Look{font, fontSize, Plaintext, Strings, ++lastStamp};
+    }
+    return look.stamp;
+}
+
 bool MarkdownColoring::coloringEnabled() const {
     return !prefs || prefs->getBoolean(QStringLiteral("usecolorsyntaxing"), true);
 }
@@ -198,7 +211,14 @@ void MarkdownColoring::noteChanges() {
         changes.fresh.clear();
         return;
     }
+    const std::uint32_t stamp = lookStamp();
     for (FTParagraph* paragraph : changes.take()) {
+        // Coloured in this look and unchanged since: a paragraph an Undo put back. Colouring it again would
+        // throw away the lines it kept.
+        if (paragraph->getFollowerStamp() == stamp) {
+            changes.fresh.insert(paragraph);
+            continue;
+        }
         changes.fresh.erase(paragraph);
         if (!paragraph->isDirty() && document->getParagraph(paragraph->getAbsoluteIndex()) == paragraph)
             paragraph->makeDirty();
@@ -308,6 +328,7 @@ void MarkdownColoring::colorParagraph(FTParagraph& paragraph) {
     paragraph.reset();
     // The runs hold the characters they were cut from, in order: the paragraph reads as before.
     paragraph.keepRestyledText(text);
+    paragraph.setFollowerStamp(lookStamp());
 }
 
 void MarkdownColoring::addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const {

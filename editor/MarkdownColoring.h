@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <unordered_set>
@@ -81,6 +82,9 @@ private:
     class Builder;
 
     bool coloringEnabled() const;
+    // The stamp a paragraph coloured now is given: another font, size or colour of the editor is another
+    // look, and a stamp from another window's colouring never matches this one's.
+    std::uint32_t lookStamp();
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
@@ -108,6 +112,14 @@ private:
     FTControlServices& control;
     const prefsClass* prefs = nullptr;
     Log changes;
+    struct Look {
+        QString font;
+        int fontSize = 0;
+        QColor plain;
+        QColor strings;
+        std::uint32_t stamp = 0;
+    };
+    Look look;
     // Used as a stack: the run put in last is handed out first.
     std::vector<std::shared_ptr<FTStyleRun>> cache;
 };

@@ -409,6 +409,10 @@ void FTDocument::putParagraphs(int index, std::vector<FTParagraphPtr> list) {
                 if (placedFirst < 0)
                     placedFirst = index + i;
                 placedLast = index + i;
+            } else if (paragraph.linesMayFitLater()) {
+                // Listed to be composed, its lines and measures kept until then: the width may come back to
+                // theirs first (a scroll bar that went with the text comes back with it).
+                setDirtyParagraph(index + i);
             } else {
                 paragraph.makeDirtyForLayout();
             }

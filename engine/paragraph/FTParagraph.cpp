@@ -154,9 +154,10 @@ void FTParagraph::keepRestyledText(const QString& text) {
 void FTParagraph::markDirty(int offset, int unchangedAtEnd, bool contentChanged) {
     if (FTParagraphDocumentServices* document = paragraphDocument())
         document->setDirtyParagraph(getAbsoluteIndex());
-    if (contentChanged)
+    if (contentChanged) {
         reset();
-    else
+        followerStamp = 0;
+    } else
         forgetMeasures();
     dirty = true;
     positionsChanged = true;

@@ -107,6 +107,15 @@ public:
     // new widths that came back to these): a paragraph put back into the list with such lines needs no
     // composing, and they count as composed for the layout of now.
     bool linesFitLayout();
+    // Whether lines that do not fit the layout of now, composed since its last change for another width,
+    // may fit the width it has when it comes to be composed (a width that changes back meanwhile): it then
+    // waits untouched, as paragraphs wait after a new width.
+    bool linesMayFitLater() const;
+    // A number whoever follows the text may give the paragraph (its colouring: coloured in that look),
+    // which any change of its content sets back to 0. It stays while the paragraph is out of the list, so
+    // that a paragraph an Undo puts back can tell it needs nothing done again.
+    std::uint32_t getFollowerStamp() const { return followerStamp; }
+    void setFollowerStamp(std::uint32_t stamp) { followerStamp = stamp; }
     // The items were just built anew from `text` and read exactly as it does (another styling of the
     // same characters): the paragraph keeps `text` as its cached text rather than joining its items
     // again at the next reading.
@@ -589,6 +598,7 @@ private:
     // The document's layout and measure generations when the lines were composed.
     unsigned composedGeneration = 0;
     unsigned composedMeasureGeneration = 0;
+    std::uint32_t followerStamp = 0;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

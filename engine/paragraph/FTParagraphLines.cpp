@@ -140,6 +140,9 @@ void FTParagraph::composeLines() {
     const bool newLayout = document && document->getLayoutGeneration() != composedGeneration;
     if (!dirty && !newLayout)
         return;
+    // Widths that came and went while it waited leave lines broken for the width of now as they are.
+    if (!dirty && linesFitLayout())
+        return;
     if (newLayout) {
         forgetMeasures();
         positionsChanged = true;
@@ -297,6 +300,12 @@ void FTParagraph::composeLines() {
     hintOpen = true;
     composedLength = getLength();
     keptAtEnd = composedLength;
+}
+
+bool FTParagraph::linesMayFitLater() const {
+    const FTParagraphDocumentServices* document = paragraphDocument();
+    return !dirty && !lines.empty() && document && document->getLayoutGeneration() != composedGeneration &&
+           document->getMeasureGeneration() == composedMeasureGeneration && !hasTabs();
 }
 
 bool FTParagraph::linesFitLayout() {

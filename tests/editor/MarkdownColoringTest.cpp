@@ -467,6 +467,73 @@ TEST_F(MarkdownColoringTest, ColouringAndLayingOutAgainKeepTheCachedText) {
     EXPECT_EQ(editor.texts(), (QStringList{"Some *word here* end", "# Title `x`", "plain!"}));
 }
 
+// The paragraphs an Undo puts back were coloured before they went and have not changed since: they keep
+// their runs and the lines composed from them. Those coloured in another font, or never coloured, are
+// coloured now.
+TEST_F(MarkdownColoringTest, AnUndoKeepsTheRunsOfParagraphsColouredAsNow) {
+    enum class Between { Nothing, FontChanged, NeverColoured };
+    const struct {
+        const char* name;
+        Between between;
+    } cases[] = {{"nothing between", Between::Nothing},
+                 {"another font between", Between::FontChanged},
+                 {"composed while the colouring was off", Between::NeverColoured}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.control.defaultFont = QStringLiteral("Monaco");
+        editor.control.defaultFontSize = 12;
+        QTemporaryDir folder;
+        prefsClass prefs(folder.filePath(QStringLiteral("prefs.xml")));
+        editor.coloring->setPreferences(&prefs);
+        prefs.setBoolean(QStringLiteral("usecolorsyntaxing"), c.between != Between::NeverColoured);
+        QStringList paragraphs;
+        for (int i = 0; i < 12; ++i)
+            paragraphs << QStringLiteral("# Part %1").arg(i)
+                       << QStringLiteral("Some *word %1* and `code`").arg(i);
+        editor.setText(paragraphs.join(QLatin1Char('\r')));
+        prefs.setBoolean(QStringLiteral("usecolorsyntaxing"), true);
+        const FTParagraph* kept = editor.document->getParagraph(9);
+        const FTBase* keptRun = kept->getItem(0).get();
+        const FTLine* keptLine = kept->getLine(0);
+        ASSERT_NE(keptLine, nullptr);
+
+        editor.select(editor.at(1, 3), editor.at(20, 2));
+        editor.type(QStringLiteral("x"));
+        if (c.between == Between::FontChanged) {
+            editor.control.defaultFont = QStringLiteral("Courier");
+            editor.control.defaultFontSize = 18;
+        }
+        // The letter, then the deletion.
+        editor.undoStep();
+        editor.undoStep();
+        ASSERT_EQ(editor.texts(), paragraphs);
+        ASSERT_EQ(editor.document->getParagraph(9), kept);
+        if (c.between == Between::Nothing) {
+            EXPECT_EQ(kept->getItem(0).get(), keptRun);
+            EXPECT_EQ(kept->getLine(0), keptLine) << "composed again";
+        } else {
+            EXPECT_NE(kept->getItem(0).get(), keptRun);
+        }
+        // Whatever road each took, what the Undo put back is coloured as colouring it afresh colours it.
+        const auto putBack = [this] {
+            QStringList runs;
+            for (int p = 1; p <= 20; ++p) {
+                const FTParagraph& paragraph = *editor.document->getParagraph(p);
+                runs << describe(paragraph);
+                for (int i = 0; i < paragraph.getItemCount(); ++i)
+                    if (FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i)))
+                        runs << QStringLiteral("%1 %2").arg(run->font()).arg(run->fontSize());
+            }
+            return runs;
+        };
+        const QStringList afterUndo = putBack();
+        editor.document->markAllParagraphsDirty();
+        editor.control.update(true, true);
+        EXPECT_EQ(afterUndo, putBack());
+        editor.coloring->setPreferences(nullptr);
+    }
+}
+
 TEST_F(MarkdownColoringTest, DeletingASelectionRecoloursTheParagraphItComposedAtOnce) {
     // Deleting a selection composes the document before the control's update: the colouring must
     // still see the paragraph that changed.

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the control hears of one caret move, not of one for every paragraph put back (each of which the
 // window answers, with a spelling check among other things).
 TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce) {
-    enum class Between { Nothing, WidthAwayAndBack, EveryParagraphRestyled };
+    enum class Between { Nothing, WidthAwayAndBack, WidthBackAfterTheUndo, EveryParagraphRestyled };
     struct Case {
         const char* name;
         bool typedOver;
@@ -302,6 +302,7 @@ TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce)
     for (const Case& c :
          {Case{"deleted", false, Between::Nothing}, Case{"typed over", true, Between::Nothing},
           Case{"width away and back", false, Between::WidthAwayAndBack},
+          Case{"width back after the Undo", false, Between::WidthBackAfterTheUndo},
           Case{"every paragraph restyled", false, Between::EveryParagraphRestyled}}) {
         SCOPED_TRACE(c.name);
         QStringList paragraphs;
@@ -312,6 +313,13 @@ TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce)
         setParagraphs(paragraphs);
         doc->compose();
         const QString before = doc->getXML();
+        const FTLine* keptLine = doc->getParagraph(15)->getLine(0);
+        const double width = doc->getPageWidth();
+        const auto giveWidth = [this](double w) {
+            doc->setPageWidth(w);
+            doc->markAllParagraphsDirtyForLayout();
+            doc->compose();
+        };
         moveCaret(10, 4);
         select(at(10, 4), at(20, 9));
         if (c.typedOver)
@@ -327,15 +335,12 @@ TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce)
                                                                "enough to wrap onto a second line at the "
                                                                "narrower of the two widths."));
         if (c.between == Between::WidthAwayAndBack) {
-            const double width = doc->getPageWidth();
             const int linesAtWidth = doc->getParagraph(5)->getLineCount();
-            for (const double w : {width * 0.6, width}) {
-                doc->setPageWidth(w);
-                doc->markAllParagraphsDirtyForLayout();
-                doc->compose();
-                if (w != width)
-                    ASSERT_NE(doc->getParagraph(5)->getLineCount(), linesAtWidth) << "the width came between";
-            }
+            giveWidth(width * 0.6);
+            ASSERT_NE(doc->getParagraph(5)->getLineCount(), linesAtWidth) << "the width came between";
+            giveWidth(width);
+        } else if (c.between == Between::WidthBackAfterTheUndo) {
+            giveWidth(width * 0.6);
         } else if (c.between == Between::EveryParagraphRestyled) {
             doc->markAllParagraphsDirty();
             doc->compose();
@@ -343,12 +348,22 @@ TEST_F(UndoTest, UndoOfADeletionMarksDirtyOnlyWhatItPutBackAndMovesTheCaretOnce)
 
         control.insertionPointChanges.clear();
         undo->undo();
+        if (c.between == Between::WidthBackAfterTheUndo) {
+            // Put back at a width their lines were not broken for, they wait for it to come back.
+            giveWidth(width);
+            EXPECT_EQ(doc->getXML(), before);
+            EXPECT_EQ(doc->getParagraph(15)->getLine(0), keptLine) << "its lines were composed again";
+            EXPECT_LE(control.insertionPointChanges.size(), 2u);
+            continue;
+        }
         EXPECT_EQ(doc->getXML(), before);
         QList<int> dirty = doc->getDirtyIndexes();
         std::sort(dirty.begin(), dirty.end());
         if (c.between == Between::EveryParagraphRestyled) {
             for (int i = 11; i < 20; ++i)
                 EXPECT_TRUE(dirty.contains(i)) << i;
+            doc->compose();
+            EXPECT_NE(doc->getParagraph(15)->getLine(0), keptLine) << "lines of another style were kept";
         } else {
             // The two cut ends, 10 and 20, are composed again; the whole paragraphs between kept their lines
             // for this width and are not. A neighbour may be marked too (the one after them as they are
