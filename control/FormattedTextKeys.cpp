@@ -88,6 +88,11 @@ bool isPrintable(const QString& text) {
 
 // Keys whose handling belongs to the editor even when a window shortcut uses them.
 bool isEditingKey(const QKeyEvent& event) {
+    // A character typed without Ctrl, Alt or Meta is no binding of the commands below on any desktop, and
+    // looking each of them up costs a search of the platform's whole table of bindings at every key.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (modifiers == Qt::NoModifier && isPrintable(event.text()))
+        return true;
     if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
         event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Copy) ||
         event.matches(QKeySequence::Paste) || event.matches(QKeySequence::SelectAll))
@@ -109,10 +114,8 @@ bool isEditingKey(const QKeyEvent& event) {
     case Qt::Key_PageDown:
         return true;
     default:
-        break;
+        return false;
     }
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    return modifiers == Qt::NoModifier && isPrintable(event.text());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/ChangedParagraphs.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/paragraph/FTParagraph.h"
 
 ChangedParagraphs::~ChangedParagraphs() {
     watch(nullptr);
@@ -55,6 +56,33 @@ void ChangedParagraphs::paragraphRemoved(FTParagraph& paragraph) {
     if (!everything)
         changed.erase(&paragraph);
     leaving(paragraph);
+}
+
+void ChangedParagraphs::paragraphsRemoved(FTDocument& document, int first, int count) {
+    if (&document != watched) {
+        FTParagraphWatcher::paragraphsRemoved(document, first, count);
+        return;
+    }
+    const int end = first + count;
+    if (!everything && changed.size() < static_cast<size_t>(count)) {
+        // The few paragraphs noted are looked at, rather than each of the many that go.
+        for (auto noted = changed.begin(); noted != changed.end();) {
+            const int index = (*noted)->getAbsoluteIndex();
+            if (index >= first && index < end)
+                noted = changed.erase(noted);
+            else
+                ++noted;
+        }
+    } else if (!everything) {
+        for (int i = first; i < end; ++i)
+            changed.erase(document.getParagraph(i));
+    }
+    leavingTogether(document, first, count);
+}
+
+void ChangedParagraphs::leavingTogether(const FTDocument& document, int first, int count) {
+    for (int i = first; i < first + count; ++i)
+        leaving(*document.getParagraph(i));
 }
 
 void ChangedParagraphs::allParagraphsRemoved() {

@@ -33,11 +33,15 @@ protected:
     // A paragraph is leaving the document, or every paragraph at once.
     virtual void leaving(const FTParagraph& paragraph) {}
     virtual void allLeaving() {}
+    // The paragraphs at first .. first + count - 1 are leaving the document together; they are still
+    // listed. By default each leaves in turn.
+    virtual void leavingTogether(const FTDocument& document, int first, int count);
 
 private:
     void paragraphChanged(FTParagraph& paragraph) final;
     void allParagraphsChanged(FTDocument& document) final;
     void paragraphRemoved(FTParagraph& paragraph) final;
+    void paragraphsRemoved(FTDocument& document, int first, int count) final;
     void allParagraphsRemoved() final;
     void documentDestroyed() final;
 

@@ -27,6 +27,35 @@ void LiveWordCount::allLeaving() {
     wholeTextReplaced = true;
 }
 
+void LiveWordCount::leavingTogether(const FTDocument& document, int first, int count) {
+    const int paragraphs = document.getParagraphCount();
+    if (paragraphs - count >= count) {
+        ChangedParagraphs::leavingTogether(document, first, count);
+        return;
+    }
+    // Most of the document goes (a whole article selected and typed over): the counts of the paragraphs
+    // that stay move to a new table and the old one goes whole, which costs a walk along it instead of a
+    // lookup of every paragraph that leaves.
+    decltype(counted) staying(&countsMemory);
+    staying.reserve(static_cast<size_t>(paragraphs - count));
+    ParagraphCounts sum;
+    const auto keep = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const auto entry = counted.find(document.getParagraph(i));
+            if (entry == counted.end())
+                continue;
+            staying.insert(*entry);
+            sum.characters += entry->second.characters;
+            sum.words += entry->second.words;
+            sum.figureReferences += entry->second.figureReferences;
+        }
+    };
+    keep(0, first);
+    keep(first + count, paragraphs);
+    counted = std::move(staying);
+    total = sum;
+}
+
 void LiveWordCount::forget(const FTParagraph& paragraph) {
     const auto entry = counted.find(&paragraph);
     if (entry == counted.end())

@@ -79,6 +79,7 @@ public:
 private:
     void leaving(const FTParagraph& paragraph) override;
     void allLeaving() override;
+    void leavingTogether(const FTDocument& document, int first, int count) override;
 
     struct ParagraphCounts {
         int characters = 0;

@@ -168,6 +168,27 @@ private:
     const int fontSize;
 };
 
+void MarkdownColoring::Log::leavingTogether(const FTDocument& document, int first, int count) {
+    const int paragraphs = document.getParagraphCount();
+    if (paragraphs - count >= count) {
+        ChangedParagraphs::leavingTogether(document, first, count);
+        return;
+    }
+    // Most of the document goes: those that stay are noted in a new set and the old one goes whole, a
+    // walk along it instead of a lookup of every paragraph that leaves.
+    decltype(fresh) staying(&freshMemory);
+    staying.reserve(static_cast<size_t>(paragraphs - count));
+    const auto keep = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (const FTParagraph* paragraph = document.getParagraph(i); fresh.contains(paragraph))
+                staying.insert(paragraph);
+        }
+    };
+    keep(0, first);
+    keep(first + count, paragraphs);
+    fresh = std::move(staying);
+}
+
 MarkdownColoring::MarkdownColoring(FTControlServices& control) : control(control) {
     watchedDocument();
 }

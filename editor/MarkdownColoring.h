@@ -107,6 +107,7 @@ private:
     protected:
         void leaving(const FTParagraph& paragraph) override { fresh.erase(&paragraph); }
         void allLeaving() override { fresh.clear(); }
+        void leavingTogether(const FTDocument& document, int first, int count) override;
     };
 
     FTControlServices& control;

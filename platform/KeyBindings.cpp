@@ -75,6 +75,14 @@ Key plainKey(int key) {
 } // namespace
 
 Action actionFor(const QKeyEvent& event) {
+    // A character typed without Ctrl, Alt or Meta is none of these bindings on any desktop (they are all
+    // on keys that type nothing, or held with one of those), and every lookup searches the platform's whole
+    // table of bindings: a typed letter would pay for thirty such searches.
+    const QString typed = event.text();
+    const bool commandHeld =
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    if (!commandHeld && !typed.isEmpty() && typed.at(0).unicode() >= 32 && typed.at(0).unicode() != 127)
+        return {};
     for (const Binding& binding : kBindings)
         if (event.matches(binding.sequence))
             return binding.action;

@@ -17,6 +17,7 @@
 #include "engine/paragraph/FTItemKinds.h"
 #include "engine/paragraph/FTTabStop.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -370,9 +371,18 @@ std::vector<FTParagraphPtr> FTDocument::takeParagraphs(int first, int count) {
         throw FTOutOfRangeError("FTDocument::takeParagraphs: " + std::to_string(count) + " from " +
                                 std::to_string(first));
     std::vector<FTParagraphPtr> taken(static_cast<size_t>(count));
-    // From the last: the paragraphs after each one taken are the fewest to move.
-    for (int i = first + count - 1; i >= first; --i) {
-        taken[static_cast<size_t>(i - first)] = unlistParagraph(i, true);
+    // Told once: a watcher that keeps something for every paragraph may drop it all at once when most of
+    // the document goes, where looking up each paragraph would cost it a deletion of a whole article.
+    // Told, they are out of the list while the paragraphs leave one by one.
+    for (FTParagraphWatcher* watcher : paragraphWatchers)
+        watcher->paragraphsRemoved(*this, first, count);
+    {
+        std::vector<FTParagraphWatcher*> told;
+        told.swap(paragraphWatchers);
+        const auto listenAgain = qScopeGuard([this, &told] { paragraphWatchers.swap(told); });
+        // From the last: the paragraphs after each one taken are the fewest to move.
+        for (int i = first + count - 1; i >= first; --i)
+            taken[static_cast<size_t>(i - first)] = unlistParagraph(i, true);
     }
     shiftPositions(first + count, -count);
     markAllPagesDirty();

@@ -20,6 +20,10 @@ public:
     virtual void allParagraphsChanged(FTDocument& document);
     // The paragraph is leaving the list; it is still whole during the call.
     virtual void paragraphRemoved(FTParagraph& paragraph) = 0;
+    // The paragraphs at first .. first + count - 1 are leaving the list together (whole paragraphs
+    // taken into an undo record), in place of a call for each; they are still listed and whole during
+    // the call. By default each is reported in turn.
+    virtual void paragraphsRemoved(FTDocument& document, int first, int count);
     // Every paragraph is leaving the list at once.
     virtual void allParagraphsRemoved() = 0;
     // The document is going away; the watcher must not reach it afterwards.

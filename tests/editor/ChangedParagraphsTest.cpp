@@ -56,4 +56,27 @@ TEST_F(ChangedParagraphsTest, ANewTextIsTakenWholeAndDiscardingForgetsIt) {
     EXPECT_EQ(taken(), QStringList{"e"});
 }
 
+// A deletion takes its whole paragraphs out together: whether the log noted fewer paragraphs than go or
+// more, those that went leave it and those that stay are still taken.
+TEST_F(ChangedParagraphsTest, ParagraphsTakenOutTogetherLeaveTheLog) {
+    const struct {
+        const char* name;
+        std::vector<int> marked;
+        QStringList staying;
+    } cases[] = {
+        {"fewer noted than go", {0, 2}, {"one"}},
+        {"more noted than go", {0, 1, 2, 3, 4, 5}, {"one", "six"}},
+        {"none of those that go", {0, 5}, {"one", "six"}},
+    };
+    for (const auto& c : cases) {
+        editor.setText(QStringLiteral("one\rtwo\rthree\rfour\rfive\rsix"));
+        log.discard();
+        for (const int index : c.marked)
+            editor.document->getParagraph(index)->makeDirty();
+        // Kept alive, as an undo record keeps them, so that one wrongly left in the log can be told.
+        const std::vector<FTParagraphPtr> gone = editor.document->takeParagraphs(1, 4);
+        EXPECT_EQ(taken(), c.staying) << c.name;
+    }
+}
+
 } // namespace

@@ -182,6 +182,38 @@ TEST_F(LiveWordCountTest, OutlivesItsDocument) {
     EXPECT_EQ(count->selectionCounts(), (Counts{}));
 }
 
+// Typing over a selection takes the paragraphs it holds whole out together: the counts of those that stay
+// are kept, whether most of the text goes or a few paragraphs, and come back with the Undo.
+TEST_F(LiveWordCountTest, KeepsTheCountsOfWhatStaysWhenWholeParagraphsGo) {
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("line %1 has [Figure %1] and words").arg(i);
+    const struct {
+        const char* name;
+        int from, to;
+    } cases[] = {
+        {"most of the text", 1, 10},
+        {"a few in the middle", 4, 7},
+        {"from the first to the last", 0, 11},
+    };
+    for (const auto& c : cases) {
+        editor.setText(lines.join(QChar(13)));
+        EXPECT_EQ(count->documentCounts(), countFromScratch(*editor.document)) << c.name;
+        editor.select(editor.at(c.from, 3), editor.at(c.to, 2));
+        editor.type(QStringLiteral("x"));
+        ASSERT_EQ(editor.document->getParagraphCount(), 12 - (c.to - c.from)) << c.name;
+        EXPECT_EQ(count->documentCounts(), countFromScratch(*editor.document)) << c.name;
+        editor.undoStep();
+        editor.undoStep();
+        ASSERT_EQ(editor.texts(), lines) << c.name;
+        EXPECT_EQ(count->documentCounts(), countFromScratch(*editor.document)) << c.name;
+        editor.redoStep();
+        editor.redoStep();
+        EXPECT_EQ(count->documentCounts(), countFromScratch(*editor.document)) << c.name;
+    }
+    EXPECT_EQ(count->fullRecountCount(), 0);
+}
+
 TEST(LiveWordCountProperty, LiveCountAfterEditsEqualsACountFromScratch) {
     for (quint32 seed = 1; seed <= 12; ++seed) {
         QRandomGenerator random(seed);

@@ -402,6 +402,27 @@ TEST_F(MarkdownColoringTest, OnlyChangedParagraphsAreRecoloured) {
     EXPECT_EQ(editor.document->getParagraph(2)->getItem(0).get(), untouched);
 }
 
+// When most of the text goes at once, the paragraphs that stay are still known as coloured, and those that
+// come back with the Undo are coloured as the same text from scratch.
+TEST_F(MarkdownColoringTest, ParagraphsThatStayWhenMostGoAreNotColouredAgain) {
+    editor.setText(QStringLiteral("# One\rtwo *a*\rthree `b`\r* four\rfive\rsix _c_\r> seven"));
+    const auto* first = editor.document->getParagraph(0)->getItem(0).get();
+    const auto* last = editor.document->getParagraph(6)->getItem(0).get();
+    editor.select(editor.at(1, 1), editor.at(5, 2));
+    editor.type(QStringLiteral("x"));
+    ASSERT_EQ(editor.texts(), (QStringList{"# One", "txx _c_", "> seven"}));
+    EXPECT_EQ(editor.document->getParagraph(0)->getItem(0).get(), first);
+    EXPECT_EQ(editor.document->getParagraph(2)->getItem(0).get(), last);
+    MarkdownEditor scratch;
+    scratch.setText(editor.document->getText());
+    EXPECT_EQ(describeFully(*editor.document), describeFully(*scratch.document));
+
+    editor.undoStep();
+    editor.undoStep();
+    scratch.setText(editor.document->getText());
+    EXPECT_EQ(describeFully(*editor.document), describeFully(*scratch.document));
+}
+
 TEST_F(MarkdownColoringTest, ANewWidthKeepsTheColoursButNotThoseOfAnEditMadeMeanwhile) {
     editor.setText(QStringLiteral("# One\rtwo\rthree"));
     // Composed, the heading is its run alone.

@@ -2,6 +2,9 @@
 
 #include "engine/document/FTParagraphWatcher.h"
 
+#include <array>
+#include <vector>
+
 namespace {
 
 // Records what the document reports, as texts of the paragraphs at the time of the call.
@@ -117,6 +120,36 @@ TEST_F(FTParagraphWatcherTest, MarkingEveryParagraphIsOneReport) {
     doc->markAllParagraphsDirty();
     EXPECT_EQ(watcher.changedTexts(), (QStringList{"a", "b!", "c", "d"}));
     doc->removeParagraphWatcher(&wholesale);
+}
+
+// A watcher that takes whole paragraphs leaving together as one report.
+class RangeWatcher : public RecordingWatcher {
+public:
+    void paragraphsRemoved(FTDocument& document, int first, int count) override {
+        ranges.push_back({first, count, document.getParagraphCount()});
+    }
+    std::vector<std::array<int, 3>> ranges;
+};
+
+TEST_F(FTParagraphWatcherTest, ParagraphsTakenOutTogetherAreOneReport) {
+    RangeWatcher range;
+    doc->addParagraphWatcher(&range);
+    setParagraphs({"a", "b", "c", "d", "e"});
+    watcher.reset();
+    // Told while every paragraph is still listed, and not again one by one.
+    const std::vector<FTParagraphPtr> taken = doc->takeParagraphs(1, 3);
+    EXPECT_EQ(range.ranges, (std::vector<std::array<int, 3>>{{1, 3, 5}}));
+    EXPECT_TRUE(range.removed.isEmpty());
+    // A watcher without a reading of its own is told of each paragraph in turn.
+    EXPECT_EQ(watcher.removed, (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(texts(), (QStringList{"a", "e"}));
+    // Both go on hearing of what follows.
+    range.reset();
+    putCaret(0, 1);
+    doc->insertString(QStringLiteral("!"), nullptr);
+    EXPECT_EQ(range.changedTexts(), QStringList{"a!"});
+    EXPECT_EQ(watcher.changedTexts(), QStringList{"a!"});
+    doc->removeParagraphWatcher(&range);
 }
 
 TEST_F(FTParagraphWatcherTest, TellsItsWatchersWhenItGoes) {
