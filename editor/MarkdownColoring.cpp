@@ -249,7 +249,12 @@ void MarkdownColoring::noteChanges() {
 }
 
 void MarkdownColoring::colorBeforeComposing(FTParagraph& paragraph) {
-    if (watchedDocument() && coloringEnabled() && changes.fresh.insert(&paragraph).second)
+    if (!watchedDocument() || !coloringEnabled())
+        return;
+    // Any change of a paragraph's content takes its stamp: an edit that composes at once (deleting a
+    // selection joins two paragraphs and composes the joined one) comes here before the update that notes
+    // the change, and the paragraph must not be composed, nor drawn, in the runs it had before.
+    if (changes.fresh.insert(&paragraph).second || paragraph.getFollowerStamp() != lookStamp())
         colorParagraph(paragraph);
 }
 
