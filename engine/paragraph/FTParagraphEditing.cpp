@@ -32,8 +32,9 @@ void FTParagraph::insertString(int offset, const QString& text) {
     // The characters after the offset stay as they are, moved.
     const int unchanged = getLength() - offset;
     length = kUnknownLength;
+    // Text that no run gives a look takes the paragraph's style, as the paragraph's own text reads in.
     if (items.empty())
-        addObjectFast(newPlainRun());
+        addObjectFast(newParagraphStyleRun());
 
     int i = findItem(offset, true);
     if (i >= getItemCount())
@@ -45,7 +46,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
     int t = i;
     if (items[i]->isMonolithic() && !inFront) {
         if (i == getItemCount() - 1) {
-            auto run = newPlainRun();
+            auto run = newParagraphStyleRun();
             run->setPosition(items[i]->getEndPosition() + 1);
             items.push_back(run);
         }
@@ -59,17 +60,19 @@ void FTParagraph::insertString(int offset, const QString& text) {
     };
 
     if (inFront) {
-        // The text looks like the run after the item, or plain when none follows.
+        // The text looks like the run after the item, or takes the paragraph's style when none follows.
         std::shared_ptr<FTStyleRun> templ;
         if (i + 1 < getItemCount() && isRun(*items[i + 1]))
             templ = std::static_pointer_cast<FTStyleRun>(items[i + 1])->cloneRun();
         else
-            templ = std::make_shared<FTStyleRun>(parentControl, QString(), true);
+            templ = newParagraphStyleRun();
         templ->setText(text);
         insertRunAt(i, templ);
     } else if (!run) {
         // Tabs, pictures and markers never take text: it goes into a new run in front of them.
-        insertRunAt(t, std::make_shared<FTStyleRun>(parentControl, text, true));
+        auto fresh = newParagraphStyleRun();
+        fresh->setText(text);
+        insertRunAt(t, fresh);
     } else if (run->isHyperlink() && offset == run->getEndPosition()) {
         // Typing at the end of a link never extends the link. An empty run kept there for this
         // text (the typing style, made from the link) gives the text its style and its place: left
@@ -200,7 +203,7 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     items.insert(items.begin() + std::min(n, getItemCount()), std::make_move_iterator(taken.begin()),
                  std::make_move_iterator(taken.end()));
     if (items.empty())
-        addObjectFast(newPlainRun());
+        addObjectFast(newParagraphStyleRun());
     makeDirtyFrom(offset, unchanged);
 }
 
@@ -490,14 +493,16 @@ void FTParagraph::deleteSegment(int first, int last) {
         else
             items.erase(items.begin() + i1);
     } else {
+        // A tab or picture at an end gives way to an empty run that the text typed there goes into: in the
+        // paragraph's style, as the paragraph's own text reads in, not in a run's built-in look.
         if (FTStyleRun* run = asRun(items[i1]))
             run->deleteRight(std::max(k1 - 1, 0));
         else
-            items[i1] = newPlainRun();
+            items[i1] = newParagraphStyleRun();
         if (FTStyleRun* run = asRun(items[i2]))
             run->deleteLeft(k2 + 1);
         else
-            items[i2] = newPlainRun();
+            items[i2] = newParagraphStyleRun();
         items.erase(items.begin() + i1 + 1, items.begin() + i2);
     }
     reset();
