@@ -3,6 +3,8 @@
 
 #include "WindowTestSupport.h"
 
+#include "app/AppPrefs.h"
+
 #include "engine/items/FTStyleRun.h"
 #include "engine/layout/FTLine.h"
 #include "engine/paragraph/FTItemKinds.h"
@@ -14,28 +16,49 @@ using namespace window_test;
 
 namespace {
 
-// Every paragraph's runs (text, colour, font, size), tabs, and the runs its composed lines draw.
+// What a list of items shows: each stretch of text in one look as "text|colour|font|size", a tab as "TAB".
+// Runs of no text show nothing, and neighbouring runs in one look show as one stretch.
+QStringList looks(const std::vector<std::shared_ptr<FTObject>>& items) {
+    QStringList shown;
+    QString lastLook;
+    for (const auto& item : items) {
+        if (FTItemKinds::isTab(*item)) {
+            for (int i = 0; i < item->getLength(); ++i)
+                shown << QStringLiteral("TAB");
+            lastLook.clear();
+        } else if (FTStyleRun* run = FTItemKinds::asRun(item)) {
+            if (run->getLength() == 0)
+                continue;
+            const QString look =
+                QStringLiteral("|%1|%2|%3").arg(run->textColor.name(), run->font()).arg(run->fontSize());
+            if (look == lastLook)
+                shown.back().insert(shown.back().size() - look.size(), run->getText(false));
+            else
+                shown << run->getText(false) + look;
+            lastLook = look;
+        } else {
+            shown << QStringLiteral("OTHER");
+            lastLook.clear();
+        }
+    }
+    return shown;
+}
+
+// Every paragraph's text in its looks, and what each of its composed lines draws.
 QStringList describeWindow(FTDocument& document) {
     QStringList out;
-    const auto item = [](const std::shared_ptr<FTObject>& object) {
-        if (FTStyleRun* run = FTItemKinds::asRun(object))
-            return QStringLiteral("%1|%2|%3|%4")
-                .arg(run->getText(false), run->textColor.name(), run->font())
-                .arg(run->fontSize());
-        if (FTItemKinds::isTab(*object))
-            return QStringLiteral("TAB*%1").arg(object->getLength());
-        return QStringLiteral("OTHER");
-    };
     for (int p = 0; p < document.getParagraphCount(); ++p) {
         FTParagraph& paragraph = *document.getParagraph(p);
+        std::vector<std::shared_ptr<FTObject>> items;
         for (int i = 0; i < paragraph.getItemCount(); ++i)
-            out << item(paragraph.getItem(i));
+            items.push_back(paragraph.getItem(i));
+        out << looks(items);
         for (int l = 0; l < paragraph.getLineCount(); ++l) {
             const FTLine& line = *paragraph.getLine(l);
-            QStringList drawn;
+            std::vector<std::shared_ptr<FTObject>> drawn;
             for (int i = 0; i < line.getItemCount(); ++i)
-                drawn << item(line.getItem(i));
-            out << QStringLiteral("line %1: ").arg(l) + drawn.join(QLatin1Char(' '));
+                drawn.push_back(line.getItem(i));
+            out << QStringLiteral("line %1: ").arg(l) + looks(drawn).join(QLatin1Char(' '));
         }
         out << QStringLiteral("--");
     }
@@ -143,6 +166,89 @@ TEST_F(WindowRunsAfterEdits, DeletingAcrossAParagraphEndColoursTheJoinedParagrap
             break;
         }
         ASSERT_NE(document.getText(), QStringLiteral("ab `cd\ref` gh\rzz\r"));
+        expectAsFresh(window, c.name);
+        window->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// With the colouring off, the text the engine puts in takes the editor's font and size as the text it
+// opens in: the paragraphs a Replace All cuts at a paragraph end next to tabs, text pasted with tabs
+// and typed over, and the text an Undo puts back after the font changed.
+// With the colouring off, the text the engine puts in takes the editor's font and size as the text it
+// opens in: the paragraphs a Replace All cuts at a paragraph end next to tabs, text pasted with tabs
+// and typed over, and the text an Undo puts back after the font changed.
+TEST_F(WindowRunsAfterEdits, ExploreReplace) {
+    AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing, false);
+    const char* texts[] = {"a\tb x\n", "\tx\n", "x\t\n", "a\tx\tb\n", "\t\tx y\n", "ab\t\tcd\n"};
+    const char* finds[] = {"x", "\t", "x\t", "\tx", "b\t"};
+    const char* repls[] = {"1\r2", "\r", "1\r", "\r2", "\t\r\t"};
+    for (const char* t : texts)
+        for (const char* f : finds)
+            for (const char* r : repls) {
+                docWindow* window = shown(QStringLiteral("doc.md"), QByteArray(t));
+                ftcMarkdown* editor = window->ftcArea;
+                FTInsertionOffset unset;
+                unset.clear();
+                if (editor->replaceAllRecorded(QString::fromUtf8(f), QString::fromUtf8(r), unset, unset,
+                                               QStringLiteral("Replace")) > 0) {
+                    editor->textChangedByCommand();
+                    editor->update(true, true);
+                    expectAsFresh(window, std::string(t) + "|" + f + "|" + r);
+                }
+                window->close();
+                QCoreApplication::processEvents();
+            }
+}
+
+TEST_F(WindowRunsAfterEdits, WithoutColouringWhatTheEnginePutsInTakesTheEditorsFont) {
+    enum class Edit { ReplaceWithParagraphEnd, PasteTabsAndTypeOver, UndoAfterANewFont };
+    const struct {
+        const char* name;
+        Edit edit;
+        QByteArray text;
+    } cases[] = {{"Replace All with a paragraph end over tabs", Edit::ReplaceWithParagraphEnd,
+                  "one x\t\ttwo x\t\n"},
+                 {"pasted tabs typed over", Edit::PasteTabsAndTypeOver, "some text\n"},
+                 {"Undo after a new font", Edit::UndoAfterANewFont, "first line\nsecond line\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing, false);
+        AppPrefs::write(*app->prefs, AppPrefs::textSize, 14);
+        docWindow* window = shown(QStringLiteral("doc.md"), c.text);
+        if (!focused(window))
+            GTEST_SKIP() << "this platform gives no keyboard focus";
+        ftcMarkdown* editor = window->ftcArea;
+        switch (c.edit) {
+        case Edit::ReplaceWithParagraphEnd: {
+            FTInsertionOffset unset;
+            unset.clear();
+            ASSERT_GT(editor->replaceAllRecorded(QStringLiteral("x"), QStringLiteral("1\r2"), unset, unset,
+                                                 QStringLiteral("Replace")),
+                      0);
+            editor->textChangedByCommand();
+            editor->update(true, true);
+            break;
+        }
+        case Edit::PasteTabsAndTypeOver:
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("q"));
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            QApplication::clipboard()->setText(QStringLiteral("\tin\ttabs\n\t\tmore"));
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("word"));
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("fffff"));
+            break;
+        case Edit::UndoAfterANewFont:
+            doc(window).selectSegment(0, 2, 1, 3);
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            AppPrefs::write(*app->prefs, AppPrefs::textSize, 20);
+            app->updateAllDocuments();
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(paragraphs(window).first(), QStringLiteral("first line"));
+            break;
+        }
         expectAsFresh(window, c.name);
         window->close();
         QCoreApplication::processEvents();
