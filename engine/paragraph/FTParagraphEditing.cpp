@@ -699,21 +699,22 @@ void FTParagraph::removeMarkers() {
 
 namespace {
 
-// Gives a run another text, as the run it was cut from keeps its save flag. Text added at the end goes in
-// place: text + more, as appendText writes it, would copy a long run once for every piece added.
-void setRunText(FTStyleRun& run, const QString& text) {
-    const bool saved = run.isSaved();
+// Changes a run's text in place, as a run taken apart and joined again rather than edited: it keeps its save
+// flag. Setting a text made from the run's own (text + more) would copy a long run every time.
+template <class Change> void changeTextInPlace(FTStyleRun& run, bool saved, Change change) {
+    QString text = run.getText(false);
+    run.setText(QString());
+    change(text);
     run.setText(text);
     run.setSaveState(saved);
 }
 
-void appendInPlace(FTStyleRun& run, const QString& more) {
-    const bool saved = run.isSaved();
-    QString text = run.getText(false);
-    run.setText(QString());
-    text.append(more);
-    run.setText(text);
-    run.setSaveState(saved);
+// A run of the source's look holding `text`, with its save flag.
+std::shared_ptr<FTStyleRun> pieceOf(const FTStyleRun& run, const QString& text) {
+    auto piece = run.cloneRun();
+    piece->setText(text);
+    piece->setSaveState(run.isSaved());
+    return piece;
 }
 
 } // namespace
@@ -738,95 +739,176 @@ void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, 
         pieces << QStringLiteral("\t");
         from = tab + 1;
     }
-    const int delta = static_cast<int>(inserted.size()) - removed;
 
     // Each stretch is deleted and the text put in at its place by the very edits a deletion and typing
     // make (deleteSegment, optimizeParagraph, insertString, insertTabCharacter). Those cost the length of
-    // the paragraph they work in, so the paragraph is first cut between the stretches, inside runs, and
-    // each part is edited alone as a short paragraph of its own. A part begins with the character in front
-    // of its place, in its run as the paragraph has it, so that every edit sees what stands before the
-    // stretch as it would in the whole paragraph; that character is taken off again before the part joins
-    // the paragraph, where the two halves of the run cut become one run again.
-    std::vector<std::pair<int, ItemList>> rest = cutBetweenStretches(starts, removed);
-    // Edits `part`, whose offset 0 stood at `partStart` in the paragraph as it was, for the stretches from
-    // `first` up to `last`, and normalises it as the deletion of the next stretch would.
-    const auto editPart = [&](FTParagraph& part, int partStart, size_t first, size_t last) {
-        for (size_t h = first; h < last; ++h) {
-            const int at = starts[h] - partStart + static_cast<int>(h - first) * delta;
-            part.deleteSegment(at + 1, at + removed);
-            part.optimizeParagraph();
-            int offset = at;
-            for (const QString& piece : pieces) {
-                const int length = part.getLength();
-                if (piece == QLatin1String("\t"))
-                    part.insertTabCharacter(offset);
+    // the paragraph they work in, so each works in a short paragraph of its own, `part`, that holds the
+    // stretch and what those edits look at around it: in front, the paragraph as the replacements before
+    // left it, back to its last character of text or tab; behind, what follows the stretch up to its next
+    // character of text or tab. The part's ends are then never the paragraph's ends unless these are, so
+    // that no edit there takes them for the paragraph's first or last item. The paragraph's items leave for
+    // `source` and come back, replaced, to `items` as each part is done. A run cut at a part's end goes on
+    // in a copy of its own, with the run's save flag, and its pieces join again as the part comes back.
+    unshareRuns(0, getItemCount() - 1);
+    ItemList source = std::move(items);
+    items.clear();
+    // The next item of the source and how many of its characters (of a run) already left it; the
+    // characters of the paragraph as it was that left the source.
+    size_t next = 0;
+    int taken = 0;
+    int consumed = 0;
+    FTParagraph part(parentControl, -1, *this);
+    const auto put = [&part](ItemPtr item) {
+        item->setParagraph(&part);
+        part.items.push_back(std::move(item));
+    };
+    // The piece of a run that `pull` left cut, while it is the part's last item.
+    FTStyleRun* openPiece = nullptr;
+    // Moves the source's characters up to the paragraph's offset `upto` into the part.
+    const auto pull = [&](int upto) {
+        while (consumed < upto && next < source.size()) {
+            ItemPtr& item = source[next];
+            const int length = item->getLength();
+            const FTStyleRun* run = asRun(item);
+            if (!run || (taken == 0 && length <= upto - consumed)) {
+                openPiece = nullptr;
+                consumed += length;
+                put(std::move(item));
+                ++next;
+                continue;
+            }
+            const int count = std::min(length - taken, upto - consumed);
+            auto piece = pieceOf(*run, run->getText(false).mid(taken, count));
+            openPiece = piece.get();
+            put(std::move(piece));
+            taken += count;
+            consumed += count;
+            if (taken == length) {
+                taken = 0;
+                ++next;
+                openPiece = nullptr;
+            }
+        }
+    };
+
+    for (size_t h = 0; h < starts.size(); ++h) {
+        // In front: the items back to the last character of text (a copy of it, its run keeping the rest)
+        // or tab, or to the paragraph's start.
+        size_t kept = items.size();
+        bool cutFront = false;
+        while (kept > 0) {
+            if (const FTStyleRun* run = asRun(items[kept - 1]); run && run->getLength() > 0) {
+                cutFront = true;
+                break;
+            }
+            --kept;
+            if (isTab(*items[kept]))
+                break;
+        }
+        int inFront = 0;
+        if (cutFront) {
+            FTStyleRun& run = *asRun(items[kept - 1]);
+            const QString last = run.getText(false).right(1);
+            changeTextInPlace(run, run.isSaved(), [](QString& text) { text.chop(1); });
+            put(pieceOf(run, last));
+            inFront = 1;
+        }
+        for (size_t k = kept; k < items.size(); ++k) {
+            inFront += items[k]->getLength();
+            put(std::move(items[k]));
+        }
+        items.resize(kept);
+        const int at = inFront + starts[h] - consumed;
+        openPiece = nullptr;
+        pull(starts[h] + removed);
+        // Behind: what follows up to the next character of text or tab, which the source keeps.
+        bool behindCharacter = false;
+        ItemPtr behindTab;
+        while (next < source.size()) {
+            const ItemPtr& item = source[next];
+            if (const FTStyleRun* run = asRun(item); run && run->getLength() > taken) {
+                const QString character = run->getText(false).mid(taken, 1);
+                if (openPiece && part.items.back().get() == openPiece)
+                    changeTextInPlace(*openPiece, openPiece->isSaved(),
+                                      [&character](QString& text) { text.append(character); });
                 else
-                    part.insertString(offset, piece);
-                offset += std::max(part.getLength() - length, 0);
+                    put(pieceOf(*run, character));
+                behindCharacter = true;
+                break;
             }
+            if (isTab(*item)) {
+                behindTab = item;
+                put(item);
+                break;
+            }
+            // Items of no text, and pictures, between: they stand in front of the next stretch.
+            consumed += item->getLength();
+            put(std::move(source[next]));
+            ++next;
         }
+
+        part.forgetText();
+        part.length = kUnknownLength;
+        part.positionsChanged = true;
+        part.updatePositions(true);
+        part.deleteSegment(at + 1, at + removed);
         part.optimizeParagraph();
-    };
-    const auto lastCharacter = [](const ItemList& list) {
-        const QString text = list.empty() ? QString() : list.back()->getText(false);
-        return text.isEmpty() ? QChar() : text.back();
-    };
-    if (rest.empty()) {
-        editPart(*this, 0, 0, starts.size());
-    } else {
-        // A place stands between two characters of one run: the last item in front of it is that run.
-        QChar before = lastCharacter(items);
-        int partStart = getLength();
-        const size_t keptLast = static_cast<size_t>(rest.front().first) + 1;
-        editPart(*this, 0, 0, keptLast);
-        size_t firstStretch = keptLast;
-        // One short paragraph in this one's style for every part in turn.
-        FTParagraph part(parentControl, -1, *this);
-        for (size_t k = 0; k < rest.size(); ++k) {
-            ItemList& list = rest[k].second;
-            int partLength = 0;
-            for (const ItemPtr& item : list)
-                partLength += item->getLength();
-            const QChar after = lastCharacter(list);
-            FTStyleRun* opening = asRun(list.front());
-            setRunText(*opening, before + opening->getText(false));
-            for (ItemPtr& item : list) {
-                item->setParagraph(&part);
-                part.items.push_back(std::move(item));
-            }
-            part.forgetText();
-            part.length = kUnknownLength;
-            part.positionsChanged = true;
-            part.updatePositions(true);
-            // The part holds the stretches after its place up to the next part's.
-            const size_t last =
-                k + 1 < rest.size() ? static_cast<size_t>(rest[k + 1].first) + 1 : starts.size();
-            editPart(part, partStart - 1, firstStretch, last);
-            firstStretch = last;
-            partStart += partLength;
-            // The character in front goes, and what is left of its run joins the paragraph's last run.
-            // No edit reaches offset 0, in front of the first stretch: the part still opens with that run.
-            FTStyleRun* front = asRun(part.items.front());
-            Q_ASSERT(front && front->getText(false).startsWith(before));
-            setRunText(*front, front->getText(false).mid(1));
-            for (size_t i = 0; i < part.items.size(); ++i) {
-                ItemPtr& item = part.items[i];
-                if (i == 0) {
-                    FTStyleRun* lastRun = items.empty() ? nullptr : asRun(items.back());
-                    if (front->getLength() == 0)
-                        continue;
-                    if (lastRun && front->isSameStyle(*lastRun)) {
-                        unshareRuns(getItemCount() - 1, getItemCount() - 1);
-                        appendInPlace(*lastRun, front->getText(false));
-                        continue;
-                    }
-                }
-                item->setParagraph(this);
-                items.push_back(std::move(item));
-            }
-            part.items.clear();
-            before = after;
+        int offset = at;
+        for (const QString& piece : pieces) {
+            const int length = part.getLength();
+            if (piece == QLatin1String("\t"))
+                part.insertTabCharacter(offset);
+            else
+                part.insertString(offset, piece);
+            offset += std::max(part.getLength() - length, 0);
         }
+        // As the deletion of the next stretch normalises the paragraph.
+        part.optimizeParagraph();
+
+        // What was behind goes back to the source, and the part to the paragraph.
+        if (behindTab) {
+            Q_ASSERT(part.items.back() == behindTab);
+            part.items.pop_back();
+        } else if (behindCharacter) {
+            // The character is the last of the part's last run, whatever run it joined.
+            FTStyleRun* last = asRun(part.items.back());
+            Q_ASSERT(last && last->getLength() > 0);
+            if (last->getLength() == 1)
+                part.items.pop_back();
+            else
+                changeTextInPlace(*last, last->isSaved(), [](QString& text) { text.chop(1); });
+        }
+        size_t first = 0;
+        if (cutFront) {
+            // The character in front joins its run again, with what the part's edits added to it.
+            FTStyleRun* front = asRun(part.items.front());
+            FTStyleRun* run = asRun(items.back());
+            Q_ASSERT(front && run && front->isSameStyle(*run));
+            const QString more = front->getText(false);
+            changeTextInPlace(*run, front->isSaved(), [&more](QString& text) { text.append(more); });
+            first = 1;
+        }
+        for (size_t k = first; k < part.items.size(); ++k) {
+            part.items[k]->setParagraph(this);
+            items.push_back(std::move(part.items[k]));
+        }
+        part.items.clear();
+    }
+    // The rest as it was: the rest of a run cut joins its other part.
+    if (taken > 0) {
+        const FTStyleRun& run = *asRun(source[next]);
+        const QString rest = run.getText(false).mid(taken);
+        FTStyleRun* last = items.empty() ? nullptr : asRun(items.back());
+        if (last && last->isSameStyle(run))
+            changeTextInPlace(*last, last->isSaved(), [&rest](QString& text) { text.append(rest); });
+        else
+            items.push_back(pieceOf(run, rest));
+        items.back()->setParagraph(this);
+        ++next;
+    }
+    for (; next < source.size(); ++next) {
+        source[next]->setParagraph(this);
+        items.push_back(std::move(source[next]));
     }
     forgetText();
     length = kUnknownLength;
