@@ -253,8 +253,18 @@ void App::Open(const QStringList& filesToOpen) {
         recentFiles.resize(maxRecentFiles);
     updateRecentFilesMenu();
 
-    // Before any window reads a file: a save that a crash cut off is finished, and the author told.
-    CutOffSaves::repairAndTell(docWindow::savingCopyFolder());
+    // Before any window reads a file: a save that a crash cut off is finished, and the author told. The texts
+    // it kept that the author asks to see open in windows without a file, so that Save never puts them over
+    // the document by mistake.
+    QString noJournal;
+    QList<CutOffSaves::KeptText> keptTexts;
+    CutOffSaves::repairAndTell(docWindow::savingCopyFolder(&noJournal), noJournal, &keptTexts);
+    for (const CutOffSaves::KeptText& kept : std::as_const(keptTexts)) {
+        docWindow* window = makeWindow(kept.title);
+        window->setDocumentText(vorlLibrary::decodeText(kept.bytes));
+        window->setContentsChanged(false);
+        bringToFront(window);
+    }
     // Before the documents reopen: a document whose text is recovered gets the recovered window, not a
     // second one of the older text on disk.
     offerRecovery();
