@@ -428,10 +428,17 @@ docWindow* App::OpenDocument(const QString& file) {
 }
 
 void App::offerRecovery() {
-    const QString folder = docWindow::backupFolder();
-    if (folder.isEmpty())
-        return;
-    const QList<BackupCopies::LeftCopy> left = BackupCopies::takeLeftCopies(folder, this);
+    QString unusable;
+    const QString folder = docWindow::backupFolder(&unusable);
+    QStringList leftAlone;
+    // A support folder that cannot be used was told of with the cut-off saves.
+    if (folder.isEmpty() && !unusable.isEmpty() && !getSupportFolder().isEmpty())
+        leftAlone.append(unusable);
+    const QList<BackupCopies::LeftCopy> left = folder.isEmpty()
+                                                   ? QList<BackupCopies::LeftCopy>()
+                                                   : BackupCopies::takeLeftCopies(folder, this, &leftAlone);
+    if (!leftAlone.isEmpty())
+        MessagePresenter::current().present(BackupCopies::leftAloneMessage(leftAlone));
     if (left.isEmpty())
         return;
 
