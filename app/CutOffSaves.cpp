@@ -29,9 +29,9 @@ MessageBoxRequest noFolderMessage(const QString& why) {
     request.message = QStringLiteral("Saves that were cut off were not looked for.");
     request.explanation =
         QStringLiteral(
-            "The program finishes saves that a crash, a kill or a power cut cut off, and offers the "
-            "unsaved texts a crash left, only from a folder that is yours alone, and its folder is "
-            "not: %1 Nothing was read from it or changed in it.")
+            "The program finishes the saves that a crash, a kill or a power cut cut off, and offers the "
+            "unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 Nothing "
+            "was read from it or changed in it.")
             .arg(why);
     return request;
 }
