@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -234,10 +235,10 @@ bool modeLetsWrite(const struct stat& info) {
     if (info.st_uid == 0)
         return (info.st_mode & S_IWUSR) != 0;
     bool inGroup = info.st_gid == ::getegid();
-    gid_t groups[NGROUPS_MAX];
-    const int count = ::getgroups(NGROUPS_MAX, groups);
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    const int count = groups.empty() ? 0 : ::getgroups(int(groups.size()), groups.data());
     for (int i = 0; i < count && !inGroup; ++i)
-        inGroup = groups[i] == info.st_gid;
+        inGroup = groups[size_t(i)] == info.st_gid;
     return (info.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
 }
 
