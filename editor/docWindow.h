@@ -295,6 +295,8 @@ private:
     void setUpFileOnDisk();
     enum class DiskAnswer { Write, SaveAs, Cancel };
     // Before a save: Write when the file is as the window last read or wrote it, else the author's answer.
+    // Where something that is no file stands at the file's name (a pipe, a device, a folder), the author is
+    // told what, and only Save As or Cancel is offered: a save never replaces or writes into it.
     DiskAnswer askAboutFileOnDisk();
     // Follows the file's going and coming back on the changed mark; asks and tells nothing.
     void followFileOnDisk();

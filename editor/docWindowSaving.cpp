@@ -12,6 +12,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/AtomicSave.h"
 #include "platform/FileIO.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
@@ -186,8 +187,9 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason, bo
                 ? QStringLiteral("You may not make a file in the folder \"%1\" (%2). No file was made.")
                 : QStringLiteral("No file could be made in the folder \"%1\" (%2).");
         happened = happened.arg(folder, why);
-    } else if (why.contains(QStringLiteral("next start"))) {
-        // A save into the file itself that could not even give the old content back says what it left.
+    } else if (why.contains(QStringLiteral("next start")) || !AtomicSave::notAFile(file).isEmpty()) {
+        // A save into the file itself that could not even give the old content back says what it left; one
+        // refused for a pipe or a device at the name says what stands there and that it stays.
         happened = why;
     } else {
         QString words = why;
