@@ -47,11 +47,11 @@ void docWindow::setUpFileOnDisk() {
     });
 }
 
-void docWindow::rememberFileOnDisk() {
+void docWindow::rememberFileOnDisk(const QString& text) {
     if (theFile.isEmpty())
         fileOnDisk->forget();
     else
-        fileOnDisk->remember(theFile, documentText());
+        fileOnDisk->remember(theFile, text);
     setFileGone(false);
 }
 

@@ -112,13 +112,14 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
     case DiskAnswer::Cancel:
         return false;
     }
-    if (!writeTextTo(theFile))
+    QString written;
+    if (!writeTextTo(theFile, &written))
         return false;
-    takeSavedState();
+    takeSavedState(written);
     return true;
 }
 
-bool docWindow::writeTextTo(const QString& file) {
+bool docWindow::writeTextTo(const QString& file, QString* written) {
     const FTDocument* document = ftcArea->getDoc();
     if (!document)
         return false;
@@ -128,8 +129,10 @@ bool docWindow::writeTextTo(const QString& file) {
     options.writing.copyFolder = savingCopyFolder();
     options.writing.inPlaceFault = inPlaceFault;
     const bool existed = QFileInfo::exists(file);
+    // Built once: the same text then tells the file's watch what the file holds.
+    *written = document->getText();
     QString reason;
-    if (!vorlLibrary::writeText(file, document->getText(), options, &reason)) {
+    if (!vorlLibrary::writeText(file, *written, options, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
         reportSaveFailure(file, reason, existed);
         return false;
@@ -137,12 +140,12 @@ bool docWindow::writeTextTo(const QString& file) {
     return true;
 }
 
-void docWindow::takeSavedState() {
+void docWindow::takeSavedState(const QString& text) {
     // The saved text becomes a step of the history: what is typed next is undone without it.
     if (FTCUndoManager* history = ftcArea->getUndoManager())
         history->endCurrentStep();
     setContentsChanged(false);
-    rememberFileOnDisk();
+    rememberFileOnDisk(text);
     removeBackup();
 }
 
@@ -160,11 +163,12 @@ bool docWindow::saveAsTheFile() {
     // The dialog has asked before naming a file that exists. The window takes the new file only once the
     // text is in it: while a failure is told, a backup or a crash still names the file the document has.
     const QString file = QFileInfo(chosen).absoluteFilePath();
-    if (!writeTextTo(file))
+    QString written;
+    if (!writeTextTo(file, &written))
         return false;
     theFile = file;
     setDocumentTitle(QFileInfo(theFile).fileName());
-    takeSavedState();
+    takeSavedState(written);
     if (app)
         app->addRecentFile(theFile);
     if (windowMenuRef)
