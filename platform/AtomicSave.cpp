@@ -148,6 +148,11 @@ QString refusedAt(const QString& path, const QString& standing) {
         .arg(QFileInfo(path).fileName(), standing);
 }
 
+QString takenMeanwhile() {
+    return QStringLiteral(
+        "Something was put at the file's name while it was being saved; it is left as it is.");
+}
+
 // The random part of a temporary name: mkostemp's six letters or digits.
 constexpr int randomLength = 6;
 // A name too long for "<name>.XXXXXX" keeps its first bytes and a digest of the whole name, which tells it
@@ -358,9 +363,7 @@ bool Writer::openSameFile() {
     // stands at it, so that a link, a pipe or a device put there meanwhile is never replaced or followed.
     target = endOfDanglingLinks(named);
     if (target.isEmpty())
-        return fail(errno == EEXIST ? QStringLiteral("Something was put at the file's name while it was "
-                                                     "being saved; it is left as it is.")
-                                    : systemReason(errno));
+        return fail(errno == EEXIST ? takenMeanwhile() : systemReason(errno));
     file.reset(makeTemporary(temporaryPrefix(target), 0666));
     return file.isOpen() || fail(errno);
 }
@@ -517,8 +520,7 @@ bool Writer::commitRenamed() {
         // Made where nothing stood: should anything stand there now, it stays.
         const int placed = placeWithoutReplacing(temporary, target);
         if (placed == EEXIST)
-            return fail(QStringLiteral("Something was put at the file's name while it was being saved; it is "
-                                       "left as it is."));
+            return fail(takenMeanwhile());
         if (placed != 0)
             return fail(placed);
         saved = QFile::decodeName(target);
