@@ -30,9 +30,11 @@ def asked(session, program, window, what):
 
 
 def linked_to(article, node):
-    """Another program turns the article's name into a link to node."""
-    article.unlink()
-    article.symlink_to(node)
+    """Another program turns the article's name into a link to node, in one step: the name never names
+    nothing, which the window would rightly report as a deletion."""
+    link = article.with_name(".notes.md.link")
+    link.symlink_to(node)
+    os.replace(link, article)
 
 
 def scenario(session):
