@@ -2,7 +2,8 @@
 // cost grows with the size: it must grow in proportion, in time and in memory, as it does for plain prose.
 // Their words are those of the release-notes article in bench/data, in its order:
 // - prose: plain words in hard-wrapped lines, the measure the others are held against;
-// - markup: one paragraph dense with Markdown ("*a _b `c [d](e) **f** " over and over, a word for each letter);
+// - markup: one paragraph dense with Markdown ("*a _b `c [d](e) **f** " over and over, a word for each
+//   letter);
 // - comment: an HTML comment opened and never closed, over many lines;
 // - fence: a code fence opened and never closed, over many short lines of code indented by tabs;
 // - indented: list items indented by up to 200 tabs.
@@ -81,8 +82,8 @@ class Words {
 public:
     Words() {
         static const QStringList all =
-            QString::fromUtf8(realarticle::article()).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                             Qt::SkipEmptyParts);
+            QString::fromUtf8(realarticle::article())
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         list = &all;
     }
     QString next() { return (*list)[at++ % list->size()]; }
@@ -109,8 +110,9 @@ QByteArray shapeText(Shape shape, qsizetype bytes) {
     case Markup: {
         QString text;
         while (text.size() < bytes)
-            text += QStringLiteral("*%1 _%2 `%3 [%4](%5) **%6** ")
-                        .arg(words.next(), words.next(), words.next(), words.next(), words.next(), words.next());
+            text +=
+                QStringLiteral("*%1 _%2 `%3 [%4](%5) **%6** ")
+                    .arg(words.next(), words.next(), words.next(), words.next(), words.next(), words.next());
         return text.toUtf8();
     }
     case Comment:
@@ -355,10 +357,11 @@ QString realFile(const RealText& text) {
     static std::map<std::pair<qsizetype, bool>, QString> written;
     QString& path = written[{text.megabytes, text.guides}];
     if (path.isEmpty())
-        path = session().write(
-            QStringLiteral("%1%2MB.md").arg(QLatin1String(text.guides ? "guides" : "notes")).arg(text.megabytes),
-            realMarkdown(text.megabytes * kKilobyte * kKilobyte,
-                         text.guides ? realarticle::guides() : realarticle::article()));
+        path = session().write(QStringLiteral("%1%2MB.md")
+                                   .arg(QLatin1String(text.guides ? "guides" : "notes"))
+                                   .arg(text.megabytes),
+                               realMarkdown(text.megabytes * kKilobyte * kKilobyte,
+                                            text.guides ? realarticle::guides() : realarticle::article()));
     return path;
 }
 

@@ -333,7 +333,8 @@ void BM_ColourKeyWithEmoji_Engine(benchmark::State& state) {
 // The release notes joined to a megabyte as one paragraph that begins with a word, with (1) or without (0)
 // an emoji at the end.
 QString longParagraph(bool emoji) {
-    QString prose = QString::fromUtf8(realarticle::realMarkdown(1024 * 1024)).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString prose = QString::fromUtf8(realarticle::realMarkdown(1024 * 1024))
+                        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (emoji)
         prose += oneEmoji();
     return prose;

@@ -216,9 +216,10 @@ QString articleFile(const benchmark::State& state) {
     static std::map<std::pair<qsizetype, bool>, QString> written;
     QString& path = written[{megabytes, real}];
     if (path.isEmpty())
-        path = session().write(QStringLiteral("%1%2.md").arg(QLatin1String(real ? "real" : "article")).arg(megabytes),
-                               real ? realarticle::realMarkdown(megabytes * kMegabyte)
-                                    : MarkdownWriter(kSeed).article(megabytes * kMegabyte));
+        path = session().write(
+            QStringLiteral("%1%2.md").arg(QLatin1String(real ? "real" : "article")).arg(megabytes),
+            real ? realarticle::realMarkdown(megabytes * kMegabyte)
+                 : MarkdownWriter(kSeed).article(megabytes * kMegabyte));
     return path;
 }
 
