@@ -192,13 +192,16 @@ public:
     void deleteCharacter(int position);
     void deleteSegment(int first, int last);
     // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
-    // ascending, apart) replaced by `inserted` (no paragraph end or control character but tabs) in one
-    // pass over the paragraph. The paragraph comes out as deleting each stretch and inserting the text at
-    // its place, one after another, would leave it (whatever runs, links, tabs, pictures and markers the
-    // stretches touch), in its normal form but for what the last insertion left.
+    // ascending, apart) replaced by `inserted` (no paragraph end or control character but tabs), each by
+    // the deletion and insertions an author's edit makes, in a part of the paragraph cut around it
+    // (cutBetweenStretches), so that the work grows with the paragraph's length and not with its square.
+    // The paragraph comes out as deleting each stretch and inserting the text at its place, one after
+    // another, would leave it (whatever runs, links, tabs, pictures and markers the stretches touch), in its
+    // normal form. Stretches with no place between them (nothing but tabs, pictures or a link between)
+    // share a part.
     void replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
-    // Replace All's cut of a paragraph whose replacement holds paragraph ends, so that each occurrence is
-    // replaced in a paragraph that holds only the text around it. Between two stretches (`removed`
+    // Replace All's cut of a paragraph, so that each occurrence is replaced in a part (or, where the
+    // replacement holds paragraph ends, a paragraph) that holds only the text around it. Between two stretches (`removed`
     // characters at each of `starts`, ascending) the first place is taken, after one character past the
     // first stretch and up to the second's start, that stands inside a style run (one character of the run
     // on each side; not in a link that the first stretch's end meets). The paragraph keeps its items in
