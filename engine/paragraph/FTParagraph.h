@@ -194,8 +194,9 @@ public:
     // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
     // ascending, apart) replaced by `inserted` (no paragraph end or control character but tabs), each by
     // the deletion and insertions an author's edit makes, in a short paragraph that holds the stretch with
-    // what those edits look at around it, so that the work grows with the paragraph's length and not with
-    // its square. The paragraph comes out as deleting each stretch and inserting the text at its place, one
+    // what those edits look at around it (up to the text or tab in front of it and after it), so that the
+    // work grows with the paragraph's length and not with its square, whatever stands between the
+    // stretches. The paragraph comes out as deleting each stretch and inserting the text at its place, one
     // after another, would leave it (whatever runs, links, tabs, pictures and markers the stretches touch),
     // in its normal form but for what the last insertion left.
     void replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
