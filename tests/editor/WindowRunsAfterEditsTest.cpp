@@ -172,45 +172,47 @@ TEST_F(WindowRunsAfterEdits, DeletingAcrossAParagraphEndColoursTheJoinedParagrap
     }
 }
 
-// With the colouring off, the text the engine puts in takes the editor's font and size as the text it
-// opens in: the paragraphs a Replace All cuts at a paragraph end next to tabs, text pasted with tabs
-// and typed over, and the text an Undo puts back after the font changed.
-// With the colouring off, the text the engine puts in takes the editor's font and size as the text it
-// opens in: the paragraphs a Replace All cuts at a paragraph end next to tabs, text pasted with tabs
-// and typed over, and the text an Undo puts back after the font changed.
-TEST_F(WindowRunsAfterEdits, ExploreReplace) {
+// With the colouring off, Replace All cuts and joins paragraphs next to tabs (the text before and after a
+// tab, a tab itself, a tab and a paragraph end in the replacement) into the runs opening the text gives.
+TEST_F(WindowRunsAfterEdits, WithoutColouringReplaceAllAroundTabsLeavesWhatOpeningGives) {
     AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing, false);
-    const char* texts[] = {"a\tb x\n", "\tx\n", "x\t\n", "a\tx\tb\n", "\t\tx y\n", "ab\t\tcd\n"};
-    const char* finds[] = {"x", "\t", "x\t", "\tx", "b\t"};
-    const char* repls[] = {"1\r2", "\r", "1\r", "\r2", "\t\r\t"};
-    for (const char* t : texts)
-        for (const char* f : finds)
-            for (const char* r : repls) {
-                docWindow* window = shown(QStringLiteral("doc.md"), QByteArray(t));
+    const char* const texts[] = {"a\tb x\n", "\tx\n", "x\t\n", "a\tx\tb\n", "\t\tx y\n", "ab\t\tcd\n"};
+    const char* const finds[] = {"x", "\t", "x\t", "\tx", "b\t"};
+    const char* const replacements[] = {"1\r2", "\r", "1\r", "\r2", "\t\r\t"};
+    for (const char* text : texts) {
+        for (const char* find : finds) {
+            for (const char* replacement : replacements) {
+                const std::string name = std::string(text) + " | " + find + " | " + replacement;
+                docWindow* window = shown(QStringLiteral("doc.md"), QByteArray(text));
                 ftcMarkdown* editor = window->ftcArea;
                 FTInsertionOffset unset;
                 unset.clear();
-                if (editor->replaceAllRecorded(QString::fromUtf8(f), QString::fromUtf8(r), unset, unset,
-                                               QStringLiteral("Replace")) > 0) {
+                if (editor->replaceAllRecorded(QString::fromUtf8(find), QString::fromUtf8(replacement), unset,
+                                               unset, QStringLiteral("Replace")) > 0) {
                     editor->textChangedByCommand();
                     editor->update(true, true);
-                    expectAsFresh(window, std::string(t) + "|" + f + "|" + r);
+                    expectAsFresh(window, name);
                 }
                 window->close();
                 QCoreApplication::processEvents();
             }
+        }
+    }
 }
 
+// With the colouring off, the text the engine puts in takes the editor's font and size as the text it
+// opens in: the paragraphs a Replace All cuts at a paragraph end next to tabs, text pasted with tabs
+// and typed over, and the text an Undo puts back after the font changed.
 TEST_F(WindowRunsAfterEdits, WithoutColouringWhatTheEnginePutsInTakesTheEditorsFont) {
     enum class Edit { ReplaceWithParagraphEnd, PasteTabsAndTypeOver, UndoAfterANewFont };
     const struct {
         const char* name;
         Edit edit;
         QByteArray text;
-    } cases[] = {{"Replace All with a paragraph end over tabs", Edit::ReplaceWithParagraphEnd,
-                  "one x\t\ttwo x\t\n"},
-                 {"pasted tabs typed over", Edit::PasteTabsAndTypeOver, "some text\n"},
-                 {"Undo after a new font", Edit::UndoAfterANewFont, "first line\nsecond line\n"}};
+    } cases[] = {
+        {"Replace All with a paragraph end over tabs", Edit::ReplaceWithParagraphEnd, "one x\t\ttwo x\t\n"},
+        {"pasted tabs typed over", Edit::PasteTabsAndTypeOver, "some text\n"},
+        {"Undo after a new font", Edit::UndoAfterANewFont, "first line\nsecond line\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing, false);
