@@ -100,11 +100,23 @@ QString shortParagraphs(int paragraphs, int every) {
 // What the word stands in: each asks the engine for another shape of runs around it (the word a whole
 // run, opening or ending a link, opening the run after a link or a code span, right after another
 // occurrence).
-enum Shape { WordLast, WordFirst, CodeSpan, Bold, Link, AfterLink, AfterCode, TwiceAfterCode, ShapeCount };
+enum Shape {
+    WordLast,
+    WordFirst,
+    CodeSpan,
+    Bold,
+    Link,
+    AfterLink,
+    AfterCode,
+    TwiceAfterCode,
+    OnlyTabs,
+    ShapeCount
+};
 
 const char* shapeName(int shape) {
     static const char* const names[] = {"word last", "word first",   "code span",  "bold",
-                                        "link",      "after a link", "after code", "twice after code"};
+                                        "link",      "after a link", "after code", "twice after code",
+                                        "only tabs between"};
     return shape >= 0 && shape < ShapeCount ? names[shape] : "?";
 }
 
@@ -132,6 +144,12 @@ QString shaped(int shape) {
 // its shape `hits` times at even steps, each at the start of a word of the article; the word goes in
 // front of each stretch, so that the paragraph begins with it, unless the shape puts it last.
 QString oneLongParagraph(qsizetype bytes, int hits, int shape) {
+    if (shape == OnlyTabs) {
+        // A row of a tabbed table as long as the paragraph: nothing but a tab between occurrences, so that
+        // no stretch of other text parts them.
+        const QString cell = QLatin1String(kFind) + QLatin1Char('\t');
+        return cell.repeated(bytes / cell.size());
+    }
     QString text = QString::fromUtf8(realarticle::realMarkdown(bytes).left(bytes));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString piece = shaped(shape);

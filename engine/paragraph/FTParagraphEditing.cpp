@@ -420,7 +420,10 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
     }
     // The pieces between the tabs as splitOnTabs cuts them, but without the empty ones that addObject
     // refuses (any behind the paragraph's second item): tabs side by side, hundreds of them indenting a
-    // list, would each make a run only to drop it.
+    // list, would each make a run only to drop it. The paragraph is marked once at the end: marking it at
+    // every item goes over all its items each time, which made opening a long row of tab-separated cells
+    // take time growing with the square of its length.
+    bool appended = false;
     qsizetype start = 0;
     while (true) {
         const qsizetype tab = clean.indexOf(QLatin1Char('\t'), start);
@@ -428,18 +431,22 @@ void FTParagraph::addText(const QString& text, int /*length*/) {
         if (end > start || items.size() < 2) {
             auto piece = run->cloneRun();
             piece->setText(start == 0 && tab < 0 ? clean : clean.mid(start, end - start), -1);
-            addObject(piece);
+            appended = appendObject(piece) || appended;
         }
         if (tab < 0)
-            return;
+            break;
         // The tabs side by side here go in as one item.
         qsizetype after = tab + 1;
         while (after < clean.size() && clean.at(after) == QLatin1Char('\t'))
             ++after;
         auto tabs = std::make_shared<FTTab>(parentControl, true);
         tabs->takeIn(static_cast<int>(after - tab - 1));
-        addObject(tabs);
+        appended = appendObject(tabs) || appended;
         start = after;
+    }
+    if (appended) {
+        makeDirty();
+        makeSpellingDirty();
     }
 }
 
