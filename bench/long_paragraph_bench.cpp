@@ -1,19 +1,74 @@
-// Composing one new paragraph of 16,000 characters (words of Latin text with an arrow, a trade mark, an
-// emoji, CJK characters, or an emoji of several characters (a flag, a thumb with a skin tone, a family
-// joined) now and then; text in CJK characters alone; CJK sentences with Latin words among them), the
-// text put into the engine's document and broken into lines,
-// beside the same text put into QTextDocument and laid out by its own layout (Q) and by QPlainTextEdit's
-// (P), in the same font at the same line width. Every iteration composes a text neither side has seen:
-// what either keeps of texts it measured before is no help.
+// Composing one new paragraph of 16,000 characters: the text put into the engine's document and broken into
+// lines, beside the same text put into QTextDocument and laid out by its own layout (Q), and put into a
+// document with QPlainTextEdit's layout, which lays a block out when the editor first asks where it stands
+// (P), in the same font at the same size and line width.
+//
+// The texts: words of a real article (the release notes in bench/data, drawn at random, as they stand in
+// its prose), alone or with an arrow, a trade mark, an emoji, CJK characters, or an emoji of several
+// characters (a flag, a thumb with a skin tone, a family joined) now and then; Chinese sentences, alone
+// and with Latin words among them; Korean sentences of common words. Every iteration composes a text made
+// for it from a seed of its own, which neither side has seen: what either keeps of texts it measured
+// before is no help.
 
 #include "BenchSupport.h"
+#include "RealArticle.h"
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <iterator>
+#include <random>
 #include <vector>
 
 using namespace bench;
 
 namespace {
+
+using Random = std::mt19937;
+
+int below(Random& random, int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(random);
+}
+
+// The words of the real article's prose as they follow one another: its lines of HTML left out, and of
+// each link its text without its address. Drawing a place in this list draws a word as often as the
+// article uses it.
+const QStringList& articleWords() {
+    static const QStringList words = [] {
+        const QString article = QString::fromUtf8(realarticle::realMarkdown(1));
+        static const QRegularExpression address(QStringLiteral("\\]\\([^)\\s]*\\)"));
+        QStringList out;
+        for (QString line : article.split(QLatin1Char('\n'))) {
+            if (line.trimmed().startsWith(QLatin1Char('<')))
+                continue;
+            line.replace(address, QStringLiteral("]"));
+            out += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+        return out;
+    }();
+    return words;
+}
+
+// One paragraph of `length` UTF-16 units: words of the article, one blank between them, with the special
+// text in place of a word now and then.
+QString latinParagraph(int length, const QString& special, Random& random) {
+    const QStringList& words = articleWords();
+    QString text;
+    text.reserve(length + 64);
+    while (text.size() < length) {
+        if (!special.isEmpty() && below(random, 37) == 0)
+            text += special;
+        else
+            text += words.at(below(random, static_cast<int>(words.size())));
+        text += QLatin1Char(' ');
+    }
+    text.truncate(length);
+    // Never end inside a surrogate pair.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.back() = QLatin1Char('x');
+    return text;
+}
 
 const char* const kSpecials[] = {"\xE2\x86\x92",
                                  "\xE2\x84\xA2",
@@ -25,9 +80,8 @@ const char* const kSpecials[] = {"\xE2\x86\x92",
 
 // Sentences of CJK characters, with their own commas and full stops and no blanks, as Chinese and
 // Japanese are written; `latin` puts a Latin word (a name, a term) between blanks now and then, as
-// technical writing in those languages does. Each variant starts the characters and the words at
-// another place.
-QString cjkParagraph(int length, bool latin, int variant) {
+// technical writing in those languages does.
+QString cjkParagraph(int length, bool latin, Random& random) {
     static const QString characters = QString::fromUtf8(
         "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种"
         "面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本"
@@ -38,100 +92,191 @@ QString cjkParagraph(int length, bool latin, int variant) {
     static const char* const words[] = {"Qt", "layout", "API", "Unicode", "Markdown", "HTML", "UTF-8", "CPU"};
     QString text;
     text.reserve(length + 16);
-    int i = variant * 7;
-    int sentence = 0;
     while (text.size() < length) {
-        const int count = 8 + (i * 5 + sentence) % 23;
+        const int count = 8 + below(random, 23);
+        const int wordAt = latin && below(random, 2) == 0 ? below(random, count) : -1;
         for (int k = 0; k < count; ++k) {
-            text += characters[(i * 13 + k * 31 + sentence) % characters.size()];
-            if (latin && k == count / 2) {
+            text += characters[below(random, static_cast<int>(characters.size()))];
+            if (k == wordAt) {
                 text += QLatin1Char(' ');
-                text += QString::fromLatin1(words[(i + sentence) % 8]);
+                text += QString::fromLatin1(words[below(random, static_cast<int>(std::size(words)))]);
                 text += QLatin1Char(' ');
             }
         }
-        text += sentence % 3 == 2 ? QStringLiteral("。") : QStringLiteral("，");
-        ++sentence;
-        ++i;
+        text += below(random, 3) == 0 ? QStringLiteral("。") : QStringLiteral("，");
     }
     text.truncate(length);
     return text;
 }
 
-constexpr int kCjkText = static_cast<int>(std::size(kSpecials));
+// Sentences of common Korean words, a blank between words as Korean is written: nouns with their
+// particles, adverbs, verbs and adjectives in the forms that join clauses (a comma after some) and in the
+// forms that end a sentence, a number with its counter now and then, and a word in quotation marks or
+// brackets.
+QString koreanParagraph(int length, Random& random) {
+    static const char* const nouns[] = {
+        "사람이",     "사람들은", "우리는",   "나는",       "그는",     "그녀는",   "학생들이", "선생님께서",
+        "친구와",     "가족과",   "아이들이", "회사에서",   "학교에서", "집에서",   "도시의",   "나라의",
+        "세계에서",   "시간이",   "시간을",   "오늘은",     "내일은",   "어제는",   "아침에",   "저녁에",
+        "주말에는",   "문제를",   "문제가",   "방법을",     "생각을",   "이야기를", "말을",     "글을",
+        "책을",       "문서를",   "파일을",   "프로그램을", "컴퓨터로", "화면에",   "문장이",   "단어를",
+        "편집기에서", "기사를",   "내용을",   "결과가",     "결과를",   "이유는",   "의미를",   "경험을",
+        "사회의",     "경제가",   "정부는",   "역사를",     "문화와",   "음식을",   "물을",     "길을",
+        "마음이",     "얼굴을",   "소리가",   "일이",       "일을",     "돈을",     "정보를",   "기술이",
+        "연구를",     "자료를",   "질문에",   "대답을",     "관계가",   "변화가",   "환경을",   "건강을",
+        "계획을",     "목표를",   "작업을",   "버전이",     "기능을",
+    };
+    static const char* const adverbs[] = {"정말", "아주", "매우",   "조금",   "다시",   "함께",   "먼저",
+                                          "이미", "아직", "항상",   "가끔",   "빨리",   "천천히", "모두",
+                                          "특히", "결국", "그래서", "그러나", "하지만", "또한",   "그리고"};
+    static const char* const joining[] = {
+        "보고",     "하고",     "만들어",   "읽으며",   "쓰면서", "생각하면", "가지고",
+        "알고",     "보았지만", "했는데",   "있어서",   "없으면", "되면",     "말하자면",
+        "시작했고", "끝나자",   "바뀌면서", "사용하여", "찾아서", "고쳤으나",
+    };
+    static const char* const ending[] = {
+        "했습니다",   "합니다",     "있습니다",   "없습니다", "됩니다",       "보입니다",
+        "생각합니다", "알았다",     "했다",       "한다",     "있다",         "없다",
+        "되었다",     "좋아요",     "싶어요",     "같아요",   "만들었습니다", "사용합니다",
+        "중요하다",   "필요합니다", "어렵습니다", "쉽습니다", "바뀌었다",     "시작된다",
+    };
+    static const char* const counters[] = {"년", "월", "일", "개", "명", "번", "시간", "퍼센트", "쪽", "줄"};
+    static const char* const quoted[] = {"“편집기”", "‘문서’", "(참고)", "“다음”", "(예를 들면)", "「기사」"};
+    auto pick = [&random](const auto& list) {
+        return QString::fromUtf8(list[below(random, static_cast<int>(std::size(list)))]);
+    };
+    QString text;
+    text.reserve(length + 64);
+    while (text.size() < length) {
+        const int clauses = 1 + below(random, 3);
+        for (int c = 0; c < clauses; ++c) {
+            const int words = 2 + below(random, 5);
+            for (int w = 0; w < words; ++w) {
+                const int kind = below(random, 12);
+                if (kind == 0)
+                    text += QString::number(1 + below(random, 2024)) + pick(counters);
+                else if (kind == 1)
+                    text += pick(quoted);
+                else if (kind <= 3)
+                    text += pick(adverbs);
+                else
+                    text += pick(nouns);
+                text += QLatin1Char(' ');
+            }
+            if (c + 1 < clauses) {
+                text += pick(joining);
+                text += below(random, 2) == 0 ? QStringLiteral(", ") : QStringLiteral(" ");
+            }
+        }
+        text += pick(ending);
+        text += below(random, 8) == 0 ? QStringLiteral("? ") : QStringLiteral(". ");
+    }
+    text.truncate(length);
+    return text;
+}
+
+constexpr int kLatin = static_cast<int>(std::size(kSpecials));
+constexpr int kCjkText = kLatin + 1;
 constexpr int kCjkWithLatin = kCjkText + 1;
+constexpr int kKorean = kCjkWithLatin + 1;
 
-// Texts enough that none comes back before many others were composed; made before the timing.
-constexpr int kVariants = 256;
+// The text of an arm (a kind above) for one iteration: every seed gives another text.
+QString newParagraph(int length, int kind, unsigned seed) {
+    Random random(seed * 7919u + static_cast<unsigned>(kind));
+    if (kind < kLatin)
+        return latinParagraph(length, QString::fromUtf8(kSpecials[static_cast<size_t>(kind)]), random);
+    if (kind == kLatin)
+        return latinParagraph(length, QString(), random);
+    if (kind == kKorean)
+        return koreanParagraph(length, random);
+    return cjkParagraph(length, kind == kCjkWithLatin, random);
+}
 
-std::vector<QString> newParagraphs(const benchmark::State& state) {
-    std::vector<QString> texts;
-    texts.reserve(kVariants);
+// Runs `compose` on a new text at every iteration; making the text is not timed.
+template <class Compose> void composeNewTexts(benchmark::State& state, Compose compose) {
     const int length = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
-    for (int variant = 0; variant < kVariants; ++variant) {
-        if (kind >= kCjkText)
-            texts.push_back(cjkParagraph(length, kind == kCjkWithLatin, variant));
-        else
-            texts.push_back(
-                longParagraph(length, QString::fromUtf8(kSpecials[static_cast<size_t>(kind)]), variant));
+    unsigned seed = 1;
+    QString text = newParagraph(length, kind, seed);
+    for (auto _ : state) {
+        compose(text);
+        state.PauseTiming();
+        text = newParagraph(length, kind, ++seed);
+        state.ResumeTiming();
     }
-    return texts;
 }
 
 void BM_ComposeNewLong_Engine(benchmark::State& state) {
-    const std::vector<QString> texts = newParagraphs(state);
     Engine engine(QString(), EditViewMode);
-    size_t next = 0;
-    for (auto _ : state)
-        engine.load(texts[next++ % texts.size()]);
+    composeNewTexts(state, [&](const QString& text) { engine.load(text); });
     state.counters["lines"] = engine.doc->getParagraph(0)->getLineCount();
 }
 
 void BM_ComposeNewLong_Q(benchmark::State& state) {
-    const std::vector<QString> texts = newParagraphs(state);
     Peer peer(QString(), Peer::Q);
-    size_t next = 0;
-    for (auto _ : state)
-        peer.load(texts[next++ % texts.size()]);
+    composeNewTexts(state, [&](const QString& text) { peer.load(text); });
     state.counters["lines"] = peer.doc->firstBlock().layout()->lineCount();
 }
 
-// QPlainTextEdit's layout takes its line width from the editor's viewport, which a document alone does
-// not have: the document is left without a layout of its own, and the block's text is broken into lines
-// here as that layout breaks a block, in the font and at the line width of the others.
+// QPlainTextEdit lays a block out only when it is asked where the block stands (the next paint asks), at
+// the width of its viewport, which a document without the editor does not have: the document is left
+// without a layout of its own, and the block's text is broken into lines here as that layout breaks a
+// block, in the font and at the line width of the others.
 void BM_ComposeNewLong_P(benchmark::State& state) {
-    const std::vector<QString> texts = newParagraphs(state);
     ensureApplication();
     QTextDocument doc;
     doc.setDefaultFont(peerFont());
     const double lineWidth = kDisplayWidth - 2 * kEditMargin * 72.0;
     int lines = 0;
-    size_t next = 0;
-    for (auto _ : state) {
-        doc.setPlainText(texts[next++ % texts.size()]);
+    composeNewTexts(state, [&](const QString& text) {
+        doc.setPlainText(text);
         QTextLayout layout(doc.firstBlock().text(), doc.defaultFont());
         layout.setTextOption(doc.defaultTextOption());
         layout.beginLayout();
+        double height = 0.0;
         lines = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(kEditMargin * 72.0, height));
+            height += line.height();
             ++lines;
         }
         layout.endLayout();
-    }
+    });
     state.counters["lines"] = lines;
 }
 
-// The special characters in turn: an arrow, a trade mark, an emoji, CJK, a flag, a skin tone, a family;
-// then CJK text, and CJK text with Latin words.
-void specials(benchmark::internal::Benchmark* b) {
-    for (int special = 0; special <= kCjkWithLatin; ++special)
-        b->Args({16000, special});
+// The same in a QPlainTextEdit as wide as the engine's page, with the engine's margins: its text set, and
+// the block's place asked for as its next paint asks.
+void BM_ComposeNewLong_W(benchmark::State& state) {
+    ensureApplication();
+    QPlainTextEdit edit;
+    edit.setFrameStyle(QFrame::NoFrame);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.document()->setDocumentMargin(kEditMargin * 72.0);
+    edit.setFont(peerFont());
+    edit.resize(kDisplayWidth, kDisplayHeight);
+    edit.show();
+    QAbstractTextDocumentLayout* layout = edit.document()->documentLayout();
+    composeNewTexts(state, [&](const QString& text) {
+        edit.setPlainText(text);
+        benchmark::DoNotOptimize(layout->blockBoundingRect(edit.document()->firstBlock()));
+    });
+    state.counters["lines"] = edit.document()->firstBlock().layout()->lineCount();
+}
+
+// The special characters in Latin words in turn: an arrow, a trade mark, an emoji, CJK, a flag, a skin
+// tone, a family; then the words alone, Chinese, Chinese with Latin words, and Korean.
+void arms(benchmark::internal::Benchmark* b) {
+    for (int kind = 0; kind <= kKorean; ++kind)
+        b->Args({16000, kind});
 }
 
 } // namespace
 
-BENCHMARK(BM_ComposeNewLong_Engine)->Apply(specials)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeNewLong_Q)->Apply(specials)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeNewLong_P)->Apply(specials)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeNewLong_Engine)->Apply(arms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeNewLong_Q)->Apply(arms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeNewLong_P)->Apply(arms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeNewLong_W)->Apply(arms)->Unit(benchmark::kMillisecond);
