@@ -253,8 +253,18 @@ void App::Open(const QStringList& filesToOpen) {
         recentFiles.resize(maxRecentFiles);
     updateRecentFilesMenu();
 
-    // Before any window reads a file: a save that a crash cut off is finished, and the author told.
-    CutOffSaves::repairAndTell(docWindow::savingCopyFolder());
+    // Before any window reads a file: a save that a crash cut off is finished, and the author told. The texts
+    // it kept that the author asks to see open in windows without a file, so that Save never puts them over
+    // the document by mistake.
+    QString noJournal;
+    QList<CutOffSaves::KeptText> keptTexts;
+    CutOffSaves::repairAndTell(docWindow::savingCopyFolder(&noJournal), noJournal, &keptTexts);
+    for (const CutOffSaves::KeptText& kept : std::as_const(keptTexts)) {
+        docWindow* window = makeWindow(kept.title);
+        window->setDocumentText(vorlLibrary::decodeText(kept.bytes));
+        window->setContentsChanged(false);
+        bringToFront(window);
+    }
     // Before the documents reopen: a document whose text is recovered gets the recovered window, not a
     // second one of the older text on disk.
     offerRecovery();
@@ -418,10 +428,17 @@ docWindow* App::OpenDocument(const QString& file) {
 }
 
 void App::offerRecovery() {
-    const QString folder = docWindow::backupFolder();
-    if (folder.isEmpty())
-        return;
-    const QList<BackupCopies::LeftCopy> left = BackupCopies::takeLeftCopies(folder, this);
+    QString unusable;
+    const QString folder = docWindow::backupFolder(&unusable);
+    QStringList leftAlone;
+    // A support folder that cannot be used was told of with the cut-off saves.
+    if (folder.isEmpty() && !unusable.isEmpty() && !getSupportFolder().isEmpty())
+        leftAlone.append(unusable);
+    const QList<BackupCopies::LeftCopy> left = folder.isEmpty()
+                                                   ? QList<BackupCopies::LeftCopy>()
+                                                   : BackupCopies::takeLeftCopies(folder, this, &leftAlone);
+    if (!leftAlone.isEmpty())
+        MessagePresenter::current().present(BackupCopies::leftAloneMessage(leftAlone));
     if (left.isEmpty())
         return;
 

@@ -6,7 +6,64 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace CutOffSaves {
+
+namespace {
+
+const QString openEarlier = QStringLiteral("Open Earlier Text");
+const QString openBoth = QStringLiteral("Open Both Texts");
+const QString openUnsaved = QStringLiteral("Open Unsaved Text");
+const QString ok = QStringLiteral("OK");
+// Past this many, the box says how many more were left alone instead of naming them.
+constexpr qsizetype namedAtMost = 20;
+
+QString keptFor() {
+    return QStringLiteral("for %1 days").arg(SaveJournal::keptDays);
+}
+
+MessageBoxRequest noFolderMessage(const QString& why) {
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("Saves that were cut off were not looked for.");
+    request.explanation =
+        QStringLiteral(
+            "The program finishes the saves that a crash, a kill or a power cut cut off, and offers the "
+            "unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 Nothing "
+            "was read from it or changed in it.")
+            .arg(why);
+    return request;
+}
+
+// The texts of `repair` that its box offers to open, each with the title of its window.
+QList<std::pair<QString, QString>> offered(const SaveJournal::Repair& repair) {
+    using Outcome = SaveJournal::Repair::Outcome;
+    const QString name = QFileInfo(repair.file).fileName();
+    const std::pair<QString, QString> before{repair.oldCopy,
+                                             name + QStringLiteral(" (before the cut-off save)")};
+    const std::pair<QString, QString> saving{repair.newCopy, name + QStringLiteral(" (the cut-off save)")};
+    QList<std::pair<QString, QString>> texts;
+    switch (repair.outcome) {
+    case Outcome::Finished:
+        texts = {before};
+        break;
+    case Outcome::LeftAlone:
+    case Outcome::MayBeTorn:
+        texts = {before, saving};
+        break;
+    case Outcome::NotBegun:
+        texts = {saving};
+        break;
+    case Outcome::Failed:
+    case Outcome::NotTrusted:
+        break;
+    }
+    texts.removeIf([](const std::pair<QString, QString>& text) { return text.first.isEmpty(); });
+    return texts;
+}
+
+} // namespace
 
 MessageBoxRequest message(const SaveJournal::Repair& repair) {
     using Outcome = SaveJournal::Repair::Outcome;
@@ -18,6 +75,7 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
         QStringLiteral("The program ended (a crash, a kill or a power cut) while it was saving "
                        "\"%1\".")
             .arg(file);
+    const QString removed = QStringLiteral("(nowhere: it was removed)");
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
     switch (repair.outcome) {
@@ -25,8 +83,9 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
         request.message = QStringLiteral("The save of \"%1\" that was cut off has been finished.").arg(name);
         request.explanation =
             cut + QStringLiteral(" The file now holds the whole text you saved. The text it held before that "
-                                 "save is kept in \"%1\", should you need it.")
-                      .arg(oldCopy);
+                                 "save is kept in \"%1\" %2, should you need it; %3 shows it in a window.")
+                      .arg(oldCopy, keptFor(), openEarlier);
+        request.buttons = {ok, openEarlier};
         break;
     case Outcome::LeftAlone:
         request.message =
@@ -35,9 +94,34 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
             cut + u' ' + repair.reason +
             QStringLiteral(
                 " The file was left as it is. The text that save was writing is kept in \"%1\", and "
-                "the text the file held before it in \"%2\".")
-                .arg(newCopy.isEmpty() ? QStringLiteral("(nowhere: it was removed)") : newCopy,
-                     oldCopy.isEmpty() ? QStringLiteral("(nowhere: it was removed)") : oldCopy);
+                "the text the file held before it in \"%2\", %3.")
+                .arg(newCopy.isEmpty() ? removed : newCopy, oldCopy.isEmpty() ? removed : oldCopy, keptFor());
+        request.buttons = {ok, openBoth};
+        break;
+    case Outcome::MayBeTorn:
+        request.message =
+            QStringLiteral("\"%1\" may hold half of the old text and half of the new one.").arg(name);
+        request.explanation =
+            cut + u' ' + repair.reason +
+            QStringLiteral(
+                " The program cannot tell whether the save was cut off in it, so it was left as it "
+                "is: look at it before you work on. The whole text that save was writing is kept in "
+                "\"%1\", and the whole text the file held before it in \"%2\", %3; %4 shows them in "
+                "windows beside it.")
+                .arg(newCopy, oldCopy, keptFor(), openBoth);
+        request.buttons = {openBoth, ok};
+        request.cancelButton = 1;
+        break;
+    case Outcome::NotBegun:
+        request.message = QStringLiteral("A save of \"%1\" was cut off before it began.").arg(name);
+        request.explanation =
+            cut +
+            QStringLiteral(" The save had not begun to write into the file, which holds the text it held "
+                           "before, whole. The text that save was writing is kept in \"%1\" %2; %3 shows "
+                           "it in a window, from where you can save it.")
+                .arg(newCopy, keptFor(), openUnsaved);
+        request.buttons = {openUnsaved, ok};
+        request.cancelButton = 1;
         break;
     case Outcome::Failed:
         request.icon = MessageBoxRequest::Icon::Critical;
@@ -49,15 +133,73 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
                       "the file held before it in \"%3\". The program tries again at its next start.")
                       .arg(repair.reason, newCopy, oldCopy);
         break;
+    case Outcome::NotTrusted:
+        return leftAloneMessage(QFileInfo(repair.file).absolutePath(), {repair});
     }
+    // Nothing to open: the box only tells.
+    if (offered(repair).isEmpty())
+        request.buttons.clear();
+    if (request.buttons.size() < 2)
+        request.cancelButton = -1;
+    else if (request.cancelButton < 0)
+        request.cancelButton = 0;
     return request;
 }
 
-int repairAndTell(const QString& folder) {
+MessageBoxRequest leftAloneMessage(const QString& folder, const QList<SaveJournal::Repair>& leftAlone) {
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = leftAlone.size() == 1
+                          ? QStringLiteral("Something that is not yours alone was left as it is.")
+                          : QStringLiteral("Things that are not yours alone were left as they are.");
+    QStringList named;
+    for (qsizetype i = 0; i < leftAlone.size() && i < namedAtMost; ++i)
+        named.append(QStringLiteral("\"%1\": %2")
+                         .arg(QDir::toNativeSeparators(leftAlone.at(i).file), leftAlone.at(i).reason));
+    if (leftAlone.size() > namedAtMost)
+        named.append(QStringLiteral("and %1 more.").arg(leftAlone.size() - namedAtMost));
+    request.explanation =
+        QStringLiteral(
+            "At each start the program finishes the saves that a crash, a kill or a power cut cut off, "
+            "from what it keeps in \"%1\". It reads only what is yours alone there: a folder or a file "
+            "of yours that no other user may change, no symbolic link, with no second name. This was "
+            "not, and was neither read, changed nor removed:\n\n%2\n\nIf you did not put it there, "
+            "someone else may have: look at it before you remove it.")
+            .arg(QDir::toNativeSeparators(folder), named.join(u'\n'));
+    return request;
+}
+
+int repairAndTell(const QString& folder, const QString& whyNoFolder, QList<KeptText>* toOpen) {
+    if (folder.isEmpty()) {
+        if (!whyNoFolder.isEmpty())
+            MessagePresenter::current().present(noFolderMessage(whyNoFolder));
+        return 0;
+    }
     const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(folder);
-    for (const SaveJournal::Repair& repair : repairs)
-        MessagePresenter::current().present(message(repair));
-    return int(repairs.size());
+    QList<SaveJournal::Repair> leftAlone;
+    int found = 0;
+    for (const SaveJournal::Repair& repair : repairs) {
+        if (repair.outcome == SaveJournal::Repair::Outcome::NotTrusted) {
+            leftAlone.append(repair);
+            continue;
+        }
+        ++found;
+        const MessageBoxRequest request = message(repair);
+        const int answer = MessagePresenter::current().present(request);
+        const bool open = answer >= 0 && answer < request.buttons.size() &&
+                          request.buttons.at(answer).startsWith(QStringLiteral("Open "));
+        if (!open || !toOpen)
+            continue;
+        for (const auto& [copy, title] : offered(repair)) {
+            // Read as the repair reads the folder: only a copy of the author's alone.
+            if (const std::optional<QByteArray> bytes = SaveJournal::keptContent(copy))
+                toOpen->append(KeptText{title, *bytes});
+        }
+    }
+    if (!leftAlone.isEmpty())
+        MessagePresenter::current().present(
+            leftAloneMessage(QFileInfo(folder).absoluteFilePath(), leftAlone));
+    return found;
 }
 
 } // namespace CutOffSaves

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -12,11 +13,23 @@ struct MessageBoxRequest;
 // cut left half written, and tells the author of each, with where the other text is kept.
 namespace CutOffSaves {
 
-// Repairs what the journals in `folder` (the saves' journal folder, see SaveJournal) hold and shows a box
-// for each save that was cut off. Returns how many were found.
-int repairAndTell(const QString& folder);
+// A text kept from a cut-off save that the author chose to see: for a window of its own, without a file.
+struct KeptText {
+    QString title;
+    QByteArray bytes;
+};
 
-// The box that tells the author of one repair.
+// Repairs what the journals in `folder` (the saves' journal folder, see SaveJournal) hold and shows a box
+// for each save that was cut off, and one naming whatever was left alone for not being the author's alone.
+// Without a folder, `whyNoFolder` (when given) says why there is none: the author is told that nothing was
+// looked for. The texts the author chose to see in the boxes are added to `*toOpen`. Returns how many saves
+// were found.
+int repairAndTell(const QString& folder, const QString& whyNoFolder = QString(),
+                  QList<KeptText>* toOpen = nullptr);
+
+// The box that tells the author of one repair (not of one left alone).
 MessageBoxRequest message(const SaveJournal::Repair& repair);
+// The box that names what was left alone in `folder`, each with its reason.
+MessageBoxRequest leftAloneMessage(const QString& folder, const QList<SaveJournal::Repair>& leftAlone);
 
 } // namespace CutOffSaves

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,9 +79,9 @@ bool isOurs(const struct stat& seen, mode_t type) {
            (type == S_IFSOCK || seen.st_nlink == 1);
 }
 
-// Removes whatever stands at `name` unless it is a `type` of ours. The names lie in the user's private
-// runtime folder and are this program's alone, so what stands there is removed whatever it is.
-bool clearName(const QByteArray& name, mode_t type, QString& failure) {
+// Removes whatever stands at `name`. The names lie in the user's private runtime folder and are this
+// program's alone, so what stands there is removed whatever it is.
+bool removeName(const QByteArray& name, QString& failure) {
     struct stat seen {};
     if (::lstat(name.constData(), &seen) != 0) {
         if (errno == ENOENT)
@@ -87,8 +90,6 @@ bool clearName(const QByteArray& name, mode_t type, QString& failure) {
                       .arg(QFile::decodeName(name), systemWords(errno));
         return false;
     }
-    if (isOurs(seen, type))
-        return true;
     const bool removed = S_ISDIR(seen.st_mode) ? QDir(QFile::decodeName(name)).removeRecursively()
                                                : (::unlink(name.constData()) == 0 || errno == ENOENT);
     if (!removed)
@@ -96,13 +97,26 @@ bool clearName(const QByteArray& name, mode_t type, QString& failure) {
     return removed;
 }
 
-// The lock that keeps two starts from both finding no program and both listening. It is a lock on an open
-// file, which the system lets go the moment its holder ends, however it ends: no lock is ever stale.
-class StartLock {
-public:
-    ~StartLock() { release(); }
+// Removes whatever stands at `name` unless it is a `type` of ours.
+bool clearName(const QByteArray& name, mode_t type, QString& failure) {
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) == 0 && isOurs(seen, type))
+        return true;
+    return removeName(name, failure);
+}
 
-    bool take(const QByteArray& name, int timeoutMs, QString& failure) {
+// A lock on an open file, which the system lets go the moment its holder ends, however it ends: no lock is
+// ever stale. The starts take one while they look for the running program and become it; the running
+// program holds another, its claim, for its whole life.
+class LockFile {
+public:
+    enum class Result { Taken, Held, Failed };
+
+    ~LockFile() { release(); }
+
+    // Opens the file at `name`, making it when missing; what stands there and is not a lock file of ours is
+    // removed first.
+    bool open(const QByteArray& name, QString& failure) {
         for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
             if (!clearName(name, S_IFREG, failure))
                 return false;
@@ -122,27 +136,30 @@ public:
             else
                 ::close(opened);
         }
-        if (descriptor < 0) {
+        if (descriptor < 0)
             failure =
                 QStringLiteral("Something keeps taking the place of \"%1\".").arg(QFile::decodeName(name));
-            return false;
-        }
+        return descriptor >= 0;
+    }
+
+    // Takes the lock of the open file, trying for `timeoutMs` while another holds it (once for 0).
+    Result lock(int timeoutMs, const QByteArray& name, QString& failure) {
         const QDeadlineTimer deadline(timeoutMs);
         while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 failure = QStringLiteral("\"%1\" cannot be locked: %2.")
                               .arg(QFile::decodeName(name), systemWords(errno));
-                return false;
+                return Result::Failed;
             }
-            if (deadline.hasExpired()) {
-                failure = QStringLiteral("Another start of the program holds \"%1\" and has not finished.")
-                              .arg(QFile::decodeName(name));
-                return false;
-            }
+            if (deadline.hasExpired())
+                return Result::Held;
             QThread::msleep(10);
         }
-        return true;
+        return Result::Taken;
     }
+
+    // Hands the open, locked file to the caller, who closes it to let go of the lock.
+    int take() { return std::exchange(descriptor, -1); }
 
     void release() {
         if (descriptor >= 0)
@@ -153,6 +170,18 @@ public:
 private:
     int descriptor = -1;
 };
+
+QByteArray claimName(const QString& socketPath) {
+    return QFile::encodeName(socketPath + QStringLiteral(".running"));
+}
+
+// The file at `name` is the one open as `descriptor`.
+bool stillAt(int descriptor, const QByteArray& name) {
+    struct stat held {};
+    struct stat atName {};
+    return ::fstat(descriptor, &held) == 0 && ::lstat(name.constData(), &atName) == 0 &&
+           held.st_dev == atName.st_dev && held.st_ino == atName.st_ino;
+}
 
 } // namespace
 
@@ -167,10 +196,22 @@ RunningProgram::~RunningProgram() {
 }
 
 void RunningProgram::stopServing() {
-    // Closing the server removes its socket and ends the connections of the starts held meanwhile, so that
-    // the next start, or a held one, becomes the running program at once.
+    delete watcher;
+    watcher = nullptr;
+    delete retry;
+    retry = nullptr;
+    // Closing the server removes its socket; ending the connections of the starts held meanwhile and of
+    // those still sending, and letting go of the claim, makes the next start, or a held one, the running
+    // program at once, while this one may still take a while to end.
     delete server;
     server = nullptr;
+    for (QLocalSocket* peer : findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly))
+        delete peer;
+    held.clear();
+    reading.clear();
+    if (claim >= 0)
+        ::close(claim);
+    claim = -1;
 }
 
 QString RunningProgram::defaultSocketPath() {
@@ -296,36 +337,78 @@ std::optional<RunningProgram::Outcome> RunningProgram::startOnce(const QList<QBy
                                                                  int answerTimeoutMs) {
     // Two starts at once must not both find no program and both listen (the second would take the socket
     // from the first): looking and listening happen under one lock.
-    StartLock lock;
-    if (!lock.take(QFile::encodeName(socketPath + QStringLiteral(".lock")), answerTimeoutMs, reason))
+    const QByteArray lockName = QFile::encodeName(socketPath + QStringLiteral(".lock"));
+    LockFile lock;
+    if (!lock.open(lockName, reason))
         return Outcome::Unreachable;
+    switch (lock.lock(answerTimeoutMs, lockName, reason)) {
+    case LockFile::Result::Taken:
+        break;
+    case LockFile::Result::Held:
+        reason = QStringLiteral("Another start of the program holds \"%1\" and has not finished.")
+                     .arg(QFile::decodeName(lockName));
+        return Outcome::Unreachable;
+    case LockFile::Result::Failed:
+        return Outcome::Unreachable;
+    }
 
     const QByteArray name = QFile::encodeName(socketPath);
-    struct stat seen {};
-    if (::lstat(name.constData(), &seen) == 0 && isOurs(seen, S_IFSOCK)) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(answerTimeoutMs)) {
-            lock.release();
-            return handOver(socket, files, answerTimeoutMs);
+    const QDeadlineTimer comeBack(limits.comeBackMs);
+    for (;;) {
+        struct stat seen {};
+        if (::lstat(name.constData(), &seen) == 0 && isOurs(seen, S_IFSOCK)) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            if (socket.waitForConnected(answerTimeoutMs)) {
+                lock.release();
+                return handOver(socket, files, answerTimeoutMs);
+            }
+            switch (socket.error()) {
+            case QLocalSocket::ServerNotFoundError:
+            case QLocalSocket::ConnectionRefusedError:
+                // Nobody listens on it: an ended program left it, or something else put it there.
+                break;
+            case QLocalSocket::SocketTimeoutError:
+                return Outcome::NoAnswer;
+            default:
+                reason = QStringLiteral("The running program's socket answers with an error: %1.")
+                             .arg(socket.errorString());
+                return Outcome::Unreachable;
+            }
         }
-        switch (socket.error()) {
-        case QLocalSocket::ServerNotFoundError:
-        case QLocalSocket::ConnectionRefusedError:
-            // A socket that an ended program left behind: nobody listens on it.
-            ::unlink(name.constData());
+        // Nobody answers at the socket's name. Either no program runs, and this start becomes it, or the
+        // running one lost its socket (a cleaner removed it, something took its name) and puts it back.
+        const QByteArray claimed = claimName(socketPath);
+        LockFile claiming;
+        if (!claiming.open(claimed, reason))
+            return Outcome::Unreachable;
+        switch (claiming.lock(0, claimed, reason)) {
+        case LockFile::Result::Taken:
+            // Whatever stands at the socket's name is no running program's.
+            if (!removeName(name, reason) || !listen(reason))
+                return Outcome::Alone;
+            claim = claiming.take();
+            watcher = new QFileSystemWatcher(this);
+            watcher->addPath(QFileInfo(socketPath).absolutePath());
+            connect(watcher, &QFileSystemWatcher::directoryChanged, this, &RunningProgram::keepClaim);
+            retry = new QTimer(this);
+            retry->setSingleShot(true);
+            retry->setInterval(1000);
+            connect(retry, &QTimer::timeout, this, &RunningProgram::keepClaim);
+            return Outcome::Serving;
+        case LockFile::Result::Held:
             break;
-        case QLocalSocket::SocketTimeoutError:
-            return Outcome::NoAnswer;
-        default:
-            reason = QStringLiteral("The running program's socket answers with an error: %1.")
-                         .arg(socket.errorString());
+        case LockFile::Result::Failed:
             return Outcome::Unreachable;
         }
+        if (comeBack.hasExpired()) {
+            reason = QStringLiteral("The running program's socket \"%1\" is gone or something else stands "
+                                    "in its place, and the program has not put it back.")
+                         .arg(socketPath);
+            return Outcome::OutOfReach;
+        }
+        QThread::msleep(20);
     }
-    if (!clearName(name, S_IFSOCK, reason) || !listen())
-        return Outcome::Alone;
-    return Outcome::Serving;
 }
 
 std::optional<RunningProgram::Outcome>
@@ -379,15 +462,20 @@ void RunningProgram::takeHeld() {
     }
 }
 
-bool RunningProgram::listen() {
+bool RunningProgram::listen(QString& failure) {
     auto listening = std::make_unique<QLocalServer>();
     // The socket file itself is the user's alone, whatever the folder's mode.
     listening->setSocketOptions(QLocalServer::UserAccessOption);
     listening->setMaxPendingConnections(limits.maxPeers);
     if (!listening->listen(socketPath)) {
-        reason =
+        failure =
             QStringLiteral("Its socket \"%1\" cannot be made: %2.").arg(socketPath, listening->errorString());
         return false;
+    }
+    struct stat made {};
+    if (::lstat(QFile::encodeName(socketPath).constData(), &made) == 0) {
+        socketDevice = made.st_dev;
+        socketInode = made.st_ino;
     }
     server = listening.release();
     server->setParent(this);
@@ -395,8 +483,50 @@ bool RunningProgram::listen() {
     return true;
 }
 
+void RunningProgram::keepClaim() {
+    if (claim < 0 || retry->isActive())
+        return;
+    // A folder that was removed and made again is watched again.
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    if (!watcher->directories().contains(folder))
+        watcher->addPath(folder);
+
+    // The claim first: while its file is at its name, no start becomes a second program.
+    const QByteArray claimed = claimName(socketPath);
+    if (!stillAt(claim, claimed)) {
+        LockFile again;
+        QString failure;
+        if (again.open(claimed, failure) && again.lock(0, claimed, failure) == LockFile::Result::Taken) {
+            ::close(claim);
+            claim = again.take();
+        } else {
+            qWarning("The program's claim cannot be put back: %s", qUtf8Printable(failure));
+        }
+    }
+
+    const QByteArray name = QFile::encodeName(socketPath);
+    struct stat seen {};
+    if (server && ::lstat(name.constData(), &seen) == 0 && S_ISSOCK(seen.st_mode) &&
+        seen.st_dev == socketDevice && seen.st_ino == socketInode)
+        return;
+    // Starts that connected before the socket went are still served; the server that no later start can
+    // reach goes, and with it whatever stands at its name.
+    if (server)
+        acceptPeers();
+    delete server;
+    server = nullptr;
+    QString failure;
+    if (!removeName(name, failure) || !listen(failure)) {
+        qWarning("The program's socket cannot be put back: %s", qUtf8Printable(failure));
+        retry->start();
+    }
+}
+
 void RunningProgram::acceptPeers() {
     while (QLocalSocket* peer = server->nextPendingConnection()) {
+        // The program's, not the server's: a server that is replaced when its socket is put back leaves
+        // the starts it accepted in place.
+        peer->setParent(this);
         if (!peerIsOurUser(peer->socketDescriptor())) {
             peer->abort();
             peer->deleteLater();

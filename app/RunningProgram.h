@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 
+class QFileSystemWatcher;
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // One running program serves a user's session on one display. The first start listens on a local socket in
 // the user's private runtime folder; a later start hands the files it was given to that program over the
@@ -34,6 +36,8 @@ public:
         // Peers served at once: a start beyond them takes the place of the one that has waited longest
         // without sending its whole list, so that stalled peers never keep a real start out.
         int maxPeers = 16;
+        // How long a later start waits for a running program that has lost its socket to put it back.
+        int comeBackMs = 3000;
     };
 
     enum class Outcome {
@@ -49,9 +53,14 @@ public:
         // This start can neither reach a running program nor become it (another start holds the lock and
         // does not finish, or what stands at the socket's name answers with an error); failure() says why.
         Unreachable,
+        // A program is running, but its socket is gone or something else stands at its name, and it did not
+        // put it back in time (it is stopped or hangs): this start opens nothing; failure() says why.
+        OutOfReach,
     };
 
-    // `socketPath`: the socket's full path; a lock file beside it keeps two starts from racing.
+    // `socketPath`: the socket's full path. Beside it, a lock file keeps two starts from racing, and the
+    // running program holds a lock on a second one, its claim, for as long as it serves: a start that finds
+    // no socket but the claim held knows that a program is running and never becomes a second one.
     explicit RunningProgram(QString socketPath, QObject* parent = nullptr);
     RunningProgram(QString socketPath, Limits limits, QObject* parent = nullptr);
     ~RunningProgram() override;
@@ -59,13 +68,14 @@ public:
     // Hands `files` (absolute names) to the running program, waiting at most `answerTimeoutMs` for it to
     // take them, or becomes the running program when there is none (a socket that a crash left behind is
     // removed first). An empty list asks the running program to bring its front window forward.
-    // Whatever stands at the lock's or the socket's name is looked at without blocking: what is not a
-    // running program's (a pipe, a device, a link, a folder, a file of another user, a socket nobody
-    // listens on) is removed. A program that is ending while it asks the author something holds the files
-    // until she has answered: they are taken when the program goes on, and when it ends this start becomes
-    // the program.
+    // Whatever stands at the lock's, the claim's or the socket's name is looked at without blocking: what is
+    // not a running program's (a pipe, a device, a link, a folder, a file of another user, a socket nobody
+    // listens on) is removed, unless a running program holds its claim: then its socket is its own to put
+    // back, and this start waits a moment for it. A program that is ending while it asks the author something
+    // holds the files until she has answered: they are taken when the program goes on, and when it ends this
+    // start becomes the program.
     Outcome start(const QList<QByteArray>& files, int answerTimeoutMs = 10000);
-    // Why the last start ran Alone or was Unreachable, in words for the author.
+    // Why the last start ran Alone, was Unreachable or found the program OutOfReach, in words for the author.
     QString failure() const { return reason; }
 
     // While `ending` says so (the program asks whether it may quit), a later start's files are held: the
@@ -73,8 +83,8 @@ public:
     void holdWhile(std::function<bool()> ending);
     // The program goes on after all: the held files arrive, and their starts end.
     void takeHeld();
-    // Closes the socket, so that a later start no longer waits on a program that is ending: a held start
-    // becomes the program.
+    // Closes the socket and lets go of the claim, so that a later start no longer waits on a program that is
+    // ending: a held start becomes the program.
     void stopServing();
 
     // The socket of the running program of this user on this display, in the user's runtime folder.
@@ -122,7 +132,10 @@ private:
     std::optional<Outcome> startOnce(const QList<QByteArray>& files, int answerTimeoutMs);
     std::optional<Outcome> handOver(QLocalSocket& socket, const QList<QByteArray>& files,
                                     int answerTimeoutMs);
-    bool listen();
+    bool listen(QString& failure);
+    // Puts the claim and the socket back when something took them from their names (a cleaner removed
+    // them, a file or another socket stands there now).
+    void keepClaim();
     void acceptPeers();
     void serve(QLocalSocket* peer);
     // Tells `peer` that its files are taken (or to wait, while the program is ending) once its list is in.
@@ -132,6 +145,15 @@ private:
     Limits limits;
     QString reason;
     QLocalServer* server = nullptr;
+    // The open file this program holds its claim on while it serves; -1 when it holds none.
+    int claim = -1;
+    // The file the socket was made as, to tell it from whatever takes its name later.
+    quint64 socketDevice = 0;
+    quint64 socketInode = 0;
+    QFileSystemWatcher* watcher = nullptr;
+    // Started by a failed try to put the socket back: the next try waits for it rather than answering the
+    // changes of the folder that the failed try made itself.
+    QTimer* retry = nullptr;
     // The peers whose list is still coming, first come first.
     QList<QPointer<QLocalSocket>> reading;
     std::function<bool()> ending;

@@ -70,6 +70,16 @@ int main(int argc, char** argv) {
                                    "every Quorvel Author window, then start it again."),
                 MessageBoxRequest::Icon::Warning);
             return 1;
+        case RunningProgram::Outcome::OutOfReach:
+            // A program runs: a second one would let two windows of one file save over each other.
+            showMessage(
+                QStringLiteral("Quorvel Author is already running, but this start cannot reach it."),
+                running.failure() +
+                    QStringLiteral(" Nothing was opened. Try again in a moment; if this stays so, open "
+                                   "the documents with Open in the running program's File menu, or quit "
+                                   "it and start Quorvel Author again."),
+                MessageBoxRequest::Icon::Warning);
+            return 1;
         case RunningProgram::Outcome::Alone:
             showMessage(QStringLiteral("Quorvel Author runs on its own: starting it again opens another "
                                        "program instead of a window of this one."),

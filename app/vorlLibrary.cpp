@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace vorlLibrary {
@@ -319,6 +320,47 @@ QString decodeText(const QByteArray& bytes, TextDecoding* decoding) {
 
 namespace {
 
+// `bytes` of UTF-8 text with every line end (LF, CR LF or CR) turned into `lineEnding`, as convertLineEndings
+// does on the text: in UTF-8 both are single bytes that no other character holds. In place where the line
+// end becomes a single byte, so that a long text is not copied once more.
+void convertLineEndBytes(QByteArray& bytes, QStringView lineEnding) {
+    const QByteArray ending = lineEnding.toLatin1();
+    const qsizetype size = bytes.size();
+    const char* from = bytes.constData();
+    if (ending.size() == 1) {
+        char* to = bytes.data();
+        from = to;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = from[i];
+            if (c == '\r' || c == '\n') {
+                to[kept++] = ending[0];
+                if (c == '\r' && i + 1 < size && from[i + 1] == '\n')
+                    ++i;
+            } else {
+                to[kept++] = c;
+            }
+        }
+        bytes.truncate(kept);
+        return;
+    }
+    QByteArray converted;
+    converted.reserve(size + size / 16);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = from[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        converted.append(from + runStart, i - runStart);
+        converted.append(ending);
+        if (c == '\r' && i + 1 < size && from[i + 1] == '\n')
+            ++i;
+        runStart = i + 1;
+    }
+    converted.append(from + runStart, size - runStart);
+    bytes = std::move(converted);
+}
+
 bool writeEncoded(const QString& file, const QString& text, const char* encoding, QStringView lineEnding,
                   bool utf8Mark, QString* failureReason, const AtomicSave::SaveOptions& writing) {
     s_lastError = 0;
@@ -339,12 +381,23 @@ bool writeEncoded(const QString& file, const QString& text, const char* encoding
                                  : QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return fail(QStringLiteral("Unknown text encoding."));
-    QByteArray bytes = utf8Mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    bytes += encoder.encode(convertLineEndings(text, lineEnding));
-    // Characters an encoding cannot hold would be lost without a word; the Unicode encodings report only lone
-    // surrogates, which no encoding can store, so those are written as replacement characters.
     const std::optional<QStringConverter::Encoding> named =
         encoding ? QStringConverter::encodingForName(encoding) : QStringConverter::Utf8;
+    const QByteArray mark = utf8Mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    QByteArray bytes;
+    if (named == QStringConverter::Utf8) {
+        // The text is encoded once, straight after the mark, and its line ends turned in the bytes: a
+        // document's text is not copied again on its way into its file.
+        bytes.resize(mark.size() + encoder.requiredSpace(text.size()));
+        std::memcpy(bytes.data(), mark.constData(), size_t(mark.size()));
+        const char* end = encoder.appendToBuffer(bytes.data() + mark.size(), text);
+        bytes.truncate(end - bytes.constData());
+        convertLineEndBytes(bytes, lineEnding);
+    } else {
+        bytes = mark + encoder.encode(convertLineEndings(text, lineEnding));
+    }
+    // Characters an encoding cannot hold would be lost without a word; the Unicode encodings report only lone
+    // surrogates, which no encoding can store, so those are written as replacement characters.
     const bool unicode = named && *named != QStringConverter::Latin1 && *named != QStringConverter::System;
     if (encoder.hasError() && !unicode)
         return fail(QStringLiteral("The text holds characters that the encoding cannot represent."));

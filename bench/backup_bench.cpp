@@ -1,4 +1,5 @@
-// The window's thread during a backup of articles of about 1 MB and 14 MB: what the timer's tick costs the
+// The window's thread during a backup of real Markdown (the release-notes article in bench/data joined to
+// itself up to 1 MB and 14 MB): what the timer's tick costs the
 // window when the text has changed since the last copy and when it has not. The copy itself is written on
 // another thread; between iterations the benchmark waits for it, untimed, so that every tick finds no copy
 // in flight and does its whole share. The ticks that follow a recomposition are timed too: the window's
@@ -8,6 +9,7 @@
 //   into a private file);
 // - the cheapest way a Qt author takes the text of a QPlainTextEdit on the window's thread (toPlainText()),
 //   which a backup of that editor would have to pay before handing the writing to another thread.
+// The first copy is also timed on the generated article, whose many short paragraphs it once was given on.
 
 #include "ApplicationMain.h"
 #include "MarkdownPeer.h"
@@ -31,10 +33,9 @@
 
 namespace {
 
-using markdownpeer::markdownText;
-
 // About 1 MB and 14 MB of the generated article.
 constexpr int kParagraphsPerMegabyte = 20000;
+constexpr qsizetype kMegabyte = 1024 * 1024;
 
 std::unique_ptr<windowbench::Session> shared;
 std::map<int, docWindow*> windows;
@@ -45,11 +46,22 @@ windowbench::Session& session() {
     return *shared;
 }
 
-// The window of the article of `megabytes`, opened once and kept for every benchmark of that size.
+// The real article of `megabytes`, as a file written once for each use: a window opened on a file already
+// open is that window, and one benchmark's closing it must not close another's.
+QString realFile(int megabytes, const QString& use) {
+    static std::map<std::pair<int, QString>, QString> files;
+    QString& path = files[{megabytes, use}];
+    if (path.isEmpty())
+        path = session().write(QStringLiteral("%1-real%2MB.md").arg(use).arg(megabytes),
+                               realarticle::realMarkdown(megabytes * kMegabyte));
+    return path;
+}
+
+// The window of the real article of `megabytes`, opened once and kept for every benchmark of that size.
 docWindow* windowOf(int megabytes) {
     docWindow*& window = windows[megabytes];
     if (!window)
-        window = session().app->OpenDocument(session().writeArticle(megabytes * kParagraphsPerMegabyte));
+        window = session().app->OpenDocument(realFile(megabytes, QStringLiteral("kept")));
     return window;
 }
 
@@ -96,12 +108,11 @@ void BM_Backup_FirstCopy(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
     const bool composed = state.range(1) != 0;
     const bool real = state.range(2) != 0;
-    static std::map<std::pair<int, bool>, QString> files;
-    QString& path = files[{megabytes, real}];
-    if (path.isEmpty())
-        path = real ? session().write(QStringLiteral("real%1MB.md").arg(megabytes),
-                                      realarticle::realMarkdown(qsizetype(megabytes) * 1024 * 1024))
-                    : session().writeArticle(megabytes * kParagraphsPerMegabyte);
+    static std::map<int, QString> generated;
+    QString& written = generated[megabytes];
+    if (!real && written.isEmpty())
+        written = session().writeArticle(megabytes * kParagraphsPerMegabyte);
+    const QString path = real ? realFile(megabytes, QStringLiteral("first")) : written;
     for (auto _ : state) {
         state.PauseTiming();
         docWindow* window = session().app->OpenDocument(path);
@@ -123,7 +134,7 @@ void BM_Backup_FirstCopy(benchmark::State& state) {
 // A tick after a resize of a shown window broke every line again and the composition has finished.
 void BM_Backup_AfterResize(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
-    docWindow* window = session().app->OpenDocument(session().writeArticle(megabytes * kParagraphsPerMegabyte));
+    docWindow* window = session().app->OpenDocument(realFile(megabytes, QStringLiteral("resize")));
     window->show();
     window->repaint();
     finishComposing(window);
@@ -164,7 +175,7 @@ void BM_Backup_PeerTakesText(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
     QPlainTextEdit edit;
     edit.resize(800, 600);
-    edit.setPlainText(markdownText(megabytes * kParagraphsPerMegabyte).replace(QChar(13), QChar(10)));
+    edit.setPlainText(QString::fromUtf8(realarticle::realMarkdown(megabytes * kMegabyte)));
     QTextCursor cursor(edit.document());
     for (auto _ : state) {
         state.PauseTiming();
@@ -180,6 +191,8 @@ void BM_Backup_PeerTakesText(benchmark::State& state) {
 BENCHMARK(BM_Backup_FirstCopy)
     ->Args({14, 0, 1})
     ->Args({14, 1, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->Args({1, 0, 0})
     ->Args({1, 1, 0})
     ->Args({14, 0, 0})

@@ -1,7 +1,9 @@
 // An edit in a paragraph of 300 flags in the document window, with the desktop's colour emoji font drawing
 // them: a typed key (the key event, the colouring, the composition of the paragraph, the count and the
 // paint), Undo of that key, and Save. Processor time of the window's thread; the control's timers are driven
-// by hand so that each step runs to its paint at once.
+// by hand so that each step runs to its paint at once. Beside the key and its Undo, the benchmarks' peer (a
+// QPlainTextEdit with the comparable colouring and count, in the window editor's font and line width) through
+// the same steps on the same text.
 //
 // The flags come from the colour emoji font only where one is installed (Debian's fonts-noto-color-emoji);
 // without it they fall back to outline glyphs or boxes, which measure quickly either way, and the
@@ -21,6 +23,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <array>
@@ -172,10 +176,100 @@ void BM_FlagParagraph_Save(benchmark::State& state) {
     flags.check(state);
 }
 
+// The peer with the same article, its caret between the same two flags, its count shown after every change.
+struct FlagPeer {
+    explicit FlagPeer(benchmark::State& state)
+        : peer(session().editorFont(), QSize(kWindowWidth, kWindowHeight)) {
+        if (!colourEmojiInstalled()) {
+            state.SkipWithError("no colour emoji font installed (Debian: fonts-noto-color-emoji)");
+            return;
+        }
+        peer.wrapAt(session().editorLineWidth());
+        counting = QObject::connect(peer.edit, &QPlainTextEdit::textChanged,
+                                    [this] { peer.status->setText(peer.count->status()); });
+        peer.edit->setPlainText(QString::fromUtf8(flagArticle()));
+        QTextDocument& document = *peer.edit->document();
+        for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+            if (block.length() > 4 * kFlags / 2)
+                paragraph = block.blockNumber();
+        }
+        // The same UTF-16 offset as the window's caret (a move to the right would step over whole flags).
+        QTextCursor cursor(&document);
+        cursor.setPosition(document.findBlockByNumber(paragraph).position() + 4 * (kFlags / 2));
+        peer.edit->setTextCursor(cursor);
+        peer.edit->setFocus();
+        redraw();
+        before = text();
+        ready = true;
+    }
+    // The highlighter changes the document once more as it goes, after the count.
+    ~FlagPeer() { QObject::disconnect(counting); }
+    FlagPeer(const FlagPeer&) = delete;
+    FlagPeer& operator=(const FlagPeer&) = delete;
+
+    QString text() const { return peer.edit->document()->findBlockByNumber(paragraph).text(); }
+    void key(Qt::Key key, const QString& typed) {
+        sendKey(peer.edit, key, typed);
+        redraw();
+    }
+    void undo() {
+        peer.edit->undo();
+        redraw();
+    }
+    void redraw() {
+        peer.edit->viewport()->repaint();
+        peer.status->repaint();
+    }
+    void check(benchmark::State& state) const {
+        if (ready && text() != before)
+            state.SkipWithError("the edits did not give back the paragraph they began with");
+    }
+
+    windowbench::PeerWindow peer;
+    QMetaObject::Connection counting;
+    int paragraph = -1;
+    QString before;
+    bool ready = false;
+};
+
+void BM_FlagParagraph_PeerKey(benchmark::State& state) {
+    FlagPeer flags(state);
+    if (!flags.ready)
+        return;
+    for (auto _ : state) {
+        flags.key(Qt::Key_A, QStringLiteral("a"));
+
+        state.PauseTiming();
+        if (flags.text() == flags.before) {
+            state.SkipWithError("the key did not reach the text");
+            break;
+        }
+        flags.key(Qt::Key_Backspace, QString());
+        state.ResumeTiming();
+    }
+    flags.check(state);
+}
+
+void BM_FlagParagraph_PeerUndo(benchmark::State& state) {
+    FlagPeer flags(state);
+    if (!flags.ready)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flags.key(Qt::Key_A, QStringLiteral("a"));
+        state.ResumeTiming();
+
+        flags.undo();
+    }
+    flags.check(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_FlagParagraph_Key)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlagParagraph_PeerKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlagParagraph_Undo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlagParagraph_PeerUndo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlagParagraph_Save)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -1,13 +1,16 @@
 // Files of unusual shapes opened in the document window, each at two sizes, so that the figures show how the
 // cost grows with the size: it must grow in proportion, in time and in memory, as it does for plain prose.
+// Their words are those of the release-notes article in bench/data, in its order:
 // - prose: plain words in hard-wrapped lines, the measure the others are held against;
-// - markup: one paragraph dense with Markdown ("*a _b `c [d](e) **f** " over and over);
+// - markup: one paragraph dense with Markdown ("*a _b `c [d](e) **f** " over and over, a word for each
+//   letter);
 // - comment: an HTML comment opened and never closed, over many lines;
 // - fence: a code fence opened and never closed, over many short lines of code indented by tabs;
 // - indented: list items indented by up to 200 tabs.
-// And a large deletion on real Markdown (a release-notes article from bench/data joined to itself up to 1, 4
-// and 14 MB): a letter typed over Select All, its Undo and its Redo, beside the first paint of the same text
-// and QPlainTextEdit through the same steps.
+// And a large deletion on real Markdown from bench/data joined to itself up to 1, 4 and 14 MB (`text` 0: the
+// release notes, about 6,900 paragraphs a megabyte; 1: the prose guides, hard-wrapped, about 26,000): a
+// letter typed over Select All, its Undo and its Redo, beside the first paint of the same text and
+// QPlainTextEdit through the same steps.
 // Each opening is timed until its first paint (`total` 0) and until every paragraph is composed and the
 // events it left are handled (`total` 1); "held_mb" counts what the heap holds for the window at that point
 // (or, for the Undo, what the Undo added). Beside each, the peer opens the same bytes: a QPlainTextEdit with
@@ -31,7 +34,9 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 
 #include <malloc.h>
@@ -42,6 +47,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -62,45 +68,62 @@ enum Shape { Prose, Markup, Comment, Fence, Indented };
 
 const char* const kShapeNames[] = {"prose", "markup", "comment", "fence", "indented"};
 
-// Lines from the generator, joined by line feeds, until the text holds `bytes` characters or more (all of
-// them ASCII, so that characters are bytes).
+// Lines from the generator, joined by line feeds, until the text holds `bytes` characters or more (nearly
+// all of them ASCII, so that characters are about bytes).
 template <class Line> QByteArray linesOf(qsizetype bytes, const QString& head, Line line) {
     QString text = head;
     for (int i = 0; text.size() < bytes; ++i)
         text += line(i) + QLatin1Char('\n');
-    return text.toLatin1();
+    return text.toUtf8();
 }
 
-QString words(int i, int count) {
-    static const char* const list[] = {"the",   "author",  "writes", "a",     "long",   "article",
-                                       "about", "editors", "and",    "their", "files",  "of",
-                                       "plain", "text",    "with",   "some",  "markup", "in"};
-    QString out;
-    for (int k = 0; k < count; ++k) {
-        if (k > 0)
-            out += QLatin1Char(' ');
-        out += QString::fromLatin1(list[(i * 7 + k * 5) % 18]);
+// The words of the real article in its order, from the first on for each file.
+class Words {
+public:
+    Words() {
+        static const QStringList all =
+            QString::fromUtf8(realarticle::article())
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        list = &all;
     }
-    return out;
-}
+    QString next() { return (*list)[at++ % list->size()]; }
+    QString next(int count) {
+        QString out;
+        for (int k = 0; k < count; ++k) {
+            if (k > 0)
+                out += QLatin1Char(' ');
+            out += next();
+        }
+        return out;
+    }
+
+private:
+    const QStringList* list = nullptr;
+    qsizetype at = 0;
+};
 
 QByteArray shapeText(Shape shape, qsizetype bytes) {
+    Words words;
     switch (shape) {
     case Prose:
-        return linesOf(bytes, QString(), [](int i) { return words(i, 12); });
+        return linesOf(bytes, QString(), [&words](int) { return words.next(12); });
     case Markup: {
-        const QString unit = QStringLiteral("*a _b `c [d](e) **f** ");
-        return unit.repeated(bytes / unit.size() + 1).toLatin1();
+        QString text;
+        while (text.size() < bytes)
+            text +=
+                QStringLiteral("*%1 _%2 `%3 [%4](%5) **%6** ")
+                    .arg(words.next(), words.next(), words.next(), words.next(), words.next(), words.next());
+        return text.toUtf8();
     }
     case Comment:
-        return linesOf(bytes, QStringLiteral("<!--\n"), [](int i) { return words(i, 8); });
+        return linesOf(bytes, QStringLiteral("<!--\n"), [&words](int) { return words.next(8); });
     case Fence:
-        return linesOf(bytes, QStringLiteral("```\n"), [](int i) {
-            return QString(1 + i % 3, QLatin1Char('\t')) + QStringLiteral("x = %1;").arg(i % 100);
+        return linesOf(bytes, QStringLiteral("```\n"), [&words](int i) {
+            return QString(1 + i % 3, QLatin1Char('\t')) + QStringLiteral("x = %1;").arg(words.next());
         });
     case Indented:
-        return linesOf(bytes, QString(), [](int i) {
-            return QString(i % 201, QLatin1Char('\t')) + QStringLiteral("- ") + words(i, 3);
+        return linesOf(bytes, QString(), [&words](int i) {
+            return QString(i % 201, QLatin1Char('\t')) + QStringLiteral("- ") + words.next(3);
         });
     }
     return {};
@@ -312,15 +335,33 @@ private:
 enum Step { OpenStep, LetterStep, UndoStep, RedoStep };
 
 const char* const kStepNames[] = {"open", "letter", "undo", "redo"};
+const char* const kTextNames[] = {"release notes", "guides"};
 
 using realarticle::realMarkdown;
 
-QString realFile(qsizetype megabytes) {
-    static std::map<qsizetype, QString> written;
-    QString& path = written[megabytes];
+// The real text of the benchmark's arguments (step, megabytes, text).
+struct RealText {
+    RealText() = default;
+    explicit RealText(const benchmark::State& state)
+        : megabytes(state.range(1)), guides(state.range(2) != 0) {}
+    bool operator!=(const RealText& other) const {
+        return megabytes != other.megabytes || guides != other.guides;
+    }
+    std::string label(Step step) const { return std::string(kStepNames[step]) + ", " + kTextNames[guides]; }
+
+    qsizetype megabytes = 0;
+    bool guides = false;
+};
+
+QString realFile(const RealText& text) {
+    static std::map<std::pair<qsizetype, bool>, QString> written;
+    QString& path = written[{text.megabytes, text.guides}];
     if (path.isEmpty())
-        path = session().write(QStringLiteral("real%1MB.md").arg(megabytes),
-                               realMarkdown(megabytes * kKilobyte * kKilobyte));
+        path = session().write(QStringLiteral("%1%2MB.md")
+                                   .arg(QLatin1String(text.guides ? "guides" : "notes"))
+                                   .arg(text.megabytes),
+                               realMarkdown(text.megabytes * kKilobyte * kKilobyte,
+                                            text.guides ? realarticle::guides() : realarticle::article()));
     return path;
 }
 
@@ -344,9 +385,9 @@ void paintNow(QWidget& widget) {
     QCoreApplication::sendPostedEvents();
 }
 
-// One window on the real article at a time, opened and composed once for all the steps at its size.
+// One window on real text at a time, opened and composed once for all the steps on that text.
 struct OpenWindow {
-    qsizetype megabytes = 0;
+    RealText text{};
     docWindow* window = nullptr;
     int paragraphs = 0;
 };
@@ -364,13 +405,13 @@ void closeRealWindow() {
     open.window = nullptr;
 }
 
-OpenWindow& realWindow(qsizetype megabytes) {
+OpenWindow& realWindow(const RealText& text) {
     OpenWindow& open = openWindow();
-    if (open.megabytes != megabytes)
+    if (open.text != text)
         closeRealWindow();
     if (!open.window) {
-        open.megabytes = megabytes;
-        open.window = openShown(realFile(megabytes));
+        open.text = text;
+        open.window = openShown(realFile(text));
         finishComposing(*open.window);
         open.paragraphs = open.window->ftcArea->getDoc()->getParagraphCount();
     }
@@ -405,7 +446,8 @@ void redoAll(docWindow& window) {
 
 void BM_UndoLargeDeletion_Window(benchmark::State& state) {
     const auto step = static_cast<Step>(state.range(0));
-    const qsizetype megabytes = state.range(1);
+    const RealText text(state);
+    const qsizetype megabytes = text.megabytes;
     double held = 0.0;
     double heldAfterUndo = 0.0;
     double composed = 0.0;
@@ -419,7 +461,7 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
             malloc_trim(0);
             const double before = heapBytes();
             state.ResumeTiming();
-            docWindow* window = session().app->OpenDocument(realFile(megabytes));
+            docWindow* window = session().app->OpenDocument(realFile(text));
             window->show();
             paintNow(*window);
             state.PauseTiming();
@@ -430,7 +472,7 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
             state.ResumeTiming();
             continue;
         }
-        OpenWindow& open = realWindow(megabytes);
+        OpenWindow& open = realWindow(text);
         docWindow& window = *open.window;
         ftcMarkdown* editor = window.ftcArea;
         paragraphs = open.paragraphs;
@@ -454,11 +496,9 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
                 letter.measureIdle();
             letterIdleMeasured = true;
             editor->selectAll();
-            // The letter is typed on the heap the earlier steps left, as the peer's is: free pages given back
-            // just before the key would be faulted in again on the window's side only.
-        } else {
-            malloc_trim(0);
         }
+        // Every step runs on the heap the earlier steps left, as the peer's does: free pages given back just
+        // before it would be faulted in again on the window's side only.
         const double before = heapBytes();
         if (step == LetterStep)
             letter.keyPressed();
@@ -502,7 +542,7 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.SetLabel(kStepNames[step]);
+    state.SetLabel(text.label(step));
     state.counters["mb"] = static_cast<double>(megabytes);
     state.counters["paragraphs"] = paragraphs;
     state.counters["held_mb"] = held / (1024.0 * 1024.0);
@@ -518,12 +558,13 @@ void BM_UndoLargeDeletion_Window(benchmark::State& state) {
 // is setting its text; the letter goes in through the input method; Undo and Redo are its own.
 void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
     const auto step = static_cast<Step>(state.range(0));
-    const qsizetype megabytes = state.range(1);
+    const RealText text(state);
+    const qsizetype megabytes = text.megabytes;
     closeRealWindow();
-    QFile file(realFile(megabytes));
+    QFile file(realFile(text));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read an article the benchmark wrote");
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString content = QString::fromUtf8(file.readAll());
     windowbench::PeerWindow peer(session().editorFont(), QSize(kWindowWidth, kWindowHeight));
     // Its lines as long as the window's, as keytopaint_bench's peer: a key costs each side the lines it lays
     // out.
@@ -535,7 +576,7 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
     };
     if (step != OpenStep) {
-        edit.setPlainText(text);
+        edit.setPlainText(content);
         show();
     }
     LetterCost letter;
@@ -561,7 +602,7 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
 
         switch (step) {
         case OpenStep:
-            edit.setPlainText(text);
+            edit.setPlainText(content);
             break;
         case LetterStep:
             typeLetter(edit);
@@ -587,7 +628,7 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.SetLabel(kStepNames[step]);
+    state.SetLabel(text.label(step));
     state.counters["mb"] = static_cast<double>(megabytes);
     state.counters["blocks"] = blocks;
     if (step == LetterStep)
@@ -595,9 +636,12 @@ void BM_UndoLargeDeletion_Peer(benchmark::State& state) {
 }
 
 void stepsAtThreeSizes(benchmark::internal::Benchmark* b) {
-    for (const int megabytes : {1, 4, 14}) {
-        for (int step = OpenStep; step <= RedoStep; ++step)
-            b->Args({step, megabytes});
+    b->ArgNames({"step", "mb", "guides"});
+    for (const int guides : {0, 1}) {
+        for (const int megabytes : {1, 4, 14}) {
+            for (int step = OpenStep; step <= RedoStep; ++step)
+                b->Args({step, megabytes, guides});
+        }
     }
 }
 

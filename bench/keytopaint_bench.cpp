@@ -2,7 +2,9 @@
 // author would write instead (a QPlainTextEdit with a QSyntaxHighlighter doing comparable regular-expression
 // colouring, and a status label from a count kept per block, the same peer as the other window benchmarks',
 // its lines as long as the window editor's), in the middle of documents of 1,000, 10,000 and 100,000
-// paragraphs. Each key is a QKeyEvent posted to the window, as the window system's keys come, and the clock
+// paragraphs: the generated article (`real` 0), or real Markdown (`real` 1: that many lines of the
+// release-notes article in bench/data joined to itself, the key in the words of a line that describes a
+// change). Each key is a QKeyEvent posted to the window, as the window system's keys come, and the clock
 // runs until the event loop has painted the editor and flushed the window: the benchmark's time is that wall
 // time, p50_ms and p90_ms its percentiles over the keys, cpu_us the processor time from the key until the
 // work it left is done (cpu_p50_us its median over the keys, which leaves out the rare key that meets a
@@ -16,6 +18,7 @@
 
 #include "ApplicationMain.h"
 #include "MarkdownPeer.h"
+#include "RealArticle.h"
 #include "WindowSession.h"
 
 #include "app/App.h"
@@ -49,6 +52,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -245,9 +249,32 @@ void run(benchmark::State& state, QWindow* window, KeyWatch& watch, const std::f
     state.counters["first_cpu_us"] = first.cpu * 1e6;
 }
 
+// The text of the benchmark's document, in line feeds, and where its keys go (paragraph, offset).
+struct Document {
+    QString text;
+    int paragraph = 0;
+    int offset = 0;
+};
+
+Document documentOf(const benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    Document document;
+    if (state.range(1) != 0) {
+        document.text = QString::fromUtf8(realarticle::realLines(paragraphs));
+        std::tie(document.paragraph, document.offset) = realarticle::middleOfProse(document.text);
+    } else {
+        document.text = markdownText(paragraphs).replace(QChar(13), QChar(10));
+        document.paragraph = middleProse(paragraphs);
+        document.offset = 20;
+    }
+    return document;
+}
+
 void windowKeys(benchmark::State& state, bool burst) {
     const int paragraphs = static_cast<int>(state.range(0));
-    docWindow* window = session().app->OpenDocument(session().writeArticle(paragraphs));
+    const Document document = documentOf(state);
+    docWindow* window = session().app->OpenDocument(session().write(
+        QStringLiteral("keys-%1-%2.md").arg(paragraphs).arg(state.range(1)), document.text.toUtf8()));
     ftcMarkdown* editor = window->ftcArea;
     window->show();
     window->activateWindow();
@@ -260,8 +287,8 @@ void windowKeys(benchmark::State& state, bool burst) {
         settle(100);
     if (!editor->getFocusState())
         state.SkipWithError("the editor has no keyboard focus");
-    const int middle = middleProse(editor->getDoc()->getParagraphCount());
-    editor->setInsertionPoint(middle, 20, true);
+    const int middle = document.paragraph;
+    editor->setInsertionPoint(middle, document.offset, true);
     editor->scrollToCaret();
     editor->getInsertionPointTimer()->setDrivenByHand(true);
     settle(100);
@@ -291,15 +318,17 @@ struct PeerWindow : windowbench::PeerWindow {
 void peerKeys(benchmark::State& state, bool burst) {
     session();
     const int paragraphs = static_cast<int>(state.range(0));
+    const Document document = documentOf(state);
     PeerWindow peer;
-    peer.edit->setPlainText(markdownText(paragraphs).replace(QChar(13), QChar(10)));
+    peer.edit->setPlainText(document.text);
     peer.window.show();
     peer.window.activateWindow();
     QApplication::setActiveWindow(&peer.window);
     peer.edit->setFocus();
-    const int middle = middleProse(paragraphs);
-    QTextCursor cursor(peer.edit->document()->findBlockByNumber(middle));
-    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 20);
+    const int middle = document.paragraph;
+    // The window's caret offset counts UTF-16 units, as positions do.
+    QTextCursor cursor(peer.edit->document());
+    cursor.setPosition(peer.edit->document()->findBlockByNumber(middle).position() + document.offset);
     peer.edit->setTextCursor(cursor);
     peer.edit->centerCursor();
     settle(300);
@@ -330,26 +359,24 @@ void BM_KeyBurstToPaint_Peer(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_KeyToPaint_Window)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"paragraphs", "real"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Iterations(kKeys)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyToPaint_Peer)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"paragraphs", "real"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Iterations(kKeys)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyBurstToPaint_Window)
-    ->Arg(10000)
+    ->Args({10000, 0})
     ->Iterations(kKeys / 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyBurstToPaint_Peer)
-    ->Arg(10000)
+    ->Args({10000, 0})
     ->Iterations(kKeys / 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -7,7 +7,8 @@
 // sides draw in the same font at the same size, record undo, and wrap at the same width.
 // Colouring must cost the same whatever characters a text holds: a key in a real paragraph of the release
 // notes, and the recolouring after an edit of a 1 MB paragraph of them that begins with the edited word (as
-// after Replace All), each with and without one emoji in the paragraph.
+// after Replace All, beside the peer's highlighter colouring the same block again), each with and without
+// one emoji in the paragraph.
 
 #include "EditViewBench.h"
 #include "MarkdownPeer.h"
@@ -295,7 +296,7 @@ void BM_OpenOneMegabyte_Peer(benchmark::State& state) {
 // The line of the release notes whose text the emoji arms colour: the first commit line of ordinary length,
 // with a code span, links and strong emphasis.
 QString realCommitLine() {
-    const QStringList lines = QString::fromUtf8(realarticle::realMarkdown(1)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(realarticle::article()).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("* \\[[`")) && line.size() >= 150)
             return line;
@@ -329,15 +330,23 @@ void BM_ColourKeyWithEmoji_Engine(benchmark::State& state) {
     state.SetLabel(state.range(0) != 0 ? "one emoji" : "no emoji");
 }
 
-// The release notes as one paragraph of a megabyte that begins with a word, with (1) or without (0) an
-// emoji at the end. At each iteration the word becomes another (a new text), and the paragraph is
-// coloured again, as Replace All leaves it; the edit is not timed.
-void BM_RecolourLongParagraphWithEmoji_Engine(benchmark::State& state) {
-    const QString words[] = {QStringLiteral("quorum"), QStringLiteral("assembly")};
+// The release notes joined to a megabyte as one paragraph that begins with a word, with (1) or without (0)
+// an emoji at the end.
+QString longParagraph(bool emoji) {
     QString prose = QString::fromUtf8(realarticle::realMarkdown(1024 * 1024))
                         .replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (state.range(0) != 0)
+    if (emoji)
         prose += oneEmoji();
+    return prose;
+}
+
+const QString kFirstWords[] = {QStringLiteral("quorum"), QStringLiteral("assembly")};
+
+// At each iteration the first word becomes the other one, and the paragraph is coloured again, as Replace
+// All leaves it; the edit is not timed.
+void BM_RecolourLongParagraphWithEmoji_Engine(benchmark::State& state) {
+    const QString* words = kFirstWords;
+    const QString prose = longParagraph(state.range(0) != 0);
     Editor editor(words[0] + QLatin1Char(' ') + prose);
     int word = 0;
     for (auto _ : state) {
@@ -355,6 +364,29 @@ void BM_RecolourLongParagraphWithEmoji_Engine(benchmark::State& state) {
         state.PauseTiming();
         editor.doc->compose();
         state.ResumeTiming();
+    }
+    state.counters["characters"] = static_cast<double>(prose.size());
+    state.SetLabel(state.range(0) != 0 ? "one emoji" : "no emoji");
+}
+
+// The peer on the same paragraph: the word is replaced (its highlighter colours the block then, untimed),
+// the block's lines are let go, so that new formats do not lay the megabyte out again, and the
+// highlighter colours the block again, timed.
+void BM_RecolourLongParagraphWithEmoji_Peer(benchmark::State& state) {
+    const QString* words = kFirstWords;
+    const QString prose = longParagraph(state.range(0) != 0);
+    Peer peer(words[0] + QLatin1Char(' ') + prose);
+    int word = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor edit(peer.doc);
+        edit.setPosition(static_cast<int>(words[word].size()), QTextCursor::KeepAnchor);
+        word = 1 - word;
+        edit.insertText(words[word]);
+        peer.doc->firstBlock().layout()->clearLayout();
+        state.ResumeTiming();
+
+        peer.highlighter->rehighlightBlock(peer.doc->firstBlock());
     }
     state.counters["characters"] = static_cast<double>(prose.size());
     state.SetLabel(state.range(0) != 0 ? "one emoji" : "no emoji");
@@ -381,3 +413,4 @@ BENCHMARK(BM_OpenOneMegabyte_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOneMegabyte_Peer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourKeyWithEmoji_Engine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecolourLongParagraphWithEmoji_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecolourLongParagraphWithEmoji_Peer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

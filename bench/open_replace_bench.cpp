@@ -1,13 +1,16 @@
 // What an author waits for in bulk, in the document window (or the engine) and in what a Qt author would
 // write instead, both in one run:
-// - opening a Markdown file of 1 MB and of 14 MB: reading it, colouring, composing every paragraph,
-//   counting and the first paint; beside a QPlainTextEdit with a QSyntaxHighlighter reading the same file,
-//   laying out every block in the same font at the same line width and painting;
+// - opening a Markdown file of 1 MB and of 14 MB, the generated article (`real` 0) or real Markdown
+//   (`real` 1: the release-notes article in bench/data joined to itself up to the size): reading it,
+//   colouring, composing every paragraph, counting and the first paint; beside a QPlainTextEdit with a
+//   QSyntaxHighlighter reading the same file, laying out every block in the same font at the same line width
+//   and painting;
 // - Replace All through the find window (its undo record of one step, the count, the redraw) beside
 //   QPlainTextEdit replacing in one edit block the occurrences it found in one pass over its text (a loop
 //   of QTextDocument::find would copy a long paragraph's text at every occurrence): 10,000 occurrences
 //   among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB of real Markdown (the
-//   release notes in bench/data, emoji included, their lines joined into one paragraph), with the word
+//   release notes in bench/data, Latin text with a few accented and Cyrillic names and no emoji, their lines
+//   joined into one paragraph, the article's first fifth coming again after its end), with the word
 //   after each stretch of it or before it (the paragraph then begins with the word); and, for every shape
 //   the word takes in Markdown (plain, a code span, bold, a link, right after a link or a code span, twice
 //   side by side after a code span), how the time grows with a paragraph of 256 KB, 512 KB and 1 MB holding
@@ -17,7 +20,7 @@
 //   by side after a code span, beside the same loop putting in the same text (its line end a new block);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
-// The Markdown is generated from a fixed seed: headings, prose in long and in hard-wrapped lines with
+// The generated Markdown comes from a fixed seed: headings, prose in long and in hard-wrapped lines with
 // emphasis, code spans, links and a few non-ASCII characters, lists, quotes, code blocks, blank lines.
 
 #include "ApplicationMain.h"
@@ -58,6 +61,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,17 +209,22 @@ struct PeerWindow : windowbench::PeerWindow {
 
 // ---- opening ----
 
-QString articleFile(qsizetype megabytes) {
-    static std::map<qsizetype, QString> written;
-    QString& path = written[megabytes];
+// The article of the benchmark's size in megabytes, real (arg 1 set) or generated.
+QString articleFile(const benchmark::State& state) {
+    const qsizetype megabytes = state.range(0);
+    const bool real = state.range(1) != 0;
+    static std::map<std::pair<qsizetype, bool>, QString> written;
+    QString& path = written[{megabytes, real}];
     if (path.isEmpty())
-        path = session().write(QStringLiteral("article%1.md").arg(megabytes),
-                               MarkdownWriter(kSeed).article(megabytes * kMegabyte));
+        path = session().write(
+            QStringLiteral("%1%2.md").arg(QLatin1String(real ? "real" : "article")).arg(megabytes),
+            real ? realarticle::realMarkdown(megabytes * kMegabyte)
+                 : MarkdownWriter(kSeed).article(megabytes * kMegabyte));
     return path;
 }
 
 void BM_Open_Window(benchmark::State& state) {
-    const QString path = articleFile(state.range(0));
+    const QString path = articleFile(state);
     int paragraphs = 0;
     int lines = 0;
     for (auto _ : state) {
@@ -239,7 +248,7 @@ void BM_Open_Window(benchmark::State& state) {
 }
 
 void BM_Open_Peer(benchmark::State& state) {
-    const QString path = articleFile(state.range(0));
+    const QString path = articleFile(state);
     int paragraphs = 0;
     int lines = 0;
     for (auto _ : state) {
@@ -397,8 +406,16 @@ void registerGrowth() {
 
 } // namespace
 
-BENCHMARK(BM_Open_Window)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_Open_Peer)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Open_Window)
+    ->ArgNames({"MB", "real"})
+    ->ArgsProduct({{1, 14}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Open_Peer)
+    ->ArgNames({"MB", "real"})
+    ->ArgsProduct({{1, 14}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_ReplaceAll_Window)->Apply(replaceCases)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ReplaceAll_Peer)->Apply(replaceCases)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 int main(int argc, char** argv) {

@@ -2,7 +2,10 @@
 
 #include "app/vorlLibrary.h"
 #include "platform/AtomicSave.h"
+#include "platform/FileIO.h"
 #include "platform/IOFailure.h"
+#include "platform/MessagePresenter.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -19,6 +23,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BackupCopies {
 
@@ -150,26 +157,25 @@ QByteArray noteBytes(const Origin& origin) {
     return QJsonDocument(note).toJson();
 }
 
-Origin readNote(const QString& copy) {
+namespace {
+
+// What a note's bytes say of its document.
+Origin originIn(const QByteArray& noteBytes) {
     Origin origin;
-    const QString note = noteFile(copy);
-    QFile file(note);
-    if (!QFileInfo(note).isSymLink() && QFileInfo(note).isFile() && file.open(QIODevice::ReadOnly)) {
-        const QJsonObject fields = QJsonDocument::fromJson(file.read(noteLimit)).object();
-        origin.file = fields.value(QStringLiteral("file")).toString();
-        origin.name = fields.value(QStringLiteral("name")).toString();
-        const QJsonValue known = fields.value(QStringLiteral("known"));
-        if (known.isObject()) {
-            const QJsonObject stamp = known.toObject();
-            FileOnDisk::Stamp seen;
-            seen.exists = stamp.value(QStringLiteral("exists")).toBool();
-            if (seen.exists) {
-                seen.modified = QDateTime::fromMSecsSinceEpoch(
-                    qint64(stamp.value(QStringLiteral("modified")).toDouble()));
-                seen.size = qint64(stamp.value(QStringLiteral("size")).toDouble(-1));
-            }
-            origin.known = seen;
+    const QJsonObject fields = QJsonDocument::fromJson(noteBytes).object();
+    origin.file = fields.value(QStringLiteral("file")).toString();
+    origin.name = fields.value(QStringLiteral("name")).toString();
+    const QJsonValue known = fields.value(QStringLiteral("known"));
+    if (known.isObject()) {
+        const QJsonObject stamp = known.toObject();
+        FileOnDisk::Stamp seen;
+        seen.exists = stamp.value(QStringLiteral("exists")).toBool();
+        if (seen.exists) {
+            seen.modified =
+                QDateTime::fromMSecsSinceEpoch(qint64(stamp.value(QStringLiteral("modified")).toDouble()));
+            seen.size = qint64(stamp.value(QStringLiteral("size")).toDouble(-1));
         }
+        origin.known = seen;
     }
     // Only a whole path names a file; anything else would be taken relative to wherever the program runs.
     if (!QDir::isAbsolutePath(origin.file))
@@ -179,6 +185,16 @@ Origin readNote(const QString& copy) {
     return origin;
 }
 
+} // namespace
+
+Origin readNote(const QString& copy) {
+    const QString note = noteFile(copy);
+    QFile file(note);
+    if (!QFileInfo(note).isSymLink() && QFileInfo(note).isFile() && file.open(QIODevice::ReadOnly))
+        return originIn(file.read(noteLimit));
+    return originIn(QByteArray());
+}
+
 void remove(const QString& copy) {
     if (copy.isEmpty())
         return;
@@ -186,16 +202,81 @@ void remove(const QString& copy) {
     QFile::remove(noteFile(copy));
 }
 
-QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
+namespace {
+
+// A file of the backups folder, read through the folder's descriptor.
+struct ReadFile {
+    QByteArray bytes;
+    QDateTime written;
+};
+
+// The content of `name` in the open folder `folder` (at most `limit` bytes, or all), when it is a private
+// file of the author's; nothing when there is none or it cannot be read, with why in `*why` where something
+// stands there that is not hers.
+std::optional<ReadFile> readPrivate(int folder, const QString& name, qint64 limit, QString* why) {
+    const FileIO::Descriptor file(PrivateFolder::openFile(folder, QFile::encodeName(name), O_RDONLY, why));
+    struct stat info {};
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+        return std::nullopt;
+    ReadFile read;
+    if (limit < 0) {
+        if (FileIO::readWhole(file.get(), read.bytes) != 0)
+            return std::nullopt;
+    } else {
+        read.bytes.resize(limit);
+        const ssize_t got = ::pread(file.get(), read.bytes.data(), size_t(limit), 0);
+        if (got < 0)
+            return std::nullopt;
+        read.bytes.resize(got);
+    }
+    read.written = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 +
+                                                  qint64(info.st_mtim.tv_nsec) / 1000000);
+    return read;
+}
+
+} // namespace
+
+QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent, QStringList* leftAlone) {
+    const auto tell = [leftAlone](const QString& path, const QString& why) {
+        if (leftAlone)
+            leftAlone->append(QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), why));
+    };
+    // Read through one descriptor of a folder of the author's alone: a link or another user's folder in its
+    // place gives nothing, and nothing put there meanwhile is read instead.
+    QString refused;
+    const FileIO::Descriptor opened(PrivateFolder::open(folder, &refused));
+    if (!opened.isOpen()) {
+        if (!refused.isEmpty())
+            tell(folder, refused);
+        return {};
+    }
+    const int dir = opened.get();
+    const auto removeEntry = [dir](const QString& name) {
+        ::unlinkat(dir, QFile::encodeName(name).constData(), 0);
+    };
+
     // The folder is listed once, each entry filed under its window's name: a folder that holds many
     // entries (left by many ended programs, or put there by something else) costs its size, not its square.
+    // A window any of whose files is not the author's alone is left whole, and named.
     QHash<QString, QStringList> entriesOf;
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
+    QSet<QString> notTheAuthors;
+    for (const QByteArray& native : PrivateFolder::names(dir)) {
+        const QString entry = QFile::decodeName(native);
         const QString name = nameIn(entry);
-        if (!name.isEmpty())
-            entriesOf[name].append(entry);
+        if (name.isEmpty())
+            continue;
+        struct stat info {};
+        if (::fstatat(dir, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (const QString why = PrivateFolder::whyNotPrivateFile(info); !why.isEmpty()) {
+            tell(QDir(folder).filePath(entry), why);
+            notTheAuthors.insert(name);
+            continue;
+        }
+        entriesOf[name].append(entry);
     }
+    for (const QString& name : std::as_const(notTheAuthors))
+        entriesOf.remove(name);
 
     // Many copies of one document read its file once.
     QHash<QString, std::optional<QString>> savedTexts;
@@ -214,6 +295,7 @@ QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
     for (auto named = entriesOf.cbegin(); named != entriesOf.cend(); ++named) {
         const QString& name = named.key();
         const QString copy = copyFile(folder, name);
+        const QString copyName = QFileInfo(copy).fileName();
         // A copy whose lock names no running program is looked at without a lock of ours: taking one makes
         // and syncs a file, which for thousands of copies kept the first window away for minutes. Only a
         // copy offered to the author is claimed, so that no other program offers it too.
@@ -226,29 +308,51 @@ QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent) {
         // Writes that were cut off (a crash, a full disk) left their temporary files.
         AtomicSave::removeLeftTemporaries(copy, named.value());
         AtomicSave::removeLeftTemporaries(noteFile(copy), named.value());
-        if (const std::optional<QString> text = textOf(copy)) {
-            Origin origin = readNote(copy);
-            if (holdsTextToLose(*text, origin)) {
+        QString why;
+        if (const std::optional<ReadFile> read = readPrivate(dir, copyName, -1, &why)) {
+            const QString text = vorlLibrary::decodeText(read->bytes);
+            const std::optional<ReadFile> note = readPrivate(dir, noteFile(copyName), noteLimit, &why);
+            Origin origin = originIn(note ? note->bytes : QByteArray());
+            if (holdsTextToLose(text, origin)) {
                 if (!claim)
                     claim = Claim::take(folder, name, parent);
                 if (claim)
-                    left.append(LeftCopy{claim, std::move(origin), *text, QFileInfo(copy).lastModified()});
+                    left.append(LeftCopy{claim, std::move(origin), text, read->written});
                 continue;
             }
-        } else if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink()) {
-            // Something that cannot be read is neither offered nor thrown away.
-            delete claim;
-            continue;
+        } else {
+            struct stat there {};
+            if (::fstatat(dir, QFile::encodeName(copyName).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+                // Something that cannot be read is neither offered nor thrown away.
+                delete claim;
+                continue;
+            }
         }
-        remove(copy);
+        removeEntry(copyName);
+        removeEntry(noteFile(copyName));
         if (claim)
             delete claim; // its lock file goes with it
         else
-            QFile::remove(lockFile(folder, name));
+            removeEntry(copyName + lockSuffix);
     }
     std::stable_sort(left.begin(), left.end(),
                      [](const LeftCopy& a, const LeftCopy& b) { return a.written > b.written; });
     return left;
+}
+
+MessageBoxRequest leftAloneMessage(const QStringList& leftAlone) {
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("Backup copies that are not yours alone were left as they are.");
+    request.explanation =
+        QStringLiteral(
+            "At each start the program offers the unsaved text of the backup copies a crash left. It "
+            "reads only what is yours alone: a folder or a file of yours that no other user may "
+            "change, no symbolic link, with no second name. It did not read these, nor change or "
+            "remove them:\n\n%1\n\nIf you did not put them there, someone else may have: look at "
+            "them before you remove them.")
+            .arg(leftAlone.join(u'\n'));
+    return request;
 }
 
 } // namespace BackupCopies

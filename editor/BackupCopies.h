@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "editor/FileOnDisk.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 
 class QLockFile;
+struct MessageBoxRequest;
 
 // The backup copies in the folder "Backups". A document window's copy is the file named a blank, "001.",
 // and the window's 20 letters; it holds the document's text and nothing else. Beside it lie two small files
@@ -107,6 +109,14 @@ struct LeftCopy {
 // their notes, and so are notes and locks that no running program holds and whose copy is gone, and the
 // temporary files that cut-off writes of such copies and notes left (AtomicSave::removeLeftTemporaries).
 // The copies come newest first: of two copies of one document (two crashes), the first is the later text.
-QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent);
+// Only what is the author's alone is read, through the descriptors it is read from: a folder that is not hers
+// (another user's, a link) gives nothing, and a copy whose file, note or lock is not hers (another user's, a
+// link, a file with a second name) is neither offered nor touched; each such folder or file is added to
+// `*leftAlone` (when given) as its path in quotes and why.
+QList<LeftCopy> takeLeftCopies(const QString& folder, QObject* parent, QStringList* leftAlone = nullptr);
+
+// The box that tells the author what the start left alone in the backups folder (`leftAlone` as
+// takeLeftCopies gives it).
+MessageBoxRequest leftAloneMessage(const QStringList& leftAlone);
 
 } // namespace BackupCopies

@@ -149,9 +149,31 @@ void FileOnDisk::markCurrentChangeTold() {
     told = stampOf(path);
 }
 
-size_t FileOnDisk::digestOf(const QString& text) {
-    // Compared within one run only: no digest is ever stored.
-    return qHash(text, size_t(0));
+size_t FileOnDisk::digestOf(QStringView text) {
+    // Compared within one run only: no digest is ever stored. Line by line, each line end of any kind (LF,
+    // CR LF, CR) taken alike, so that the document's own text (paragraphs ended by CR) and the same text
+    // read back from its file agree without a converted copy of either.
+    size_t digest = 0;
+    qsizetype start = 0;
+    // The next CR and LF at or after `start`, each found once.
+    qsizetype nextReturn = text.indexOf(u'\r');
+    qsizetype nextFeed = text.indexOf(u'\n');
+    for (;;) {
+        const qsizetype end = nextReturn < 0 ? nextFeed
+                              : nextFeed < 0 ? nextReturn
+                                             : qMin(nextReturn, nextFeed);
+        if (end < 0)
+            return qHash(text.sliced(start), digest);
+        // The line's length marks its end: a text with one more empty line differs.
+        digest = qHash(qsizetype(end - start), qHash(text.sliced(start, end - start), digest));
+        start = end + 1;
+        if (end == nextReturn && start < text.size() && text[start] == u'\n')
+            ++start;
+        if (nextReturn >= 0 && nextReturn < start)
+            nextReturn = text.indexOf(u'\r', start);
+        if (nextFeed >= 0 && nextFeed < start)
+            nextFeed = text.indexOf(u'\n', start);
+    }
 }
 
 void FileOnDisk::watch() {

@@ -56,8 +56,8 @@ public:
     static Reading read(const QString& path, qint64 largest = largestUnasked,
                         const std::function<void()>& whileReading = {});
 
-    // Takes `path` as it is now, holding `text` (as readText gives it), for the file the window knows, and
-    // watches it.
+    // Takes `path` as it is now, holding `text` (as readText gives it, or with any other line ends: a line
+    // end of any kind counts as one), for the file the window knows, and watches it.
     void remember(const QString& path, const QString& text);
     // Takes `path` as it was seen earlier (by a window of a program that has ended since, or before a read
     // began), so that a change made meanwhile still counts as one, and watches it. `text` is what the file
@@ -65,7 +65,8 @@ public:
     void rememberAs(const QString& path, const Stamp& stamp, const std::optional<QString>& text = {});
     // The file as the window last read or wrote it.
     const Stamp& knownStamp() const { return known; }
-    // Whether `text` (as readText gives it) is what the file held when the window last read or wrote it.
+    // Whether `text` (its line ends of any kind) is what the file held when the window last read or wrote
+    // it.
     bool heldText(const QString& text) const;
     // Knows no file: nothing differs from it until the next remember.
     void forget();
@@ -81,7 +82,7 @@ signals:
     void changedOnDisk();
 
 private:
-    static size_t digestOf(const QString& text);
+    static size_t digestOf(QStringView text);
     void watch();
 
     QString path;

@@ -1,5 +1,7 @@
 #include "editor/LiveWordCount.h"
 
+#include "app/AppPrefs.h"
+
 #include "app/vorlLibrary.h"
 #include "engine/document/FTDocument.h"
 #include "engine/foundation/FTInsertionOffset.h"
@@ -189,7 +191,7 @@ QString LiveWordCount::statusText(bool countingOn) {
 }
 
 bool LiveWordCount::countingOn(bool dontCountWords, const prefsClass& prefs) {
-    return !dontCountWords && prefs.getBoolean(QStringLiteral("livewordcount"), false);
+    return !dontCountWords && AppPrefs::read(prefs, AppPrefs::liveWordCount);
 }
 
 QString LiveWordCount::statusText(const Counts& counts, bool selection, const QLocale& locale) {

@@ -50,7 +50,7 @@ public:
     // is off, else the counts of the selection when there is one and of the document otherwise.
     QString statusText(bool countingOn);
     // Whether the window counts: not while the application suspends counting, and only while the
-    // preference "livewordcount" is on (off when absent).
+    // preference "livewordcount" is on (absent, it is what the Preferences dialog shows).
     static bool countingOn(bool dontCountWords, const prefsClass& prefs);
 
     // The label's two lines: "Chars", "Words", "Paras", "Pages" over the counts, cells separated by

@@ -167,9 +167,9 @@ public:
     // recent one, and names the window. False when the dialog was cancelled or the save failed (the window
     // keeps the file and name it had).
     bool saveAsTheFile();
-    // Takes theFile as it is on disk now for the one the window shows, and watches it for other programs'
-    // changes: called when the text has been written to it.
-    void rememberFileOnDisk();
+    // Takes theFile as it is on disk now, holding `text` (the document's text just written, with any line
+    // ends), for the one the window shows, and watches it for other programs' changes.
+    void rememberFileOnDisk(const QString& text);
     // Takes theFile as `reading` found it (its stamp, its text, its format) for the one the window shows,
     // and watches it: called when the window shows the text read.
     void rememberFileOnDisk(const FileOnDisk::Reading& reading);
@@ -285,16 +285,18 @@ private:
     void reportBackupFailure(const QString& detail);
     // Tells the author that the document could not be saved, and why.
     void reportSaveFailure(const QString& file, const QString& reason, bool fileExisted);
-    // Writes the text into `file` as UTF-8 in fileFormat; on failure tells the author why. The window is
-    // left as it is either way.
-    bool writeTextTo(const QString& file);
-    // The text has been written into theFile: the window is unchanged, its history has a step there, its
-    // file is watched as it is now and its backup copy is gone.
-    void takeSavedState();
+    // Writes the text into `file` as UTF-8 in fileFormat, building it once, into `*written`; on failure
+    // tells the author why. The window is left as it is either way.
+    bool writeTextTo(const QString& file, QString* written);
+    // `text` has been written into theFile: the window is unchanged, its history has a step there, its file
+    // is watched as it is now and its backup copy is gone.
+    void takeSavedState(const QString& text);
     // Follows the window's file on disk from now on; the window offers a reload when it is in front.
     void setUpFileOnDisk();
     enum class DiskAnswer { Write, SaveAs, Cancel };
     // Before a save: Write when the file is as the window last read or wrote it, else the author's answer.
+    // Where something that is no file stands at the file's name (a pipe, a device, a folder), the author is
+    // told what, and only Save As or Cancel is offered: a save never replaces or writes into it.
     DiskAnswer askAboutFileOnDisk();
     // Follows the file's going and coming back on the changed mark; asks and tells nothing.
     void followFileOnDisk();

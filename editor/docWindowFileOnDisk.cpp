@@ -7,6 +7,7 @@
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
 #include "editor/FileOnDisk.h"
+#include "platform/AtomicSave.h"
 #include "platform/MessagePresenter.h"
 
 #include <QFileInfo>
@@ -46,11 +47,11 @@ void docWindow::setUpFileOnDisk() {
     });
 }
 
-void docWindow::rememberFileOnDisk() {
+void docWindow::rememberFileOnDisk(const QString& text) {
     if (theFile.isEmpty())
         fileOnDisk->forget();
     else
-        fileOnDisk->remember(theFile, documentText());
+        fileOnDisk->remember(theFile, text);
     setFileGone(false);
 }
 
@@ -81,14 +82,28 @@ void docWindow::setFileGone(bool gone) {
 
 docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
     followFileOnDisk();
-    const FileOnDisk::Change change = fileOnDisk->change();
-    if (change == FileOnDisk::Change::None)
-        return DiskAnswer::Write;
     const QString name = QFileInfo(theFile).fileName();
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
     request.cancelButton = 2;
     request.window = this;
+    // Overwriting would put a new file in the place of a pipe or a device (or feed it the text): the save
+    // refuses that, so the author is only offered another file.
+    const QString standing = AtomicSave::notAFile(theFile);
+    if (!standing.isEmpty()) {
+        request.message = QStringLiteral("\"%1\" is now %2, not a file.").arg(name, standing);
+        request.explanation =
+            QStringLiteral("Another program put it at the name of this window's file. Saving never replaces "
+                           "it nor writes into it. The text is still in this window, unsaved: Save As puts "
+                           "it into a file of your choice.");
+        request.buttons = {QStringLiteral("Save As..."), QStringLiteral("Cancel")};
+        request.cancelButton = 1;
+        fileOnDisk->markCurrentChangeTold();
+        return MessagePresenter::current().present(request) == 0 ? DiskAnswer::SaveAs : DiskAnswer::Cancel;
+    }
+    const FileOnDisk::Change change = fileOnDisk->change();
+    if (change == FileOnDisk::Change::None)
+        return DiskAnswer::Write;
     if (change == FileOnDisk::Change::Deleted) {
         request.message =
             QStringLiteral("The file \"%1\" has been deleted or moved by another program.").arg(name);
@@ -175,12 +190,15 @@ void docWindow::offerToReload() {
     const vorlLibrary::FileGlance glance = vorlLibrary::glanceAt(theFile);
     if (!glance.regular) {
         fileOnDisk->markCurrentChangeTold();
+        const QString standing = AtomicSave::notAFile(theFile);
         request.icon = MessageBoxRequest::Icon::Warning;
         request.message =
             QStringLiteral("The file \"%1\" has been replaced by something that is not a file.").arg(name);
-        request.explanation = QStringLiteral(
-            "Another program put a folder, a pipe or a device at its name, which this window does not read. "
-            "The text is still in this window: Save As puts it into a file of your choice.");
+        request.explanation =
+            QStringLiteral(
+                "Another program put %1 at its name, which this window does not read nor save into. "
+                "The text is still in this window: Save As puts it into a file of your choice.")
+                .arg(standing.isEmpty() ? QStringLiteral("a folder, a pipe or a device") : standing);
         MessagePresenter::current().present(request);
         return;
     }

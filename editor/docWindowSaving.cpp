@@ -12,6 +12,7 @@
 #include "engine/document/FTDocument.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/AtomicSave.h"
 #include "platform/FileIO.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
@@ -111,13 +112,14 @@ bool docWindow::saveTheFile(bool fileJustChosen) {
     case DiskAnswer::Cancel:
         return false;
     }
-    if (!writeTextTo(theFile))
+    QString written;
+    if (!writeTextTo(theFile, &written))
         return false;
-    takeSavedState();
+    takeSavedState(written);
     return true;
 }
 
-bool docWindow::writeTextTo(const QString& file) {
+bool docWindow::writeTextTo(const QString& file, QString* written) {
     const FTDocument* document = ftcArea->getDoc();
     if (!document)
         return false;
@@ -127,8 +129,10 @@ bool docWindow::writeTextTo(const QString& file) {
     options.writing.copyFolder = savingCopyFolder();
     options.writing.inPlaceFault = inPlaceFault;
     const bool existed = QFileInfo::exists(file);
+    // Built once: the same text then tells the file's watch what the file holds.
+    *written = document->getText();
     QString reason;
-    if (!vorlLibrary::writeText(file, document->getText(), options, &reason)) {
+    if (!vorlLibrary::writeText(file, *written, options, &reason)) {
         // The file on disk is as it was; the window keeps its text, its changed state and its backup.
         reportSaveFailure(file, reason, existed);
         return false;
@@ -136,12 +140,12 @@ bool docWindow::writeTextTo(const QString& file) {
     return true;
 }
 
-void docWindow::takeSavedState() {
+void docWindow::takeSavedState(const QString& text) {
     // The saved text becomes a step of the history: what is typed next is undone without it.
     if (FTCUndoManager* history = ftcArea->getUndoManager())
         history->endCurrentStep();
     setContentsChanged(false);
-    rememberFileOnDisk();
+    rememberFileOnDisk(text);
     removeBackup();
 }
 
@@ -159,11 +163,12 @@ bool docWindow::saveAsTheFile() {
     // The dialog has asked before naming a file that exists. The window takes the new file only once the
     // text is in it: while a failure is told, a backup or a crash still names the file the document has.
     const QString file = QFileInfo(chosen).absoluteFilePath();
-    if (!writeTextTo(file))
+    QString written;
+    if (!writeTextTo(file, &written))
         return false;
     theFile = file;
     setDocumentTitle(QFileInfo(theFile).fileName());
-    takeSavedState();
+    takeSavedState(written);
     if (app)
         app->addRecentFile(theFile);
     if (windowMenuRef)
@@ -186,8 +191,9 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason, bo
                 ? QStringLiteral("You may not make a file in the folder \"%1\" (%2). No file was made.")
                 : QStringLiteral("No file could be made in the folder \"%1\" (%2).");
         happened = happened.arg(folder, why);
-    } else if (why.contains(QStringLiteral("next start"))) {
-        // A save into the file itself that could not even give the old content back says what it left.
+    } else if (why.contains(QStringLiteral("next start")) || !AtomicSave::notAFile(file).isEmpty()) {
+        // A save into the file itself that could not even give the old content back says what it left; one
+        // refused for a pipe or a device at the name says what stands there and that it stays.
         happened = why;
     } else {
         QString words = why;

@@ -2,6 +2,7 @@
 
 #include "platform/SaveJournal.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -125,7 +127,123 @@ int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
 // Enough for any folder a person keeps; past it something is wrong and trying on would not help.
 constexpr int maxNames = 1000;
 
+// What an entry of `mode` is, in the words the author reads.
+QString kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    return QStringLiteral("something that is not a file");
+}
+
+QString refusedAt(const QString& path, const QString& standing) {
+    return QStringLiteral("\"%1\" is %2, not a file. A save never replaces or writes into it, so it is left "
+                          "as it is.")
+        .arg(QFileInfo(path).fileName(), standing);
+}
+
+QString takenMeanwhile() {
+    return QStringLiteral(
+        "Something was put at the file's name while it was being saved; it is left as it is.");
+}
+
+// The random part of a temporary name: mkostemp's six letters or digits.
+constexpr int randomLength = 6;
+// A name too long for "<name>.XXXXXX" keeps its first bytes and a digest of the whole name, which tells it
+// from every other name that begins the same way: "<first bytes>.<16 hex digits>-XXXXXX". The '-' keeps
+// such a name from ever looking like a temporary of a file that is really called "<first bytes>.<digits>".
+constexpr int digestLength = 16;
+
+QByteArray digestOfName(const QByteArray& name) {
+    return QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(digestLength);
+}
+
+// `name` cut to at most `bytes`, never inside a UTF-8 sequence.
+QByteArray cutName(const QByteArray& name, qsizetype bytes) {
+    if (name.size() <= bytes)
+        return name;
+    qsizetype end = bytes;
+    while (end > 0 && (uchar(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.left(end);
+}
+
+// What comes before the random part of a temporary file for the file `name` in its folder, `lead` first
+// (a dot for a hidden one): "<lead><name>." while that fits in a name, else the shortened form above.
+QByteArray temporaryStem(const QByteArray& name, const QByteArray& lead) {
+    if (lead.size() + name.size() + 1 + randomLength <= NAME_MAX)
+        return lead + name + '.';
+    const qsizetype room = NAME_MAX - lead.size() - 1 - digestLength - 1 - randomLength;
+    return lead + cutName(name, room) + '.' + digestOfName(name) + '-';
+}
+
+// The temporary file's path before its random part, for the file at the path `file`.
+QByteArray temporaryPrefix(const QByteArray& file, const QByteArray& lead = QByteArray()) {
+    const qsizetype slash = file.lastIndexOf('/');
+    return file.left(slash + 1) + temporaryStem(file.mid(slash + 1), lead);
+}
+
+// Where a chain of symbolic links that ends at nothing leads: the absolute path of the name at its end,
+// its folder resolved. Empty with errno set when the chain loops, is too long, or its last folder is
+// missing.
+QByteArray endOfDanglingLinks(QByteArray name) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat entry {};
+        if (::lstat(name.constData(), &entry) != 0) {
+            if (errno != ENOENT)
+                return QByteArray();
+            const qsizetype slash = name.lastIndexOf('/');
+            char* folder = ::realpath(slash <= 0 ? "/" : name.left(slash).constData(), nullptr);
+            if (!folder)
+                return QByteArray();
+            QByteArray resolved(folder);
+            std::free(folder);
+            if (!resolved.endsWith('/'))
+                resolved += '/';
+            return resolved + name.mid(slash + 1);
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            // Something stands there now after all.
+            errno = EEXIST;
+            return QByteArray();
+        }
+        QByteArray next(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), next.data(), size_t(next.size()));
+        if (length < 0)
+            return QByteArray();
+        if (length >= next.size()) {
+            errno = ENAMETOOLONG;
+            return QByteArray();
+        }
+        next.truncate(length);
+        name = next.startsWith('/') ? next : name.left(name.lastIndexOf('/') + 1) + next;
+    }
+    errno = ELOOP;
+    return QByteArray();
+}
+
 } // namespace
+
+QString notAFile(const QString& path) {
+    if (path.isEmpty())
+        return QString();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0 || S_ISREG(entry.st_mode))
+        return QString();
+    if (!S_ISLNK(entry.st_mode))
+        return kindOf(entry.st_mode);
+    // A link that names nothing (yet) makes the file it names; one that names a file is saved through.
+    if (::stat(native.constData(), &entry) != 0 || S_ISREG(entry.st_mode))
+        return QString();
+    return QStringLiteral("a link to ") + kindOf(entry.st_mode);
+}
 
 Writer::Writer(const QString& path, SaveOptions options) : path(path), options(std::move(options)) {}
 
@@ -162,7 +280,7 @@ int Writer::makeTemporary(const QByteArray& prefix, mode_t mode) {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = prefix;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < randomLength; ++i)
             name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -204,13 +322,30 @@ bool Writer::open() {
 
 bool Writer::openSameFile() {
     const QByteArray named = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // A device, a pipe, a socket or a folder at the name, or at the end of the links there, is nobody's
+    // text: a new file renamed over it would take its place, a write into it would feed a program or a
+    // device.
+    const QString standing = notAFile(path);
+    if (!standing.isEmpty())
+        return fail(refusedAt(path, standing));
     // A link is followed: the file it names is saved and the link stays.
-    if (::stat(named.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::stat(named.constData(), &old) == 0) {
+        if (!S_ISREG(old.st_mode))
+            return fail(refusedAt(path, kindOf(old.st_mode)));
         char* resolved = ::realpath(named.constData(), nullptr);
         if (!resolved)
             return fail(errno);
         target = resolved;
         std::free(resolved);
+        // The links may have been turned elsewhere between the two looks: what is saved is the file that
+        // was looked at.
+        struct stat reached {};
+        if (::lstat(target.constData(), &reached) != 0)
+            return fail(errno);
+        if (!S_ISREG(reached.st_mode))
+            return fail(refusedAt(path, kindOf(reached.st_mode)));
+        if (reached.st_dev != old.st_dev || reached.st_ino != old.st_ino)
+            return fail(QStringLiteral("The file was replaced while it was being saved."));
         if (::access(target.constData(), W_OK) != 0)
             return fail(errno);
         existed = true;
@@ -221,13 +356,15 @@ bool Writer::openSameFile() {
             return true;
         return turnInPlace();
     }
-    // What is not a regular file yet (a new file, a device) is replaced by a new file, as a new file is
-    // made; a link that names nothing yet makes the file it names.
-    if (QFileInfo(path).isDir())
-        return fail(EISDIR);
-    const QFileInfo link(path);
-    target = link.isSymLink() ? QFile::encodeName(link.symLinkTarget()) : named;
-    file.reset(makeTemporary(target + '.', 0666));
+    if (errno != ENOENT)
+        return fail(errno);
+    // Nothing stands at the name yet, or a link (a chain of links) that names nothing: the file is made
+    // where the last link points, and only there. The commit gives the new file that name only while nothing
+    // stands at it, so that a link, a pipe or a device put there meanwhile is never replaced or followed.
+    target = endOfDanglingLinks(named);
+    if (target.isEmpty())
+        return fail(errno == EEXIST ? takenMeanwhile() : systemReason(errno));
+    file.reset(makeTemporary(temporaryPrefix(target), 0666));
     return file.isOpen() || fail(errno);
 }
 
@@ -235,7 +372,7 @@ bool Writer::openSameFile() {
 // False only for a failure that refuses the save; where no new file can be the same file, no file is left
 // open, and the save goes into the file itself.
 bool Writer::takeOnlyIfTheSameFile() {
-    Descriptor made(makeTemporary(target + '.', S_IRUSR | S_IWUSR));
+    Descriptor made(makeTemporary(temporaryPrefix(target), S_IRUSR | S_IWUSR));
     if (!made.isOpen()) {
         // The reason for a save that cannot be written into the file either.
         renameRefused = systemReason(errno);
@@ -302,8 +439,11 @@ bool Writer::openPrivate() {
             return fail(EISDIR);
         if (S_ISREG(existing.st_mode) && ::access(target.constData(), W_OK) != 0)
             return fail(errno);
+        // A link is replaced, never followed; a pipe, a device or a socket is nobody's private file.
+        if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+            return fail(refusedAt(path, kindOf(existing.st_mode)));
     }
-    file.reset(makeTemporary(target + '.', S_IRUSR | S_IWUSR));
+    file.reset(makeTemporary(temporaryPrefix(target), S_IRUSR | S_IWUSR));
     if (!file.isOpen())
         return fail(errno);
     // The umask may have taken the owner's own bits away.
@@ -316,9 +456,7 @@ bool Writer::openNewFile() {
         return fail(ENOENT);
     target = QFile::encodeName(first.absoluteFilePath());
     // Hidden, so that nobody takes it for the file while it grows.
-    file.reset(makeTemporary(QFile::encodeName(first.absoluteDir().filePath(
-                                 QLatin1Char('.') + first.fileName() + QLatin1Char('.'))),
-                             0666));
+    file.reset(makeTemporary(temporaryPrefix(target, QByteArrayLiteral(".")), 0666));
     return file.isOpen() || fail(errno);
 }
 
@@ -378,6 +516,21 @@ bool Writer::commit(FolderSync sync) {
 }
 
 bool Writer::commitRenamed() {
+    if (options.kind == Kind::SameFile && !existed) {
+        // Made where nothing stood: should anything stand there now, it stays.
+        const int placed = placeWithoutReplacing(temporary, target);
+        if (placed == EEXIST)
+            return fail(takenMeanwhile());
+        if (placed != 0)
+            return fail(placed);
+        saved = QFile::decodeName(target);
+        return true;
+    }
+    // Only the regular file the save began with, or a file put in its place, is replaced.
+    struct stat standing {};
+    if (::lstat(target.constData(), &standing) == 0 && !S_ISREG(standing.st_mode) &&
+        !(options.kind == Kind::Private && S_ISLNK(standing.st_mode)))
+        return fail(refusedAt(QFile::decodeName(target), kindOf(standing.st_mode)));
     if (::rename(temporary.constData(), target.constData()) == 0) {
         saved = QFile::decodeName(target);
         return true;
@@ -492,9 +645,11 @@ int removeLeftTemporaries(const QString& path, const QStringList& entries, qint6
         return 0;
     const QFileInfo file(path);
     const QDir folder = file.absoluteDir();
-    // mkostemp's six characters; anything else beside the file is not ours to remove.
-    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(file.fileName()) +
-                                  QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    // The stem the writer gives this file's temporaries and mkostemp's six characters; anything else beside
+    // the file is not ours to remove.
+    const QString stem = QFile::decodeName(temporaryStem(QFile::encodeName(file.fileName()), QByteArray()));
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(stem) +
+                                  QStringLiteral("[A-Za-z0-9]{%1}$").arg(randomLength));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     for (const QString& entry : entries) {

@@ -31,12 +31,15 @@ enum class Kind {
     // content, synced and cut to its length, and the journal goes. Should that write fail, the old content
     // is written back; should that fail as well, or the process end midway, the next start finishes the
     // save from the journal (SaveJournal::repairCutOffSaves). A file that does not exist yet is made with
-    // the mode the umask gives.
+    // the mode the umask gives, where the path (or the end of the links at the path) names nothing, and only
+    // while nothing stands there. Anything but a regular file at the path or at the end of its links (a
+    // device, a pipe, a socket, a folder) is refused, never replaced nor written into.
     SameFile,
     // A file that is the author's alone (preferences, spelling words, backup copies): whatever the umask it
     // may be read and written by its owner only (mode 0600), and a symbolic link at the path is replaced by
     // the regular file, never written through, so that a link placed there cannot redirect the save to
-    // another file. A regular file that may not be written, or a folder at the path, is not replaced.
+    // another file. A regular file that may not be written, a folder, a device, a pipe or a socket at the
+    // path is not replaced.
     Private,
     // A new file that never replaces anything (a download): it takes the first of the path and then
     // `otherName`'s names that nothing in the folder has, in one step, so that a name shows either nothing
@@ -74,7 +77,8 @@ constexpr int cutOff = FileIO::stopped;
 // reaches the disk), then commit (the file takes its place) or cancel. Until commit succeeds the file at the
 // path is untouched; a writer destroyed without a successful commit discards what it wrote, and leaves no
 // temporary file. While it is open, the temporary file ("<name>.XXXXXX" beside the target, hidden for a
-// NewFile) is locked (flock), so that removeLeftTemporaries never takes a file that a live save still fills.
+// NewFile; for a name too long for that, its first bytes, a digest of the whole name and "-XXXXXX") is
+// locked (flock), so that removeLeftTemporaries never takes a file that a live save still fills.
 class Writer {
 public:
     explicit Writer(const QString& path, SaveOptions options = {});
@@ -83,7 +87,8 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     // Starts the save: looks at what stands at the path and refuses what may not be replaced (a file that
-    // may not be written, a folder, a folder that takes no new file) with the reason.
+    // may not be written, a folder, a device, a pipe, a socket, a folder that takes no new file) with the
+    // reason, which names what stands there.
     [[nodiscard]] bool open();
     bool isOpen() const { return state == State::Open; }
     // Appends a piece; a failed piece cancels the save.
@@ -152,8 +157,13 @@ private:
 [[nodiscard]] bool writePrivateFile(const QString& path, QByteArrayView bytes,
                                     QString* failureReason = nullptr);
 
-// Removes what interrupted private saves of `path` left behind: the temporary files "<name>.XXXXXX" beside
-// it (six letters or digits) that are regular files, that no live write holds locked, and that were last
+// What stands at `path` when it is neither a regular file, nor a link to one, nor nothing, nor a link that
+// names nothing: "a pipe", "a device", "a socket", "a folder", or "a link to " one of them. Empty otherwise.
+QString notAFile(const QString& path);
+
+// Removes what interrupted private saves of `path` left behind: the temporary files the writer names after
+// it ("<name>.XXXXXX" beside it, six letters or digits, or the form of a name too long for that) that are
+// regular files, that no live write holds locked, and that were last
 // written `minimumAge` seconds ago or longer (a write that has only just made its file has not locked it
 // yet). Nothing else is touched. Returns how many were removed.
 int removeLeftTemporaries(const QString& path, qint64 minimumAge = 60);

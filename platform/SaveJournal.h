@@ -5,18 +5,27 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // What lets a save that writes into a file itself (a file with a second name, one whose owner a new file
 // cannot be given) be put right after a crash, a kill or a power cut cut it off halfway.
 //
-// Before the first byte goes into the file, an entry in a folder of the author's alone holds, synced, the
-// file's old bytes, the new ones and last a note that names the file; the note is what makes the entry
-// count, so an entry cut off while it was being made means the file was never touched. While the save runs,
-// the note is locked. Once the file holds a whole content again the entry is removed. The next start reads
-// whatever entries are left (those whose lock no live save holds) and finishes each save: the file gets the
-// whole new content, and the old one is kept as a copy the author is told of.
+// Before the first byte goes into the file, an entry in a folder of the author's alone holds, synced, a note
+// that names the file, the file's old bytes and the new ones; the note's closing line, written last, is what
+// makes the entry count, so an entry cut off while it was being made means the file was never touched. While
+// the save runs, the note is locked. Once the file holds a whole content again the entry is removed. The next
+// start reads whatever entries are left (those whose lock no live save holds) and finishes each save: the
+// file gets the whole new content, and the old one is kept as a copy the author is told of.
+//
+// The start trusts only what is the author's alone: the folder and every part of an entry must be the running
+// user's, private, no symbolic link and (for a file) of no other name, all looked at through the descriptors
+// they are read from. Anything else is left as it is and reported, never read.
 namespace SaveJournal {
+
+// How long the texts the start kept of cut-off saves stay in the folder before a start clears them away.
+constexpr int keptDays = 30;
 
 // The entry of one save. A destroyed entry that was not removed stays on disk for the next start.
 class Entry {
@@ -39,7 +48,10 @@ public:
 private:
     void close();
 
+    QByteArray folderPath;
+    // The name of the entry's parts without their endings.
     QByteArray stem;
+    int folderFd = -1;
     int noteFd = -1;
 };
 
@@ -51,23 +63,37 @@ struct Repair {
         // The file had been replaced, removed or changed by another program since: it was left as it is,
         // and both contents are kept as copies.
         LeftAlone,
+        // What stands at the file's name is not shown to be the file the save was writing, yet it holds parts
+        // of both contents: it may be half old and half new. It was left as it is; both contents are kept.
+        MayBeTorn,
+        // The save was cut off while its entry was being made, before the file was touched: the file holds
+        // its old content whole, and the new content, whole in the entry, is kept as a copy.
+        NotBegun,
         // The file could not be written: the entry stays for the next start, its two contents beside it.
         Failed,
+        // Something in the folder's place or in the folder that is not the author's alone (`file`): left as
+        // it is and not read, for the reason given.
+        NotTrusted,
     };
     Outcome outcome = Outcome::Finished;
-    // The file the save was writing.
+    // The file the save was writing (for NotTrusted, what was left alone).
     QString file;
     // The file's content before the save, kept as a copy in the folder (empty where the file keeps it).
     QString oldCopy;
     // The content the save was writing, kept as a copy where the file does not hold it.
     QString newCopy;
-    // The system's reason where a file could not be read or written.
+    // The system's reason where a file could not be read or written, or why something was not trusted.
     QString reason;
 };
 
-// Finishes every save whose entry is left in `folder` and no live save holds. Saves that had finished
-// before the cut (the file holds the new content already) are cleared without a report. Nothing here shows
-// anything: the caller tells the author.
+// Finishes every save whose entry is left in `folder` and no live save holds, and clears away the copies
+// kept `keptDays` ago or earlier. Saves that had finished before the cut (the file holds the new content
+// already) and entries cut off before they held the whole new content are cleared without a report.
+// Nothing here shows anything: the caller tells the author.
 QList<Repair> repairCutOffSaves(const QString& folder);
+
+// The content of a copy that a repair kept (`copy` as the repair named it), read through its folder as the
+// repair reads it; nothing when the folder or the copy is not the author's alone or cannot be read.
+std::optional<QByteArray> keptContent(const QString& copy);
 
 } // namespace SaveJournal

@@ -5,6 +5,7 @@
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/foundation/FTModelServices.h"
+#include "engine/foundation/FTSelectionColors.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTItemDocumentServices.h"
 #include "engine/items/FTItemSupport.h"
@@ -13,9 +14,7 @@
 
 #include <pugixml.hpp>
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <QRect>
 
 #include <algorithm>
@@ -28,7 +27,6 @@ namespace {
 
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
-const QColor kUnfocusedSelection(218, 218, 218);
 
 QColor darkened(const QColor& c) {
     return QColor(std::max(0, c.red() - 50), std::max(0, c.green() - 50), std::max(0, c.blue() - 50));
@@ -644,20 +642,18 @@ bool FTObject::hasOwnBackground() const {
 }
 
 QColor FTObject::getObjectColor() const {
-    QColor c = control().getFocusState()
-                   ? QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight)
-                   : kUnfocusedSelection;
-    c = QColor(c.red(), c.green(), c.blue());
+    const QColor c = FTSelectionColors::getFill(control().getFocusState());
     return hasOwnBackground() ? darkened(c) : c;
 }
 
 std::optional<QColor> FTObject::getSelectedTextColor(bool printing) const {
-    if (printing || !control().getFocusState())
+    // Print shows no selection, and an item outside a document's paragraph is never selected.
+    if (printing || !paragraph || !getItemDocument())
         return std::nullopt;
-    // Text in its own colour can vanish into a dark highlight; the palette's highlighted text is made to
-    // be read over it, as every text field of the desktop draws its selection.
-    const QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::HighlightedText);
-    return QColor(c.red(), c.green(), c.blue());
+    // Text in its own colour can vanish into the highlight, the desktop's or the light grey of a window
+    // without the focus alike (a link's red read at 2.9:1 over the grey): over either, selected text takes
+    // the one shade that reads over the fill it is drawn on.
+    return FTSelectionColors::getTextOver(getObjectColor(), control().getFocusState());
 }
 
 double FTObject::getPartWidth(const FTItemPart& part, double scale) {

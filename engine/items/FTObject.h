@@ -228,11 +228,12 @@ public:
     FTItemPart wholePart() const;
     // Whether the item's background colour shows: one in the page's colour does not.
     bool hasOwnBackground() const;
-    // The selection highlight's colour: the focused control's highlight, darker over a background of the
-    // item's own.
+    // The selection highlight's colour: the focused control's highlight or the light grey of one without
+    // the focus, darker over a background of the item's own.
     QColor getObjectColor() const;
-    // The colour selected text is drawn in over the highlight; none where it keeps its own (printing, a
-    // control without the focus, whose highlight is light).
+    // The colour selected text is drawn in over that highlight, with or without the focus; none in print,
+    // which shows no selection, and none for an item that cannot be selected (outside a document's
+    // paragraph).
     std::optional<QColor> getSelectedTextColor(bool printing) const;
     // The selection highlight of the item, its rectangle going to `selection` (left alone where none
     // is drawn).

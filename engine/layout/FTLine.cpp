@@ -3,6 +3,7 @@
 #include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
+#include "engine/foundation/FTSelectionColors.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTPicture.h"
 #include "engine/items/FTStyleRun.h"
@@ -14,9 +15,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <QRect>
 
 #include <algorithm>
@@ -955,8 +954,8 @@ void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double sca
     const QString mark(QChar(0x00B6));
     if (selectPilcrow) {
         const int w = static_cast<int>(QFontMetricsF(font).horizontalAdvance(mark) + 1);
-        const QColor fill = control().getFocusState() ? QGuiApplication::palette().color(QPalette::Highlight)
-                                                      : QColor(0xDA, 0xDA, 0xDA);
+        // The fill every selected item of the line shows, with or without the focus.
+        const QColor fill = FTSelectionColors::getFill(control().getFocusState());
         g.fillRect(x, y, w, bandHeight, fill);
     }
     if (shown) {

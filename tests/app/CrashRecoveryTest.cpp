@@ -562,6 +562,112 @@ TEST_F(CrashRecovery, TheNextStartRemovesWhatCutOffSavesLeftAndNothingElse) {
     EXPECT_EQ(bytesOf(held), QByteArray("another program's"));
 }
 
+// The start reads back only the copies that are the author's alone: whatever someone else put in the backups
+// folder's place or in it is neither offered nor touched, and the box names it.
+TEST_F(CrashRecovery, OnlyCopiesOfTheAuthorsAloneAreOfferedAndTheRestIsNamed) {
+    enum class Planted {
+        LinkAtBackups,
+        BackupsOfAnother,
+        CopyOfAnother,
+        NoteIsALink,
+        CopyWithASecondName,
+        LockOfAnother
+    };
+    const struct {
+        const char* name;
+        Planted planted;
+        bool needsRoot;
+    } cases[] = {
+        {"a link in the backups folder's place", Planted::LinkAtBackups, false},
+        {"a backups folder of another user's", Planted::BackupsOfAnother, true},
+        {"a copy of another user's", Planted::CopyOfAnother, true},
+        {"a link in a note's place", Planted::NoteIsALink, false},
+        {"a copy with a second name", Planted::CopyWithASecondName, false},
+        {"a lock of another user's", Planted::LockOfAnother, true},
+    };
+    constexpr uid_t nobody = 65534;
+    const auto handOver = [](const QString& path) {
+        return ::lchown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
+    };
+    const QString document = makeDocument(QStringLiteral("doc.md"), "saved\n");
+    const QString elsewhere = QDir(documentsFolder()).filePath(QStringLiteral("elsewhere"));
+    const QString name = QStringLiteral("aaaaaaaaaaaaaaaaaaaa");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": only root can give files to another user\n";
+            continue;
+        }
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder"))));
+        const QString folder = c.planted == Planted::LinkAtBackups ? elsewhere : backupsFolder();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // A copy of unsaved text of the document, as a killed program leaves it.
+        const QString copy = BackupCopies::copyFile(folder, name);
+        {
+            QFile out(copy);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("planted text\n");
+        }
+        ASSERT_TRUE(BackupCopies::writeNote(copy, {document, QStringLiteral("doc.md"), std::nullopt}));
+        const QString lock = copy + QStringLiteral(".lock");
+        {
+            QFile out(lock);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        }
+        QString named;
+        switch (c.planted) {
+        case Planted::LinkAtBackups:
+            ASSERT_TRUE(QFile::link(elsewhere, backupsFolder()));
+            named = backupsFolder();
+            break;
+        case Planted::BackupsOfAnother:
+            for (const QString& path : {backupsFolder(), copy, BackupCopies::noteFile(copy), lock})
+                ASSERT_TRUE(handOver(path));
+            named = backupsFolder();
+            break;
+        case Planted::CopyOfAnother:
+            ASSERT_TRUE(handOver(copy));
+            named = copy;
+            break;
+        case Planted::NoteIsALink: {
+            named = BackupCopies::noteFile(copy);
+            const QString moved = QDir(documentsFolder()).filePath(QStringLiteral("note"));
+            QFile::remove(moved);
+            ASSERT_TRUE(QFile::rename(named, moved));
+            ASSERT_TRUE(QFile::link(moved, named));
+            break;
+        }
+        case Planted::CopyWithASecondName: {
+            const QString second = QDir(documentsFolder()).filePath(QStringLiteral("second"));
+            QFile::remove(second);
+            ASSERT_EQ(::link(QFile::encodeName(copy).constData(), QFile::encodeName(second).constData()), 0);
+            named = copy;
+            break;
+        }
+        case Planted::LockOfAnother:
+            ASSERT_TRUE(handOver(lock));
+            named = lock;
+            break;
+        }
+        const QStringList before =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+
+        answering.shown.clear();
+        startApp();
+        EXPECT_EQ(windowTitled(QStringLiteral("doc.md (recovered)")), nullptr);
+        QString shown;
+        for (const MessageBoxRequest& box : answering.shown)
+            shown += box.message + u'\n' + box.explanation + u'\n';
+        EXPECT_TRUE(shown.contains(u'"' + named + u'"')) << shown.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), before);
+        EXPECT_EQ(bytesOf(copy), QByteArray("planted text\n"));
+        EXPECT_EQ(bytesOf(document), QByteArray("saved\n"));
+        crash();
+    }
+}
+
 // The copy holds the text with the program's own line ends; the file it is saved into keeps its own.
 TEST_F(CrashRecovery, RecoveredTextIsSavedInTheFormatOfItsFile) {
     const struct {

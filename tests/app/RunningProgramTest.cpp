@@ -36,7 +36,8 @@
 
 // Readable failures: the names of the outcomes and states, not their bytes.
 inline void PrintTo(RunningProgram::Outcome outcome, std::ostream* out) {
-    static const char* const names[] = {"HandedOver", "Serving", "Alone", "NoAnswer", "Unreachable"};
+    static const char* const names[] = {"HandedOver", "Serving",     "Alone",
+                                        "NoAnswer",   "Unreachable", "OutOfReach"};
     *out << names[int(outcome)];
 }
 inline void PrintTo(RunningProgram::Reader::State state, std::ostream* out) {
@@ -66,6 +67,51 @@ QByteArray number(quint32 value) {
     char bytes[4];
     qToBigEndian(value, bytes);
     return QByteArray(bytes, 4);
+}
+
+// What other programs, a crash or a cleaner leave at one of the program's names.
+struct Planted {
+    const char* what;
+    // Puts it at the name; false when this machine cannot make it.
+    std::function<bool(const QByteArray&)> make;
+};
+std::vector<Planted> planted() {
+    const bool root = geteuid() == 0;
+    // The lock files stand beside the socket, at its name and a suffix.
+    const auto isLockFile = [](const QByteArray& name) {
+        return name.endsWith(".lock") || name.endsWith(".running");
+    };
+    return {
+        {"nothing", [](const QByteArray&) { return true; }},
+        {"a stale one",
+         [isLockFile](const QByteArray& name) {
+             // A lock file of a start or a program that ended; a socket of a program that crashed.
+             return isLockFile(name) ? QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly)
+                                     : bindLeftSocket(name);
+         }},
+        {"garbage",
+         [](const QByteArray& name) {
+             QFile file(QFile::decodeName(name));
+             return file.open(QIODevice::WriteOnly) &&
+                    file.write(QByteArray(300, '\xa7') + "\n99999\nhost\n") > 0;
+         }},
+        {"a pipe", [](const QByteArray& name) { return ::mkfifo(name.constData(), 0600) == 0; }},
+        {"a link to a device",
+         [](const QByteArray& name) { return ::symlink("/dev/zero", name.constData()) == 0; }},
+        {"a folder",
+         [](const QByteArray& name) {
+             return QDir().mkpath(QFile::decodeName(name + "/inside")) &&
+                    QFile(QFile::decodeName(name + "/inside/file")).open(QIODevice::WriteOnly);
+         }},
+        {"another user's",
+         [root, isLockFile](const QByteArray& name) {
+             if (!root)
+                 return false; // only the superuser can give a file to another user
+             const bool made = isLockFile(name) ? QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly)
+                                                : bindLeftSocket(name);
+             return made && ::lchown(name.constData(), 65534, 65534) == 0;
+         }},
+    };
 }
 
 // A socket folder of the test's own, so that no test reaches a program of the session or of another test.
@@ -103,6 +149,32 @@ protected:
         waited.start();
         while (waited.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // Runs this thread's events until `done` holds, for at most `ms`; whether it holds.
+    static bool serveUntil(const std::function<bool()>& done, int ms = 10000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    // A later start made while the running program runs no events (it is stopped, or busy), waiting at
+    // most `comeBackMs` for the program's socket to come back; `failure` gets what the start says.
+    static Outcome startWhileBusy(const QString& path, const QList<QByteArray>& files, int comeBackMs,
+                                  QString& failure) {
+        RunningProgram::Limits limits;
+        limits.comeBackMs = comeBackMs;
+        Outcome outcome = Outcome::Alone;
+        std::unique_ptr<QThread> later(QThread::create([&] {
+            RunningProgram program(path, limits);
+            outcome = program.start(files, 1000);
+            failure = program.failure();
+        }));
+        later->start();
+        EXPECT_TRUE(later->wait(10000));
+        return outcome;
     }
 
     // A peer that connects and sends `bytes`; returns whether the program closed the connection on it
@@ -397,51 +469,17 @@ TEST_F(RunningProgramTest, APeerOfAnotherUserIsTurnedAway) {
 
 TEST_F(RunningProgramTest, WhateverStandsAtTheLocksOrTheSocketsNameAStartBecomesTheProgramAtOnce) {
     const bool root = geteuid() == 0;
-    const struct {
-        const char* what;
-        // Puts it at the name; false when this machine cannot make it.
-        std::function<bool(const QByteArray&)> make;
-    } rows[] = {
-        {"nothing", [](const QByteArray&) { return true; }},
-        {"a stale one",
-         [](const QByteArray& name) {
-             // A lock file of a start that ended; a socket of a program that crashed.
-             return name.endsWith(".lock") ? QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly)
-                                           : bindLeftSocket(name);
-         }},
-        {"garbage",
-         [](const QByteArray& name) {
-             QFile file(QFile::decodeName(name));
-             return file.open(QIODevice::WriteOnly) &&
-                    file.write(QByteArray(300, '\xa7') + "\n99999\nhost\n") > 0;
-         }},
-        {"a pipe", [](const QByteArray& name) { return ::mkfifo(name.constData(), 0600) == 0; }},
-        {"a link to a device",
-         [](const QByteArray& name) { return ::symlink("/dev/zero", name.constData()) == 0; }},
-        {"a folder",
-         [](const QByteArray& name) {
-             return QDir().mkpath(QFile::decodeName(name + "/inside")) &&
-                    QFile(QFile::decodeName(name + "/inside/file")).open(QIODevice::WriteOnly);
-         }},
-        {"another user's",
-         [root](const QByteArray& name) {
-             if (!root)
-                 return false; // only the superuser can give a file to another user
-             const bool made = name.endsWith(".lock")
-                                   ? QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly)
-                                   : bindLeftSocket(name);
-             return made && ::lchown(name.constData(), 65534, 65534) == 0;
-         }},
-    };
     int round = 0;
-    for (const char* which : {"lock", "socket"}) {
-        for (const auto& row : rows) {
+    for (const char* which : {"lock", "claim", "socket"}) {
+        for (const Planted& row : planted()) {
             SCOPED_TRACE(std::string(which) + ": " + row.what);
             const QString path = folder.filePath(QStringLiteral("names%1/program").arg(++round));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
             const QByteArray socketName = QFile::encodeName(path);
             const QByteArray lockName = socketName + ".lock";
-            if (!row.make(QByteArrayView(which) == "lock" ? lockName : socketName)) {
+            const QByteArray claimName = socketName + ".running";
+            const QByteArrayView at(which);
+            if (!row.make(at == "lock" ? lockName : at == "claim" ? claimName : socketName)) {
                 ASSERT_FALSE(root) << "could not make it";
                 std::cout << "[  SKIPPED ] " << which << ": " << row.what << " (needs root)\n";
                 continue;
@@ -454,9 +492,11 @@ TEST_F(RunningProgramTest, WhateverStandsAtTheLocksOrTheSocketsNameAStartBecomes
             struct stat seen {};
             ASSERT_EQ(::lstat(socketName.constData(), &seen), 0);
             EXPECT_TRUE(S_ISSOCK(seen.st_mode));
-            ASSERT_EQ(::lstat(lockName.constData(), &seen), 0);
-            EXPECT_TRUE(S_ISREG(seen.st_mode));
-            EXPECT_EQ(seen.st_uid, geteuid());
+            for (const QByteArray& lockFile : {lockName, claimName}) {
+                ASSERT_EQ(::lstat(lockFile.constData(), &seen), 0);
+                EXPECT_TRUE(S_ISREG(seen.st_mode));
+                EXPECT_EQ(seen.st_uid, geteuid());
+            }
 
             // One program: a later start reaches it.
             QSignalSpy arrived(&first, &RunningProgram::filesArrived);
@@ -482,6 +522,75 @@ TEST_F(RunningProgramTest, WhateverStandsAtTheLocksOrTheSocketsNameAStartBecomes
     EXPECT_FALSE(QFileInfo::exists(socketPath()));
     ::close(held);
     EXPECT_EQ(blocked.start({}), Outcome::Serving);
+}
+
+TEST_F(RunningProgramTest, WhateverTakesTheRunningProgramsSocketALaterStartReachesIt) {
+    const bool root = geteuid() == 0;
+    int round = 0;
+    for (const Planted& row : planted()) {
+        SCOPED_TRACE(std::string("the socket removed, then at its name: ") + row.what);
+        const QString path = folder.filePath(QStringLiteral("taken%1/program").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        const QByteArray socketName = QFile::encodeName(path);
+        RunningProgram first(path);
+        ASSERT_EQ(first.start({}), Outcome::Serving) << first.failure().toStdString();
+        QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+
+        // A cleaner of the runtime folder, or another program, takes the name while the program runs.
+        ASSERT_EQ(::unlink(socketName.constData()), 0);
+        if (!row.make(socketName)) {
+            ASSERT_FALSE(root) << "could not make it";
+            std::cout << "[  SKIPPED ] " << row.what << " (needs root)\n";
+            continue;
+        }
+        // The later start's file opens in the running program, not in a second one.
+        EXPECT_EQ(laterStartAt(path, {"/later.md"}), Outcome::HandedOver);
+        ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+        EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/later.md"});
+        struct stat seen {};
+        ASSERT_EQ(::lstat(socketName.constData(), &seen), 0);
+        EXPECT_TRUE(S_ISSOCK(seen.st_mode));
+    }
+}
+
+TEST_F(RunningProgramTest, ALaterStartThatCannotReachTheRunningProgramSaysSoAndNeverBecomesASecondOne) {
+    RunningProgram first(socketPath());
+    ASSERT_EQ(first.start({}), Outcome::Serving);
+    QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+    const QByteArray socketName = QFile::encodeName(socketPath());
+    const QByteArray claimName = socketName + ".running";
+    const auto socketBack = [&socketName] {
+        struct stat seen {};
+        return ::lstat(socketName.constData(), &seen) == 0 && S_ISSOCK(seen.st_mode);
+    };
+
+    // The socket is removed while the program runs no events (stopped, or busy for a while): it cannot
+    // put it back in time, and the start says so rather than opening its file in a program of its own.
+    ASSERT_EQ(::unlink(socketName.constData()), 0);
+    QString failure;
+    EXPECT_EQ(startWhileBusy(socketPath(), {"/lost.md"}, 300, failure), Outcome::OutOfReach);
+    EXPECT_TRUE(failure.contains(socketPath())) << failure.toStdString();
+    EXPECT_FALSE(socketBack());
+
+    // Going on, the program puts its socket back and the next start reaches it.
+    EXPECT_EQ(laterStart({"/again.md"}), Outcome::HandedOver);
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/again.md"});
+
+    // A cleaner that empties the folder takes the claim along with the socket: the program puts both back,
+    // so that once more a start that finds no socket knows that a program runs.
+    ASSERT_EQ(::unlink(socketName.constData()), 0);
+    ASSERT_EQ(::unlink(claimName.constData()), 0);
+    ASSERT_TRUE(serveUntil(socketBack));
+    ASSERT_EQ(::unlink(socketName.constData()), 0);
+    EXPECT_EQ(startWhileBusy(socketPath(), {"/lost.md"}, 300, failure), Outcome::OutOfReach);
+    EXPECT_FALSE(socketBack());
+    EXPECT_EQ(laterStart({"/third.md"}), Outcome::HandedOver);
+
+    // A program that stops serving as it ends lets go of its claim at once: the next start is the program,
+    // though the ending one has not gone yet.
+    first.stopServing();
+    EXPECT_EQ(startWhileBusy(socketPath(), {}, 300, failure), Outcome::Serving) << failure.toStdString();
 }
 
 TEST_F(RunningProgramTest, AStartGetsThroughWhileStalledPeersHoldEveryPlace) {

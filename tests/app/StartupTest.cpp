@@ -2,9 +2,13 @@
 
 #include "app/AppPrefs.h"
 #include "dialogs/AppVersion.h"
+#include "dialogs/PrefsWindow.h"
+#include "editor/docWindow.h"
+#include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
 #include "prefs/point.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -117,6 +121,11 @@ TEST_F(Startup, AbsentKeysReadTheSameEverywhere) {
     EXPECT_EQ(applied.textFont, QString::fromLatin1(AppPrefs::textFont.defaultValue));
     EXPECT_EQ(applied.useColorSyntaxing, AppPrefs::useColorSyntaxing.defaultValue);
     EXPECT_TRUE(AppPrefs::read(*app->prefs, AppPrefs::liveWordCount));
+    // The window counts words exactly when the dialog's box is ticked.
+    const PrefsWindow dialog(*app);
+    EXPECT_EQ(dialog.cbLiveWordCount->isChecked(), AppPrefs::liveWordCount.defaultValue);
+    EXPECT_EQ(!app->documentWindows().first()->status->getText().isEmpty(),
+              dialog.cbLiveWordCount->isChecked());
 }
 
 TEST_F(Startup, NoBlankDocumentWhenThePreferenceSaysNoThenTheOpenDialog) {

@@ -8,12 +8,12 @@ import os
 import signal
 from pathlib import Path
 
-from harness import check, run, wait_until
+from harness import Image, check, run, wait_until
 
 ARTICLE = Path(__file__).resolve().parents[2] / "bench" / "data" / "node-20-changelog.md"
 
 
-def scenario(session):
+def scenario(session, renumber=False):
     session.write_prefs()
     piece = ARTICLE.read_bytes()
     old = piece * (17_000_000 // len(piece) + 1)
@@ -24,8 +24,9 @@ def scenario(session):
     journal = session.support_folder / "Before Saving"
 
     def note_written():
-        # The note is the journal's last part: with its content there, the write into the file begins.
-        return journal.is_dir() and any(p.name.endswith(".note") and p.stat().st_size > 0 for p in journal.iterdir())
+        # The note's closing line is the journal's last part: with it there, the write into the file begins.
+        return journal.is_dir() and any(p.name.endswith(".note") and p.read_bytes().endswith(b"\nend\n")
+                                        for p in journal.iterdir())
 
     # The write into the file takes some tens of milliseconds; a kill that lands after it is tried again.
     for attempt in range(4):
@@ -50,6 +51,13 @@ def scenario(session):
         for leftover in journal.iterdir():
             leftover.unlink()
     check(cut != new and cut != old, "no kill landed while the save wrote into the file")
+    if renumber:
+        # As after a reboot that numbered the file system anew: the note's device is no longer the file's.
+        note = next(p for p in journal.iterdir() if p.name.endswith(".note"))
+        lines = note.read_bytes().split(b"\n")
+        check(lines[1].startswith(b"device "), f"the note reads {lines[:2]}")
+        lines[1] = b"device %d" % (int(lines[1].split()[1]) + 1)
+        note.write_bytes(b"\n".join(lines))
 
     again = session.start(label="after-the-kill")
     texts, buttons = session.message_box(timeout=120)
@@ -64,10 +72,16 @@ def scenario(session):
     check(article.read_bytes() == new, "the file does not hold the saved text")
     check(published.read_bytes() == new, "the second name does not hold the saved text")
     check(kept[0].read_bytes() == old, "the kept copy does not hold the text before the save")
-    session.click_accessible(buttons["OK"])
+    # The text before the save may be opened in a window of its own, without a file.
+    session.click_accessible(buttons["Open Earlier Text" if renumber else "OK"])
     window = again.wait_window("article.md", timeout=180)
     again.focus(window)
     session.screenshot("reopened", window)
+    if renumber:
+        earlier = again.wait_window("article.md (before the cut-off save)", timeout=60)
+        again.focus(earlier)
+        wait_until(lambda: not Image(session.screenshot("earlier-text", earlier)).blank(), 60,
+                   "the window of the earlier text to show it")
     again.key("ctrl+q")
     again.check_clean_exit(timeout=60)
     check(article.read_bytes() == new, "the quit changed the file")

@@ -19,9 +19,15 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <iostream>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace window_test;
 
@@ -705,6 +711,122 @@ TEST_F(FileChanges, AFileGrownPastTheLimitTruncatedOrMadeAPipeIsLookedAtBeforeIt
         flushDeletions();
     }
     QFile::remove(QDir(documentsFolder()).filePath(QStringLiteral("doc.md")));
+}
+
+// What stands at `path` itself, a link not followed: its kind and inode.
+std::string entryAt(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "nothing";
+    return "type " + std::to_string(info.st_mode & S_IFMT) + ", inode " + std::to_string(info.st_ino);
+}
+
+// Another program puts a pipe, a device node, a socket or a folder at the name of a window's file, or at the
+// end of a link it puts there. Save tells the author what stands there and offers Save As or Cancel, never
+// Overwrite; Save As onto that same name is refused with the same words; nothing at the name changes, and
+// the window stays changed until Save As puts the text into a file.
+TEST_F(FileChanges, SaveOffersOnlySaveAsWhereSomethingThatIsNoFileStandsAtTheName) {
+    const struct {
+        const char* words;
+        std::function<int(const QByteArray&)> make;
+    } nodes[] = {
+        {"a pipe", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600); }},
+        // A copy of the zero device: only root may make one.
+        {"a device",
+         [](const QByteArray& path) { return ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)); }},
+        {"a socket",
+         [](const QByteArray& path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (size_t(path.size()) >= sizeof address.sun_path)
+                 return -1;
+             std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+             const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const int bound =
+                 socket < 0 ? -1
+                            : ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             if (socket >= 0)
+                 ::close(socket);
+             return bound;
+         }},
+        {"a folder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700); }},
+    };
+    const QString folder = documentsFolder();
+    const QString standing = QDir(folder).filePath(QStringLiteral("standing"));
+    const QString elsewhere = QDir(folder).filePath(QStringLiteral("elsewhere.md"));
+    for (const auto& node : nodes) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(std::string(node.words) + (linked ? " behind a link" : ""));
+            docWindow* window = openFile(QStringLiteral("doc.md"), "old");
+            const QString path = window->theFile;
+            type(window, QStringLiteral("mine "));
+            const QString at = linked ? standing : path;
+            ASSERT_TRUE(QFile::remove(path));
+            if (node.make(QFile::encodeName(at)) != 0) {
+                std::cout << "[  SKIPPED ] " << node.words << ": cannot be made here ("
+                          << std::strerror(errno) << ")\n";
+                window->setContentsChanged(false);
+                window->close();
+                flushDeletions();
+                continue;
+            }
+            if (linked)
+                ASSERT_TRUE(QFile::link(standing, path));
+            const std::string before = entryAt(at);
+            const QString what =
+                QString::fromLatin1(linked ? "a link to " : "") + QString::fromLatin1(node.words);
+
+            // Cancel.
+            answering.shown.clear();
+            answering.answers = {1};
+            window->FileSave();
+            ASSERT_EQ(answering.shown.size(), 1);
+            EXPECT_EQ(answering.shown[0].message,
+                      QStringLiteral("\"doc.md\" is now %1, not a file.").arg(what));
+            EXPECT_EQ(answering.shown[0].buttons,
+                      (QStringList{QStringLiteral("Save As..."), QStringLiteral("Cancel")}));
+            EXPECT_EQ(answering.shown[0].cancelButton, 1);
+            EXPECT_EQ(entryAt(at), before);
+            EXPECT_TRUE(window->contentsChanged());
+            EXPECT_TRUE(window->isWindowModified());
+
+            // Save As onto the same name: the save itself refuses and says what stands there.
+            answering.shown.clear();
+            answering.answers = {0, 0};
+            fileToSave = path;
+            window->FileSave();
+            ASSERT_EQ(answering.shown.size(), 2);
+            EXPECT_EQ(answering.shown[1].message,
+                      QStringLiteral("The document \"doc.md\" could not be saved."));
+            EXPECT_TRUE(answering.shown[1].explanation.startsWith(
+                QStringLiteral("\"doc.md\" is %1, not a file.").arg(what)))
+                << answering.shown[1].explanation.toStdString();
+            EXPECT_FALSE(answering.shown[1].explanation.contains(QStringLiteral("unchanged")));
+            EXPECT_EQ(entryAt(at), before);
+            EXPECT_EQ(window->theFile, path);
+            EXPECT_TRUE(window->isWindowModified());
+
+            // Save As into a file.
+            answering.shown.clear();
+            answering.answers = {0};
+            fileToSave = elsewhere;
+            window->FileSave();
+            EXPECT_EQ(answering.shown.size(), 1);
+            EXPECT_EQ(bytesOf(elsewhere), QByteArray("mine old"));
+            EXPECT_EQ(window->theFile, elsewhere);
+            EXPECT_FALSE(window->isWindowModified());
+            EXPECT_EQ(entryAt(at), before);
+
+            window->close();
+            flushDeletions();
+            ASSERT_TRUE(QFile::remove(elsewhere));
+            QFile::remove(path);
+            if (QFileInfo(at).isDir())
+                QDir().rmdir(at);
+            else
+                QFile::remove(at);
+        }
+    }
 }
 
 } // namespace

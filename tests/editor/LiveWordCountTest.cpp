@@ -1,5 +1,6 @@
 #include "MarkdownTestSupport.h"
 
+#include "app/AppPrefs.h"
 #include "editor/LiveWordCount.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "prefs/prefsClass.h"
@@ -113,7 +114,9 @@ TEST_F(LiveWordCountTest, AnEmptyDocumentShowsEmptyCells) {
 TEST_F(LiveWordCountTest, CountingOffGivesAnEmptyLabel) {
     QTemporaryDir folder;
     prefsClass prefs(folder.filePath(QStringLiteral("prefs.xml")));
-    // Absent from the preferences, the live count is off.
+    // Absent from the preferences, the live count is what the program's one default says.
+    EXPECT_EQ(LiveWordCount::countingOn(false, prefs), AppPrefs::liveWordCount.defaultValue);
+    prefs.setBoolean(QStringLiteral("LiveWordCount"), false);
     EXPECT_FALSE(LiveWordCount::countingOn(false, prefs));
     prefs.setBoolean(QStringLiteral("LiveWordCount"), true);
     EXPECT_TRUE(LiveWordCount::countingOn(false, prefs));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -22,10 +23,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -908,4 +913,312 @@ TEST(AtomicSave, ASaveKeepsTheAccessControlListAndExtendedAttributes) {
             EXPECT_EQ(attributesOf(path), attributes);
         }
     }
+}
+
+namespace {
+
+// What another program can put at a document's name that is no file of anyone's text.
+enum class Node { Pipe, Device, Socket, Folder };
+
+// Makes `node` at `path`; false, with why in `*why`, where this machine does not let it be made.
+bool makeNode(Node node, const QString& path, std::string* why) {
+    const QByteArray native = QFile::encodeName(path);
+    int made = -1;
+    switch (node) {
+    case Node::Pipe:
+        made = ::mkfifo(native.constData(), 0600);
+        break;
+    case Node::Device:
+        // A copy of the zero device: only root may make it.
+        made = ::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 5));
+        break;
+    case Node::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) >= sizeof address.sun_path) {
+            *why = "the path is too long for a socket";
+            return false;
+        }
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        made = socket < 0 ? -1 : ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (socket >= 0)
+            ::close(socket);
+        break;
+    }
+    case Node::Folder:
+        made = ::mkdir(native.constData(), 0700);
+        break;
+    }
+    if (made != 0)
+        *why = std::strerror(errno);
+    return made == 0;
+}
+
+// What stands at `path` itself, a link not followed: its kind, inode and device number.
+std::string nodeAt(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "nothing";
+    return "type " + std::to_string(info.st_mode & S_IFMT) + ", inode " + std::to_string(info.st_ino) +
+           ", device " + std::to_string(info.st_rdev);
+}
+
+std::string linkAt(const QString& path) {
+    return QFileInfo(path).isSymLink() ? QFile::encodeName(QFileInfo(path).symLinkTarget()).toStdString()
+                                       : "no link";
+}
+
+} // namespace
+
+// A device node, a pipe, a socket or a folder at the name of a file that is saved, put there directly, behind
+// a link or behind a chain of two links, is never replaced nor written into: the save of the author's file
+// is refused with a reason that names what stands there. A private file's link is replaced by the file, as
+// always, and what the link named stays as it was; a download takes another name.
+TEST(AtomicSave, NoSaveReplacesOrWritesIntoWhatIsNotAFile) {
+    const struct {
+        const char* name;
+        Node node;
+        const char* words;
+    } nodes[] = {{"a pipe", Node::Pipe, "a pipe"},
+                 {"a device", Node::Device, "a device"},
+                 {"a socket", Node::Socket, "a socket"},
+                 {"a folder", Node::Folder, "a folder"}};
+    enum class Way { SameFile, Private, Download };
+    for (const auto& node : nodes) {
+        for (const int links : {0, 1, 2}) {
+            for (const Way way : {Way::SameFile, Way::Private, Way::Download}) {
+                SCOPED_TRACE(std::string(node.name) + " behind " + std::to_string(links) + " links, " +
+                             (way == Way::SameFile  ? "the author's file"
+                              : way == Way::Private ? "a private file"
+                                                    : "a download"));
+                QTemporaryDir temp;
+                const QString path = temp.filePath(QStringLiteral("doc.md"));
+                const QString standing = links == 0 ? path : temp.filePath(QStringLiteral("node"));
+                std::string why;
+                if (!makeNode(node.node, standing, &why)) {
+                    std::cout << "[  SKIPPED ] " << node.name << ": cannot be made here (" << why << ")\n";
+                    continue;
+                }
+                if (links == 2) {
+                    ASSERT_TRUE(QFile::link(standing, temp.filePath(QStringLiteral("middle"))));
+                    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("middle")), path));
+                } else if (links == 1) {
+                    ASSERT_TRUE(QFile::link(standing, path));
+                }
+                // A reader on the pipe, so that a writer could open it and put bytes in.
+                FileIO::Descriptor reader(
+                    node.node == Node::Pipe
+                        ? ::open(QFile::encodeName(standing).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                        : -1);
+                const std::string nodeBefore = nodeAt(standing);
+                const std::string linkBefore = linkAt(path);
+                const std::string middleBefore = linkAt(temp.filePath(QStringLiteral("middle")));
+
+                QString reason;
+                bool saved = false;
+                if (way == Way::SameFile) {
+                    AtomicSave::SaveOptions options;
+                    options.copyFolder = temp.filePath(QStringLiteral("private/Before Saving"));
+                    saved = AtomicSave::writeFile(path, "text", &reason, options);
+                } else if (way == Way::Private) {
+                    saved = AtomicSave::writePrivateFile(path, "text", &reason);
+                } else {
+                    AtomicSave::SaveOptions options;
+                    options.kind = AtomicSave::Kind::NewFile;
+                    options.otherName = [](int attempt) {
+                        return QStringLiteral("doc (%1).md").arg(attempt);
+                    };
+                    saved = AtomicSave::writeFile(path, "text", &reason, options);
+                }
+
+                EXPECT_EQ(nodeAt(standing), nodeBefore);
+                if (node.node == Node::Pipe) {
+                    char byte = 0;
+                    EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "something was written into the pipe";
+                }
+                if (node.node == Node::Folder)
+                    EXPECT_EQ(
+                        QDir(standing).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                        QStringList());
+                EXPECT_EQ(linkAt(temp.filePath(QStringLiteral("middle"))), middleBefore);
+                if (way == Way::Download) {
+                    EXPECT_TRUE(saved) << reason.toStdString();
+                    EXPECT_EQ(linkAt(path), linkBefore);
+                    EXPECT_EQ(bytesOf(temp.filePath(QStringLiteral("doc (2).md"))), QByteArray("text"));
+                } else if (way == Way::Private && links > 0) {
+                    // The link goes; what it named stays.
+                    EXPECT_TRUE(saved) << reason.toStdString();
+                    EXPECT_TRUE(isPlainFile(path));
+                    EXPECT_EQ(bytesOf(path), QByteArray("text"));
+                } else {
+                    EXPECT_FALSE(saved);
+                    EXPECT_EQ(linkAt(path), linkBefore);
+                    const QString told = way == Way::Private && node.node == Node::Folder
+                                             ? QStringLiteral("Is a directory")
+                                             : QStringLiteral("\"doc.md\" is %1%2, not a file.")
+                                                   .arg(links > 0 ? QStringLiteral("a link to ") : QString(),
+                                                        QString::fromLatin1(node.words));
+                    EXPECT_TRUE(reason.startsWith(told)) << reason.toStdString();
+                }
+                // No temporary file stays anywhere.
+                QStringList left = filesIn(temp.path());
+                left.removeAll(QStringLiteral("doc (2).md"));
+                left.removeAll(QStringLiteral("doc.md"));
+                left.removeAll(QStringLiteral("middle"));
+                left.removeAll(QStringLiteral("node"));
+                EXPECT_EQ(left, QStringList());
+                EXPECT_EQ(filesIn(temp.filePath(QStringLiteral("private/Before Saving"))), QStringList());
+            }
+        }
+    }
+}
+
+// A file made where a link names nothing is made there and nowhere else: at the end of a chain of links (the
+// links stay), and only while nothing stands there. A pipe, a link or another file put at the name while the
+// save is written is left as it is and the save refused; so is a pipe put in the place of a file being saved.
+TEST(AtomicSave, AFileIsMadeOnlyWhereNothingStandsAndNothingPutThereMeanwhileIsReplaced) {
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("doc.md"));
+    const QString end = temp.filePath(QStringLiteral("drafts/doc.md"));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("drafts"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("middle"), path));
+    ASSERT_TRUE(QFile::link(QStringLiteral("drafts/doc.md"), temp.filePath(QStringLiteral("middle"))));
+    QString reason;
+    ASSERT_TRUE(AtomicSave::writeFile(path, "first", &reason)) << reason.toStdString();
+    EXPECT_EQ(linkAt(path), QFile::encodeName(temp.filePath(QStringLiteral("middle"))).toStdString());
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("middle"))).isSymLink());
+    EXPECT_TRUE(isPlainFile(end));
+    EXPECT_EQ(bytesOf(path), QByteArray("first"));
+
+    const QString victim = temp.filePath(QStringLiteral("victim.txt"));
+    const struct {
+        const char* name;
+        bool fileBefore;
+        std::function<void()> meanwhile;
+    } races[] = {
+        {"a pipe where a new file was to be", false,
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(end).constData(), 0600), 0); }},
+        {"a link where a new file was to be", false, [&] { ASSERT_TRUE(QFile::link(victim, end)); }},
+        {"a file where a new file was to be", false, [&] { ASSERT_TRUE(putBytes(end, "theirs")); }},
+        {"a pipe in the file's place", true,
+         [&] {
+             ASSERT_TRUE(QFile::remove(end));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(end).constData(), 0600), 0);
+         }},
+    };
+    for (const auto& race : races) {
+        SCOPED_TRACE(race.name);
+        QFile::remove(end);
+        ASSERT_TRUE(putBytes(victim, "victim"));
+        if (race.fileBefore)
+            ASSERT_TRUE(putBytes(end, "old"));
+        AtomicSave::Writer writer(path);
+        ASSERT_TRUE(writer.open()) << writer.failureReason().toStdString();
+        ASSERT_TRUE(writer.write("new"));
+        race.meanwhile();
+        const std::string standing = nodeAt(end);
+        EXPECT_FALSE(writer.commit());
+        EXPECT_FALSE(writer.failureReason().isEmpty());
+        EXPECT_EQ(nodeAt(end), standing);
+        EXPECT_EQ(bytesOf(victim), QByteArray("victim"));
+        EXPECT_EQ(filesIn(temp.filePath(QStringLiteral("drafts"))), QStringList{QStringLiteral("doc.md")});
+    }
+}
+
+namespace {
+
+// A name of `bytes` bytes in UTF-8: CJK characters of three bytes each after an ASCII `start`, and ".md".
+QString nameOfBytes(const QString& start, qsizetype bytes) {
+    QString name = start;
+    while (name.toUtf8().size() + 3 + 3 <= bytes)
+        name += QChar(char16_t(0x6587 + name.size() % 7));
+    while (name.toUtf8().size() + 3 < bytes)
+        name += u'x';
+    return name + QStringLiteral(".md");
+}
+
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
+QStringList sortedFilesIn(const QString& folder) {
+    return sorted(filesIn(folder));
+}
+
+} // namespace
+
+// Names up to the longest the file system takes (255 bytes, 82 to 85 CJK characters) save, made new,
+// replaced and kept private, with no temporary file left. What cut-off saves of such a file left is cleared
+// away, and only that: the leftovers of a file whose name begins with the same 240 bytes, and those of a file
+// named like the shortened temporary names, stay.
+TEST(AtomicSave, TheLongestNamesSaveAndTheirLeftTemporariesAreCleared) {
+    for (const qsizetype bytes : {240, 248, 249, 250, 252, 253, 255}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        QTemporaryDir temp;
+        const QString path = temp.filePath(nameOfBytes(QStringLiteral("a"), bytes));
+        ASSERT_EQ(QFile::encodeName(QFileInfo(path).fileName()).size(), bytes);
+        QString reason;
+        for (const char* text : {"made", "replaced"}) {
+            EXPECT_TRUE(AtomicSave::writeFile(path, text, &reason)) << reason.toStdString();
+            EXPECT_EQ(bytesOf(path), QByteArray(text));
+        }
+        EXPECT_TRUE(AtomicSave::writePrivateFile(path, "private", &reason)) << reason.toStdString();
+        EXPECT_EQ(bytesOf(path), QByteArray("private"));
+        AtomicSave::SaveOptions download;
+        download.kind = AtomicSave::Kind::NewFile;
+        const QString other = temp.filePath(nameOfBytes(QStringLiteral("b"), bytes));
+        EXPECT_TRUE(AtomicSave::writeFile(other, "downloaded", &reason, download)) << reason.toStdString();
+        EXPECT_EQ(bytesOf(other), QByteArray("downloaded"));
+        EXPECT_EQ(sortedFilesIn(temp.path()),
+                  sorted({QFileInfo(path).fileName(), QFileInfo(other).fileName()}));
+    }
+
+    // Two files whose names differ only past the first 240 bytes, each with a save cut off.
+    QTemporaryDir temp;
+    const QString first = temp.filePath(nameOfBytes(QStringLiteral("c"), 255));
+    QString second = first;
+    second.replace(second.size() - 4, 1, u'y');
+    ASSERT_NE(first, second);
+    const auto cutOffSave = [](const QString& path) {
+        return runInChild([&] {
+            AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}});
+            if (!writer.open() || !writer.write("cut off") || !writer.finish())
+                return "not written: " + writer.failureReason().toStdString();
+            ::raise(SIGKILL);
+            return std::string("not killed");
+        });
+    };
+    QStringList leftovers;
+    for (const QString& path : {first, second}) {
+        ASSERT_TRUE(putBytes(path, "saved"));
+        const QStringList before = filesIn(temp.path());
+        const std::string child = cutOffSave(path);
+        ASSERT_EQ(child.rfind("child:", 0), 0u) << child;
+        QStringList after = filesIn(temp.path());
+        for (const QString& name : before)
+            after.removeAll(name);
+        ASSERT_EQ(after.size(), 1) << after.join(u' ').toStdString();
+        leftovers << after.first();
+        age(temp.filePath(after.first()), 3600);
+    }
+    // A file that is really called as the shortened names begin, with a leftover of its own.
+    const QString lookalike = temp.filePath(leftovers.first().chopped(7));
+    ASSERT_TRUE(putBytes(lookalike, "saved"));
+    const QString lookalikeLeftover = QFileInfo(lookalike).fileName() + QStringLiteral(".Ab12Cd");
+    ASSERT_TRUE(putBytes(temp.filePath(lookalikeLeftover), "left"));
+    age(temp.filePath(lookalikeLeftover), 3600);
+
+    EXPECT_EQ(AtomicSave::removeLeftTemporaries(first), 1);
+    EXPECT_FALSE(filesIn(temp.path()).contains(leftovers.first()));
+    EXPECT_TRUE(filesIn(temp.path()).contains(leftovers.last()));
+    EXPECT_TRUE(filesIn(temp.path()).contains(lookalikeLeftover));
+    EXPECT_EQ(AtomicSave::removeLeftTemporaries(second), 1);
+    EXPECT_EQ(AtomicSave::removeLeftTemporaries(lookalike), 1);
+    EXPECT_EQ(
+        sortedFilesIn(temp.path()),
+        sorted({QFileInfo(first).fileName(), QFileInfo(lookalike).fileName(), QFileInfo(second).fileName()}));
+    for (const QString& path : {first, second, lookalike})
+        EXPECT_EQ(bytesOf(path), QByteArray("saved"));
 }

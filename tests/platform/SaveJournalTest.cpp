@@ -7,12 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -253,11 +257,17 @@ TEST(SaveJournal, AFileTheStartCannotWriteKeepsItsJournal) {
     EXPECT_EQ(report, "");
     EXPECT_EQ(bytesOf(article.path), torn);
     EXPECT_EQ(filesIn(article.journal).size(), 3);
-    // Once it may be written, a start finishes the save.
-    ASSERT_EQ(::chmod(QFile::encodeName(article.path).constData(), 0644), 0);
-    const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
-    ASSERT_EQ(repairs.size(), 1);
-    EXPECT_EQ(repairs.first().outcome, Outcome::Finished);
+    // Once it may be written, a start of the journal's owner finishes the save.
+    ASSERT_EQ(::chmod(QFile::encodeName(article.path).constData(), 0666), 0);
+    EXPECT_EQ(runInChild([&]() -> std::string {
+                  if (!dropPrivileges())
+                      return "privileges could not be dropped";
+                  const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+                  if (repairs.size() != 1 || repairs.first().outcome != Outcome::Finished)
+                      return "the save was not finished";
+                  return std::string();
+              }),
+              "");
     EXPECT_EQ(bytesOf(article.secondName), replacement);
 }
 
@@ -287,5 +297,240 @@ TEST(SaveJournal, AProcessKilledWhileItSavesLeavesWhatTheNextStartFinishes) {
         EXPECT_EQ(repairs.first().outcome, Outcome::Finished);
         EXPECT_EQ(bytesOf(article.secondName), replacement);
         EXPECT_EQ(bytesOf(repairs.first().oldCopy), old);
+    }
+}
+
+namespace {
+
+// An article with a second name and a save of it cut off after its first piece went in, as a crash leaves it.
+struct CutOffArticle : LinkedArticle {
+    QByteArray old;
+    QByteArray replacement;
+    QByteArray torn;
+
+    CutOffArticle(const QByteArray& old, const QByteArray& replacement, qsizetype cutAt = piece)
+        : LinkedArticle(old), old(old), replacement(replacement) {
+        EXPECT_FALSE(
+            save(replacement, [cutAt](qint64 written) { return written == cutAt ? AtomicSave::cutOff : 0; }));
+        torn = bytesOf(path);
+    }
+
+    // The entry's part that ends in `ending`.
+    QString part(const char* ending) const {
+        for (const QString& file : filesIn(journal)) {
+            if (file.endsWith(QLatin1String(ending)))
+                return QDir(journal).filePath(file);
+        }
+        return QString();
+    }
+    // Rewrites the line of the note that starts with `key`.
+    bool rewriteNote(const QByteArray& key, const std::function<QByteArray(const QByteArray&)>& value) const {
+        QList<QByteArray> lines = bytesOf(part(".note")).split('\n');
+        for (QByteArray& line : lines) {
+            if (line.startsWith(key + ' '))
+                line = key + ' ' + value(line.mid(key.size() + 1));
+        }
+        return putBytes(part(".note"), lines.join('\n'));
+    }
+};
+
+// Sets the time `file` was last written to `seconds` ago.
+void age(const QString& file, qint64 seconds) {
+    const timespec then{time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+} // namespace
+
+// The file a note names is the file the save was writing when it has the note's inode and, unless the texts
+// show it is the same file anyway, its device: a reboot may number a volume anew. A file put back at the name
+// after the crash (a copy restored, the torn file moved away) is another file, whatever it holds: it is never
+// written, and where it holds parts of both texts the author is told it may be torn.
+TEST(SaveJournal, TheSameFileIsKnownByItsInodeAndItsTextsNotByItsDeviceNumber) {
+    enum class Then { Renumbered, PutBackOld, PutBackTorn, RenumberedAndPutBackOld, RenumberedAndChanged };
+    const struct {
+        const char* name;
+        Then then;
+        Outcome outcome;
+    } cases[] = {
+        {"the device was numbered anew", Then::Renumbered, Outcome::Finished},
+        {"a copy of the old text was put back", Then::PutBackOld, Outcome::LeftAlone},
+        {"a copy of the torn file was put back", Then::PutBackTorn, Outcome::MayBeTorn},
+        {"numbered anew, and a copy of the old text put back", Then::RenumberedAndPutBackOld,
+         Outcome::LeftAlone},
+        {"numbered anew, and another program wrote the file", Then::RenumberedAndChanged, Outcome::LeftAlone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutOffArticle article(content(3 * piece + 5, 21), content(3 * piece + 77, 22));
+        const QString aside = article.temp.filePath(QStringLiteral("aside.md"));
+        const bool renumbered = c.then == Then::Renumbered || c.then == Then::RenumberedAndPutBackOld ||
+                                c.then == Then::RenumberedAndChanged;
+        if (renumbered) {
+            ASSERT_TRUE(article.rewriteNote("device", [](const QByteArray& device) {
+                return QByteArray::number(device.toULongLong() + 1);
+            }));
+        }
+        // The file moved away keeps its inode in use: what is put back at the name is another file.
+        if (c.then == Then::PutBackOld || c.then == Then::PutBackTorn ||
+            c.then == Then::RenumberedAndPutBackOld) {
+            ASSERT_TRUE(QFile::rename(article.path, aside));
+            ASSERT_TRUE(putBytes(article.path, c.then == Then::PutBackTorn ? article.torn : article.old));
+        }
+        if (c.then == Then::RenumberedAndChanged) {
+            ASSERT_TRUE(putBytes(article.path, "another program's text"));
+        }
+        const QByteArray before = bytesOf(article.path);
+
+        const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+        ASSERT_EQ(repairs.size(), 1);
+        EXPECT_EQ(repairs.first().outcome, c.outcome);
+        if (c.outcome == Outcome::Finished) {
+            EXPECT_EQ(bytesOf(article.path), article.replacement);
+            EXPECT_EQ(bytesOf(article.secondName), article.replacement);
+            EXPECT_EQ(bytesOf(repairs.first().oldCopy), article.old);
+            continue;
+        }
+        EXPECT_EQ(bytesOf(article.path), before);
+        EXPECT_EQ(bytesOf(article.secondName), c.then == Then::RenumberedAndChanged ? before : article.torn);
+        EXPECT_EQ(bytesOf(repairs.first().oldCopy), article.old);
+        EXPECT_EQ(bytesOf(repairs.first().newCopy), article.replacement);
+        EXPECT_EQ(filesIn(article.journal).size(), 2);
+    }
+}
+
+// The start keeps the texts it was not asked to put anywhere as copies named after the document, with its
+// suffix: whatever that suffix is (one a part of a live entry ends in among them), a later start keeps them
+// for the time the author was told, and then clears them away.
+TEST(SaveJournal, KeptCopiesStayTheirTimeWhateverTheDocumentsSuffix) {
+    for (const char* name : {"chapter.new", "chapter.old", "chapter.note", "notes.md", "README"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(QString::fromUtf8(name));
+        const QString journal = temp.filePath(QStringLiteral("Before Saving"));
+        const QByteArray old = content(piece + 3, 23);
+        const QByteArray replacement = content(2 * piece + 9, 24);
+        ASSERT_TRUE(putBytes(path, old));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                         QFile::encodeName(temp.filePath(QStringLiteral("second"))).constData()),
+                  0);
+        AtomicSave::SaveOptions options;
+        options.copyFolder = journal;
+        options.inPlaceFault = [](qint64 written) { return written == piece ? AtomicSave::cutOff : 0; };
+        EXPECT_FALSE(AtomicSave::writeFile(path, replacement, nullptr, options));
+
+        const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(journal);
+        ASSERT_EQ(repairs.size(), 1);
+        ASSERT_EQ(repairs.first().outcome, Outcome::Finished);
+        const QString kept = repairs.first().oldCopy;
+        const QString suffix = QFileInfo(path).suffix();
+        EXPECT_TRUE(kept.endsWith(QStringLiteral(" (before the cut-off save)") +
+                                  (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix)))
+            << kept.toStdString();
+        EXPECT_EQ(filesIn(journal), QStringList{QFileInfo(kept).fileName()});
+
+        for (const qint64 days : {0, SaveJournal::keptDays - 1}) {
+            age(kept, days * 24 * 60 * 60);
+            EXPECT_TRUE(SaveJournal::repairCutOffSaves(journal).isEmpty());
+            EXPECT_EQ(bytesOf(kept), old) << days << " days after";
+        }
+        age(kept, qint64(SaveJournal::keptDays) * 24 * 60 * 60);
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(journal).isEmpty());
+        EXPECT_EQ(filesIn(journal), QStringList());
+        EXPECT_EQ(bytesOf(path), replacement);
+    }
+}
+
+// A document may have the longest name a file system takes (255 bytes, 85 letters of three bytes each): every
+// name the journal makes of it stays within that, cut where a character begins, and its save is finished.
+TEST(SaveJournal, EveryNameOfTheJournalFitsWhateverTheDocumentsName) {
+    const QString cjk = QString(84, QChar(0x6587));
+    const struct {
+        const char* name;
+        QString fileName;
+    } cases[] = {
+        {"84 letters of three bytes and a suffix", cjk + QStringLiteral(".md")},
+        {"85 letters of three bytes", cjk + QChar(0x6587)},
+        {"127 letters of two bytes and one of one", QString(127, QChar(0xE9)) + u'x'},
+        {"a suffix of 253 bytes", QStringLiteral("a.") + QString(253, u'b')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(QFile::encodeName(c.fileName).size(), 255);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(c.fileName);
+        const QString journal = temp.filePath(QStringLiteral("Before Saving"));
+        const QByteArray old = content(piece + 3, 25);
+        const QByteArray replacement = content(2 * piece + 9, 26);
+        ASSERT_TRUE(putBytes(path, old));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                         QFile::encodeName(temp.filePath(QStringLiteral("second"))).constData()),
+                  0);
+        AtomicSave::SaveOptions options;
+        options.copyFolder = journal;
+        options.inPlaceFault = [](qint64 written) { return written == piece ? AtomicSave::cutOff : 0; };
+        QString reason;
+        EXPECT_FALSE(AtomicSave::writeFile(path, replacement, &reason, options));
+        EXPECT_EQ(reason, QStringLiteral("The save was cut off."));
+        const auto fits = [](const QStringList& names) {
+            for (const QString& name : names) {
+                const QByteArray bytes = QFile::encodeName(name);
+                if (bytes.size() > NAME_MAX || QString::fromUtf8(bytes).toUtf8() != bytes)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_EQ(filesIn(journal).size(), 3);
+        EXPECT_TRUE(fits(filesIn(journal))) << filesIn(journal).join(u'\n').toStdString();
+
+        const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(journal);
+        ASSERT_EQ(repairs.size(), 1);
+        EXPECT_EQ(repairs.first().outcome, Outcome::Finished);
+        EXPECT_EQ(bytesOf(path), replacement);
+        EXPECT_EQ(bytesOf(repairs.first().oldCopy), old);
+        EXPECT_TRUE(fits(filesIn(journal))) << filesIn(journal).join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(repairs.first().oldCopy)
+                        .fileName()
+                        .startsWith(QFileInfo(c.fileName).completeBaseName().left(40)));
+    }
+}
+
+// A save cut off while its entry was being made never touched the file. Where the entry holds the whole new
+// text by then, that text is the author's work the file does not hold: it is kept and reported. An entry cut
+// off before that is cleared without a word.
+TEST(SaveJournal, AnEntryCutOffWhileItWasMadeKeepsTheNewTextWhereItIsWhole) {
+    enum class Cut { AfterTheNewText, InTheNewText, BeforeTheTexts };
+    for (const Cut cut : {Cut::AfterTheNewText, Cut::InTheNewText, Cut::BeforeTheTexts}) {
+        SCOPED_TRACE(int(cut));
+        // Cut off before the first piece: the file holds its old text, as before any write into it.
+        CutOffArticle article(content(2 * piece, 27), content(2 * piece + 11, 28), 0);
+        ASSERT_EQ(article.torn, article.old);
+        // The note's closing line is written last, once both texts are synced.
+        const QByteArray note = bytesOf(article.part(".note"));
+        ASSERT_TRUE(note.endsWith("\nend\n"));
+        ASSERT_TRUE(putBytes(article.part(".note"), note.chopped(4)));
+        if (cut == Cut::InTheNewText) {
+            QFile cutShort(article.part(".new"));
+            ASSERT_TRUE(cutShort.resize(article.replacement.size() - 1000));
+        } else if (cut == Cut::BeforeTheTexts) {
+            ASSERT_TRUE(QFile::remove(article.part(".new")));
+            ASSERT_TRUE(QFile::remove(article.part(".old")));
+        }
+
+        const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+        EXPECT_EQ(bytesOf(article.path), article.old);
+        if (cut != Cut::AfterTheNewText) {
+            EXPECT_TRUE(repairs.isEmpty());
+            EXPECT_EQ(filesIn(article.journal), QStringList());
+            continue;
+        }
+        ASSERT_EQ(repairs.size(), 1);
+        EXPECT_EQ(repairs.first().outcome, Outcome::NotBegun);
+        EXPECT_EQ(repairs.first().file, QFileInfo(article.path).canonicalFilePath());
+        EXPECT_EQ(bytesOf(repairs.first().newCopy), article.replacement);
+        EXPECT_TRUE(repairs.first().newCopy.endsWith(QStringLiteral(" (the cut-off save).md")));
+        EXPECT_EQ(filesIn(article.journal), QStringList{QFileInfo(repairs.first().newCopy).fileName()});
+        EXPECT_EQ(SaveJournal::keptContent(repairs.first().newCopy), article.replacement);
     }
 }

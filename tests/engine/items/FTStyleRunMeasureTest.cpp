@@ -225,13 +225,15 @@ TEST_F(FTStyleRunPaintTest, SelectedRunPaintsItsHighlight) {
 }
 
 // On a focused control the selected characters are drawn in the palette's highlighted-text colour over
-// the highlight, the others in the run's own colour; a background in the page's colour is no background of
-// the run's own, and the highlight over it is the one a tab or a paragraph's end shows.
+// the highlight (where it reads over it), the others in the run's own colour; a background in the page's
+// colour is no background of the run's own, and the highlight over it is the one a tab or a paragraph's
+// end shows.
 TEST_F(FTStyleRunPaintTest, SelectedCharactersTakeTheHighlightedTextColourOverOneShade) {
     const QPalette kept = QGuiApplication::palette();
     QPalette palette = kept;
-    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0x1E, 0x64, 0xA0));
     palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(255, 255, 255));
     QGuiApplication::setPalette(palette);
     ctl.focused = true;
     FakeParagraph p(0, 4);
@@ -249,7 +251,7 @@ TEST_F(FTStyleRunPaintTest, SelectedCharactersTakeTheHighlightedTextColourOverOn
     // The highlight starts at x 30 (two characters of 10 pixels); the glyphs are drawn in the real font,
     // full blocks that reach past it.
     EXPECT_EQ(img.pixelColor(15, 5), QColor(Qt::white)) << "unselected background";
-    EXPECT_EQ(img.pixelColor(35, 2), QColor(0x30, 0x8C, 0xC6)) << "the highlight, undarkened";
+    EXPECT_EQ(img.pixelColor(35, 2), QColor(0x1E, 0x64, 0xA0)) << "the highlight, undarkened";
     const auto count = [&](int from, int to, const std::function<bool(QColor)>& test) {
         int n = 0;
         for (int x = from; x < to; ++x)
@@ -262,13 +264,14 @@ TEST_F(FTStyleRunPaintTest, SelectedCharactersTakeTheHighlightedTextColourOverOn
     EXPECT_EQ(count(30, 50, red), 0) << "no selected character in the run's colour";
     EXPECT_GT(count(30, 50, white), 0) << "selected text in the highlighted-text colour";
 
-    // A background of the run's own keeps its darker highlight; without the focus, and in print, the text
-    // keeps its colour.
+    // A background of the run's own keeps its darker highlight; in print the text keeps its colour, and
+    // without the focus it takes a colour that reads over the light grey (the palette's white does not).
     r->changeBackgroundColor(QColor(255, 255, 200));
-    EXPECT_EQ(r->getObjectColor(), QColor(0, 0x5A, 0x94));
+    EXPECT_EQ(r->getObjectColor(), QColor(0, 0x32, 0x6E));
+    EXPECT_EQ(r->getSelectedTextColor(false), QColor(Qt::white));
     EXPECT_EQ(r->getSelectedTextColor(true), std::nullopt);
     ctl.focused = false;
-    EXPECT_EQ(r->getSelectedTextColor(false), std::nullopt);
+    EXPECT_EQ(r->getSelectedTextColor(false), QColor(Qt::black));
     QGuiApplication::setPalette(kept);
 }
 

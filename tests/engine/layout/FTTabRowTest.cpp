@@ -345,4 +345,68 @@ TEST_F(TabRowTest, TabsThatDifferOrCarryAHostValueStayApart) {
     EXPECT_EQ(p->getItem(3)->getLength(), 1) << "the tab after the tagged one stays apart too";
 }
 
+// A row joins only tabs that look alike in everything they carry: tabs side by side whose mark or link
+// colours differ stay apart, as a reader adds them and as colouring adds a tab to a row at the paragraph's
+// end, each keeping and drawing its own colours.
+TEST_F(TabRowTest, TabsWhoseMarkOrLinkColoursDifferStayApart) {
+    const QColor green(0, 160, 0);
+    const struct {
+        const char* name;
+        std::function<void(FTTab&)> look;
+    } cases[] = {
+        {"mark colour", [&](FTTab& t) { t.setExtra(&FTItemExtras::markColor, green); }},
+        {"link colour", [&](FTTab& t) { t.setExtra(&FTItemExtras::hyperLinkColor, green); }},
+        {"visited link colour", [&](FTTab& t) { t.setExtra(&FTItemExtras::hyperLinkColorVisited, green); }},
+        {"link colour under the pointer",
+         [&](FTTab& t) { t.setExtra(&FTItemExtras::hyperLinkColorRollover, green); }},
+        {"disabled link colour", [&](FTTab& t) { t.setExtra(&FTItemExtras::hyperLinkColorDisabled, green); }},
+    };
+    // The tabs of the reader's rows are marked, so that the mark's colour is drawn; nothing but the case's
+    // colour tells the rows apart.
+    const auto marked = [](FTTab& t) { t.marked = true; };
+    const auto check = [&](const auto& c) {
+        const auto markedAndColoured = [&](FTTab& t) {
+            marked(t);
+            c.look(t);
+        };
+        const auto extrasOf = [&](const std::function<void(FTTab&)>& look) {
+            FTTab t(&control, false);
+            if (look)
+                look(t);
+            return t.extras();
+        };
+        ASSERT_FALSE(extrasOf(marked) == extrasOf(markedAndColoured)) << "the case changes a colour";
+
+        FTParagraph::ItemList list{run(QStringLiteral("a"))};
+        tabs(list, 2, marked);
+        tabs(list, 3, markedAndColoured);
+        list.push_back(run(QStringLiteral("b")));
+        setItems(list);
+        ASSERT_EQ(p->getItemCount(), 4) << "a row of each look";
+        EXPECT_TRUE(p->getItem(1)->extras() == extrasOf(marked));
+        EXPECT_TRUE(p->getItem(2)->extras() == extrasOf(markedAndColoured));
+        // The marks are drawn in their tabs' colours, on one line (a line's last tabs draw no marks).
+        setColumn(500);
+        const QImage drawn = composed(*p, 500).picture;
+        ASSERT_EQ(p->getLineCount(), 1);
+        int markedGreen = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                markedGreen += drawn.pixelColor(x, y) == green ? 1 : 0;
+        EXPECT_EQ(markedGreen > 0, extrasOf(marked).markColor != extrasOf(markedAndColoured).markColor);
+
+        // A tab of the default look, added after a row as colouring adds one, stays apart from it.
+        setItems({run(QStringLiteral("a")), tabWith(c.look), tabWith(c.look)});
+        p->addTabFast(&control);
+        ASSERT_EQ(p->getItemCount(), 3);
+        EXPECT_EQ(p->getItem(1)->getLength(), 2);
+        EXPECT_TRUE(p->getItem(1)->extras() == extrasOf(c.look));
+        EXPECT_TRUE(p->getItem(2)->extras() == extrasOf(nullptr));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
 } // namespace

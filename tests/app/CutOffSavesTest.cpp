@@ -1,0 +1,264 @@
+// A start finishes the saves a crash cut off from the journal in "Before Saving", and reads only what is the
+// author's alone there: whatever someone else put in the journal's place or in it is left as it is and named,
+// and no file is written for it.
+
+#include "support/AppTestSupport.h"
+#include "support/SavedFileContents.h"
+
+#include "app/CutOffSaves.h"
+#include "platform/AtomicSave.h"
+#include "platform/SaveJournal.h"
+
+#include <QDirIterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace app_test;
+using namespace saved_files;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+constexpr qsizetype piece = 64 * 1024;
+
+bool handOver(const QString& path) {
+    return ::lchown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
+}
+
+// `folder` and everything in it.
+bool handOverAll(const QString& folder) {
+    bool handed = handOver(folder);
+    QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext())
+        handed = handOver(all.next()) && handed;
+    return handed;
+}
+
+class CutOffSavesAtStart : public AppTest {
+protected:
+    QString supportFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder")); }
+    QString journal() const { return QDir(supportFolder()).filePath(QStringLiteral("Before Saving")); }
+
+    // A document with a second name, so that a save writes into it, and that save cut off after its first
+    // piece went in, its journal in `folder`.
+    void cutOffSave(const QString& folder) {
+        article = makeDocument(QStringLiteral("article.md"), old);
+        published = QDir(documentsFolder()).filePath(QStringLiteral("published.md"));
+        ASSERT_EQ(::link(QFile::encodeName(article).constData(), QFile::encodeName(published).constData()),
+                  0);
+        AtomicSave::SaveOptions options;
+        options.copyFolder = folder;
+        options.inPlaceFault = [](qint64 written) { return written == piece ? AtomicSave::cutOff : 0; };
+        EXPECT_FALSE(AtomicSave::writeFile(article, replacement, nullptr, options));
+        torn = bytesOf(article);
+        ASSERT_NE(torn, old);
+        ASSERT_NE(torn, replacement);
+        ASSERT_EQ(filesIn(folder).size(), 3);
+    }
+    // The part of the entry in `folder` that ends in `ending`.
+    static QString part(const QString& folder, const char* ending) {
+        for (const QString& file : filesIn(folder)) {
+            if (file.endsWith(QLatin1String(ending)))
+                return QDir(folder).filePath(file);
+        }
+        return QString();
+    }
+    QString everythingShown() const {
+        QString all;
+        for (const MessageBoxRequest& box : answering.shown)
+            all += box.message + u'\n' + box.explanation + QStringLiteral("\n\n");
+        return all;
+    }
+
+    QByteArray old = content(2 * piece + 5, 31);
+    QByteArray replacement = content(3 * piece + 9, 32);
+    QByteArray torn;
+    QString article;
+    QString published;
+    AnsweringPresenter answering;
+};
+
+} // namespace
+
+// What can stand at "Before Saving" or in it that the author did not make, against a start: the file the
+// entry names is never written, and the box names what was left alone.
+TEST_F(CutOffSavesAtStart, WhatIsNotTheAuthorsAloneIsLeftAsItIsAndNamed) {
+    enum class Planted {
+        LinkAtTheJournal,
+        JournalOfAnother,
+        SupportFolderOfAnother,
+        NoteOfAnother,
+        TextOfAnother,
+        NoteWithASecondName,
+        NoteIsALink,
+        FileTheAuthorMayNotWrite,
+    };
+    const struct {
+        const char* name;
+        Planted planted;
+        bool needsRoot;
+    } cases[] = {
+        {"a link in the journal's place", Planted::LinkAtTheJournal, false},
+        {"a journal of another user's", Planted::JournalOfAnother, true},
+        {"a support folder of another user's", Planted::SupportFolderOfAnother, true},
+        {"a note of another user's in the author's journal", Planted::NoteOfAnother, true},
+        {"a text of another user's beside the author's note", Planted::TextOfAnother, true},
+        {"a note with a second name", Planted::NoteWithASecondName, false},
+        {"a link in a note's place", Planted::NoteIsALink, false},
+        {"a note naming a file the author may not write", Planted::FileTheAuthorMayNotWrite, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": only root can give files to another user\n";
+            continue;
+        }
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(supportFolder()));
+        ASSERT_TRUE(QDir(documentsFolder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(documentsFolder()));
+        const QString elsewhere = QDir(documentsFolder()).filePath(QStringLiteral("elsewhere"));
+        cutOffSave(c.planted == Planted::LinkAtTheJournal ? elsewhere : journal());
+        // What is left alone, as the box must name it.
+        QString named;
+        switch (c.planted) {
+        case Planted::LinkAtTheJournal:
+            ASSERT_TRUE(QFile::link(elsewhere, journal()));
+            named = journal();
+            break;
+        case Planted::JournalOfAnother:
+            ASSERT_TRUE(handOverAll(journal()));
+            named = journal();
+            break;
+        case Planted::SupportFolderOfAnother:
+            ASSERT_TRUE(handOverAll(supportFolder()));
+            named = supportFolder();
+            break;
+        case Planted::NoteOfAnother:
+            named = part(journal(), ".note");
+            ASSERT_TRUE(handOver(named));
+            break;
+        case Planted::TextOfAnother:
+            named = part(journal(), ".new");
+            ASSERT_TRUE(handOver(named));
+            break;
+        case Planted::NoteWithASecondName:
+            named = part(journal(), ".note");
+            ASSERT_EQ(
+                ::link(QFile::encodeName(named).constData(),
+                       QFile::encodeName(QDir(documentsFolder()).filePath(QStringLiteral("n"))).constData()),
+                0);
+            break;
+        case Planted::NoteIsALink: {
+            named = part(journal(), ".note");
+            const QString moved = QDir(documentsFolder()).filePath(QStringLiteral("note"));
+            ASSERT_TRUE(QFile::rename(named, moved));
+            ASSERT_TRUE(QFile::link(moved, named));
+            break;
+        }
+        case Planted::FileTheAuthorMayNotWrite:
+            // Root may write any file; a file of another user's that grants others no writing is not its to
+            // write all the same.
+            if (::geteuid() == 0) {
+                ASSERT_TRUE(handOver(article));
+                ASSERT_EQ(::chmod(QFile::encodeName(article).constData(), 0644), 0);
+            } else {
+                ASSERT_EQ(::chmod(QFile::encodeName(article).constData(), 0444), 0);
+            }
+            named = article;
+            break;
+        }
+        const QStringList journalBefore = filesIn(journal());
+        const QStringList elsewhereBefore = filesIn(elsewhere);
+
+        answering.shown.clear();
+        startApp();
+        EXPECT_EQ(bytesOf(article), torn);
+        EXPECT_EQ(bytesOf(published), torn);
+        EXPECT_TRUE(everythingShown().contains(u'"' + QDir::toNativeSeparators(named) + u'"'))
+            << everythingShown().toStdString();
+        EXPECT_FALSE(everythingShown().contains(QStringLiteral("has been finished")))
+            << everythingShown().toStdString();
+        // Nothing of what was planted is read into a window, changed or removed.
+        EXPECT_EQ(app->documentWindows().size(), 1);
+        EXPECT_EQ(filesIn(journal()), journalBefore);
+        EXPECT_EQ(filesIn(elsewhere), elsewhereBefore);
+        app.reset();
+        flushDeletions();
+    }
+}
+
+// Each box that tells of a cut-off save offers the texts it kept, which open in windows of their own, without
+// a file, so that no Save puts them over the document by mistake; the box says how long the copies are kept.
+TEST_F(CutOffSavesAtStart, TheKeptTextsOpenInWindowsWithoutAFile) {
+    enum class Then { Finished, PutBackTorn, CutOffWhileTheEntryWasMade };
+    const struct {
+        const char* name;
+        Then then;
+        // The button the author chooses, and the windows that open then, each with the text it shows.
+        QString button;
+        QStringList titles;
+    } cases[] = {
+        {"finished",
+         Then::Finished,
+         QStringLiteral("Open Earlier Text"),
+         {QStringLiteral("article.md (before the cut-off save)")}},
+        {"a torn copy put back at the name",
+         Then::PutBackTorn,
+         QStringLiteral("Open Both Texts"),
+         {QStringLiteral("article.md (before the cut-off save)"),
+          QStringLiteral("article.md (the cut-off save)")}},
+        {"cut off while the entry was made",
+         Then::CutOffWhileTheEntryWasMade,
+         QStringLiteral("Open Unsaved Text"),
+         {QStringLiteral("article.md (the cut-off save)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir(documentsFolder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(documentsFolder()));
+        cutOffSave(journal());
+        if (c.then == Then::PutBackTorn) {
+            ASSERT_TRUE(QFile::rename(article, QDir(documentsFolder()).filePath(QStringLiteral("aside.md"))));
+            ASSERT_TRUE(putBytes(article, torn));
+        } else if (c.then == Then::CutOffWhileTheEntryWasMade) {
+            // The file as before the save, and the note without its closing line.
+            ASSERT_TRUE(putBytes(article, old));
+            const QByteArray note = bytesOf(part(journal(), ".note"));
+            ASSERT_TRUE(putBytes(part(journal(), ".note"), note.chopped(4)));
+        }
+        const QByteArray before = bytesOf(article);
+
+        answering.shown.clear();
+        answering.whileShown = [&](const MessageBoxRequest& box) {
+            if (box.buttons.contains(c.button))
+                answering.answers = {int(box.buttons.indexOf(c.button))};
+        };
+        startApp();
+        answering.whileShown = nullptr;
+        ASSERT_EQ(answering.shown.size(), 1) << everythingShown().toStdString();
+        EXPECT_TRUE(answering.shown.first().explanation.contains(
+            QStringLiteral("for %1 days").arg(SaveJournal::keptDays)))
+            << everythingShown().toStdString();
+        if (c.then != Then::Finished) {
+            EXPECT_EQ(bytesOf(article), before);
+        }
+        for (const QString& title : c.titles) {
+            docWindow* shown = nullptr;
+            for (docWindow* window : app->documentWindows()) {
+                if (window->documentTitle() == title)
+                    shown = window;
+            }
+            ASSERT_NE(shown, nullptr) << title.toStdString();
+            EXPECT_TRUE(shown->theFile.isEmpty());
+            EXPECT_EQ(shown->documentText().toUtf8(),
+                      title.endsWith(QStringLiteral("(before the cut-off save)")) ? old : replacement);
+        }
+        app.reset();
+        flushDeletions();
+    }
+}
