@@ -331,8 +331,27 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
         const QFont* stretchesFont = stretchFont(lead.script, lead.index);
         if (!stretchesFont)
             return false;
-        QString joined;
+        // A stretch is shaped on its own, as the text engine shapes it inside the text: one shaped before in
+        // this font, with the same script, stands as it stood then. A text repeats its words, each of which
+        // is a stretch where the blanks between come from another font.
+        QSet<QString>& known = stretchesChecked[lead.script << 9 | lead.index << 1 | (contextFree ? 1 : 0)];
+        QSet<QStringView> shapedNow;
+        std::vector<size_t> unknown;
         for (size_t k = first; k < last; ++k) {
+            const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
+            const QStringView part = text.mid(stretch.from, stretch.to - stretch.from);
+            // Looked up in place, without a copy of the characters.
+            if (known.contains(QString::fromRawData(part.data(), part.size())) || shapedNow.contains(part))
+                continue;
+            shapedNow.insert(part);
+            unknown.push_back(k);
+        }
+        if (unknown.empty()) {
+            first = last;
+            continue;
+        }
+        QString joined;
+        for (const size_t k : unknown) {
             const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
             joined += text.mid(stretch.from, stretch.to - stretch.from);
         }
@@ -348,18 +367,22 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
         QScriptItemArray& shapingItems = shaping.layoutData->items;
         shapingItems.clear();
         int position = 0;
-        for (size_t k = first; k < last; ++k) {
+        for (const size_t k : unknown) {
             const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
             shapingItems.append(QScriptItem(position, analysis));
             position += static_cast<int>(stretch.to - stretch.from);
         }
         int item = 0;
-        for (size_t k = first; k < last; ++k, ++item) {
+        for (const size_t k : unknown) {
             const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
             shaping.shape(item);
             const int script = contextFree ? int(QChar::Script_Common) : lead.script;
             if (!shapedItemStandsAtAdvances(shaping, item, script, text, stretch.from, stretch.to, advances))
                 return false;
+            ++item;
+            constexpr qsizetype kStretchLimit = 16384;
+            if (stretch.to - stretch.from <= kShapingReach && known.size() < kStretchLimit)
+                known.insert(text.mid(stretch.from, stretch.to - stretch.from).toString());
         }
         first = last;
     }

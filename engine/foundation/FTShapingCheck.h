@@ -116,4 +116,7 @@ private:
         int index;
     };
     std::vector<FontStretch> fontStretches;
+    // Stretches of one font found to stand at their advances, shaped alone, by script, the font's index
+    // and whether checked without the script of the letters around (script << 9 | index << 1 | contextFree).
+    std::unordered_map<int, QSet<QString>> stretchesChecked;
 };
