@@ -126,8 +126,11 @@ public:
         pageY = y - yDisplayPosition;
     }
     int getMode() const override { return mode; }
+    QString DefaultFont() const override { return family; }
 
     int mode = EditViewMode;
+    // The family new text takes, as the font menu or the preferences name it.
+    QString family = QStringLiteral("Monaco");
 };
 
 // The engine's document in the edit view (page as wide as the display) or in page view (letter

@@ -1,23 +1,30 @@
 // Composing one new paragraph of 16,000 characters: the text put into the engine's document and broken into
 // lines, beside the same text put into QTextDocument and laid out by its own layout (Q), and put into a
 // document with QPlainTextEdit's layout, which lays a block out when the editor first asks where it stands
-// (P), in the same font at the same size and line width.
+// (P), and given to a QPlainTextEdit as wide as the engine's page, asked where the block stands as its next
+// paint asks (W), in the same font at the same size and line width: the family the window's editor draws
+// its default font in.
 //
 // The texts: words of a real article (the release notes in bench/data, drawn at random, as they stand in
 // its prose), alone or with an arrow, a trade mark, an emoji, CJK characters, or an emoji of several
 // characters (a flag, a thumb with a skin tone, a family joined) now and then; Chinese sentences, alone
-// and with Latin words among them; Korean sentences of common words. Every iteration composes a text made
+// and with Latin words among them; Korean sentences of common words, also in the desktop's alias for its
+// fixed-width font. Every iteration composes a text made
 // for it from a seed of its own, which neither side has seen: what either keeps of texts it measured
 // before is no help.
 
 #include "BenchSupport.h"
+#include "KoreanText.h"
 #include "RealArticle.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
 #include <iterator>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -26,10 +33,7 @@ using namespace bench;
 namespace {
 
 using Random = std::mt19937;
-
-int below(Random& random, int n) {
-    return std::uniform_int_distribution<int>(0, n - 1)(random);
-}
+using koreantext::below;
 
 // The words of the real article's prose as they follow one another: its lines of HTML left out, and of
 // each link its text without its address. Drawing a place in this list draws a word as often as the
@@ -109,76 +113,32 @@ QString cjkParagraph(int length, bool latin, Random& random) {
     return text;
 }
 
-// Sentences of common Korean words, a blank between words as Korean is written: nouns with their
-// particles, adverbs, verbs and adjectives in the forms that join clauses (a comma after some) and in the
-// forms that end a sentence, a number with its counter now and then, and a word in quotation marks or
-// brackets.
-QString koreanParagraph(int length, Random& random) {
-    static const char* const nouns[] = {
-        "사람이",     "사람들은", "우리는",   "나는",       "그는",     "그녀는",   "학생들이", "선생님께서",
-        "친구와",     "가족과",   "아이들이", "회사에서",   "학교에서", "집에서",   "도시의",   "나라의",
-        "세계에서",   "시간이",   "시간을",   "오늘은",     "내일은",   "어제는",   "아침에",   "저녁에",
-        "주말에는",   "문제를",   "문제가",   "방법을",     "생각을",   "이야기를", "말을",     "글을",
-        "책을",       "문서를",   "파일을",   "프로그램을", "컴퓨터로", "화면에",   "문장이",   "단어를",
-        "편집기에서", "기사를",   "내용을",   "결과가",     "결과를",   "이유는",   "의미를",   "경험을",
-        "사회의",     "경제가",   "정부는",   "역사를",     "문화와",   "음식을",   "물을",     "길을",
-        "마음이",     "얼굴을",   "소리가",   "일이",       "일을",     "돈을",     "정보를",   "기술이",
-        "연구를",     "자료를",   "질문에",   "대답을",     "관계가",   "변화가",   "환경을",   "건강을",
-        "계획을",     "목표를",   "작업을",   "버전이",     "기능을",
-    };
-    static const char* const adverbs[] = {"정말", "아주", "매우",   "조금",   "다시",   "함께",   "먼저",
-                                          "이미", "아직", "항상",   "가끔",   "빨리",   "천천히", "모두",
-                                          "특히", "결국", "그래서", "그러나", "하지만", "또한",   "그리고"};
-    static const char* const joining[] = {
-        "보고",     "하고",     "만들어",   "읽으며",   "쓰면서", "생각하면", "가지고",
-        "알고",     "보았지만", "했는데",   "있어서",   "없으면", "되면",     "말하자면",
-        "시작했고", "끝나자",   "바뀌면서", "사용하여", "찾아서", "고쳤으나",
-    };
-    static const char* const ending[] = {
-        "했습니다",   "합니다",     "있습니다",   "없습니다", "됩니다",       "보입니다",
-        "생각합니다", "알았다",     "했다",       "한다",     "있다",         "없다",
-        "되었다",     "좋아요",     "싶어요",     "같아요",   "만들었습니다", "사용합니다",
-        "중요하다",   "필요합니다", "어렵습니다", "쉽습니다", "바뀌었다",     "시작된다",
-    };
-    static const char* const counters[] = {"년", "월", "일", "개", "명", "번", "시간", "퍼센트", "쪽", "줄"};
-    static const char* const quoted[] = {"“편집기”", "‘문서’", "(참고)", "“다음”", "(예를 들면)", "「기사」"};
-    auto pick = [&random](const auto& list) {
-        return QString::fromUtf8(list[below(random, static_cast<int>(std::size(list)))]);
-    };
-    QString text;
-    text.reserve(length + 64);
-    while (text.size() < length) {
-        const int clauses = 1 + below(random, 3);
-        for (int c = 0; c < clauses; ++c) {
-            const int words = 2 + below(random, 5);
-            for (int w = 0; w < words; ++w) {
-                const int kind = below(random, 12);
-                if (kind == 0)
-                    text += QString::number(1 + below(random, 2024)) + pick(counters);
-                else if (kind == 1)
-                    text += pick(quoted);
-                else if (kind <= 3)
-                    text += pick(adverbs);
-                else
-                    text += pick(nouns);
-                text += QLatin1Char(' ');
-            }
-            if (c + 1 < clauses) {
-                text += pick(joining);
-                text += below(random, 2) == 0 ? QStringLiteral(", ") : QStringLiteral(" ");
-            }
-        }
-        text += pick(ending);
-        text += below(random, 8) == 0 ? QStringLiteral("? ") : QStringLiteral(". ");
-    }
-    text.truncate(length);
-    return text;
-}
-
 constexpr int kLatin = static_cast<int>(std::size(kSpecials));
 constexpr int kCjkText = kLatin + 1;
 constexpr int kCjkWithLatin = kCjkText + 1;
 constexpr int kKorean = kCjkWithLatin + 1;
+// Korean in the font named "Monaco" itself, which the desktop gives as the alias of its fixed-width font
+// (the engine takes an alias as it stands where text names it): the text engine then draws the blanks and
+// punctuation among Hangul from the font it draws Hangul with, where the editor's family draws them
+// itself.
+constexpr int kKoreanInAlias = kKorean + 1;
+
+// The family the window's editor draws its default "Monaco" in (docWindow::fontFamilyInUse): where no
+// font of that name is installed, the family the desktop's fixed-width font comes out as, not its alias.
+QString familyOf(int kind) {
+    ensureApplication();
+    const QString wanted = QStringLiteral("Monaco");
+    if (kind == kKoreanInAlias || QFontDatabase::families().contains(wanted, Qt::CaseInsensitive))
+        return wanted;
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+}
+
+// The font of an arm for the peers: the family, at the engine's 12 points of 72 to the inch (12 pixels).
+QFont fontOf(int kind) {
+    QFont font = FTFontMetricsMeasurer::installedFont(familyOf(kind));
+    font.setPixelSize(12);
+    return font;
+}
 
 // The text of an arm (a kind above) for one iteration: every seed gives another text.
 QString newParagraph(int length, int kind, unsigned seed) {
@@ -187,17 +147,22 @@ QString newParagraph(int length, int kind, unsigned seed) {
         return latinParagraph(length, QString::fromUtf8(kSpecials[static_cast<size_t>(kind)]), random);
     if (kind == kLatin)
         return latinParagraph(length, QString(), random);
-    if (kind == kKorean)
-        return koreanParagraph(length, random);
+    if (kind == kKorean || kind == kKoreanInAlias)
+        return koreantext::sentences(length, random);
     return cjkParagraph(length, kind == kCjkWithLatin, random);
 }
 
-// Runs `compose` on a new text at every iteration; making the text is not timed.
+// Runs `compose` on a new text at every iteration; making the text is not timed. The library calls a
+// benchmark again and again as it settles on a count of iterations: the seeds go on from where the last
+// call of the arm left them, so that no call composes a text an earlier one composed (what the measuring
+// keeps of texts it checked lasts as long as the process).
 template <class Compose> void composeNewTexts(benchmark::State& state, Compose compose) {
     const int length = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
-    unsigned seed = 1;
-    QString text = newParagraph(length, kind, seed);
+    // One counter for each arm: every benchmark passes a lambda of its own type.
+    static std::map<std::pair<int, int>, unsigned> lastSeeds;
+    unsigned& seed = lastSeeds[{length, kind}];
+    QString text = newParagraph(length, kind, ++seed);
     for (auto _ : state) {
         compose(text);
         state.PauseTiming();
@@ -208,12 +173,14 @@ template <class Compose> void composeNewTexts(benchmark::State& state, Compose c
 
 void BM_ComposeNewLong_Engine(benchmark::State& state) {
     Engine engine(QString(), EditViewMode);
+    engine.control.family = familyOf(static_cast<int>(state.range(1)));
     composeNewTexts(state, [&](const QString& text) { engine.load(text); });
     state.counters["lines"] = engine.doc->getParagraph(0)->getLineCount();
 }
 
 void BM_ComposeNewLong_Q(benchmark::State& state) {
     Peer peer(QString(), Peer::Q);
+    peer.doc->setDefaultFont(fontOf(static_cast<int>(state.range(1))));
     composeNewTexts(state, [&](const QString& text) { peer.load(text); });
     state.counters["lines"] = peer.doc->firstBlock().layout()->lineCount();
 }
@@ -225,7 +192,7 @@ void BM_ComposeNewLong_Q(benchmark::State& state) {
 void BM_ComposeNewLong_P(benchmark::State& state) {
     ensureApplication();
     QTextDocument doc;
-    doc.setDefaultFont(peerFont());
+    doc.setDefaultFont(fontOf(static_cast<int>(state.range(1))));
     const double lineWidth = kDisplayWidth - 2 * kEditMargin * 72.0;
     int lines = 0;
     composeNewTexts(state, [&](const QString& text) {
@@ -256,7 +223,7 @@ void BM_ComposeNewLong_W(benchmark::State& state) {
     edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit.document()->setDocumentMargin(kEditMargin * 72.0);
-    edit.setFont(peerFont());
+    edit.setFont(fontOf(static_cast<int>(state.range(1))));
     edit.resize(kDisplayWidth, kDisplayHeight);
     edit.show();
     QAbstractTextDocumentLayout* layout = edit.document()->documentLayout();
@@ -268,9 +235,9 @@ void BM_ComposeNewLong_W(benchmark::State& state) {
 }
 
 // The special characters in Latin words in turn: an arrow, a trade mark, an emoji, CJK, a flag, a skin
-// tone, a family; then the words alone, Chinese, Chinese with Latin words, and Korean.
+// tone, a family; then the words alone, Chinese, Chinese with Latin words, Korean, and Korean in the alias.
 void arms(benchmark::internal::Benchmark* b) {
-    for (int kind = 0; kind <= kKorean; ++kind)
+    for (int kind = 0; kind <= kKoreanInAlias; ++kind)
         b->Args({16000, kind});
 }
 
