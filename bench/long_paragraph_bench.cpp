@@ -172,8 +172,7 @@ template <class Compose> void composeNewTexts(benchmark::State& state, Compose c
 }
 
 void BM_ComposeNewLong_Engine(benchmark::State& state) {
-    Engine engine(QString(), EditViewMode);
-    engine.control.family = familyOf(static_cast<int>(state.range(1)));
+    Engine engine(QString(), EditViewMode, familyOf(static_cast<int>(state.range(1))));
     composeNewTexts(state, [&](const QString& text) { engine.load(text); });
     state.counters["lines"] = engine.doc->getParagraph(0)->getLineCount();
 }
