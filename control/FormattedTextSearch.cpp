@@ -239,7 +239,8 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         replaced += static_cast<int>(starts.size());
         int last = i;
         if (!splits) {
-            // The paragraph's items are rebuilt in one pass.
+            // Each occurrence is deleted and the text put in as an author's edit does, in a part of the
+            // paragraph cut around it.
             paragraph->replaceStretches(starts, n, inserted);
             const int delta = static_cast<int>(inserted.size()) - n;
             const int after = starts.back() + static_cast<int>(starts.size() - 1) * delta +

@@ -210,10 +210,11 @@ void MarkdownColoring::open() {
 std::uint32_t MarkdownColoring::lookStamp() {
     const QString font = control.DefaultFont();
     const int fontSize = control.DefaultFontSize();
+    const bool colored = coloringEnabled();
     if (look.stamp == 0 || look.font != font || look.fontSize != fontSize || look.plain != Plaintext ||
-        look.strings != Strings) {
+        look.strings != Strings || look.colored != colored) {
         static std::atomic<std::uint32_t> lastStamp{0};
-        look = Look{font, fontSize, Plaintext, Strings, ++lastStamp};
+        look = Look{font, fontSize, Plaintext, Strings, colored, ++lastStamp};
     }
     return look.stamp;
 }
@@ -249,8 +250,41 @@ void MarkdownColoring::noteChanges() {
 }
 
 void MarkdownColoring::colorBeforeComposing(FTParagraph& paragraph) {
-    if (watchedDocument() && coloringEnabled() && changes.fresh.insert(&paragraph).second)
+    if (!watchedDocument())
+        return;
+    if (!coloringEnabled()) {
+        fitToFont(paragraph);
+        return;
+    }
+    // Any change of a paragraph's content takes its stamp: an edit that composes at once (deleting a
+    // selection joins two paragraphs and composes the joined one) comes here before the update that notes
+    // the change, and the paragraph must not be composed, nor drawn, in the runs it had before.
+    if (changes.fresh.insert(&paragraph).second || paragraph.getFollowerStamp() != lookStamp())
         colorParagraph(paragraph);
+}
+
+void MarkdownColoring::fitToFont(FTParagraph& paragraph) {
+    const std::uint32_t stamp = lookStamp();
+    if (paragraph.getFollowerStamp() == stamp)
+        return;
+    // Uncoloured, the text is all in the editor's font and size, as it reads in: what an edit, a paste or an
+    // Undo put in from another look (runs kept from before the font changed, runs in another font) takes
+    // them too. Colours stay as they are.
+    const QString font = control.DefaultFont();
+    const int fontSize = control.DefaultFontSize();
+    bool otherFont = false;
+    bool otherSize = false;
+    for (int i = 0; i < paragraph.getItemCount(); ++i) {
+        if (const FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i))) {
+            otherFont = otherFont || run->font() != font;
+            otherSize = otherSize || run->fontSize() != fontSize;
+        }
+    }
+    if (otherFont)
+        paragraph.changeFont(font);
+    if (otherSize)
+        paragraph.changeSize(fontSize);
+    paragraph.setFollowerStamp(stamp);
 }
 
 void MarkdownColoring::composeDirtyParagraphs() {

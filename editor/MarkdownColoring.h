@@ -62,7 +62,8 @@ public:
     // changed and composed on its own (deleting a selection does) dirty again, so that the composition
     // that follows colours them and lays out the new runs.
     void noteChanges();
-    // A dirty paragraph is about to be composed: coloured unless it was since it last changed.
+    // A dirty paragraph is about to be composed: coloured unless it was since it last changed; with the
+    // colouring off, its runs put in the control's default font and size.
     void colorBeforeComposing(FTParagraph& paragraph);
     // noteChanges, then colours every paragraph in the document's dirty set at once. The dirty set
     // stays for the composition to empty.
@@ -88,6 +89,9 @@ private:
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
+    // With the colouring off: the paragraph's runs in the control's default font and size, unless they
+    // were put in them in this look and the paragraph has not changed since.
+    void fitToFont(FTParagraph& paragraph);
     // The piece of the paragraph's text from start to end, a quote or a tab-indented line.
     void colorQuote(Builder& out, qsizetype start, qsizetype end) const;
     void addTabbed(Builder& out, qsizetype start, qsizetype end, const QColor& first) const;
@@ -118,6 +122,7 @@ private:
         int fontSize = 0;
         QColor plain;
         QColor strings;
+        bool colored = true;
         std::uint32_t stamp = 0;
     };
     Look look;

@@ -192,10 +192,13 @@ public:
     void deleteCharacter(int position);
     void deleteSegment(int first, int last);
     // Replace All's edit: the stretches of `removed` characters that start at `starts` (offsets from 0,
-    // ascending, apart) replaced by `inserted` (no paragraph end or control character but tabs) in one
-    // pass over the paragraph. The paragraph comes out as deleting each stretch and inserting the text at
-    // its place, one after another, would leave it (whatever runs, links, tabs, pictures and markers the
-    // stretches touch), in its normal form but for what the last insertion left.
+    // ascending, apart) replaced by `inserted` (no paragraph end or control character but tabs), each by
+    // the deletion and insertions an author's edit makes, in a short paragraph that holds the stretch with
+    // what those edits look at around it (up to the text or tab in front of it and after it), so that the
+    // work grows with the paragraph's length and not with its square, whatever stands between the
+    // stretches. The paragraph comes out as deleting each stretch and inserting the text at its place, one
+    // after another, would leave it (whatever runs, links, tabs, pictures and markers the stretches touch),
+    // in its normal form but for what the last insertion left.
     void replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
     // Replace All's cut of a paragraph whose replacement holds paragraph ends, so that each occurrence is
     // replaced in a paragraph that holds only the text around it. Between two stretches (`removed`

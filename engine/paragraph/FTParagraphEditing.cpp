@@ -7,8 +7,6 @@
 #include "engine/paragraph/FTParagraph.h"
 
 #include <algorithm>
-#include <functional>
-#include <limits>
 
 using namespace FTItemKinds;
 
@@ -32,8 +30,9 @@ void FTParagraph::insertString(int offset, const QString& text) {
     // The characters after the offset stay as they are, moved.
     const int unchanged = getLength() - offset;
     length = kUnknownLength;
+    // Text that no run gives a look takes the paragraph's style, as the paragraph's own text reads in.
     if (items.empty())
-        addObjectFast(newPlainRun());
+        addObjectFast(newParagraphStyleRun());
 
     int i = findItem(offset, true);
     if (i >= getItemCount())
@@ -45,7 +44,7 @@ void FTParagraph::insertString(int offset, const QString& text) {
     int t = i;
     if (items[i]->isMonolithic() && !inFront) {
         if (i == getItemCount() - 1) {
-            auto run = newPlainRun();
+            auto run = newParagraphStyleRun();
             run->setPosition(items[i]->getEndPosition() + 1);
             items.push_back(run);
         }
@@ -59,17 +58,19 @@ void FTParagraph::insertString(int offset, const QString& text) {
     };
 
     if (inFront) {
-        // The text looks like the run after the item, or plain when none follows.
+        // The text looks like the run after the item, or takes the paragraph's style when none follows.
         std::shared_ptr<FTStyleRun> templ;
         if (i + 1 < getItemCount() && isRun(*items[i + 1]))
             templ = std::static_pointer_cast<FTStyleRun>(items[i + 1])->cloneRun();
         else
-            templ = std::make_shared<FTStyleRun>(parentControl, QString(), true);
+            templ = newParagraphStyleRun();
         templ->setText(text);
         insertRunAt(i, templ);
     } else if (!run) {
         // Tabs, pictures and markers never take text: it goes into a new run in front of them.
-        insertRunAt(t, std::make_shared<FTStyleRun>(parentControl, text, true));
+        auto fresh = newParagraphStyleRun();
+        fresh->setText(text);
+        insertRunAt(t, fresh);
     } else if (run->isHyperlink() && offset == run->getEndPosition()) {
         // Typing at the end of a link never extends the link. An empty run kept there for this
         // text (the typing style, made from the link) gives the text its style and its place: left
@@ -200,7 +201,7 @@ void FTParagraph::insertObjects(int offset, const ItemList& objects) {
     items.insert(items.begin() + std::min(n, getItemCount()), std::make_move_iterator(taken.begin()),
                  std::make_move_iterator(taken.end()));
     if (items.empty())
-        addObjectFast(newPlainRun());
+        addObjectFast(newParagraphStyleRun());
     makeDirtyFrom(offset, unchanged);
 }
 
@@ -490,14 +491,16 @@ void FTParagraph::deleteSegment(int first, int last) {
         else
             items.erase(items.begin() + i1);
     } else {
+        // A tab or picture at an end gives way to an empty run that the text typed there goes into: in the
+        // paragraph's style, as the paragraph's own text reads in, not in a run's built-in look.
         if (FTStyleRun* run = asRun(items[i1]))
             run->deleteRight(std::max(k1 - 1, 0));
         else
-            items[i1] = newPlainRun();
+            items[i1] = newParagraphStyleRun();
         if (FTStyleRun* run = asRun(items[i2]))
             run->deleteLeft(k2 + 1);
         else
-            items[i2] = newPlainRun();
+            items[i2] = newParagraphStyleRun();
         items.erase(items.begin() + i1 + 1, items.begin() + i2);
     }
     reset();
@@ -696,461 +699,23 @@ void FTParagraph::removeMarkers() {
 
 namespace {
 
-// Adds text to a run's own text in place: text + more, as appendText writes it, would copy a long run
-// once for every piece added. `keepSaved`: the run is taken in pieces, not edited, and keeps its save flag.
-void appendInPlace(FTStyleRun& run, const QString& more, bool keepSaved) {
-    const bool saved = run.isSaved();
+// Changes a run's text in place, as a run taken apart and joined again rather than edited: it keeps its save
+// flag. Setting a text made from the run's own (text + more) would copy a long run every time.
+template <class Change> void changeTextInPlace(FTStyleRun& run, bool saved, Change change) {
     QString text = run.getText(false);
     run.setText(QString());
-    text.append(more);
+    change(text);
     run.setText(text);
-    if (keepSaved)
-        run.setSaveState(saved);
+    run.setSaveState(saved);
 }
 
-// Replace All's edit of one paragraph, built from its start: the items up to a little past the stretch
-// being replaced (`work`), then the items not reached yet. Each stretch is deleted and the text put in
-// its place by the rules deleteSegment, optimizeParagraph and insertString follow, applied where the
-// stretch stands: the items far behind it and ahead of it are left as they are, so that each stretch
-// costs the items and characters around it, not the paragraph's length.
-class StretchReplacer {
-public:
-    using ItemPtr = FTParagraph::ItemPtr;
-
-    StretchReplacer(std::vector<ItemPtr> items, FTControlServices* control, std::function<ItemPtr()> plainRun,
-                    std::function<ItemPtr()> paragraphStyleRun)
-        : source(std::move(items)), control(control), plainRun(std::move(plainRun)),
-          paragraphStyleRun(std::move(paragraphStyleRun)) {
-        work.reserve(source.size() + 4);
-    }
-
-    // The stretch from `start` (an offset in the paragraph as it was) to `end`, which the stretches
-    // before it moved by `moved` characters, replaced by the pieces of the text between its tabs and the
-    // tabs, each put in as insertString and insertTabCharacter put them.
-    void replace(int start, int end, int moved, const QStringList& pieces) {
-        pullTo(end + 1);
-        const int at = start + moved;
-        const int junction = remove(at + 1, at + (end - start));
-        normalize(junction - 1, junction + 1);
-        if (pieces.isEmpty())
-            return;
-        int offset = at;
-        int first = static_cast<int>(work.size());
-        for (const QString& piece : pieces) {
-            if (piece == QLatin1String("\t")) {
-                first = std::min(first, insertTab(offset));
-                ++offset;
-            } else {
-                first = std::min(first, insert(offset, piece));
-                offset += static_cast<int>(piece.size());
-            }
-        }
-        int last = 0;
-        int inLast = 0;
-        findCharacter(std::max(offset, 1), last, inLast);
-        normalize(first - 1, last + 1);
-    }
-
-    // The paragraph's items: those built and the rest as they were.
-    std::vector<ItemPtr> finish() {
-        pullTo(std::numeric_limits<int>::max());
-        std::vector<ItemPtr> result;
-        result.reserve(work.size());
-        for (Slot& slot : work)
-            result.push_back(std::move(slot.item));
-        return result;
-    }
-
-private:
-    struct Slot {
-        ItemPtr item;
-        // Made here, so that it may change in place: the paragraph's own items stay as they are, as
-        // its composed lines hold them.
-        bool own = false;
-    };
-
-    int lengthOf(int slot) const { return work[static_cast<size_t>(slot)].item->getLength(); }
-    bool sourceDone() const { return next >= source.size(); }
-    // The item after the slots built: the rest of a run cut short continues the last slot.
-    const ItemPtr* pending(size_t ahead) const {
-        const size_t index = next + (taken > 0 ? 1 : 0) + ahead;
-        return index < source.size() ? &source[index] : nullptr;
-    }
-    FTObject* itemAt(int index) const {
-        if (index < 0)
-            return nullptr;
-        if (index < static_cast<int>(work.size()))
-            return work[static_cast<size_t>(index)].item.get();
-        const ItemPtr* item = pending(static_cast<size_t>(index) - work.size());
-        return item ? item->get() : nullptr;
-    }
-    bool isLastItem(int index) const {
-        return index == static_cast<int>(work.size()) - 1 && taken == 0 && sourceDone();
-    }
-    // The 1-based position of the slot's first character, counted back from the end of the slots built.
-    int startOf(int slot) const {
-        int end = built;
-        for (int n = static_cast<int>(work.size()) - 1; n > slot; --n)
-            end -= lengthOf(n);
-        return end - lengthOf(slot) + 1;
-    }
-
-    FTStyleRun* ownRun(int slot) {
-        Slot& s = work[static_cast<size_t>(slot)];
-        if (!s.own) {
-            const FTStyleRun& original = *asRun(s.item);
-            auto copy = original.cloneRun();
-            // The copy stands for the run itself, which keeps its save flag through an insertion.
-            copy->setSaveState(original.isSaved());
-            s.item = std::move(copy);
-            s.own = true;
-        }
-        return asRun(s.item);
-    }
-    void put(int slot, ItemPtr item) { work.insert(work.begin() + slot, Slot{std::move(item), true}); }
-
-    // Takes items from the paragraph until the slots hold its characters up to `position` (1-based, of
-    // the paragraph as it was), and the items of no length in front of that character. A run reached
-    // in its middle is taken up to there, and its next part joins the same slot.
-    void pullTo(int position) {
-        while (consumed < position && !sourceDone()) {
-            const ItemPtr& item = source[next];
-            const int length = item->getLength();
-            FTStyleRun* run = asRun(item);
-            if (run && (taken > 0 || length - taken > position - consumed)) {
-                const int part = std::min(length - taken, position - consumed);
-                const QString piece = run->getText(false).mid(taken, part);
-                if (taken > 0) {
-                    appendInPlace(*asRun(work.back().item), piece, true);
-                } else {
-                    auto copy = run->cloneRun();
-                    copy->setText(piece);
-                    copy->setSaveState(run->isSaved());
-                    put(static_cast<int>(work.size()), copy);
-                }
-                taken += part;
-                consumed += part;
-                built += part;
-                if (taken == length) {
-                    taken = 0;
-                    ++next;
-                }
-            } else {
-                work.push_back(Slot{item, false});
-                consumed += length;
-                built += length;
-                ++next;
-            }
-        }
-    }
-    // One more whole item from the paragraph (the rest of a run cut short joins its slot).
-    void pullItem() {
-        if (taken > 0) {
-            const ItemPtr& item = source[next];
-            appendInPlace(*asRun(work.back().item), item->getText(false).mid(taken), true);
-            const int rest = item->getLength() - taken;
-            consumed += rest;
-            built += rest;
-            taken = 0;
-            ++next;
-            return;
-        }
-        if (sourceDone())
-            return;
-        work.push_back(Slot{source[next], false});
-        consumed += source[next]->getLength();
-        built += source[next]->getLength();
-        ++next;
-    }
-
-    // The slot holding the character at `position` and the position in it (1-based), as findRunItem
-    // answers.
-    void findCharacter(int position, int& slot, int& offset) const {
-        int end = built;
-        for (int n = static_cast<int>(work.size()) - 1; n >= 0; --n) {
-            const int start = end - lengthOf(n) + 1;
-            if (start <= position && position <= end) {
-                slot = n;
-                offset = position - start + 1;
-                return;
-            }
-            end = start - 1;
-        }
-        slot = 0;
-        offset = 0;
-    }
-
-    // deleteSegment(first, last); answers the slot where the stretch stood.
-    int remove(int first, int last) {
-        int i1 = 0, k1 = 0, i2 = 0, k2 = 0;
-        findCharacter(first, i1, k1);
-        findCharacter(last, i2, k2);
-        if (i1 == i2) {
-            if (isRun(*work[static_cast<size_t>(i1)].item))
-                ownRun(i1)->deleteMid(std::max(k1, 1), k2);
-            else
-                work.erase(work.begin() + i1);
-        } else {
-            if (isRun(*work[static_cast<size_t>(i1)].item))
-                ownRun(i1)->deleteRight(std::max(k1 - 1, 0));
-            else
-                work[static_cast<size_t>(i1)] = Slot{plainRun(), true};
-            if (isRun(*work[static_cast<size_t>(i2)].item))
-                ownRun(i2)->deleteLeft(k2 + 1);
-            else
-                work[static_cast<size_t>(i2)] = Slot{plainRun(), true};
-            work.erase(work.begin() + i1 + 1, work.begin() + i2);
-        }
-        built -= last - first + 1;
-        return i1;
-    }
-
-    // optimizeParagraph over the slots from `from` to `to` and their neighbours, in a paragraph in its
-    // normal form elsewhere: an edit changes what normalising does only next to it, and across the
-    // items of no length that stand there.
-    void normalize(int from, int to) {
-        const int count = static_cast<int>(work.size());
-        from = std::clamp(from, 0, std::max(count - 1, 0));
-        to = std::clamp(to, from, std::max(count - 1, 0));
-        while (from > 0 && lengthOf(from - 1) == 0)
-            --from;
-        while (to + 1 < count && lengthOf(to + 1) == 0)
-            ++to;
-        if (from > 0)
-            --from;
-        if (to + 1 < count)
-            ++to;
-        const bool wholeParagraph = from == 0 && to == count - 1 && taken == 0 && sourceDone();
-        std::shared_ptr<FTStyleRun> fallback;
-        if (wholeParagraph) {
-            for (const Slot& slot : work)
-                if (isRun(*slot.item)) {
-                    fallback = std::static_pointer_cast<FTStyleRun>(slot.item);
-                    break;
-                }
-        }
-
-        // Empty runs that stand beside text or pictures carry nothing.
-        const int lastAtStart = taken == 0 && sourceDone() ? count - 1 : -1;
-        for (int idx = std::min(to, count - 1); idx >= from; --idx) {
-            if (idx >= static_cast<int>(work.size()) ||
-                !isDroppableEmptyRun(*work[static_cast<size_t>(idx)].item))
-                continue;
-            FTStyleRun& x = *asRun(work[static_cast<size_t>(idx)].item);
-            FTObject* prev = itemAt(idx - 1);
-            FTObject* after = itemAt(idx + 1);
-            FTStyleRun* prevRun = prev ? asRun(prev) : nullptr;
-            FTStyleRun* nextRun = after ? asRun(after) : nullptr;
-            if (FTParagraph::emptyRunDropped(x, prevRun, nextRun, prev && isPicture(*prev),
-                                             after && isPicture(*after), idx == 0, idx == lastAtStart)) {
-                work.erase(work.begin() + idx);
-                --to;
-            }
-        }
-
-        // Neighbouring runs of one style become one; the later of two may be the first item not built.
-        if (to + 1 >= static_cast<int>(work.size()) && taken == 0 && !sourceDone() && to >= 0) {
-            if (FTObject* ahead = itemAt(to + 1);
-                ahead && isRun(*ahead) && to < static_cast<int>(work.size()) &&
-                isRun(*work[static_cast<size_t>(to)].item) &&
-                asRun(ahead)->isSameStyle(*asRun(work[static_cast<size_t>(to)].item)))
-                pullItem();
-        }
-        for (int idx = std::min(to + 1, static_cast<int>(work.size()) - 1); idx >= std::max(from, 1); --idx) {
-            FTStyleRun* later = asRun(work[static_cast<size_t>(idx)].item);
-            FTStyleRun* earlier = asRun(work[static_cast<size_t>(idx - 1)].item);
-            if (later && earlier && later->isSameStyle(*earlier)) {
-                const QString text = later->getText(false);
-                appendInPlace(*ownRun(idx - 1), text, false);
-                work.erase(work.begin() + idx);
-            }
-        }
-
-        if (work.empty()) {
-            if (sourceDone()) {
-                if (!fallback)
-                    fallback = std::static_pointer_cast<FTStyleRun>(paragraphStyleRun());
-                else
-                    fallback = fallback->cloneRun();
-                fallback->setText(QString(), 0);
-                work.push_back(Slot{fallback, true});
-            }
-            return;
-        }
-        if (from == 0 && isPicture(*work.front().item))
-            put(0, paragraphStyleRun());
-        const bool atEnd = taken == 0 && sourceDone();
-        if (atEnd && isPicture(*work.back().item))
-            put(static_cast<int>(work.size()), paragraphStyleRun());
-        if (atEnd && work.size() >= 2 && isDroppableEmptyRun(*work.back().item) &&
-            isRun(*work[work.size() - 2].item))
-            work.pop_back();
-        if (from == 0 && (work.size() >= 2 || !sourceDone()) && isDroppableEmptyRun(*work.front().item)) {
-            if (FTObject* second = itemAt(1); second && isRun(*second))
-                work.erase(work.begin());
-        }
-    }
-
-    // insertString(offset, text); answers the first slot it changed.
-    int insert(int offset, const QString& text) {
-        if (work.empty())
-            put(0, plainRun());
-        // findItem(offset, true): an item of no length ending at the offset wins.
-        int i = 0;
-        {
-            int end = built;
-            for (int n = static_cast<int>(work.size()) - 1; n >= 0; --n) {
-                const int length = lengthOf(n);
-                const int start = end - length + 1;
-                if ((length == 0 && end == offset) || (start <= offset && offset <= end)) {
-                    i = n;
-                    break;
-                }
-                if (end < offset)
-                    break;
-                end = start - 1;
-            }
-        }
-        FTObject& item = *work[static_cast<size_t>(i)].item;
-        const bool inFront = item.isMonolithic() && offset < startOf(i);
-        int t = i;
-        if (item.isMonolithic() && !inFront) {
-            if (isLastItem(i))
-                put(i + 1, plainRun());
-            t = i + 1;
-        }
-        while (t >= static_cast<int>(work.size()) && (taken > 0 || !sourceDone()))
-            pullItem();
-        FTStyleRun* run = asRun(work[static_cast<size_t>(t)].item);
-        int changed = t;
-        const auto nextRun = [this](int index) -> FTStyleRun* {
-            FTObject* after = itemAt(index + 1);
-            return after ? asRun(after) : nullptr;
-        };
-        if (inFront) {
-            std::shared_ptr<FTStyleRun> templ;
-            if (FTStyleRun* after = nextRun(i))
-                templ = after->cloneRun();
-            else
-                templ = std::make_shared<FTStyleRun>(control, QString(), true);
-            templ->setText(text);
-            put(i, templ);
-            changed = i;
-        } else if (!run) {
-            put(t, std::make_shared<FTStyleRun>(control, text, true));
-        } else if (run->isHyperlink() && !(t == static_cast<int>(work.size()) - 1 && taken > 0) &&
-                   offset == startOf(t) + run->getLength() - 1) {
-            const bool waiting = run->getLength() == 0 && run->isSaved();
-            FTStyleRun* after = waiting ? nullptr : nextRun(t);
-            std::shared_ptr<FTStyleRun> templ;
-            if (after)
-                templ = after->cloneRun();
-            else {
-                templ = run->cloneRun();
-                templ->setExtra(&FTItemExtras::HyperLink, QString());
-            }
-            if (!templ->isHyperlink()) {
-                templ->setText(text);
-                if (waiting)
-                    work.erase(work.begin() + t);
-                changed = waiting ? t : t + 1;
-                put(changed, templ);
-            } else {
-                FTStyleRun* own = ownRun(t);
-                own->setPosition(startOf(t));
-                own->insertText(offset, text);
-            }
-        } else if (run->isHyperlink() && offset < startOf(t)) {
-            std::shared_ptr<FTStyleRun> templ;
-            if (FTStyleRun* after = nextRun(t); after && !after->isHyperlink())
-                templ = after->cloneRun();
-            else {
-                templ = run->cloneRun();
-                templ->setExtra(&FTItemExtras::HyperLink, QString());
-            }
-            templ->setText(text);
-            put(t, templ);
-        } else {
-            const int start = startOf(t);
-            FTStyleRun* own = ownRun(t);
-            own->setPosition(start);
-            own->insertText(offset, text);
-        }
-        built += static_cast<int>(text.size());
-        return std::min(changed, i);
-    }
-
-    // splitItem(slot, cut).
-    void split(int slot, int cut) {
-        FTStyleRun* run = asRun(work[static_cast<size_t>(slot)].item);
-        cut = std::max(cut, 1);
-        auto copy = run->cloneRun();
-        copy->deleteLeft(cut);
-        if (copy->getLength() > 0 && cut <= run->getLength()) {
-            ownRun(slot)->deleteRight(cut - 1);
-            put(slot + 1, copy);
-        }
-    }
-
-    // insertTabCharacter(offset); answers the first slot it changed.
-    int insertTab(int offset) {
-        int n = 0;
-        if (!work.empty()) {
-            // findItem(offset, false).
-            int i = 0;
-            int end = built;
-            for (int k = static_cast<int>(work.size()) - 1; k >= 0; --k) {
-                const int start = end - lengthOf(k) + 1;
-                if (start <= offset && offset <= end) {
-                    i = k;
-                    break;
-                }
-                if (end < offset)
-                    break;
-                end = start - 1;
-            }
-            const FTObject& item = *work[static_cast<size_t>(i)].item;
-            n = item.isMonolithic() && offset >= startOf(i) ? i + 1 : i;
-        }
-        while (n >= static_cast<int>(work.size()) && (taken > 0 || !sourceDone()))
-            pullItem();
-        const int first = n;
-        if (n < static_cast<int>(work.size())) {
-            const FTObject& target = *work[static_cast<size_t>(n)].item;
-            if (isPicture(target)) {
-                put(n, paragraphStyleRun());
-            } else if (isRun(target)) {
-                split(n, offset - startOf(n) + 2);
-                ++n;
-            }
-        }
-        put(std::min(n, static_cast<int>(work.size())), std::make_shared<FTTab>(control, true));
-        n = std::min(n, static_cast<int>(work.size()) - 1);
-        auto follower = std::static_pointer_cast<FTStyleRun>(paragraphStyleRun());
-        for (int j = n; j >= 0; --j) {
-            if (FTStyleRun* before = asRun(work[static_cast<size_t>(j)].item)) {
-                before->copyStyleData(*follower);
-                break;
-            }
-        }
-        put(std::min(n + 1, static_cast<int>(work.size())), follower);
-        built += 1;
-        return first;
-    }
-
-    std::vector<ItemPtr> source;
-    std::vector<Slot> work;
-    FTControlServices* control;
-    std::function<ItemPtr()> plainRun;
-    std::function<ItemPtr()> paragraphStyleRun;
-    // The next item of the paragraph not taken whole, and how many of its characters the last slot
-    // already took.
-    size_t next = 0;
-    int taken = 0;
-    // Characters of the paragraph as it was that the slots took, and the characters the slots hold.
-    int consumed = 0;
-    int built = 0;
-};
+// A run of the source's look holding `text`, with its save flag.
+std::shared_ptr<FTStyleRun> pieceOf(const FTStyleRun& run, const QString& text) {
+    auto piece = run.cloneRun();
+    piece->setText(text);
+    piece->setSaveState(run.isSaved());
+    return piece;
+}
 
 } // namespace
 
@@ -1162,10 +727,6 @@ void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, 
     // here, every later change is next to a stretch.
     optimizeParagraph();
     const int before = getLength();
-    std::vector<ItemPtr> list(items.begin(), items.end());
-    StretchReplacer replacer(
-        std::move(list), parentControl, [this] { return ItemPtr(newPlainRun()); },
-        [this] { return ItemPtr(newParagraphStyleRun()); });
     // The text between its tabs and the tabs, as the document puts a text with tabs in.
     QStringList pieces;
     for (qsizetype from = 0; from < inserted.size();) {
@@ -1178,18 +739,176 @@ void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, 
         pieces << QStringLiteral("\t");
         from = tab + 1;
     }
-    const int delta = static_cast<int>(inserted.size()) - removed;
-    int moved = 0;
-    for (const int start : starts) {
-        replacer.replace(start, start + removed, moved, pieces);
-        moved += delta;
-    }
-    std::vector<ItemPtr> result = replacer.finish();
+
+    // Each stretch is deleted and the text put in at its place by the very edits a deletion and typing
+    // make (deleteSegment, optimizeParagraph, insertString, insertTabCharacter). Those cost the length of
+    // the paragraph they work in, so each works in a short paragraph of its own, `part`, that holds the
+    // stretch and what those edits look at around it: in front, the paragraph as the replacements before
+    // left it, back to its last character of text or tab; behind, what follows the stretch up to its next
+    // character of text or tab. The part's ends are then never the paragraph's ends unless these are, so
+    // that no edit there takes them for the paragraph's first or last item. The paragraph's items leave for
+    // `source` and come back, replaced, to `items` as each part is done. A run cut at a part's end goes on
+    // in a copy of its own, with the run's save flag, and its pieces join again as the part comes back.
+    unshareRuns(0, getItemCount() - 1);
+    ItemList source = std::move(items);
     items.clear();
-    items.reserve(result.size());
-    for (ItemPtr& item : result) {
-        item->setParagraph(this);
-        items.push_back(std::move(item));
+    // The next item of the source and how many of its characters (of a run) already left it; the
+    // characters of the paragraph as it was that left the source.
+    size_t next = 0;
+    int taken = 0;
+    int consumed = 0;
+    FTParagraph part(parentControl, -1, *this);
+    const auto put = [&part](ItemPtr item) {
+        item->setParagraph(&part);
+        part.items.push_back(std::move(item));
+    };
+    // The piece of a run that `pull` left cut, while it is the part's last item.
+    FTStyleRun* openPiece = nullptr;
+    // Moves the source's characters up to the paragraph's offset `upto` into the part.
+    const auto pull = [&](int upto) {
+        while (consumed < upto && next < source.size()) {
+            ItemPtr& item = source[next];
+            const int length = item->getLength();
+            const FTStyleRun* run = asRun(item);
+            if (!run || (taken == 0 && length <= upto - consumed)) {
+                openPiece = nullptr;
+                consumed += length;
+                put(std::move(item));
+                ++next;
+                continue;
+            }
+            const int count = std::min(length - taken, upto - consumed);
+            auto piece = pieceOf(*run, run->getText(false).mid(taken, count));
+            openPiece = piece.get();
+            put(std::move(piece));
+            taken += count;
+            consumed += count;
+            if (taken == length) {
+                taken = 0;
+                ++next;
+                openPiece = nullptr;
+            }
+        }
+    };
+
+    for (size_t h = 0; h < starts.size(); ++h) {
+        // In front: the items back to the last character of text (a copy of it, its run keeping the rest)
+        // or tab, or to the paragraph's start.
+        size_t kept = items.size();
+        bool cutFront = false;
+        while (kept > 0) {
+            if (const FTStyleRun* run = asRun(items[kept - 1]); run && run->getLength() > 0) {
+                cutFront = true;
+                break;
+            }
+            --kept;
+            if (isTab(*items[kept]))
+                break;
+        }
+        int inFront = 0;
+        if (cutFront) {
+            FTStyleRun& run = *asRun(items[kept - 1]);
+            const QString last = run.getText(false).right(1);
+            changeTextInPlace(run, run.isSaved(), [](QString& text) { text.chop(1); });
+            put(pieceOf(run, last));
+            inFront = 1;
+        }
+        for (size_t k = kept; k < items.size(); ++k) {
+            inFront += items[k]->getLength();
+            put(std::move(items[k]));
+        }
+        items.resize(kept);
+        const int at = inFront + starts[h] - consumed;
+        openPiece = nullptr;
+        pull(starts[h] + removed);
+        // Behind: what follows up to the next character of text or tab, which the source keeps.
+        bool behindCharacter = false;
+        ItemPtr behindTab;
+        while (next < source.size()) {
+            const ItemPtr& item = source[next];
+            if (const FTStyleRun* run = asRun(item); run && run->getLength() > taken) {
+                const QString character = run->getText(false).mid(taken, 1);
+                if (openPiece && part.items.back().get() == openPiece)
+                    changeTextInPlace(*openPiece, openPiece->isSaved(),
+                                      [&character](QString& text) { text.append(character); });
+                else
+                    put(pieceOf(*run, character));
+                behindCharacter = true;
+                break;
+            }
+            if (isTab(*item)) {
+                behindTab = item;
+                put(item);
+                break;
+            }
+            // Items of no text, and pictures, between: they stand in front of the next stretch.
+            consumed += item->getLength();
+            put(std::move(source[next]));
+            ++next;
+        }
+
+        part.forgetText();
+        part.length = kUnknownLength;
+        part.positionsChanged = true;
+        part.updatePositions(true);
+        part.deleteSegment(at + 1, at + removed);
+        part.optimizeParagraph();
+        int offset = at;
+        for (const QString& piece : pieces) {
+            const int length = part.getLength();
+            if (piece == QLatin1String("\t"))
+                part.insertTabCharacter(offset);
+            else
+                part.insertString(offset, piece);
+            offset += std::max(part.getLength() - length, 0);
+        }
+        // As the deletion of the next stretch normalises the paragraph.
+        part.optimizeParagraph();
+
+        // What was behind goes back to the source, and the part to the paragraph.
+        if (behindTab) {
+            Q_ASSERT(part.items.back() == behindTab);
+            part.items.pop_back();
+        } else if (behindCharacter) {
+            // The character is the last of the part's last run, whatever run it joined.
+            FTStyleRun* last = asRun(part.items.back());
+            Q_ASSERT(last && last->getLength() > 0);
+            if (last->getLength() == 1)
+                part.items.pop_back();
+            else
+                changeTextInPlace(*last, last->isSaved(), [](QString& text) { text.chop(1); });
+        }
+        size_t first = 0;
+        if (cutFront) {
+            // The character in front joins its run again, with what the part's edits added to it.
+            FTStyleRun* front = asRun(part.items.front());
+            FTStyleRun* run = asRun(items.back());
+            Q_ASSERT(front && run && front->isSameStyle(*run));
+            const QString more = front->getText(false);
+            changeTextInPlace(*run, front->isSaved(), [&more](QString& text) { text.append(more); });
+            first = 1;
+        }
+        for (size_t k = first; k < part.items.size(); ++k) {
+            part.items[k]->setParagraph(this);
+            items.push_back(std::move(part.items[k]));
+        }
+        part.items.clear();
+    }
+    // The rest as it was: the rest of a run cut joins its other part.
+    if (taken > 0) {
+        const FTStyleRun& run = *asRun(source[next]);
+        const QString rest = run.getText(false).mid(taken);
+        FTStyleRun* last = items.empty() ? nullptr : asRun(items.back());
+        if (last && last->isSameStyle(run))
+            changeTextInPlace(*last, last->isSaved(), [&rest](QString& text) { text.append(rest); });
+        else
+            items.push_back(pieceOf(run, rest));
+        items.back()->setParagraph(this);
+        ++next;
+    }
+    for (; next < source.size(); ++next) {
+        source[next]->setParagraph(this);
+        items.push_back(std::move(source[next]));
     }
     forgetText();
     length = kUnknownLength;

@@ -593,6 +593,9 @@ FTParagraph::ItemPtr FTParagraph::cloneItem(const ItemPtr& item) const {
 }
 
 void FTParagraph::unshareRuns(int first, int last) const {
+    // Without lines nothing shares the runs (a part of a paragraph that Replace All edits on its own).
+    if (lines.empty())
+        return;
     std::vector<int> indices;
     for (int i = std::max(first, 0); i <= last && i < getItemCount(); ++i)
         indices.push_back(i);

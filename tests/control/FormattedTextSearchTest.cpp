@@ -489,9 +489,9 @@ TEST_F(SearchTest, ReplaceAllOverRandomItemsGivesWhatReplacingOneAfterAnotherGiv
     std::mt19937 random(65);
     const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("a"),  QStringLiteral("b"),
                               QStringLiteral(" "),  QStringLiteral("cd"), QStringLiteral("\t")};
-    const std::pair<const char*, const char*> cases[] = {{"ab", "x"},  {"ab", ""},      {"ab", "longer"},
-                                                         {"b a", "y"}, {"b\ta", "z"},   {"ab", "x\ry"},
-                                                         {"ab", "\r"}, {"ab", "\tz\r"}, {"b a", "\r-\r"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"ab", "x"},  {"ab", ""},     {"ab", "longer"}, {"b a", "y"},    {"b\ta", "z"},   {"ab", "\tz"},
+        {"b", "z\t"}, {"ab", "x\ry"}, {"ab", "\r"},     {"ab", "\tz\r"}, {"b a", "\r-\r"}};
     for (int round = 0; round < 60; ++round) {
         QString text;
         for (int paragraph = 0; paragraph < 2; ++paragraph) {

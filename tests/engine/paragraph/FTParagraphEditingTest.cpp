@@ -281,6 +281,64 @@ TEST_F(FTParagraphAppendDeleteTest, DeleteSegment) {
     EXPECT_EQ(describe(*p), "_,bc") << "an empty run stands where the picture was";
 }
 
+// Where an edit needs a run and none stands beside it to copy (text after a tab that ends the paragraph, in
+// front of a tab that opens it, in an empty paragraph, a deletion that ends at a tab), the new run takes
+// the paragraph's style, as the paragraph's text reads in: never a run's built-in look.
+TEST_F(FTParagraphAppendDeleteTest, RunsAnEditMakesFromNothingTakeTheParagraphsStyle) {
+    auto style = std::make_shared<FTParagraphStyle>(&control);
+    style->setFontName(QStringLiteral("Liberation Serif"));
+    style->setFontSize(23);
+    document.defaultStyle = style;
+    const struct {
+        const char* name;
+        std::function<void(FTParagraph&)> edit;
+    } cases[] = {
+        {"typed after a closing tab",
+         [this](FTParagraph& p) {
+             setItems(p, {tab()});
+             p.insertString(1, QStringLiteral("X"));
+         }},
+        {"typed in front of an opening tab",
+         [this](FTParagraph& p) {
+             setItems(p, {tab()});
+             p.insertString(0, QStringLiteral("X"));
+         }},
+        {"typed into no items",
+         [](FTParagraph& p) {
+             p.clearItems(-1);
+             p.insertString(0, QStringLiteral("X"));
+         }},
+        {"a deletion from a tab to a run's end",
+         [this](FTParagraph& p) {
+             setItems(p, {tab(), run("de")});
+             p.deleteSegment(1, 3);
+             p.optimizeParagraph();
+             p.insertString(0, QStringLiteral("X"));
+         }},
+        {"a deletion from a tab to a tab",
+         [this](FTParagraph& p) {
+             setItems(p, {tab(), run("de"), tab()});
+             p.deleteSegment(1, 4);
+             p.optimizeParagraph();
+             p.insertString(0, QStringLiteral("X"));
+         }},
+    };
+    for (const auto& c : cases) {
+        auto p = docParagraph();
+        c.edit(*p);
+        p->updatePositions(true);
+        bool typed = false;
+        for (int i = 0; i < p->getItemCount(); ++i) {
+            if (auto* r = dynamic_cast<FTStyleRun*>(p->getItem(i).get()); r && r->getText(false) == "X") {
+                typed = true;
+                EXPECT_EQ(r->font(), QStringLiteral("Liberation Serif")) << c.name;
+                EXPECT_EQ(r->fontSize(), 23) << c.name;
+            }
+        }
+        EXPECT_TRUE(typed) << c.name << ": " << describe(*p).toStdString();
+    }
+}
+
 TEST_F(FTParagraphAppendDeleteTest, DeletingEverythingClearsTheSpellingMark) {
     control.spellCheckWhileTyping = true;
     auto p = paragraph();
