@@ -126,16 +126,22 @@ public:
         pageY = y - yDisplayPosition;
     }
     int getMode() const override { return mode; }
+    QString DefaultFont() const override { return family; }
 
     int mode = EditViewMode;
+    // The family of the document's default style, as the font menu or the preferences name it.
+    QString family = QStringLiteral("Monaco");
 };
 
 // The engine's document in the edit view (page as wide as the display) or in page view (letter
-// pages), loaded from plain text and composed, with an undo manager as the control keeps one.
+// pages), loaded from plain text and composed, with an undo manager as the control keeps one; its text in
+// the family given (the document's default style takes it when the document is made).
 class Engine {
 public:
-    Engine(const QString& text, int viewMode) : control(viewMode) {
+    Engine(const QString& text, int viewMode, const QString& family = QStringLiteral("Monaco"))
+        : control(viewMode) {
         ensureApplication();
+        control.family = family;
         doc = std::make_unique<FTDocument>(&control, QColor(255, 255, 255));
         control.document = doc.get();
         doc->deleteAll();

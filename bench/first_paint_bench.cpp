@@ -6,7 +6,9 @@
 // - opening the 14 MB article: until the first paint, and until every paragraph is composed; the peer until
 //   its first paint, and until it has laid out every block.
 // Each on the generated article and on real Markdown (`real`: a release-notes article from bench/data joined
-// to itself up to 14 MB), which colours into many more, shorter runs than the generated text.
+// to itself up to 14 MB), which colours into many more, shorter runs than the generated text;
+// - opening an article of 200 Korean paragraphs (1.2 MB), until the first paint and until every paragraph is
+//   composed, a new article at every opening.
 // Wall and CPU time are both reported (the process's CPU time); the two widths alternate, so that every
 // resize breaks every line anew, and each opening reads the file anew.
 // The peer's `total` arms force QPlainTextEdit to lay out every block, which it never does by itself: it
@@ -16,6 +18,7 @@
 // and no other: a peer made to lay out every block first has every one of them to lay out again.
 
 #include "ApplicationMain.h"
+#include "KoreanText.h"
 #include "MarkdownArticle.h"
 #include "MarkdownPeer.h"
 #include "RealArticle.h"
@@ -171,11 +174,11 @@ QString articleFile(qsizetype megabytes, bool real) {
     return path;
 }
 
-// Arg 1: until every paragraph is composed, else until the first paint.
-void BM_OpenFirstPaint_Window(benchmark::State& state) {
-    const QString path = articleFile(state.range(0), state.range(2) != 0);
-    const bool total = state.range(1) != 0;
+// Opens the file `next()` names, and composes until the first paint, or with `total` until every paragraph
+// is composed; making the file is not timed.
+template <class NextFile> void openInWindow(benchmark::State& state, bool total, NextFile next) {
     int paragraphs = 0;
+    QString path = next();
     for (auto _ : state) {
         docWindow* window = session().app->OpenDocument(path);
         window->show();
@@ -187,16 +190,16 @@ void BM_OpenFirstPaint_Window(benchmark::State& state) {
         finishComposing(*window);
         paragraphs = window->ftcArea->getDoc()->getParagraphCount();
         closeWindow(window);
+        path = next();
         state.ResumeTiming();
     }
     state.counters["paragraphs"] = paragraphs;
 }
 
-// Arg 1: until every block is laid out, else until the first paint.
-void BM_OpenFirstPaint_Peer(benchmark::State& state) {
-    const QString path = articleFile(state.range(0), state.range(2) != 0);
-    const bool total = state.range(1) != 0;
+// The same in the peer: until the first paint, or with `total` until every block is laid out.
+template <class NextFile> void openInPeer(benchmark::State& state, bool total, NextFile next) {
     int paragraphs = 0;
+    QString path = next();
     for (auto _ : state) {
         auto peer = std::make_unique<PeerWindow>();
         QFile file(path);
@@ -213,9 +216,48 @@ void BM_OpenFirstPaint_Peer(benchmark::State& state) {
         QCoreApplication::processEvents();
         paragraphs = peer->edit->document()->blockCount();
         peer.reset();
+        path = next();
         state.ResumeTiming();
     }
     state.counters["paragraphs"] = paragraphs;
+}
+
+// Arg 1: until every paragraph is composed, else until the first paint.
+void BM_OpenFirstPaint_Window(benchmark::State& state) {
+    const QString path = articleFile(state.range(0), state.range(2) != 0);
+    openInWindow(state, state.range(1) != 0, [&] { return path; });
+}
+
+// Arg 1: until every block is laid out, else until the first paint.
+void BM_OpenFirstPaint_Peer(benchmark::State& state) {
+    const QString path = articleFile(state.range(0), state.range(2) != 0);
+    openInPeer(state, state.range(1) != 0, [&] { return path; });
+}
+
+// A new article of Korean paragraphs, about 6 KB each (1.2 MB for 200), at every call: the seeds go on across
+// the calls of both sides, so that neither opens a text it (or the measuring it shares with the other) has
+// seen.
+QString nextKoreanFile(int paragraphs, qsizetype& bytes) {
+    static unsigned seed = 0;
+    constexpr int kParagraphLength = 2560;
+    ++seed;
+    const QByteArray article = koreantext::article(paragraphs, kParagraphLength, seed);
+    bytes = article.size();
+    return session().write(QStringLiteral("korean%1.md").arg(seed), article);
+}
+
+void BM_OpenKorean_Window(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    qsizetype bytes = 0;
+    openInWindow(state, state.range(1) != 0, [&] { return nextKoreanFile(paragraphs, bytes); });
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_OpenKorean_Peer(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    qsizetype bytes = 0;
+    openInPeer(state, state.range(1) != 0, [&] { return nextKoreanFile(paragraphs, bytes); });
+    state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 } // namespace
@@ -238,6 +280,16 @@ BENCHMARK(BM_OpenFirstPaint_Window)
 BENCHMARK(BM_OpenFirstPaint_Peer)
     ->ArgNames({"MB", "total", "real"})
     ->ArgsProduct({{14}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenKorean_Window)
+    ->ArgNames({"paragraphs", "total"})
+    ->ArgsProduct({{200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenKorean_Peer)
+    ->ArgNames({"paragraphs", "total"})
+    ->ArgsProduct({{200}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

@@ -1,6 +1,7 @@
 #include "engine/foundation/FTShapingCheck.h"
 
 #include "engine/foundation/FTCharacterAdvances.h"
+#include "engine/foundation/FTTextMeasurer.h"
 
 #include <QtGui/private/qfont_p.h>
 #include <QtGui/private/qfontengine_p.h>
@@ -30,6 +31,14 @@ int shapingScript(QStringView text, qsizetype& at) {
         if (code < 0x20 || code == 0x7f)
             return -1;
         return (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin : QChar::Script_Common;
+    }
+    // Hangul syllables and the unified ideographs are letters shaped left to right, one glyph each; one
+    // not yet assigned has no script.
+    if (code >= 0xac00 && code <= 0xd7a3)
+        return QChar::Script_Hangul;
+    if (code >= 0x4e00 && code <= 0x9fff) {
+        const QChar::Script script = QChar::script(code);
+        return script < QChar::Script_Common ? -1 : script;
     }
     if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
         code = QChar::surrogateToUcs4(c, text[++at]);
@@ -129,9 +138,9 @@ bool FTShapingCheck::glyphsStandAtAdvances(QStringView text) {
 namespace {
 
 // Whether the glyphs `engine` shaped for its item `item` stand at the advances of the characters
-// text[from, to) (the item's characters), one glyph each.
-bool shapedItemStandsAtAdvances(QTextEngine& engine, int item, QStringView text, qsizetype from, qsizetype to,
-                                FTCharacterAdvances& advances) {
+// text[from, to) (the item's characters, shaped with the script `script`), one glyph each.
+bool shapedItemStandsAtAdvances(QTextEngine& engine, int item, int script, QStringView text, qsizetype from,
+                                qsizetype to, FTCharacterAdvances& advances) {
     const QScriptItem& shaped = engine.layoutData->items[item];
     const QGlyphLayout glyphs = engine.shapedGlyphs(&shaped);
     int glyph = 0;
@@ -141,9 +150,9 @@ bool shapedItemStandsAtAdvances(QTextEngine& engine, int item, QStringView text,
         const QChar c = text[at];
         double advance;
         if (c.isHighSurrogate() && at + 1 < to && text[at + 1].isLowSurrogate())
-            advance = advances.of(QChar::surrogateToUcs4(c, text[++at]));
+            advance = advances.among(QChar::surrogateToUcs4(c, text[++at]), script);
         else
-            advance = advances.of(c.unicode());
+            advance = advances.among(c.unicode(), script);
         if (glyphs.attributes[glyph].dontPrint || glyphs.offsets[glyph].x != 0 ||
             glyphs.advances[glyph].toReal() != advance)
             return false;
@@ -182,7 +191,8 @@ bool FTShapingCheck::itemsStandAtAdvances(QTextEngine& engine, QStringView text)
         if (shaped.position != at || shaped.analysis.bidiLevel % 2 != 0)
             return false;
         const qsizetype end = item + 1 < items ? engine.layoutData->items[item + 1].position : n;
-        if (!shapedItemStandsAtAdvances(engine, item, text, at, end, advances))
+        const int script = contextFree ? int(QChar::Script_Common) : int(shaped.analysis.script);
+        if (!shapedItemStandsAtAdvances(engine, item, script, text, at, end, advances))
             return false;
         at = end;
     }
@@ -266,6 +276,10 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
         return false;
     const int items = static_cast<int>(engine.layoutData->items.size());
     qsizetype otherFonts = 0;
+    // Where the first characters come from the font's own font (its own font for their script), most
+    // likely the rest do: the text is shaped whole without looking the rest up.
+    constexpr qsizetype kFirstLooked = 512;
+    bool looked = false;
     for (int item = 0; item < items; ++item) {
         const QScriptItem& si = engine.layoutData->items[item];
         if (si.analysis.bidiLevel % 2 != 0 || si.analysis.flags != QScriptAnalysis::None)
@@ -283,6 +297,11 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
             if (index < 0)
                 return false;
             otherFonts += index != 0 ? next - at : 0;
+            if (!looked && next >= kFirstLooked) {
+                if (otherFonts * kOtherFontShare < next)
+                    return false;
+                looked = true;
+            }
             if (open && fontStretches.back().index == index)
                 fontStretches.back().to = next;
             else
@@ -312,8 +331,27 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
         const QFont* stretchesFont = stretchFont(lead.script, lead.index);
         if (!stretchesFont)
             return false;
-        QString joined;
+        // A stretch is shaped on its own, as the text engine shapes it inside the text: one shaped before in
+        // this font, with the same script, stands as it stood then. A text repeats its words, each of which
+        // is a stretch where the blanks between come from another font.
+        QSet<QString>& known = stretchesChecked[lead.script << 9 | lead.index << 1 | (contextFree ? 1 : 0)];
+        QSet<QStringView> shapedNow;
+        std::vector<size_t> unknown;
         for (size_t k = first; k < last; ++k) {
+            const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
+            const QStringView part = text.mid(stretch.from, stretch.to - stretch.from);
+            // Looked up in place, without a copy of the characters.
+            if (known.contains(QString::fromRawData(part.data(), part.size())) || shapedNow.contains(part))
+                continue;
+            shapedNow.insert(part);
+            unknown.push_back(k);
+        }
+        if (unknown.empty()) {
+            first = last;
+            continue;
+        }
+        QString joined;
+        for (const size_t k : unknown) {
             const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
             joined += text.mid(stretch.from, stretch.to - stretch.from);
         }
@@ -329,17 +367,22 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
         QScriptItemArray& shapingItems = shaping.layoutData->items;
         shapingItems.clear();
         int position = 0;
-        for (size_t k = first; k < last; ++k) {
+        for (const size_t k : unknown) {
             const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
             shapingItems.append(QScriptItem(position, analysis));
             position += static_cast<int>(stretch.to - stretch.from);
         }
         int item = 0;
-        for (size_t k = first; k < last; ++k, ++item) {
+        for (const size_t k : unknown) {
             const FontStretch& stretch = fontStretches[static_cast<size_t>(order[k])];
             shaping.shape(item);
-            if (!shapedItemStandsAtAdvances(shaping, item, text, stretch.from, stretch.to, advances))
+            const int script = contextFree ? int(QChar::Script_Common) : lead.script;
+            if (!shapedItemStandsAtAdvances(shaping, item, script, text, stretch.from, stretch.to, advances))
                 return false;
+            ++item;
+            constexpr qsizetype kStretchLimit = 16384;
+            if (stretch.to - stretch.from <= kShapingReach && known.size() < kStretchLimit)
+                known.insert(text.mid(stretch.from, stretch.to - stretch.from).toString());
         }
         first = last;
     }
@@ -347,11 +390,19 @@ bool FTShapingCheck::fontStretchesStandAtAdvances(QTextEngine& engine, QStringVi
 }
 
 // text[from, to) in overlapping pieces short enough to be shaped as one item, none of which parts a
-// surrogate pair.
+// surrogate pair. A piece opens at a letter (or at the text's start), so that the characters without a
+// script of their own in it take the script they take in the text.
 bool FTShapingCheck::piecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
     for (qsizetype start = from;; start += kShapedPiece - kShapingReach) {
         if (insidePair(text, start))
             --start;
+        const qsizetype opening =
+            start >= text.size() || FTTextMeasurer::scriptAt(text, start) > QChar::Script_Common
+                ? start
+                : std::max<qsizetype>(FTTextMeasurer::letterBefore(text, start), 0);
+        if (start - opening > kShapedPiece / 2)
+            return false;
+        start = opening;
         qsizetype end = std::min(start + kShapedPiece, to);
         if (insidePair(text, end))
             ++end;
@@ -366,7 +417,8 @@ bool FTShapingCheck::piecesStandAtAdvances(QStringView text, qsizetype from, qsi
 // at the part's start go with the letters after them, whatever letters stood before them in the whole
 // text. Where that changes how a stretch of such characters is shaped, the stretch is checked as a
 // part would shape it: alone, and with the letters after it where the letters before it are of
-// another script. Stretches around text[from, to) are checked.
+// another script. Stretches around text[from, to) are checked. Only for the stretches between emoji,
+// whose advances take no script from the letters around them (see contextFree).
 bool FTShapingCheck::partsStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
     const qsizetype n = text.size();
     // The stretches that reach near text[from, to) are looked at, from the start of the one that
@@ -452,7 +504,7 @@ qsizetype FTShapingCheck::sameFontEnd(QStringView text, qsizetype start, qsizety
     return word;
 }
 
-// A stretch shaped alone; short ones are remembered, as the same few (blanks, punctuation, list marks,
+// A short text shaped alone; short ones are remembered, as the same few (blanks, punctuation, list marks,
 // a blank with the word after it) come again and again.
 bool FTShapingCheck::shortStandsAtAdvances(QStringView stretch) {
     if (stretch.size() > kShapingReach)
@@ -462,7 +514,8 @@ bool FTShapingCheck::shortStandsAtAdvances(QStringView stretch) {
     if (loneAscii && asciiChecked.test(stretch[0].unicode()))
         return true;
     // Looked up in place, without a copy of the characters.
-    if (!loneAscii && shortChecked.contains(QString::fromRawData(stretch.data(), stretch.size())))
+    QSet<QString>& checked = contextFree ? shortCheckedAlone : shortChecked;
+    if (!loneAscii && checked.contains(QString::fromRawData(stretch.data(), stretch.size())))
         return true;
     if (!glyphsStandAtAdvances(stretch))
         return false;
@@ -471,20 +524,20 @@ bool FTShapingCheck::shortStandsAtAdvances(QStringView stretch) {
         return true;
     }
     constexpr qsizetype kShortLimit = 4096;
-    if (shortChecked.size() < kShortLimit)
-        shortChecked.insert(stretch.toString());
+    if (checked.size() < kShortLimit)
+        checked.insert(stretch.toString());
     return true;
 }
 
-// text[from, to), widened to whole characters, with what shaping it apart from the rest changes
-// around it.
+// text[from, to), widened to whole characters and to the characters whose script it decides.
 bool FTShapingCheck::stretchStandsAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    FTTextMeasurer::widenToScripts(text, from, to);
     if (insidePair(text, from))
         --from;
     if (insidePair(text, to))
         ++to;
     return shapesAsItStands(text, from, to) && piecesStandAtAdvances(text, from, to) &&
-           partsStandAtAdvances(text, from, to);
+           (!contextFree || partsStandAtAdvances(text, from, to));
 }
 
 // An emoji never kerns, joins or forms a ligature with what stands around it, and measuring takes each
@@ -493,6 +546,14 @@ bool FTShapingCheck::stretchStandsAtAdvances(QStringView text, qsizetype from, q
 // own advance; a sequence (a flag, a skin tone, a family joined) does as one piece, as its advance is the
 // width it is measured to have whole (FTFontMetricsMeasurer::advances).
 bool FTShapingCheck::emojiPiecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to) {
+    const bool kept = contextFree;
+    contextFree = true;
+    const bool standing = emojiPiecesStandAtAdvancesAlone(text, from, to);
+    contextFree = kept;
+    return standing;
+}
+
+bool FTShapingCheck::emojiPiecesStandAtAdvancesAlone(QStringView text, qsizetype from, qsizetype to) {
     for (const FTEmojiPieces::Piece& piece : emojiPieces) {
         if (piece.to <= from || piece.from >= to)
             continue;
@@ -556,22 +617,25 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
     // surroundings.
     constexpr qsizetype kCheckedLength = 256;
     for (auto it = checkedTexts.begin(); n >= kCheckedLength && it != checkedTexts.end(); ++it) {
-        const QStringView known(*it);
+        if (it->second != withEmoji)
+            continue;
+        const QStringView known(it->first);
         const qsizetype shorter = std::min(n, known.size());
         const qsizetype head =
             std::mismatch(text.begin(), text.begin() + shorter, known.begin()).first - text.begin();
         qsizetype tail = 0;
         while (tail < shorter - head && text[n - 1 - tail] == known[known.size() - 1 - tail])
             ++tail;
-        const qsizetype from = std::max<qsizetype>(head - kShapingReach, 0);
-        const qsizetype to = std::min(n - tail + kShapingReach, n);
+        qsizetype from = std::max<qsizetype>(head - kShapingReach, 0);
+        qsizetype to = std::min(n - tail + kShapingReach, n);
+        FTTextMeasurer::widenToScripts(text, from, to);
         if (to - from > n / 2)
             continue;
         // The characters the two texts share were looked at when the known one was checked.
         if (withEmoji ? !emojiPiecesStandAtAdvances(text, from, to)
                       : !stretchStandsAtAdvances(text, from, to))
             return false;
-        *it = text.toString();
+        it->first = text.toString();
         std::rotate(checkedTexts.begin(), it, it + 1);
         return true;
     }
@@ -588,7 +652,7 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
     } else {
         if (!shapesAsItStands(text, 0, n))
             return false;
-        if (!piecesStandAtAdvances(text, 0, n) || !partsStandAtAdvances(text, 0, n)) {
+        if (!(n <= kShapingReach ? shortStandsAtAdvances(text) : piecesStandAtAdvances(text, 0, n))) {
             ++textsShapedOtherwise;
             return false;
         }
@@ -596,7 +660,7 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
     ++textsShapedAlike;
     if (n >= kCheckedLength) {
         constexpr size_t kCheckedTexts = 4;
-        checkedTexts.push_front(text.toString());
+        checkedTexts.emplace_front(text.toString(), withEmoji);
         if (checkedTexts.size() > kCheckedTexts)
             checkedTexts.pop_back();
     }

@@ -21,15 +21,16 @@ class QPaintDevice;
 class QTextEngine;
 
 // Whether texts in one font measure, stretch by stretch, what the advances of their characters add up
-// to: shaping them neither kerns, joins, substitutes nor moves anything. A text is shaped once and
-// the place of each glyph compared with the advances added up before it; texts of letters of one script
-// with punctuation and symbols pass, marks, controls and surrogates never do. A text with emoji is
-// measured an emoji apart from the text between (FTEmojiPieces), so it passes where each pictograph alone
-// is one glyph at its advance (a sequence of several characters is one piece, its advance its measured
-// width) and the stretches between pass as texts of their own. What it finds of a font
-// it keeps: long texts found to add up (an edited paragraph's text is checked again only around the
-// edit), short stretches common to all scripts, the emoji, and whether the font kerns in nearly every
-// text.
+// to (FTTextMeasurer::measuresAsAdvances tells which stretches): shaping them neither kerns, joins,
+// substitutes nor moves anything. A text is shaped once and the place of each glyph compared with the
+// advances added up before it, a character without a script of its own (a blank, punctuation, a digit) at
+// its advance among the letters around it; texts of letters of one script with punctuation and symbols
+// pass, marks, controls and surrogates never do. A text with emoji is measured an emoji apart from the
+// text between (FTEmojiPieces), so it passes where each pictograph alone is one glyph at its advance (a
+// sequence of several characters is one piece, its advance its measured width) and the stretches between
+// pass as texts of their own. What it finds of a font it keeps: long texts found to add up (an edited
+// paragraph's text is checked again only around the edit), short texts, the emoji, and whether the font
+// kerns in nearly every text.
 class FTShapingCheck {
 public:
     // The font as measuring takes it, on `device`; `advances` are the font's, and outlive the check.
@@ -64,15 +65,24 @@ private:
     // A text that holds emoji, split into its emoji and the stretches between (`pieces`): the
     // pieces that reach into [from, to) of the text.
     bool emojiPiecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
+    bool emojiPiecesStandAtAdvancesAlone(QStringView text, qsizetype from, qsizetype to);
     bool emojiStandsAtAdvance(QStringView cluster);
 
     // The font on the measuring device.
     QFont font;
     FTCharacterAdvances& advances;
-    // Long texts found to measure as their advances, latest first.
-    std::deque<QString> checkedTexts;
-    // Short stretches found to measure as their advances, shaped alone.
+    // A text with emoji is measured piece by piece, an emoji apart from the text between, and the characters
+    // without a script of their own at the start of a piece take the script of the letters after them even
+    // where they end a stretch that holds none: its advances give every character its advance alone
+    // (FTTextMeasurer::advances), and every stretch of it must add up, those that open or end with such
+    // characters too. True while such a text is checked.
+    bool contextFree = false;
+    // Long texts found to measure as their advances, latest first, each with whether it held emoji.
+    std::deque<std::pair<QString, bool>> checkedTexts;
+    // Short stretches found to measure as their advances, shaped alone, with the advances of the letters
+    // around their characters without a script, and without (contextFree).
     QSet<QString> shortChecked;
+    QSet<QString> shortCheckedAlone;
     std::bitset<128> asciiChecked;
     // Emoji found to be one glyph as wide as the pictograph's own advance.
     QSet<char32_t> emojiChecked;
@@ -106,4 +116,7 @@ private:
         int index;
     };
     std::vector<FontStretch> fontStretches;
+    // Stretches of one font found to stand at their advances, shaped alone, by script, the font's index
+    // and whether checked without the script of the letters around (script << 9 | index << 1 | contextFree).
+    std::unordered_map<int, QSet<QString>> stretchesChecked;
 };

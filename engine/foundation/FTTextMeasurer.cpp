@@ -57,12 +57,69 @@ const QImage& measuringPicture() {
     return picture;
 }
 
+// QChar::script, the letters of most texts looked up without a call.
+int scriptOf(char32_t code) {
+    if (code < 0x80)
+        return (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin : QChar::Script_Common;
+    if (code >= 0xac00 && code <= 0xd7a3)
+        return QChar::Script_Hangul;
+    return QChar::script(code);
+}
+
 // What is known of one font at one size: its metrics, the advances of its single characters and what
 // shaping told of texts in it.
 struct FontEntry {
     explicit FontEntry(const QFont& font)
         : font(font), metrics(font, &measuringPicture()), ascent(metrics.ascent()),
-          descent(metrics.descent()), advances(metrics), shaping(font, &measuringPicture(), advances) {}
+          descent(metrics.descent()), advances(metrics, font, &measuringPicture()),
+          shaping(font, &measuringPicture(), advances) {}
+
+    // The advances of text[from, to) where it is shaped as a text of its own (a piece between emoji is):
+    // a character without a script of its own takes that of the letters before it, or of the first letters
+    // after it where none stand before it, as the text engine gives it their script.
+    void pieceAdvances(QStringView text, qsizetype from, qsizetype to, double* out) {
+        int script = QChar::Script_Common;
+        for (qsizetype i = from; i < to; ++i) {
+            const qsizetype at = i;
+            const char32_t code = codeAt(text, i, to);
+            const int own = scriptOf(code);
+            if (own > QChar::Script_Common && own != script) {
+                // The characters before the first letter take its script.
+                for (qsizetype k = from; script <= QChar::Script_Common && k < at; ++k) {
+                    const qsizetype before = k;
+                    out[before] = advances.among(codeAt(text, k, at), own);
+                    if (k > before)
+                        out[k] = 0.0;
+                }
+                script = own;
+            }
+            if (script > QChar::Script_Common) {
+                out[at] = advances.among(code, script);
+                if (i > at)
+                    out[i] = 0.0;
+            }
+        }
+        if (script <= QChar::Script_Common)
+            aloneAdvances(text, from, to, out);
+    }
+
+    // The advances of the characters of text[from, to) each alone.
+    void aloneAdvances(QStringView text, qsizetype from, qsizetype to, double* out) {
+        for (qsizetype i = from; i < to; ++i) {
+            const qsizetype at = i;
+            out[at] = advances.of(codeAt(text, i, to));
+            if (i > at)
+                out[i] = 0.0;
+        }
+    }
+
+    // The character at text[i], a surrogate pair whole (i moves to its second half).
+    static char32_t codeAt(QStringView text, qsizetype& i, qsizetype end) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < end && text[i + 1].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, text[++i]);
+        return c.unicode();
+    }
 
     // The text's width, its emoji measured once each (see FTEmojiPieces), the rest as it stands.
     double width(const QString& text) {
@@ -183,6 +240,58 @@ void FTTextMeasurer::setProgram(std::shared_ptr<const FTTextMeasurer> measurer) 
     programMeasurer() = std::move(measurer);
 }
 
+namespace {
+
+// The character that ends at text[at - 1], a surrogate pair whole; `at` moves to its start.
+char32_t codeBefore(QStringView text, qsizetype& at) {
+    const QChar c = text[--at];
+    if (c.isLowSurrogate() && at > 0 && text[at - 1].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[--at], c);
+    return c.unicode();
+}
+
+char32_t codeFrom(QStringView text, qsizetype at, qsizetype& next) {
+    const QChar c = text[at];
+    next = at + 1;
+    if (c.isHighSurrogate() && next < text.size() && text[next].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[next++]);
+    return c.unicode();
+}
+
+bool isLetter(char32_t code) {
+    return scriptOf(code) > QChar::Script_Common;
+}
+
+} // namespace
+
+qsizetype FTTextMeasurer::letterFrom(QStringView text, qsizetype from) {
+    qsizetype next = 0;
+    for (qsizetype at = std::max<qsizetype>(from, 0); at < text.size(); at = next) {
+        if (isLetter(codeFrom(text, at, next)))
+            return at;
+    }
+    return text.size();
+}
+
+qsizetype FTTextMeasurer::letterBefore(QStringView text, qsizetype at) {
+    at = std::min(at, text.size());
+    while (at > 0) {
+        if (isLetter(codeBefore(text, at)))
+            return at;
+    }
+    return -1;
+}
+
+int FTTextMeasurer::scriptAt(QStringView text, qsizetype at) {
+    qsizetype next = 0;
+    return scriptOf(codeFrom(text, at, next));
+}
+
+void FTTextMeasurer::widenToScripts(QStringView text, qsizetype& from, qsizetype& to) {
+    from = std::max<qsizetype>(letterBefore(text, from), 0);
+    to = letterFrom(text, std::max(to, from));
+}
+
 void FTTextMeasurer::advances(QStringView text, const FTFontDescription& font, double scale,
                               double* out) const {
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -218,26 +327,28 @@ double FTFontMetricsMeasurer::width(const QString& text, const FTFontDescription
 void FTFontMetricsMeasurer::advances(QStringView text, const FTFontDescription& font, double scale,
                                      double* out) const {
     FontEntry& entry = entryFor(font, scale);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out[i] = entry.advances.of(QChar::surrogateToUcs4(c, text[i + 1]));
-            out[++i] = 0.0;
-        } else {
-            out[i] = entry.advances.of(c.unicode());
-        }
-    }
-    // An emoji of several characters (a flag, a skin tone, a family joined, a symbol asking to be drawn as
-    // an emoji) is measured whole, as width() measures it: its width stands at its first unit, as a
-    // surrogate pair's does, and its other units add nothing.
-    if (!FTEmojiPieces::split(text, entry.advancePieces))
+    // Measuring takes each emoji apart from the text between (FontEntry::width): the stretches between
+    // are texts of their own, whose characters without a script of their own at their start take that of
+    // the letters after them, and a stretch of such characters only, cut from one, none. Such a text
+    // adds up only where each character measures as it does alone (FTShapingCheck), and its advances are
+    // those. An emoji of several characters (a flag, a skin tone, a family joined, a symbol asking to be
+    // drawn as an emoji) is measured whole, as width() measures it: its width stands at its first unit, as
+    // a surrogate pair's does, and its other units add nothing.
+    if (!FTEmojiPieces::split(text, entry.advancePieces)) {
+        entry.pieceAdvances(text, 0, text.size(), out);
         return;
+    }
     for (const FTEmojiPieces::Piece& piece : entry.advancePieces) {
-        if (!piece.emoji || (piece.to - piece.from == 2 && text[piece.from].isHighSurrogate()))
-            continue;
-        out[piece.from] = entry.emojiWidth(text.mid(piece.from, piece.to - piece.from));
-        std::fill(out + piece.from + 1, out + piece.to, 0.0);
+        if (!piece.emoji) {
+            entry.aloneAdvances(text, piece.from, piece.to, out);
+        } else if (piece.to - piece.from == 2 && text[piece.from].isHighSurrogate()) {
+            out[piece.from] =
+                entry.advances.of(QChar::surrogateToUcs4(text[piece.from], text[piece.from + 1]));
+            out[piece.from + 1] = 0.0;
+        } else {
+            out[piece.from] = entry.emojiWidth(text.mid(piece.from, piece.to - piece.from));
+            std::fill(out + piece.from + 1, out + piece.to, 0.0);
+        }
     }
 }
 

@@ -28,22 +28,40 @@ public:
     // Ascent plus descent.
     virtual double height(const FTFontDescription& font, double scale) const = 0;
     virtual double width(const QString& text, const FTFontDescription& font, double scale) const = 0;
-    // The advance of each UTF-16 unit of `text` on its own, written to `out` (room for text.size()
-    // values; the second unit of a surrogate pair gets 0). Their sums tell cheaply about where text
-    // breaks, but kerning, ligatures and joining make a sum differ from width(): callers confirm
-    // what they choose with width(). By default each unit is measured alone with width().
+    // The advance of each UTF-16 unit of `text` where `text` is measured as a text of its own (the second
+    // unit of a surrogate pair gets 0): a character without a script of its own has the advance it has
+    // among the letters that give it theirs (see letterFrom). Their sums tell cheaply about where text
+    // breaks, but kerning, ligatures and joining make a sum differ from width(): callers confirm what they
+    // choose with width(). By default each unit is measured alone with width().
     virtual void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const;
-    // Whether every stretch of `text` measures with width() exactly what the advances of its
-    // characters add up to: the font neither kerns, joins, substitutes nor moves anything in it, so
-    // that the stretches a line breaker tries can be measured by adding, without measuring each (the
-    // advances are kept as floats, which hold fonts' 64ths of a pixel exactly). A measurer that cannot
-    // tell answers false, the default.
+    // Whether the stretches of `text` measure with width() exactly what the advances of their characters
+    // add up to (advances(text), the advances kept as floats, which hold fonts' 64ths of a pixel exactly):
+    // every stretch between clusters that opens with a letter, or with characters without a script of
+    // their own that have the same letters' script in the stretch as in `text` (the letter before them in
+    // `text` is of the script of the first letter after them) and reaches that letter. The font neither
+    // kerns, joins, substitutes nor moves anything in it, so that the stretches a line breaker tries can be
+    // measured by adding, without measuring each. Another stretch is asked about as a text of its own. A
+    // measurer that cannot tell answers false, the default.
     virtual bool measuresAsAdvances(QStringView text, const FTFontDescription& font, double scale) const;
     // The same for a text that differs from one that measures as its advances add up only in the
     // stretches `edited` ([from, to) in `text`, ascending, apart): only those and their surroundings
     // need a look. By default the whole text is asked about.
     virtual bool measuresAsAdvancesAround(QStringView text, const FTFontDescription& font, double scale,
                                           const std::vector<std::pair<int, int>>& edited) const;
+
+    // Characters common to all scripts (blanks, punctuation, digits, symbols) and marks have no script of
+    // their own: the text engine shapes them with the letters before them, or with those after them at a
+    // text's start, in the font that draws those letters' script. What advances() gives them follows.
+    // The first letter (a character with a script of its own) at or after `from`, or text.size().
+    static qsizetype letterFrom(QStringView text, qsizetype from);
+    // The last letter before `at`, or -1.
+    static qsizetype letterBefore(QStringView text, qsizetype at);
+    // The script of the character at text[at] (its first half where it is a surrogate pair).
+    static int scriptAt(QStringView text, qsizetype at);
+    // [from, to) widened to what measuring characters there as they stand in `text` takes, and to every
+    // character whose advance a change there may change: back to the letter before (or the text's start),
+    // on past the characters without a script of their own after it.
+    static void widenToScripts(QStringView text, qsizetype& from, qsizetype& to);
 
     // The measurer used where no control names its own. None is set until FTUtilities::initialize
     // (or a test) sets one; program() then raises FTNilObjectError.

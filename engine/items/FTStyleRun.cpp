@@ -74,6 +74,20 @@ void widenToClusters(QStringView text, int& from, int& to) {
         to += 2;
 }
 
+// [from, to) widened to whole clusters, and to what measuring their advances as they stand in the text
+// takes and what a change there may change: characters without a script of their own take that of the
+// letters around them (FTTextMeasurer::widenToScripts), so a change of a letter may change the advances of
+// the blanks and punctuation after it, and measuring those needs the letter before them.
+void widenToContext(QStringView text, int& from, int& to) {
+    widenToClusters(text, from, to);
+    qsizetype first = from;
+    qsizetype last = to;
+    FTTextMeasurer::widenToScripts(text, first, last);
+    from = static_cast<int>(first);
+    to = static_cast<int>(last);
+    widenToClusters(text, from, to);
+}
+
 QString titleCase(const QString& s) {
     QString out = s;
     bool inWord = false;
@@ -405,7 +419,7 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
         const int put = part.insertedSize(delta);
         int first = std::max(written - 1, 0);
         int last = std::min(written + put + 1, newSize);
-        widenToClusters(text, first, last);
+        widenToContext(text, first, last);
         if (!measured.empty() && first <= measured.back().second)
             measured.back().second = std::max(measured.back().second, last);
         else
@@ -414,16 +428,8 @@ void FTStyleRun::replaceParts(const std::vector<Replacement>& parts, const QStri
         read = part.at + part.removed;
     }
     std::copy(oldSingle.begin() + read, oldSingle.end(), m.single.begin() + written);
-    std::vector<double> single;
-    for (const auto& [first, last] : measured) {
-        if (last <= first)
-            continue;
-        single.resize(static_cast<size_t>(last - first));
-        measurer().advances(QStringView(text).mid(first, last - first), m.font, 1.0, single.data());
-        for (int i = first; i < last; ++i)
-            m.single[static_cast<size_t>(i)] =
-                static_cast<float>(std::max(single[static_cast<size_t>(i - first)], 0.0));
-    }
+    for (const auto& [first, last] : measured)
+        measureAdvances(m, first, last);
     m.text = text;
 }
 
@@ -882,15 +888,7 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
     // finds out whether a run adds up (seekByAdvances, learnAddingUp), where it would otherwise
     // measure its parts again and again; a width asked for once (a whole run, the caret's place) is
     // measured where that is not known.
-    bool addsUp = false;
-    if (scale == 1.0 && first >= 1 && first <= last && last <= length && addsUpKnown()) {
-        w = summedWidth(first, last);
-    } else if (scale == 1.0 && first >= 1 && first <= last && last <= length && shapingKept(addsUp) &&
-               addsUp) {
-        // Composed before in this font: the check's answer stands, and the advances, given back then,
-        // are summed without being kept, as a run measured whole keeps nothing but its width.
-        w = summedWidthOnce(first, last);
-    } else {
+    if (scale != 1.0 || first < 1 || first > last || last > length || !summedStretch(first - 1, last, w)) {
         const QString piece = getText(first, last);
         w = piece.isEmpty() ? 0.0 : FTUtilities::getStringWidth(piece, fontDescription(), scale, &measurer());
     }
@@ -898,14 +896,48 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
     return w;
 }
 
-// The width measuring gives the characters first .. last of a run that measures as its advances add
-// up: their sum, rounded down to whole pixels as measured widths are.
-double FTStyleRun::summedWidth(int first, int last) {
+bool FTStyleRun::summedStretch(int from, int to, double& width) {
+    bool addsUp = false;
+    const bool kept = addsUpKnown();
+    // Composed before in this font: the check's answer stands, and the advances, given back then, are
+    // summed without being kept, as a run measured whole keeps nothing but its width.
+    if (!kept && !(shapingKept(addsUp) && addsUp))
+        return false;
+    const Lead lead = leadOf(from);
+    if (!lead.asText || to <= lead.letter)
+        return false;
+    if (!kept) {
+        width = summedWidthOnce(from + 1, to);
+        return true;
+    }
+    // Rounded down to whole pixels, as measured widths are.
     const std::vector<float>& single = singleAdvances();
     double sum = 0.0;
-    for (int i = first - 1; i < last; ++i)
+    for (int i = from; i < to; ++i)
         sum += static_cast<double>(single[static_cast<size_t>(i)]);
-    return std::floor(sum);
+    width = std::floor(sum);
+    return true;
+}
+
+FTStyleRun::Lead FTStyleRun::leadOf(int from) const {
+    const QStringView measured = QStringView(text).left(std::min<qsizetype>(length, text.size()));
+    Lead lead;
+    lead.letter = static_cast<int>(FTTextMeasurer::letterFrom(measured, from));
+    if (lead.letter == from)
+        return lead;
+    const qsizetype before = FTTextMeasurer::letterBefore(measured, from);
+    if (lead.letter >= measured.size()) {
+        // Without a letter after them, such characters take the script of the letters before them in the
+        // run's text, and none alone; without one before them either, none anywhere.
+        if (before < 0)
+            lead.letter = from;
+        else
+            lead.asText = false;
+        return lead;
+    }
+    lead.asText = before < 0 || FTTextMeasurer::scriptAt(measured, before) ==
+                                    FTTextMeasurer::scriptAt(measured, lead.letter);
+    return lead;
 }
 
 double FTStyleRun::summedWidthOnce(int first, int last) {
@@ -1184,13 +1216,27 @@ void FTStyleRun::learnAddingUp(FTStyleRun* const* runs, size_t count) {
             for (size_t k = i; k < end; ++k)
                 joined += QStringView(runs[k]->text).left(runs[k]->length);
             const bool addsUp = measurer->measuresAsAdvances(joined, font, 1.0);
+            // The joined text answers for a run only where the run's first characters without a script of
+            // their own (if any) take in it the script they take in the run's own text: that of the run's
+            // first letter. A run without a letter is asked alone.
+            int scriptBefore = -1;
             for (size_t k = i; k < end; ++k) {
-                if (runs[k]->length == 0)
+                FTStyleRun& run = *runs[k];
+                if (run.length == 0)
                     continue;
-                runs[k]->singleAdvances();
-                runs[k]->measures->advances->addsUpExactly = addsUp ? 1 : Advances::kGroupOtherwise;
-                if (addsUp)
-                    runs[k]->keepShaping(true);
+                const QStringView own = QStringView(run.text).left(run.length);
+                const qsizetype letter = FTTextMeasurer::letterFrom(own, 0);
+                const bool asJoined =
+                    letter == 0 ||
+                    (letter < own.size() &&
+                     (scriptBefore < 0 || scriptBefore == FTTextMeasurer::scriptAt(own, letter)));
+                if (letter < own.size())
+                    scriptBefore =
+                        FTTextMeasurer::scriptAt(own, FTTextMeasurer::letterBefore(own, own.size()));
+                run.singleAdvances();
+                run.measures->advances->addsUpExactly = addsUp && asJoined ? 1 : Advances::kGroupOtherwise;
+                if (addsUp && asJoined)
+                    run.keepShaping(true);
             }
         }
         i = end;
@@ -1226,14 +1272,19 @@ void FTStyleRun::spliceAdvances(bool known, int at, int removed, int inserted) {
     }
     int from = std::max(at - 1, 0);
     int to = std::min(at + inserted + 1, size);
-    widenToClusters(text, from, to);
+    widenToContext(text, from, to);
+    measureAdvances(m, from, to);
+    m.text = text;
+}
+
+void FTStyleRun::measureAdvances(Advances& m, int from, int to) {
+    if (to <= from)
+        return;
     std::vector<double> single(static_cast<size_t>(to - from));
-    if (to > from)
-        measurer().advances(QStringView(text).mid(from, to - from), m.font, 1.0, single.data());
+    measurer().advances(QStringView(text).mid(from, to - from), m.font, 1.0, single.data());
     for (int i = from; i < to; ++i)
         m.single[static_cast<size_t>(i)] =
             static_cast<float>(std::max(single[static_cast<size_t>(i - from)], 0.0));
-    m.text = text;
 }
 
 namespace {
@@ -1389,8 +1440,11 @@ int FTStyleRun::seekByAdvances(int first, int width) {
         sum += static_cast<double>(single[static_cast<size_t>(lo++)]);
     // Where the run measures as its advances add up, the sum is what measuring would find: the text up
     // to lo fits and one character more does not; a place between the halves of a surrogate pair is
-    // measured with the whole pair, which does not fit.
-    if (measuresAsAdvances()) {
+    // measured with the whole pair, which does not fit. A line that opens with characters without a
+    // script of their own is measured where they take another script in it than in the run's text, and
+    // where it holds nothing else.
+    const Lead lead = measuresAsAdvances() ? leadOf(first - 1) : Lead{length + 1, false};
+    if (lead.asText && (lo > lead.letter || lead.letter == first - 1)) {
         if (lo >= first && lo < length && lo < text.size() && text.at(lo - 1).isHighSurrogate() &&
             text.at(lo).isLowSurrogate())
             --lo;

@@ -199,7 +199,22 @@ private:
     bool textToEdit();
     void spliceAdvances(bool known, int at, int removed, int inserted);
     int seekByAdvances(int first, int width);
-    double summedWidth(int first, int last);
+    // A stretch that opens with characters without a script of their own (blanks, punctuation, digits) is
+    // shaped on its own with the script of the first letter after them, where the run's text gives them
+    // that of the letters before them (FTTextMeasurer::measuresAsAdvances).
+    struct Lead {
+        // The index (from 0) of the first letter of the stretch that opens at the index asked about: the
+        // stretches that end before it are of such characters alone, and are measured. The index asked
+        // about where the run's text has no letter before it or after it.
+        int letter = 0;
+        // Whether the characters before the letter take the script in the stretch that they take in the
+        // run's text, so that the run's advances stand for them; else the stretch is measured.
+        bool asText = true;
+    };
+    Lead leadOf(int from) const;
+    // The width of the characters from .. to (from 0, `to` past them) summed from their advances, for a
+    // run whose text measures as its advances add up: false where the stretch is measured instead.
+    bool summedStretch(int from, int to, double& width);
     // Whether measuresAsAdvances is known to hold, without asking the measurer.
     bool addsUpKnown();
     // The shaping check's answer kept for the run as it is now: false where there is none, or the text,
@@ -207,7 +222,9 @@ private:
     bool shapingKept(bool& addsUp) const;
     void keepShaping(bool addsUp);
     void forgetShaping() { shapedWith = nullptr; }
-    // summedWidth without keeping the advances, for a run whose kept answer says its widths add up.
+    // The width of characters first .. last summed from their advances as a text of their own, without
+    // keeping them, for a run whose kept answer says its widths add up: rounded down to whole pixels, as
+    // measured widths are.
     double summedWidthOnce(int first, int last);
     int seekByMeasuring(int first, int width);
     double getOriginalAscent(double scale);
@@ -279,6 +296,9 @@ private:
     };
     Measures& measuresMade();
     Advances& advancesMade();
+    // The advances of characters from .. to (from 0, `to` past them) measured anew as they stand in the
+    // run's text, into m.single.
+    void measureAdvances(Advances& m, int from, int to);
 
     // The fields, narrowest first: every run pays for them, and the one-byte ones fill the room the
     // item's own narrow fields leave at its end, the four-byte ones pair up before the wide ones.

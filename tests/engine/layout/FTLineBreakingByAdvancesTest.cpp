@@ -667,6 +667,35 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
         {"CJK sentences with Latin words in the editor's default font",
          one(repeated("\u6211\u4eec\u7528 Qt 6 \u7684 layout \u6392\u7248\uff0cUTF-8 \u7f16\u7801\u3002", 20),
              "Monaco")},
+        {"Korean sentences in the editor's default font", one(repeated("오늘은 2024년 “편집기” 기사를 다시 "
+                                                                       "썼습니다. 사람들은 (참고) 문서를 "
+                                                                       "읽으며, 생각을 바꾸었다?",
+                                                                       12),
+                                                              "Monaco")},
+        {"Korean sentences in a proportional font", one(repeated("오늘은 2024년 “편집기” 기사를 "
+                                                                 "썼습니다. (참고) 문서를 읽으며,",
+                                                                 12),
+                                                        "DejaVu Sans")},
+        {"Korean with Latin words and digits in the editor's default font",
+         one(repeated("편집기에서 Qt 6의 layout을 씁니다. "
+                      "UTF-8 (참고) 「기사」, 12 줄.",
+                      14),
+             "Monaco")},
+        {"Korean runs of one font side by side, opening with blanks, digits and brackets",
+         [&] {
+             FTParagraph::ItemList items;
+             const char* const parts[] = {"한국어 문장", " (참고) 기사", ". Qt",        " 6의 편집기",
+                                          "“인용”",      ", 2024",       "년 사람들은 "};
+             for (int i = 0; i < 5; ++i) {
+                 for (const char* part : parts) {
+                     auto r = styled(QString::fromUtf8(part), "Monaco");
+                     // Runs that differ in nothing but their colour stay apart and share one font.
+                     r->textColor = QColor(items.size() % 2 == 0 ? 0 : 200, 0, 0);
+                     items.push_back(r);
+                 }
+             }
+             return items;
+         }},
         {"Korean with Hangul letters joined into syllables",
          one(repeated("\ud55c\uad6d\uc5b4 \u1112\u1161\u11ab\u1100\u1173\u11af \ubb38\uc7a5", 16),
              "DejaVu Sans")},

@@ -154,6 +154,13 @@ protected:
             "한국어",
             "ＡＢＣ全角",
             "用Qt排版",
+            "문장입니다.",
+            "띄어쓰기가",
+            "2024년",
+            "(참고)",
+            "“인용”",
+            "Qt의",
+            "있습니다,",
         };
         static const char* const joining[] = {
             "שלום",
@@ -327,19 +334,43 @@ TEST_F(LineBreakingPropertyTest, ParagraphsComposedAgainAtANewWidthBreakAsFreshO
     EXPECT_GT(wrapped, 30) << "most compositions break lines";
 }
 
-// Every stretch of the text between two clusters (where lines end) measures as its advances add up, or,
-// for a long text, every such stretch from or to a place near `around` and some others.
+// Every stretch of the text between two clusters (where lines end) measures as the advances of the text's
+// characters add up, where it opens with a letter or with characters without a script of their own that
+// take in it the script they take in the text (the letter before them, if any, and the first after them
+// are of one script) and reaches that letter; any other stretch, where the measurer says that it adds up
+// as a text of its own, as its own advances add up. For a long text, every such stretch from or to a place
+// near `around` and some others.
 ::testing::AssertionResult everyStretchAddsUp(const FTTextMeasurer& fonts, const FTFontDescription& font,
                                               const QString& text, std::mt19937& random,
                                               qsizetype around = -1) {
     std::vector<double> single(static_cast<size_t>(text.size()));
     fonts.advances(text, font, 1.0, single.data());
     const qsizetype n = text.size();
+    auto asInText = [&](qsizetype from, qsizetype to) {
+        const qsizetype letter = FTTextMeasurer::letterFrom(text, from);
+        if (letter == from)
+            return true;
+        const qsizetype before = FTTextMeasurer::letterBefore(text, from);
+        if (letter >= n)
+            return before < 0;
+        return to > letter && (before < 0 || FTTextMeasurer::scriptAt(text, before) ==
+                                                 FTTextMeasurer::scriptAt(text, letter));
+    };
     auto addsUp = [&](qsizetype from, qsizetype to) {
+        const QString stretch = text.mid(from, to - from);
         double sum = 0.0;
-        for (qsizetype i = from; i < to; ++i)
-            sum += single[static_cast<size_t>(i)];
-        return fonts.width(text.mid(from, to - from), font, 1.0) == sum;
+        if (asInText(from, to)) {
+            for (qsizetype i = from; i < to; ++i)
+                sum += single[static_cast<size_t>(i)];
+        } else if (fonts.measuresAsAdvances(stretch, font, 1.0)) {
+            std::vector<double> own(static_cast<size_t>(stretch.size()));
+            fonts.advances(stretch, font, 1.0, own.data());
+            for (const double advance : own)
+                sum += advance;
+        } else {
+            return true;
+        }
+        return fonts.width(stretch, font, 1.0) == sum;
     };
     auto wholeCharacter = [&](qsizetype at) { return FTClusters::isBoundary(text, static_cast<int>(at)); };
     std::vector<std::pair<qsizetype, qsizetype>> stretches;
@@ -513,14 +544,21 @@ TEST_F(LineBreakingPropertyTest, CjkTextsAddUpWhereEveryStretchMeasuresAsItsAdva
         longChinese += QString::fromUtf8(
             i % 3 == 2 ? "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分。"
                        : "对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经，");
+    QString longKorean;
+    for (int i = 0; longKorean.size() < 7000; ++i)
+        longKorean += QString::fromUtf8(i % 3 == 2 ? "오늘은 2024년 “편집기” 기사를 다시 썼습니다. "
+                                                   : "사람들은 (참고) 문서를 읽으며, 생각을 바꾸었다? ");
     const Text texts[] = {
         {"Chinese", QStringLiteral("中文的句子，有标点。还有「引号」和（括号）！"), true},
         {"Japanese", QStringLiteral("日本語の文章です。ひらがなとカタカナ、漢字が混じります。"), true},
-        // Some of its stretches measure otherwise than their advances add up.
-        {"Korean", QStringLiteral("한국어 문장입니다. 띄어쓰기가 있습니다."), false},
+        // Its blanks and full stops come from the CJK font, as the syllables around them do.
+        {"Korean", QStringLiteral("한국어 문장입니다. 띄어쓰기가 있습니다."), true},
         {"full-width forms", QStringLiteral("ＡＢＣ１２３：全角の文字"), true},
         {"Chinese with Latin words",
          QStringLiteral("我们用 Qt 6 的 layout 排版，UTF-8 编码。Markdown 文件很长。"), true},
+        {"Korean with Latin words, digits, quotation marks and brackets",
+         QStringLiteral("편집기에서 Qt 6의 layout을 씁니다. 2024년 “인용”과 (참고), 그리고 「기사」."), true},
+        {"a long Korean text", longKorean, true},
         {"Hangul letters joined into syllables",
          QStringLiteral("\u1112\u1161\u11ab\u1100\u1173\u11af \ud55c\uad6d\uc5b4 text ").repeated(4), false},
         {"a long Chinese text", longChinese, true},
@@ -589,6 +627,76 @@ TEST_F(LineBreakingPropertyTest, ARunEditedInManyPlacesBreaksAsOneBrokenBeforeAd
         auto fresh = run(text);
         fresh->setFont(QStringLiteral("DejaVu Sans"));
         fresh->setFontSize(13);
+        EXPECT_EQ(composedWith(fonts, {r}), composedWith(before, {fresh}));
+    }
+}
+
+TEST_F(LineBreakingPropertyTest, AKoreanRunEditedBreaksAsOneBrokenBeforeAddingUpWasKnown) {
+    // Korean in the editor's default font: its blanks, digits and brackets come from the CJK font among
+    // Hangul and from the Latin font among Latin words, so an edit of the letters before them changes their
+    // advances, however many follow; a run typed in or replaced in (one edit or many at once) breaks as a
+    // fresh run of its new text does.
+    FTFontMetricsMeasurer fonts;
+    const NeverAddingUpMeasurer before(fonts);
+    const QString base =
+        QStringLiteral("문장 Qt 6 2024 (참고) 있습니다. 오늘은 “편집기” 기사를 ").repeated(40);
+    const QString longCommons = QStringLiteral("Qt ") + QStringLiteral("12 34, ").repeated(30) + base;
+    struct Edit {
+        int at;
+        int removed;
+        const char* inserted;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        std::vector<Edit> edits;
+        bool replacedAtOnce = false;
+    };
+    const int qt = static_cast<int>(base.indexOf(QStringLiteral("Qt"), 300));
+    const int hangul = static_cast<int>(base.indexOf(QStringLiteral("문장"), 600));
+    const int digits = static_cast<int>(base.indexOf(QStringLiteral("2024"), 900));
+    const Case cases[] = {
+        {"a Latin word before digits made Hangul", base, {{qt, 2, "한글"}}},
+        {"Hangul before blanks made Latin", base, {{hangul, 2, "ab"}}},
+        {"a letter typed among the digits", base, {{digits + 2, 0, "x"}}},
+        {"the blanks and digits between two words deleted", base, {{qt + 2, 8, ""}}},
+        {"a Latin word before a long stretch of digits and blanks made Hangul",
+         longCommons,
+         {{0, 2, "한글"}}},
+        {"Hangul typed before a long stretch of digits and blanks", longCommons, {{0, 0, "가"}}},
+        {"every Latin word made Hangul at once", base, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(c.text);
+        r->setFont(QStringLiteral("Monaco"));
+        r->setFontSize(12);
+        setColumn(260.5);
+        ASSERT_FALSE(composedWith(fonts, {r}).empty());
+        QString text = c.text;
+        if (c.replacedAtOnce) {
+            std::vector<FTStyleRun::Replacement> parts;
+            for (qsizetype at = text.indexOf(QStringLiteral("Qt")); at >= 0;
+                 at = text.indexOf(QStringLiteral("Qt"), at + 2))
+                parts.push_back({static_cast<int>(at), 2});
+            r->replaceParts(parts, QStringLiteral("한글"));
+            text.replace(QStringLiteral("Qt"), QStringLiteral("한글"));
+        }
+        for (const Edit& edit : c.edits) {
+            if (edit.removed > 0) {
+                r->deleteMid(edit.at + 1, edit.at + edit.removed);
+                text.remove(edit.at, edit.removed);
+            }
+            const QString inserted = QString::fromUtf8(edit.inserted);
+            if (!inserted.isEmpty()) {
+                r->insertText(edit.at + r->getStartPosition() - 1, inserted);
+                text.insert(edit.at, inserted);
+            }
+        }
+        ASSERT_EQ(r->getText(false), text);
+        auto fresh = run(text);
+        fresh->setFont(QStringLiteral("Monaco"));
+        fresh->setFontSize(12);
         EXPECT_EQ(composedWith(fonts, {r}), composedWith(before, {fresh}));
     }
 }
