@@ -185,6 +185,8 @@ void FormattedText::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!doc && !closed)
         Event_Open();
+    if (drawOnPaint)
+        draw();
 }
 
 // ---- the focus ----

@@ -344,7 +344,15 @@ public:
     using QWidget::resize;
     // The display picture's painter; open until the picture is next copied to the screen.
     QPainter* getDisplay() const override;
-    const QImage& getDisplayPicture() const { return picDisplay; }
+    // The display picture as drawn, with a drawing that waited for the control to be shown done first.
+    const QImage& getDisplayPicture() {
+        if (drawOnPaint)
+            draw();
+        return picDisplay;
+    }
+    // A control whose owner fills it before it shows it: the redraws asked for while it is hidden wait
+    // for it to be shown, and it draws its picture once then.
+    void setDrawnOnlyWhenShown(bool value) { drawnOnlyWhenShown = value; }
     int getDisplayWidth() const override { return picDisplay.width(); }
     int getDisplayHeight() const override { return picDisplay.height(); }
     // The zoom, never below 1, times the device pixel ratio.
@@ -1321,6 +1329,10 @@ private:
     bool drawChangesOnly = false;
     // A request that may stand for any change waits: the redraw that serves it draws everything.
     bool everythingRequested = true;
+    bool drawnOnlyWhenShown = false;
+    // A redraw asked for while the control was hidden and drawn only when shown: showing or painting it
+    // draws the picture first.
+    bool drawOnPaint = false;
     // What the display picture shows as last drawn.
     struct DrawnState {
         bool valid = false;

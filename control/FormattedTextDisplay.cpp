@@ -96,7 +96,8 @@ QPainter* FormattedText::getDisplay() const {
 void FormattedText::draw() {
     // Only the redraw that serves a request of the input road or the caret blink may draw just the
     // rows that changed; a drawing nested in it, or asked for by anything else, draws everything.
-    const bool changesOnly = std::exchange(drawChangesOnly, false);
+    const bool waited = std::exchange(drawOnPaint, false);
+    const bool changesOnly = std::exchange(drawChangesOnly, false) && !waited;
     drawnRows.reset();
     if (inhibitUpdates || !doc || picDisplay.isNull())
         return;
@@ -355,6 +356,8 @@ void FormattedText::paintEvent(QPaintEvent* event) {
     // A window moved to a display of another ratio: the picture is made again for it first.
     if (initialized && devicePixelRatioUsed() != pictureRatio)
         resize();
+    if (drawOnPaint)
+        draw();
     // The engine's painter must let go of the picture before the picture is copied.
     displayPainter.reset();
 

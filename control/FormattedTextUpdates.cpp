@@ -50,7 +50,8 @@ void FormattedText::update(bool compose, bool redraw) {
     if (std::exchange(scrollToCaretFlag, false))
         scrollToCaret();
     followComposition();
-    if (!redraw) {
+    if (!redraw || (drawnOnlyWhenShown && !isVisible())) {
+        drawOnPaint = drawOnPaint || redraw;
         QWidget::update();
         return;
     }

@@ -142,6 +142,9 @@ void docWindow::makeControls() {
     ppMode->setCurrentIndex(0);
 
     ftcArea = new ftcMarkdown(editPage);
+    // Opening a file steps through several redraws before the window shows; a Korean screen drawn for
+    // each cost more than the opening's text work.
+    ftcArea->setDrawnOnlyWhenShown(true);
     editPage->layout()->addWidget(ftcArea);
     setUpEditor();
 
