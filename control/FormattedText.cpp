@@ -185,8 +185,6 @@ void FormattedText::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!doc && !closed)
         Event_Open();
-    if (drawOnPaint)
-        draw();
 }
 
 // ---- the focus ----

@@ -1330,8 +1330,9 @@ private:
     // A request that may stand for any change waits: the redraw that serves it draws everything.
     bool everythingRequested = true;
     bool drawnOnlyWhenShown = false;
-    // A redraw asked for while the control was hidden and drawn only when shown: showing or painting it
-    // draws the picture first.
+    // A redraw asked for while the control was hidden and drawn only when shown: the next redraw draws
+    // everything, and painting or reading the picture draws it first. Not drawn as the control shows: the
+    // focus a window takes as it shows draws it again at once.
     bool drawOnPaint = false;
     // What the display picture shows as last drawn.
     struct DrawnState {
