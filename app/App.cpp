@@ -259,6 +259,10 @@ void App::Open(const QStringList& filesToOpen) {
     QString noJournal;
     QList<CutOffSaves::KeptText> keptTexts;
     CutOffSaves::repairAndTell(docWindow::savingCopyFolder(&noJournal), noJournal, &keptTexts);
+    // That box has said that no backup copy can be kept this session either: saying it again at the first
+    // backup would only interrupt the author's typing.
+    if (!noJournal.isEmpty())
+        backupNotice->toldBeforehand();
     for (const CutOffSaves::KeptText& kept : std::as_const(keptTexts)) {
         docWindow* window = makeWindow(kept.title);
         window->setDocumentText(vorlLibrary::decodeText(kept.bytes));

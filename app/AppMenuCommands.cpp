@@ -290,8 +290,10 @@ QString App::getSupportFolder(QString* failureReason) {
 
 void App::initSpelling(bool inBackground) {
     const QString resources = SpecialFolders::resources();
+    // Without a support folder of the running user's (a program run as root with another user's folders,
+    // which are hers), the dictionaries still check spelling; only the author's own word list is left out.
     const QString support = getSupportFolder();
-    if (resources.isEmpty() || support.isEmpty()) {
+    if (resources.isEmpty()) {
         const bool initialized = services.spellingInitialized && services.spellingInitialized();
         // The spelling hooks call this as long as the speller is not set up: say it once, not on each call.
         if (!initialized && !spellingFolderMissingShown) {
@@ -305,5 +307,5 @@ void App::initSpelling(bool inBackground) {
     if (load)
         load(QDir(resources).filePath(QStringLiteral("EnglishUS.txt")),
              QDir(resources).filePath(QStringLiteral("EnglishUSdx.txt")),
-             QDir(support).filePath(QStringLiteral("userdictionary.txt")));
+             support.isEmpty() ? QString() : QDir(support).filePath(QStringLiteral("userdictionary.txt")));
 }

@@ -31,7 +31,8 @@ MessageBoxRequest noFolderMessage(const QString& why) {
         QStringLiteral(
             "The program finishes the saves that a crash, a kill or a power cut cut off, and offers the "
             "unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 Nothing "
-            "was read from it or changed in it.")
+            "was read from it or changed in it. No backup copy of unsaved text can be kept there either: "
+            "until it can be used, only saving keeps your changes safe from a crash.")
             .arg(why);
     return request;
 }

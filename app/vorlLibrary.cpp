@@ -1,6 +1,7 @@
 #include "app/vorlLibrary.h"
 
 #include "platform/AtomicSave.h"
+#include "platform/FileIO.h"
 #include "platform/FileReference.h"
 #include "platform/IOFailure.h"
 
@@ -470,7 +471,7 @@ QString returnBackupFile(const QString& folder, const QString& name, qint32 coun
     if (folder.isEmpty())
         return {};
     if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        FileIO::makeFolders(folder);
     if (!QFileInfo(folder).isDir())
         return {};
     // The name becomes part of a file name: a separator in it would reach outside the folder.

@@ -2,6 +2,7 @@
 
 #include "dialogs/UpdateFeed.h"
 #include "dialogs/UpdateInteraction.h"
+#include "platform/FileIO.h"
 #include "prefs/prefsClass.h"
 
 #include <QDebug>
@@ -521,7 +522,7 @@ QString updateWindow::downloadFolder() const {
     if (const QString desktop = existingFolder(QStandardPaths::DesktopLocation); !desktop.isEmpty())
         return desktop;
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    QDir().mkpath(downloads);
+    FileIO::makeFolders(downloads);
     return downloads;
 }
 

@@ -88,7 +88,7 @@ bool lockedByNoProgram(const QString& path) {
 bool FailureNotice::failed(const QObject* window) {
     const bool first = failing.isEmpty();
     failing.insert(window);
-    return first;
+    return first && !told;
 }
 
 void FailureNotice::cleared(const QObject* window) {

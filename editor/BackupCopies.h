@@ -42,9 +42,13 @@ public:
     bool failed(const QObject* window);
     // A copy of `window` was written, or the window is gone.
     void cleared(const QObject* window);
+    // The author has been told already that no copy can be written this session (the start found no
+    // support folder of hers to keep them in): no failure is told again.
+    void toldBeforehand() { told = true; }
 
 private:
     QSet<const QObject*> failing;
+    bool told = false;
 };
 
 // A running program's hold on the name of one copy, for as long as the object lives. Another program (or

@@ -3,8 +3,8 @@
 #include "app/vorlLibrary.h"
 #include "editor/SpellingCodes.h"
 #include "engine/foundation/FTUtilities.h"
+#include "platform/FileIO.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -226,7 +226,7 @@ bool SpellingDictionaries::addWord(const QString& word, QString* failureReason) 
 
     // The author's words are hers alone, and a link put in the file's place is replaced, never written
     // through.
-    QDir().mkpath(QFileInfo(userFile).absolutePath());
+    FileIO::makeFolders(QFileInfo(userFile).absolutePath());
     return vorlLibrary::writePrivateBytes(userFile, content, failureReason);
 }
 

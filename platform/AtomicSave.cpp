@@ -10,11 +10,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
@@ -189,46 +189,113 @@ QByteArray temporaryPrefix(const QByteArray& file, const QByteArray& lead = QByt
     return file.left(slash + 1) + temporaryStem(file.mid(slash + 1), lead);
 }
 
-// Where a chain of symbolic links that ends at nothing leads: the absolute path of the name at its end,
-// its folder resolved. Empty with errno set when the chain loops, is too long, or its last folder is
-// missing.
-QByteArray endOfDanglingLinks(QByteArray name) {
-    for (int hops = 0; hops < 40; ++hops) {
+// Why the link `link` (described by `info`), an entry of the folder `folder` (`folderInfo`), is not followed:
+// the system's own rule for links in shared folders, which it applies to the links it follows itself when
+// asked to. In a folder where everyone may make files and only an entry's owner may remove it (sticky and
+// world-writable, as /tmp), a link is followed only when it is the running user's or the folder owner's:
+// anyone else's may have been put there to turn a save into a file of their choosing. Empty when it may be
+// followed.
+QString linkNotFollowed(const QByteArray& link, const struct stat& info, const QByteArray& folder,
+                        const struct stat& folderInfo) {
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    if (info.st_uid == ::geteuid() || (folderInfo.st_mode & shared) != shared ||
+        info.st_uid == folderInfo.st_uid)
+        return QString();
+    return QStringLiteral(
+               "\"%1\" is a link that another user (%2) put in \"%3\", a folder where everyone may "
+               "make files. Such a link is followed only when it is yours or the folder owner's, so "
+               "nothing was written through it, and it is left as it is.")
+        .arg(QFile::decodeName(link.mid(link.lastIndexOf('/') + 1)), FileIO::userName(info.st_uid),
+             QFile::decodeName(folder));
+}
+
+// Where the absolute path `path` leads: every link on the way followed, each only where linkNotFollowed lets
+// it, into a path without links. With `nothingAtEnd`, the last name may name nothing (the file a save is to
+// make there). Empty, with `*refusal` set for a link that is not followed, else with errno set (a loop, a
+// chain too long, a missing folder, a file where a folder should be).
+QByteArray followLinks(const QByteArray& path, bool nothingAtEnd, QString* refusal) {
+    // The names still to walk, the next one last.
+    QList<QByteArray> rest = path.split('/');
+    std::reverse(rest.begin(), rest.end());
+    const auto atEnd = [&rest] {
+        return std::all_of(rest.cbegin(), rest.cend(),
+                           [](const QByteArray& name) { return name.isEmpty() || name == "."; });
+    };
+    QByteArray reached;
+    int hops = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray name = rest.takeLast();
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            reached.truncate(qMax(qsizetype(0), reached.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray next = reached + '/' + name;
         struct stat entry {};
-        if (::lstat(name.constData(), &entry) != 0) {
-            if (errno != ENOENT)
+        if (::lstat(next.constData(), &entry) != 0) {
+            if (errno == ENOENT && nothingAtEnd && atEnd())
+                return next;
+            return QByteArray();
+        }
+        if (S_ISLNK(entry.st_mode)) {
+            struct stat folder {};
+            const QByteArray folderPath = reached.isEmpty() ? QByteArrayLiteral("/") : reached;
+            if (::lstat(folderPath.constData(), &folder) != 0)
                 return QByteArray();
-            const qsizetype slash = name.lastIndexOf('/');
-            char* folder = ::realpath(slash <= 0 ? "/" : name.left(slash).constData(), nullptr);
-            if (!folder)
+            if (const QString why = linkNotFollowed(next, entry, folderPath, folder); !why.isEmpty()) {
+                if (refusal)
+                    *refusal = why;
+                errno = EACCES;
                 return QByteArray();
-            QByteArray resolved(folder);
-            std::free(folder);
-            if (!resolved.endsWith('/'))
-                resolved += '/';
-            return resolved + name.mid(slash + 1);
+            }
+            if (++hops > 40) {
+                errno = ELOOP;
+                return QByteArray();
+            }
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length = ::readlink(next.constData(), target.data(), size_t(target.size()));
+            if (length < 0)
+                return QByteArray();
+            if (length >= target.size()) {
+                errno = ENAMETOOLONG;
+                return QByteArray();
+            }
+            target.truncate(length);
+            if (target.startsWith('/'))
+                reached.clear();
+            QList<QByteArray> parts = target.split('/');
+            std::reverse(parts.begin(), parts.end());
+            rest.append(parts);
+            continue;
         }
-        if (!S_ISLNK(entry.st_mode)) {
-            // Something stands there now after all.
-            errno = EEXIST;
+        if (!S_ISDIR(entry.st_mode) && !atEnd()) {
+            errno = ENOTDIR;
             return QByteArray();
         }
-        QByteArray next(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(name.constData(), next.data(), size_t(next.size()));
-        if (length < 0)
-            return QByteArray();
-        if (length >= next.size()) {
-            errno = ENAMETOOLONG;
-            return QByteArray();
-        }
-        next.truncate(length);
-        name = next.startsWith('/') ? next : name.left(name.lastIndexOf('/') + 1) + next;
+        reached = next;
     }
-    errno = ELOOP;
-    return QByteArray();
+    return reached.isEmpty() ? QByteArrayLiteral("/") : reached;
+}
+
+// Gives the file just made, open as `fd` at `file`, to the owner of the folder it stands in where that is
+// another user (see FileIO::giveToFolderOwner); 0 or the error number.
+int giveToOwnerOfFolderOf(int fd, const QByteArray& file) {
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArrayLiteral("/") : file.left(slash);
+    const Descriptor where(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return where.isOpen() ? FileIO::giveToFolderOwner(fd, where.get()) : errno;
 }
 
 } // namespace
+
+QString refusedLink(const QString& path) {
+    if (path.isEmpty())
+        return QString();
+    QString refusal;
+    followLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true, &refusal);
+    return refusal;
+}
 
 QString notAFile(const QString& path) {
     if (path.isEmpty())
@@ -332,11 +399,10 @@ bool Writer::openSameFile() {
     if (::stat(named.constData(), &old) == 0) {
         if (!S_ISREG(old.st_mode))
             return fail(refusedAt(path, kindOf(old.st_mode)));
-        char* resolved = ::realpath(named.constData(), nullptr);
-        if (!resolved)
-            return fail(errno);
-        target = resolved;
-        std::free(resolved);
+        QString refusal;
+        target = followLinks(named, false, &refusal);
+        if (target.isEmpty())
+            return fail(refusal.isEmpty() ? systemReason(errno) : refusal);
         // The links may have been turned elsewhere between the two looks: what is saved is the file that
         // was looked at.
         struct stat reached {};
@@ -361,11 +427,19 @@ bool Writer::openSameFile() {
     // Nothing stands at the name yet, or a link (a chain of links) that names nothing: the file is made
     // where the last link points, and only there. The commit gives the new file that name only while nothing
     // stands at it, so that a link, a pipe or a device put there meanwhile is never replaced or followed.
-    target = endOfDanglingLinks(named);
+    QString refusal;
+    target = followLinks(named, true, &refusal);
     if (target.isEmpty())
-        return fail(errno == EEXIST ? takenMeanwhile() : systemReason(errno));
+        return fail(refusal.isEmpty() ? systemReason(errno) : refusal);
+    // Something stands there now after all.
+    struct stat present {};
+    if (::lstat(target.constData(), &present) == 0)
+        return fail(takenMeanwhile());
     file.reset(makeTemporary(temporaryPrefix(target), 0666));
-    return file.isOpen() || fail(errno);
+    if (!file.isOpen())
+        return fail(errno);
+    const int error = giveToOwnerOfFolderOf(file.get(), target);
+    return error == 0 || fail(error);
 }
 
 // Starts the new file that is to be renamed over the old one, given what the old one is besides its content.
@@ -434,6 +508,7 @@ bool Writer::leaveTheNewFile() {
 bool Writer::openPrivate() {
     target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat existing {};
+    bool replacing = false;
     if (::lstat(target.constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return fail(EISDIR);
@@ -442,12 +517,33 @@ bool Writer::openPrivate() {
         // A link is replaced, never followed; a pipe, a device or a socket is nobody's private file.
         if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
             return fail(refusedAt(path, kindOf(existing.st_mode)));
+        replacing = S_ISREG(existing.st_mode);
     }
     file.reset(makeTemporary(temporaryPrefix(target), S_IRUSR | S_IWUSR));
     if (!file.isOpen())
         return fail(errno);
     // The umask may have taken the owner's own bits away.
-    return ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 || fail(errno);
+    if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0)
+        return fail(errno);
+    if (!replacing) {
+        const int error = giveToOwnerOfFolderOf(file.get(), target);
+        return error == 0 || fail(error);
+    }
+    // The file that takes the old one's place is its owner's still (a program run as root writing her
+    // preferences), and in its group, or it does not take the place.
+    if (existing.st_uid != ::geteuid()) {
+        if (::fchown(file.get(), existing.st_uid, existing.st_gid) != 0)
+            return fail(
+                QStringLiteral("\"%1\" belongs to another user (%2), and a file written in its place "
+                               "could not be left to them: %3. It is left as it is.")
+                    .arg(QFileInfo(path).fileName(), FileIO::userName(existing.st_uid), systemReason(errno)));
+        return true;
+    }
+    // A group the author is not in cannot be given; the file is still hers alone to read.
+    struct stat made {};
+    if (::fstat(file.get(), &made) == 0 && made.st_gid != existing.st_gid)
+        (void)::fchown(file.get(), uid_t(-1), existing.st_gid);
+    return true;
 }
 
 bool Writer::openNewFile() {
@@ -457,7 +553,10 @@ bool Writer::openNewFile() {
     target = QFile::encodeName(first.absoluteFilePath());
     // Hidden, so that nobody takes it for the file while it grows.
     file.reset(makeTemporary(temporaryPrefix(target, QByteArrayLiteral(".")), 0666));
-    return file.isOpen() || fail(errno);
+    if (!file.isOpen())
+        return fail(errno);
+    const int error = giveToOwnerOfFolderOf(file.get(), target);
+    return error == 0 || fail(error);
 }
 
 bool Writer::write(QByteArrayView piece) {

@@ -33,17 +33,22 @@ enum class Kind {
     // save from the journal (SaveJournal::repairCutOffSaves). A file that does not exist yet is made with
     // the mode the umask gives, where the path (or the end of the links at the path) names nothing, and only
     // while nothing stands there. Anything but a regular file at the path or at the end of its links (a
-    // device, a pipe, a socket, a folder) is refused, never replaced nor written into.
+    // device, a pipe, a socket, a folder) is refused, never replaced nor written into. A link is followed
+    // only where the system's rule for shared folders lets it (see refusedLink). A new file made in a folder
+    // of another user's (a program run as root with her folders) is given to that folder's owner.
     SameFile,
     // A file that is the author's alone (preferences, spelling words, backup copies): whatever the umask it
     // may be read and written by its owner only (mode 0600), and a symbolic link at the path is replaced by
     // the regular file, never written through, so that a link placed there cannot redirect the save to
     // another file. A regular file that may not be written, a folder, a device, a pipe or a socket at the
-    // path is not replaced.
+    // path is not replaced. A file replaced stays its owner's and in its group (a program run as root that
+    // saves her preferences leaves them hers), or is not replaced; a new one in a folder of another user's is
+    // given to that folder's owner.
     Private,
     // A new file that never replaces anything (a download): it takes the first of the path and then
     // `otherName`'s names that nothing in the folder has, in one step, so that a name shows either nothing
-    // or the whole file. While it is written it is a hidden file beside them.
+    // or the whole file. While it is written it is a hidden file beside them. In a folder of another user's
+    // it is given to that folder's owner.
     NewFile,
 };
 
@@ -156,6 +161,12 @@ private:
 // A Private save of `bytes`, as writeFile.
 [[nodiscard]] bool writePrivateFile(const QString& path, QByteArrayView bytes,
                                     QString* failureReason = nullptr);
+
+// Why a SameFile save of `path` follows no link there: a link on the way (at the path, at the end of the
+// links there, or among the folders above) that another user put in a folder where everyone may make files
+// (sticky and world-writable, as /tmp) is followed only when it is the running user's or the folder owner's,
+// as the system itself follows links there. The refusal, which names the link and its owner, or empty.
+QString refusedLink(const QString& path);
 
 // What stands at `path` when it is neither a regular file, nor a link to one, nor nothing, nor a link that
 // names nothing: "a pipe", "a device", "a socket", "a folder", or "a link to " one of them. Empty otherwise.

@@ -1,13 +1,17 @@
 #include "platform/FileIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +94,73 @@ void syncFolder(const QString& folder) {
 
 void syncFolderOf(const QString& path) {
     syncFolder(QFileInfo(path).absolutePath());
+}
+
+QString userName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(quint64(uid));
+}
+
+int giveToFolderOwner(int fd, int folder) {
+    struct stat where {};
+    struct stat made {};
+    if (::fstat(folder, &where) != 0 || ::fstat(fd, &made) != 0)
+        return errno;
+    if (where.st_uid == ::geteuid() || (made.st_uid == where.st_uid && made.st_gid == where.st_gid))
+        return 0;
+    if (::fchown(fd, where.st_uid, where.st_gid) == 0)
+        return 0;
+    return errno == EPERM ? 0 : errno;
+}
+
+bool makeFolders(const QString& path) {
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // The folders that are missing, from the top; the first that stands is where the making starts.
+    QString standing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    struct stat info {};
+    while (::stat(QFile::encodeName(standing).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        const QFileInfo entry(standing);
+        missing.prepend(entry.fileName());
+        standing = entry.absolutePath();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    Descriptor folder(::open(QFile::encodeName(standing).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return false;
+    // Each folder is made in, and given away through, the descriptor of the one above it, so that a folder
+    // renamed meanwhile does not send the rest elsewhere.
+    for (const QString& name : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(name);
+        const bool made = ::mkdirat(folder.get(), native.constData(), 0777) == 0;
+        if (!made && errno != EEXIST)
+            return false;
+        // Only a folder made here is given away; one that another program made meanwhile is as it is.
+        Descriptor next(::openat(folder.get(), native.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0)));
+        if (!next.isOpen())
+            return false;
+        if (made) {
+            if (const int error = giveToFolderOwner(next.get(), folder.get())) {
+                errno = error;
+                return false;
+            }
+        }
+        folder.reset(next.release());
+    }
+    return true;
 }
 
 void Descriptor::reset(int other) {

@@ -45,6 +45,21 @@ void syncFolderOf(const QString& path);
 // The same for the folder itself.
 void syncFolder(const QString& folder);
 
+// The user `uid` by the name the system knows ("user 1001" where it knows none), for a message.
+QString userName(uid_t uid);
+
+// What the program makes in a folder that belongs to another user (a program run as root with her folders)
+// stays hers: gives the entry just made, open as `fd`, the owner and group of the folder it was made in, open
+// as `folder`, where that folder belongs to another user. 0 when the entry is the folder owner's now or the
+// folder is the running user's; a process that may not give files away (EPERM) keeps the entry as its own,
+// as the system gives any file made in a folder that lets others in. Else the error number.
+int giveToFolderOwner(int fd, int folder);
+
+// Makes the folder at `path` and every missing folder above it (mode 0777 less the umask), each given to the
+// owner of the folder it is made in (see giveToFolderOwner). True when a folder stands at `path` now; else
+// false with errno set.
+bool makeFolders(const QString& path);
+
 // A file descriptor closed when it goes.
 class Descriptor {
 public:

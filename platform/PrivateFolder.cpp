@@ -2,7 +2,6 @@
 
 #include "platform/FileIO.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,18 +21,8 @@ QString linkRefused() {
     return QStringLiteral("It is a symbolic link, which is never followed for private files.");
 }
 
-// The user `uid` by the name the system knows, for a message.
-QString userName(uid_t uid) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("user %1").arg(quint64(uid));
-}
-
 QString belongsToAnother(uid_t owner) {
-    return QStringLiteral("It belongs to another user (%1), not to you.").arg(userName(owner));
+    return QStringLiteral("It belongs to another user (%1), not to you.").arg(FileIO::userName(owner));
 }
 
 // Why the open folder `info` describes is not the running user's to keep private files in; empty when it is.
@@ -57,29 +45,35 @@ bool make(const QString& path, QString* failureReason) {
     if (path.isEmpty())
         return fail(QStringLiteral("No folder was given."));
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray native = QFile::encodeName(absolute);
     // The folders above are shared places (the home's data folder, which may well be a link the author
     // made); only the last one is made private, and only it must be no link.
     const QString parent = QFileInfo(absolute).absolutePath();
-    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
-        return fail(QStringLiteral("The folder \"%1\" could not be made.").arg(parent));
+    if (!FileIO::makeFolders(parent))
+        return fail(QStringLiteral("The folder \"%1\" could not be made: %2")
+                        .arg(parent, FileIO::systemReason(errno)));
+    FileIO::Descriptor above(
+        ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above.isOpen())
+        return fail(FileIO::systemReason(errno));
+    const QByteArray name = QFile::encodeName(QFileInfo(absolute).fileName());
     // Made owner-only from the start, so that there is no moment in which others may enter it. mkdir never
     // follows a link standing at the path.
-    const bool made = ::mkdir(native.constData(), S_IRWXU) == 0;
+    const bool made = ::mkdirat(above.get(), name.constData(), S_IRWXU) == 0;
     if (!made && errno != EEXIST)
         return fail(FileIO::systemReason(errno));
 
     // The folder is looked at and tightened through one handle that cannot be a link: a link there would
     // send the author's private files wherever it points, and a mode changed through it would change that
     // folder instead.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(above.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         struct stat entry {};
-        if (::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+        const bool looked = ::fstatat(above.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (looked && S_ISLNK(entry.st_mode))
             return fail(linkRefused());
         // An owner's folder that she may not read is still hers to use; its mode stays as she set it.
-        if (error == EACCES && ::lstat(native.constData(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+        if (error == EACCES && looked && S_ISDIR(entry.st_mode)) {
             const QString why = whyNotPrivateFolder(entry);
             return why.isEmpty() || fail(why);
         }
@@ -87,6 +81,12 @@ bool make(const QString& path, QString* failureReason) {
     }
     FileIO::Descriptor folder(fd);
     struct stat info {};
+    // Made in a folder of another user's (a program run as root with her folders), it is hers from the
+    // start, and so not the running user's to keep private files in: she finds it as if she had made it.
+    if (made) {
+        if (const int error = FileIO::giveToFolderOwner(fd, above.get()))
+            return fail(FileIO::systemReason(error));
+    }
     if (::fstat(fd, &info) != 0)
         return fail(FileIO::systemReason(errno));
     if (const QString why = whyNotPrivateFolder(info); !why.isEmpty())
@@ -95,7 +95,7 @@ bool make(const QString& path, QString* failureReason) {
     // what it grants others, so an owner's own choice (a folder made read-only) stays.
     const mode_t wanted = made ? S_IRWXU : (info.st_mode & S_IRWXU);
     if ((info.st_mode & 0777) != wanted && ::fchmod(fd, wanted) != 0)
-        qWarning("Couldn't make the folder %s private: %s", native.constData(), std::strerror(errno));
+        qWarning("Couldn't make the folder %s private: %s", qUtf8Printable(absolute), std::strerror(errno));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "prefs/prefsClass.h"
 
+#include "platform/FileIO.h"
 #include "prefs/point.h"
 #include "prefs/rect.h"
 #include "prefs/saveDictModule.h"
@@ -50,9 +51,10 @@ bool prefsClass::savePrefs() {
     if (!unreadReason.isEmpty())
         return false;
     const QString path = prefsFilePath();
-    // On a first start the preferences folder itself may not exist yet.
+    // On a first start the preferences folder itself may not exist yet; made in a home of another user's (a
+    // program run as root with her folders), it is hers.
     if (!path.isEmpty())
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        FileIO::makeFolders(QFileInfo(path).absolutePath());
     return saveDictModule::saveXMLfile(prefs, path);
 }
 

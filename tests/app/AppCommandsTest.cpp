@@ -140,7 +140,11 @@ TEST_F(AppCommands, TheSupportFolderIsMadeWhenMissing) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST_F(AppCommands, SpellingGetsItsThreeListsAndAMissingFolderIsSaidOnce) {
+// The dictionaries come from the resources; only the author's own word list lives in the support folder.
+// Where no support folder of the running user's can be had (a program run as root with another user's
+// folders, or a file in the data folder's place), spelling is still checked, without that list, and no box
+// claims that the dictionaries are missing.
+TEST_F(AppCommands, SpellingGetsItsThreeListsAndWithoutASupportFolderTheTwoDictionaries) {
     makeApp();
     app->initSpelling();
     ASSERT_EQ(calls.spellingFiles.size(), 3);
@@ -159,10 +163,11 @@ TEST_F(AppCommands, SpellingGetsItsThreeListsAndAMissingFolderIsSaidOnce) {
     ScopedEnv blocked("XDG_DATA_HOME", QFile::encodeName(blocker));
     EXPECT_TRUE(app->getSupportFolder().isEmpty());
     app->initSpelling();
-    app->initSpelling();
-    app->initSpelling();
-    EXPECT_EQ(messages.messages(), QStringList{"Sorry, I couldn't find the spelling dictionaries."});
-    EXPECT_TRUE(calls.spellingFiles.isEmpty());
+    ASSERT_EQ(calls.spellingFiles.size(), 3);
+    EXPECT_EQ(QFileInfo(calls.spellingFiles.at(0)).fileName(), QStringLiteral("EnglishUS.txt"));
+    EXPECT_EQ(QFileInfo(calls.spellingFiles.at(1)).fileName(), QStringLiteral("EnglishUSdx.txt"));
+    EXPECT_EQ(calls.spellingFiles.at(2), QString());
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 } // namespace

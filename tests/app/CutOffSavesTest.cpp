@@ -6,6 +6,9 @@
 #include "support/SavedFileContents.h"
 
 #include "app/CutOffSaves.h"
+#include "editor/docWindow.h"
+#include "editor/ftcMarkdown.h"
+#include "engine/document/FTDocument.h"
 #include "platform/AtomicSave.h"
 #include "platform/SaveJournal.h"
 
@@ -189,6 +192,40 @@ TEST_F(CutOffSavesAtStart, WhatIsNotTheAuthorsAloneIsLeftAsItIsAndNamed) {
         app.reset();
         flushDeletions();
     }
+}
+
+// Run as root with another user's data folder (as sudo -E leaves XDG_DATA_HOME), the start makes her support
+// folder hers, not its own, and then cannot use it: it says so once, naming its owner, and that backups are
+// off for the session too, and the first backup that fails says nothing more.
+TEST_F(CutOffSavesAtStart, InAnotherUsersDataFolderTheStartSaysOnceThatNoCopyIsKept) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root runs with another user's folders";
+    ASSERT_TRUE(QDir(supportFolder()).removeRecursively());
+    ASSERT_TRUE(handOver(dataHome));
+    answering.shown.clear();
+    startApp();
+    ASSERT_EQ(answering.shown.size(), 1) << everythingShown().toStdString();
+    EXPECT_TRUE(
+        everythingShown().contains(QStringLiteral("It belongs to another user (nobody), not to you.")))
+        << everythingShown().toStdString();
+    EXPECT_TRUE(
+        everythingShown().contains(QStringLiteral("No backup copy of unsaved text can be kept there")))
+        << everythingShown().toStdString();
+    struct stat support {};
+    ASSERT_EQ(::lstat(QFile::encodeName(supportFolder()).constData(), &support), 0);
+    EXPECT_EQ(support.st_uid, nobody);
+    EXPECT_EQ(support.st_mode & 07777, 0700u);
+    EXPECT_EQ(QDir(supportFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+
+    docWindow* window = app->OpenDocument(makeDocument(QStringLiteral("doc.md"), "text"));
+    ASSERT_TRUE(window);
+    window->ftcArea->getDoc()->insertString(QStringLiteral("unsaved "), nullptr);
+    window->ftcArea->callTextChanged();
+    window->saveBackup();
+    window->waitForBackup();
+    EXPECT_EQ(answering.shown.size(), 1) << everythingShown().toStdString();
+    EXPECT_TRUE(window->backupFile.isEmpty());
 }
 
 // Each box that tells of a cut-off save offers the texts it kept, which open in windows of their own, without

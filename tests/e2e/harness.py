@@ -230,15 +230,17 @@ def _start_reporting(args, env, log, what):
 class Program:
     """One run of the program on the session's display."""
 
-    def __init__(self, session, args, label):
+    def __init__(self, session, args, label, user=None, env=None):
         self.session = session
         self.label = label
         self.stderr_path = session.artifacts / f"{session.name}-{label}.stderr.txt"
         self.stderr_file = open(self.stderr_path, "wb")
+        # Another user's run (the harness runs as root) is that user's alone: her uid and group, no others.
+        as_user = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
         self.process = subprocess.Popen([str(session.program)] + [str(a) for a in args],
-                                        cwd=session.root, env=session.env, stdin=subprocess.DEVNULL,
+                                        cwd=session.root, env=env or session.env, stdin=subprocess.DEVNULL,
                                         stdout=self.stderr_file, stderr=subprocess.STDOUT,
-                                        start_new_session=True, preexec_fn=_die_with_parent)
+                                        start_new_session=True, preexec_fn=_die_with_parent, **as_user)
         self.exit_code = None
 
     def running(self):
@@ -675,8 +677,10 @@ class Session:
         return float(out)
 
     # ---- Program runs ----
-    def start(self, *files, label=None):
-        run = Program(self, files, label or f"run{len(self.runs) + 1}")
+    def start(self, *files, label=None, user=None, env=None):
+        """Starts the program on files; as another user (a uid) when given, with env instead of the
+        session's environment when given."""
+        run = Program(self, files, label or f"run{len(self.runs) + 1}", user, env)
         self.runs.append(run)
         return run
 

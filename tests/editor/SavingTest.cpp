@@ -943,10 +943,11 @@ TEST_F(Backups, TheCopyIsWrittenOffTheWindowsThreadAndASaveMeanwhileLeavesNoStal
         gate.open();
         window->waitForBackup();
         EXPECT_TRUE(backups().isEmpty());
-        EXPECT_TRUE(QDir(backupsFolder())
-                        .entryList(QDir::Files | QDir::Hidden)
-                        .filter(QRegularExpression(QStringLiteral("^ 001\\.[a-z]{20}(\\.document)?(\\.......)?$")))
-                        .isEmpty())
+        EXPECT_TRUE(
+            QDir(backupsFolder())
+                .entryList(QDir::Files | QDir::Hidden)
+                .filter(QRegularExpression(QStringLiteral("^ 001\\.[a-z]{20}(\\.document)?(\\.......)?$")))
+                .isEmpty())
             << QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden).join(u'|').toStdString();
         EXPECT_EQ(bytesOf(window->theFile), QByteArray("unsaved text"));
 
@@ -966,7 +967,8 @@ TEST_F(Backups, TheCopyIsWrittenOffTheWindowsThreadAndASaveMeanwhileLeavesNoStal
 TEST_F(Backups, AWindowThatGoesWhileItsCopyIsWrittenLeavesItWholeOrNotAtAll) {
     for (const bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "closed" : "gone");
-        docWindow* window = openFile(closed ? QStringLiteral("closed.md") : QStringLiteral("gone.md"), "text");
+        docWindow* window =
+            openFile(closed ? QStringLiteral("closed.md") : QStringLiteral("gone.md"), "text");
         type(window, QStringLiteral("unsaved "));
         CommitGate gate(2);
         window->backupWriting().beforeCommit = gate.hook();
@@ -1061,14 +1063,15 @@ TEST_F(Backups, ALinkAtTheSupportFolderOrAtBackupsIsNeverFollowedAndIsToldOnce) 
         type(window, QStringLiteral("more "));
         window->saveBackup();
         window->waitForBackup();
-        // (Without a support folder the spelling lists are missed too, and said so.)
         const QList<MessageBoxRequest> told = backupMessages();
         ASSERT_EQ(told.size(), 1) << messagesShown();
-        EXPECT_EQ(told.first().message, QStringLiteral("The unsaved text of \"doc.md\" could not be backed up."));
+        EXPECT_EQ(told.first().message,
+                  QStringLiteral("The unsaved text of \"doc.md\" could not be backed up."));
         EXPECT_TRUE(told.first().explanation.contains(QStringLiteral("symbolic link")))
             << told.first().explanation.toStdString();
         EXPECT_EQ(modeOf(elsewhere), 0755);
-        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(
+            QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
         answering.answers = {1}; // Don't Save
         window->close();
@@ -1083,8 +1086,8 @@ class BackupsOnASmallDisk : public Backups {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(backupsFolder()));
-        if (::mount("tmpfs", QFile::encodeName(backupsFolder()).constData(), "tmpfs", 0, "size=64k,mode=0700") !=
-            0)
+        if (::mount("tmpfs", QFile::encodeName(backupsFolder()).constData(), "tmpfs", 0,
+                    "size=64k,mode=0700") != 0)
             GTEST_SKIP() << "no permission to mount a small file system here";
         mounted = true;
     }

@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using prefs_test::describe;
 using prefs_test::str;
 
@@ -349,6 +354,50 @@ TEST_F(PrefsFile, IsTheOwnersAloneAndNeverWrittenThroughALink) {
     QFile other(elsewhere);
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), QByteArray("someone else's"));
+}
+
+// Run as root with another user's folders (as sudo -E leaves XDG_CONFIG_HOME), the program writes her
+// preferences: they stay hers, and a preferences folder it has to make in her home is hers too, so that her
+// next start reads them.
+TEST_F(PrefsFile, WrittenInAnotherUsersFolderTheyStayHers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root writes in another user's folders";
+    const ScopedUmask usual(022);
+    constexpr uid_t her = 4242;
+    constexpr gid_t herGroup = 4343;
+    const auto ownedBy = [](const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::string("nothing");
+        return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+    };
+    const std::string hers = std::to_string(her) + ":" + std::to_string(herGroup);
+    for (const bool fileExists : {true, false}) {
+        SCOPED_TRACE(fileExists ? "her file replaced" : "her preferences folder made");
+        const QString home = folder.filePath(QStringLiteral("home%1").arg(int(fileExists)));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), her, herGroup), 0);
+        const QString config = QDir(home).filePath(QStringLiteral(".config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        if (fileExists) {
+            ASSERT_TRUE(QDir().mkpath(config));
+            ASSERT_EQ(::chown(QFile::encodeName(config).constData(), her, herGroup), 0);
+            const QString path = QDir(config).filePath(QLatin1String(fileName));
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("<dictionary><key>textsize</key><integer>12</integer></dictionary>");
+            old.close();
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), her, herGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        prefsClass prefs{QLatin1String(fileName)};
+        prefs.setInteger(QStringLiteral("textsize"), 18);
+        ASSERT_TRUE(prefs.savePrefs()) << str(prefs.lastError());
+        EXPECT_EQ(ownedBy(config), hers);
+        EXPECT_EQ(ownedBy(prefs.prefsFilePath()), hers);
+        EXPECT_EQ(modeOf(prefs.prefsFilePath()), 0600);
+        EXPECT_EQ(reloaded(), "dict{textsize=int:18}");
+    }
 }
 
 TEST_F(PrefsFile, NothingToWriteLeavesTheOldFile) {
