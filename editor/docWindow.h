@@ -37,7 +37,7 @@ namespace BackupCopies {
 class Claim;
 class FailureNotice;
 struct Origin;
-}
+} // namespace BackupCopies
 
 // The preferences that reach a window's editor when they are applied to it.
 struct EditorPreferences {
@@ -204,8 +204,8 @@ public:
     // backing up into the same copy, so that the text survives another crash, until the author saves or
     // discards it. The window takes the claim over. The title is `title`, or the document's name followed
     // by "(recovered)"; Save As proposes the document's name + ".md" in `folder` (where given).
-    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName, const QString& title = QString(),
-                     const QString& folder = QString());
+    void adoptBackup(BackupCopies::Claim* claim, const QString& documentName,
+                     const QString& title = QString(), const QString& folder = QString());
     // Whether the window shows recovered text that has not been saved or discarded yet.
     bool showsRecoveredText() const { return !recoveredName.isEmpty(); }
 
@@ -298,6 +298,9 @@ private:
     // Where something that is no file stands at the file's name (a pipe, a device, a folder), the author is
     // told what, and only Save As or Cancel is offered: a save never replaces or writes into it.
     DiskAnswer askAboutFileOnDisk();
+    // Says why the text cannot be saved at the window's file or the name chosen (`refusal`) and offers Save
+    // As; whether the author took it.
+    bool askSaveAsInstead(const QString& refusal);
     // Follows the file's going and coming back on the changed mark; asks and tells nothing.
     void followFileOnDisk();
     // With the window in front: tells once that the file has gone, or offers a reload of a changed file.

@@ -101,6 +101,9 @@ docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
         fileOnDisk->markCurrentChangeTold();
         return MessagePresenter::current().present(request) == 0 ? DiskAnswer::SaveAs : DiskAnswer::Cancel;
     }
+    // A link another user put at the name in a shared folder would send the text wherever its owner chose.
+    if (const QString refused = AtomicSave::refusedLink(theFile); !refused.isEmpty())
+        return askSaveAsInstead(refused) ? DiskAnswer::SaveAs : DiskAnswer::Cancel;
     const FileOnDisk::Change change = fileOnDisk->change();
     if (change == FileOnDisk::Change::None)
         return DiskAnswer::Write;
@@ -125,6 +128,20 @@ docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
     default:
         return DiskAnswer::Cancel;
     }
+}
+
+bool docWindow::askSaveAsInstead(const QString& refusal) {
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("The document \"%1\" cannot be saved there.").arg(documentTitle());
+    request.explanation =
+        refusal +
+        QStringLiteral("\n\nYour text is still in this window, unsaved: Save As puts it into a file "
+                       "of your choice.");
+    request.buttons = {QStringLiteral("Save As..."), QStringLiteral("Cancel")};
+    request.cancelButton = 1;
+    request.window = this;
+    return MessagePresenter::current().present(request) == 0;
 }
 
 void docWindow::followFileOnDisk() {

@@ -163,6 +163,10 @@ bool docWindow::saveAsTheFile() {
     // The dialog has asked before naming a file that exists. The window takes the new file only once the
     // text is in it: while a failure is told, a backup or a crash still names the file the document has.
     const QString file = QFileInfo(chosen).absoluteFilePath();
+    // The dialog takes a link another user put in a shared folder for a free name; the save refuses to
+    // follow it, and the author chooses again.
+    if (const QString refused = AtomicSave::refusedLink(file); !refused.isEmpty())
+        return askSaveAsInstead(refused) && saveAsTheFile();
     QString written;
     if (!writeTextTo(file, &written))
         return false;
@@ -184,7 +188,11 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason, bo
     // The system's words say what refused; the author also needs to know what became of the file and what
     // she can do.
     QString happened;
-    if (!fileExisted) {
+    // A link another user put in a shared folder, which the save did not follow, is named as it is.
+    const bool linkRefused = !AtomicSave::refusedLink(file).isEmpty();
+    if (linkRefused) {
+        happened = why;
+    } else if (!fileExisted) {
         const bool folderRefuses = says(EACCES) || says(EPERM) || says(EROFS);
         happened =
             folderRefuses
@@ -207,7 +215,7 @@ void docWindow::reportSaveFailure(const QString& file, const QString& reason, bo
             QStringLiteral("Make room on the disk that holds \"%1\" and save again, or save the document on "
                            "another disk with Save As.")
                 .arg(folder);
-    else if (!fileExisted)
+    else if (!fileExisted && !linkRefused)
         remedy = QStringLiteral("Choose another folder with Save As.");
     else
         remedy = QStringLiteral("Save it under another name or in another folder with Save As.");
