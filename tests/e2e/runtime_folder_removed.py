@@ -15,6 +15,7 @@ import hashlib
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 
@@ -136,14 +137,21 @@ def scenario(session):
     program.key("ctrl+q")
     program.check_clean_exit()
 
-    # Another user's program takes the name: the program starts all the same, and names it.
-    squatter = subprocess.Popen([sys.executable, "-c", SQUATTER, claim_name(program_socket)], user=65534,
-                                group=65534, stdout=subprocess.PIPE, text=True, start_new_session=True)
-    session.helpers.append(squatter)
-    check(squatter.stdout.readline().strip() == "ready", "the other user's program did not take the name")
+    # Another user's program takes the name: the program starts all the same, and names it. Without root no
+    # process of another user can be made: a socket of the scenario's own that takes no connections holds it.
+    if os.geteuid() == 0:
+        squatter = subprocess.Popen([sys.executable, "-c", SQUATTER, claim_name(program_socket)], user=65534,
+                                    group=65534, stdout=subprocess.PIPE, text=True, start_new_session=True)
+        session.helpers.append(squatter)
+        check(squatter.stdout.readline().strip() == "ready", "the other user's program did not take the name")
+        holder = '"nobody"'
+    else:
+        held = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        held.bind(b"\0" + claim_name(program_socket).encode())
+        holder = "takes no connections"
     alpha = session.document("alpha.md", text="# Alpha\n")
     guarded = session.start(alpha, label="name-taken")
-    answer_message("the start whose name is taken", '"nobody"', "runtime-folder-name-taken")
+    answer_message("the start whose name is taken", holder, "runtime-folder-name-taken")
     guarded.wait_window("alpha.md")
     beta = session.document("beta.md", text="# Beta\n")
     session.start(beta, label="name-taken-later").check_clean_exit()
@@ -160,7 +168,7 @@ def scenario(session):
         wait_until(lambda: shows_window(second), 60, "the second program's message")
     finally:
         os.kill(guarded.process.pid, signal.SIGCONT)
-    answer_message("the second program", '"nobody"')
+    answer_message("the second program", holder)
     second.wait_window("gamma.md")
     answer_message("the first program, going on,", "serves this session now", "runtime-folder-supplanted")
     delta = session.document("delta.md", text="# Delta\n")
