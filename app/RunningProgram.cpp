@@ -9,20 +9,25 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +180,110 @@ QByteArray claimName(const QString& socketPath) {
     return QFile::encodeName(socketPath + QStringLiteral(".running"));
 }
 
+// The name of a user for the author, or the user's number when the system knows no name for it.
+QString userName(uid_t user) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char strings[4096];
+    if (::getpwuid_r(user, &entry, strings, sizeof strings, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(user);
+}
+
+// The claim that no removal of files or folders takes: a socket bound at a name in the abstract namespace.
+// It listens, so that a start that finds the name taken learns from the system whose the socket is; the
+// holder takes those connections only as a sign that a start found no socket.
+class NameClaim {
+public:
+    enum class Result {
+        Taken,
+        HeldByUs,
+        // Held by something else, or not to be had on this system: no program of ours holds it.
+        Unavailable,
+    };
+
+    explicit NameClaim(const QByteArray& name) {
+        address.sun_family = AF_UNIX;
+        // The first byte stays NUL: that makes the name an abstract one.
+        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    }
+    ~NameClaim() { release(); }
+    NameClaim(const NameClaim&) = delete;
+    NameClaim& operator=(const NameClaim&) = delete;
+
+    // Binds the name, or tells whether a program of ours holds it; when none does, `why` says what keeps
+    // this start from it, in words for the author.
+    Result take(QString& why) {
+        if (descriptor >= 0)
+            return Result::Taken;
+        const int made = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (made >= 0 && ::bind(made, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+            ::listen(made, SOMAXCONN) == 0) {
+            descriptor = made;
+            seen.reset();
+            return Result::Taken;
+        }
+        const int error = errno;
+        if (made >= 0)
+            ::close(made);
+        if (error != EADDRINUSE) {
+            why = QStringLiteral("cannot be taken: %1").arg(systemWords(error));
+            return Result::Unavailable;
+        }
+        // Asked once: every connection waits in the holder's queue until it runs again, and a stopped
+        // holder's queue must not fill up with one start's tries.
+        if (!seen)
+            seen = whoHolds();
+        why = seen->second;
+        return seen->first;
+    }
+
+    // Hands the bound socket to the caller, who closes it to let go of the name.
+    int take() { return std::exchange(descriptor, -1); }
+
+    void release() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    std::pair<Result, QString> whoHolds() const {
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (probe < 0)
+            return {Result::Unavailable,
+                    QStringLiteral("is held by a socket this start cannot ask: %1").arg(systemWords(errno))};
+        // A listening socket's holder is known at once from the connection, before it takes it.
+        struct ucred credentials = {};
+        socklen_t length = sizeof credentials;
+        const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), size) == 0;
+        const int error = errno;
+        const bool known = connected &&
+                           ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+                           length == sizeof credentials;
+        ::close(probe);
+        // A running program listens on its name from the moment it binds it; a socket that takes no
+        // connections (bound only, or its queue full) is none, whoever holds it.
+        if (!connected)
+            return {
+                Result::Unavailable,
+                QStringLiteral("is held by a socket that takes no connections (%1)").arg(systemWords(error))};
+        if (known && credentials.uid == geteuid())
+            return {Result::HeldByUs, QString()};
+        if (!known)
+            return {Result::Unavailable, QStringLiteral("is held by a socket that does not say whose it is")};
+        return {Result::Unavailable, QStringLiteral("is held by a program of the user \"%1\" (process %2)")
+                                         .arg(userName(credentials.uid))
+                                         .arg(credentials.pid)};
+    }
+
+    sockaddr_un address = {};
+    socklen_t size = 0;
+    int descriptor = -1;
+    std::optional<std::pair<Result, QString>> seen;
+};
+
 // The file at `name` is the one open as `descriptor`.
 bool stillAt(int descriptor, const QByteArray& name) {
     struct stat held {};
@@ -196,13 +305,24 @@ RunningProgram::~RunningProgram() {
 }
 
 void RunningProgram::stopServing() {
-    delete watcher;
+    // Let go later: this may run inside a signal of any of them.
+    if (probes)
+        probes->setEnabled(false);
+    if (retry)
+        retry->stop();
+    for (QObject* part :
+         {static_cast<QObject*>(watcher), static_cast<QObject*>(retry), static_cast<QObject*>(probes)}) {
+        if (part) {
+            part->disconnect(this);
+            part->deleteLater();
+        }
+    }
     watcher = nullptr;
-    delete retry;
     retry = nullptr;
-    // Closing the server removes its socket; ending the connections of the starts held meanwhile and of
-    // those still sending, and letting go of the claim, makes the next start, or a held one, the running
-    // program at once, while this one may still take a while to end.
+    probes = nullptr;
+    // Ending the connections of the starts held meanwhile and of those still sending, and letting go of the
+    // claims, makes the next start, or a held one, the running program at once, while this one may still
+    // take a while to end.
     delete server;
     server = nullptr;
     for (QLocalSocket* peer : findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly))
@@ -212,6 +332,26 @@ void RunningProgram::stopServing() {
     if (claim >= 0)
         ::close(claim);
     claim = -1;
+    if (claimSocket >= 0)
+        ::close(claimSocket);
+    claimSocket = -1;
+    // The socket goes with the program; what stands at its name by now is left, since it may be the socket
+    // of the program that serves the session after this one.
+    const QByteArray name = QFile::encodeName(socketPath);
+    struct stat seen {};
+    if (socketInode != 0 && ::lstat(name.constData(), &seen) == 0 && S_ISSOCK(seen.st_mode) &&
+        seen.st_dev == socketDevice && seen.st_ino == socketInode)
+        ::unlink(name.constData());
+    socketDevice = 0;
+    socketInode = 0;
+}
+
+QByteArray RunningProgram::claimAddress(const QString& path) {
+    // The session's socket names it: the user's runtime folder and the display. The user is named too, for
+    // a runtime folder that two users share.
+    const QByteArray session = QFile::encodeName(path) + '\n' + QByteArray::number(geteuid());
+    return QByteArrayLiteral("quorvelauthor-") +
+           QCryptographicHash::hash(session, QCryptographicHash::Sha256).toHex().left(32);
 }
 
 QString RunningProgram::defaultSocketPath() {
@@ -353,6 +493,8 @@ std::optional<RunningProgram::Outcome> RunningProgram::startOnce(const QList<QBy
     }
 
     const QByteArray name = QFile::encodeName(socketPath);
+    const QByteArray claimed = claimName(socketPath);
+    NameClaim naming(claimAddress(socketPath));
     const QDeadlineTimer comeBack(limits.comeBackMs);
     for (;;) {
         struct stat seen {};
@@ -377,29 +519,40 @@ std::optional<RunningProgram::Outcome> RunningProgram::startOnce(const QList<QBy
             }
         }
         // Nobody answers at the socket's name. Either no program runs, and this start becomes it, or the
-        // running one lost its socket (a cleaner removed it, something took its name) and puts it back.
-        const QByteArray claimed = claimName(socketPath);
-        LockFile claiming;
-        if (!claiming.open(claimed, reason))
-            return Outcome::Unreachable;
-        switch (claiming.lock(0, claimed, reason)) {
-        case LockFile::Result::Taken:
-            // Whatever stands at the socket's name is no running program's.
-            if (!removeName(name, reason) || !listen(reason))
-                return Outcome::Alone;
-            claim = claiming.take();
-            watcher = new QFileSystemWatcher(this);
-            watcher->addPath(QFileInfo(socketPath).absolutePath());
-            connect(watcher, &QFileSystemWatcher::directoryChanged, this, &RunningProgram::keepClaim);
-            retry = new QTimer(this);
-            retry->setSingleShot(true);
-            retry->setInterval(1000);
-            connect(retry, &QTimer::timeout, this, &RunningProgram::keepClaim);
-            return Outcome::Serving;
-        case LockFile::Result::Held:
-            break;
-        case LockFile::Result::Failed:
-            return Outcome::Unreachable;
+        // running one lost its socket (a cleaner removed it, or its whole folder; something took its name)
+        // and puts it back: asking who holds the claim of the abstract namespace has told it so already.
+        QString unguarded;
+        const NameClaim::Result named = naming.take(unguarded);
+        if (named != NameClaim::Result::HeldByUs) {
+            // The claim file too: a program that holds only it runs where it cannot share the abstract
+            // name, or began while it was not to be had.
+            LockFile claiming;
+            if (!claiming.open(claimed, reason))
+                return Outcome::Unreachable;
+            switch (claiming.lock(0, claimed, reason)) {
+            case LockFile::Result::Taken:
+                // Whatever stands at the socket's name is no running program's.
+                if (!removeName(name, reason) || !listen(reason))
+                    return Outcome::Alone;
+                claim = claiming.take();
+                claimSocket = naming.take();
+                serveClaims();
+                if (named == NameClaim::Result::Taken)
+                    return Outcome::Serving;
+                reason = QStringLiteral("The name \"@%1\", by which the program marks itself as running "
+                                        "whatever becomes of its folder, %2. The program is marked by a file "
+                                        "in \"%3\" alone, which goes when that folder is removed: a start "
+                                        "made while the program is stopped or busy then opens a second one.")
+                             .arg(QString::fromLatin1(claimAddress(socketPath)), unguarded,
+                                  QFileInfo(socketPath).absolutePath());
+                return Outcome::ServingUnguarded;
+            case LockFile::Result::Held:
+                // This start is no program: it holds no claim while it waits.
+                naming.release();
+                break;
+            case LockFile::Result::Failed:
+                return Outcome::Unreachable;
+            }
         }
         if (comeBack.hasExpired()) {
             reason = QStringLiteral("The running program's socket \"%1\" is gone or something else stands "
@@ -463,24 +616,64 @@ void RunningProgram::takeHeld() {
 }
 
 bool RunningProgram::listen(QString& failure) {
-    auto listening = std::make_unique<QLocalServer>();
-    // The socket file itself is the user's alone, whatever the folder's mode.
-    listening->setSocketOptions(QLocalServer::UserAccessOption);
-    listening->setMaxPendingConnections(limits.maxPeers);
-    if (!listening->listen(socketPath)) {
+    // Made at a name in a folder of its own and moved to its place, the socket appears there whole and the
+    // user's alone. Listening on a socket made so, the server never removes what stands at the socket's
+    // name when it closes (it removes the name it was made at), since that may by then be the socket of
+    // another program: this program removes its own socket only (stopServing()).
+    const QByteArray name = QFile::encodeName(socketPath);
+    const QTemporaryDir staging(QFileInfo(socketPath).absolutePath() + QStringLiteral("/.quorvelauthor-"));
+    if (!staging.isValid()) {
         failure =
-            QStringLiteral("Its socket \"%1\" cannot be made: %2.").arg(socketPath, listening->errorString());
+            QStringLiteral("Its socket \"%1\" cannot be made: %2.").arg(socketPath, staging.errorString());
         return false;
     }
-    struct stat made {};
-    if (::lstat(QFile::encodeName(socketPath).constData(), &made) == 0) {
-        socketDevice = made.st_dev;
-        socketInode = made.st_ino;
+    const QByteArray made = QFile::encodeName(staging.filePath(QStringLiteral("s")));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(qMax(name.size(), made.size())) >= sizeof address.sun_path) {
+        failure = QStringLiteral("Its socket \"%1\" cannot be made: its name is too long.").arg(socketPath);
+        return false;
     }
-    server = listening.release();
-    server->setParent(this);
+    std::memcpy(address.sun_path, made.constData(), size_t(made.size()));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct stat seen {};
+    if (listening < 0 ||
+        ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(made.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listening, SOMAXCONN) != 0 ||
+        ::lstat(made.constData(), &seen) != 0 || ::rename(made.constData(), name.constData()) != 0) {
+        failure = QStringLiteral("Its socket \"%1\" cannot be made: %2.").arg(socketPath, systemWords(errno));
+        if (listening >= 0)
+            ::close(listening);
+        return false;
+    }
+    socketDevice = seen.st_dev;
+    socketInode = seen.st_ino;
+    server = new QLocalServer(this);
+    server->setMaxPendingConnections(limits.maxPeers);
+    if (!server->listen(listening)) {
+        failure =
+            QStringLiteral("Its socket \"%1\" cannot be served: %2.").arg(socketPath, server->errorString());
+        delete server;
+        server = nullptr;
+        ::close(listening);
+        return false;
+    }
     connect(server, &QLocalServer::newConnection, this, &RunningProgram::acceptPeers);
     return true;
+}
+
+void RunningProgram::serveClaims() {
+    watcher = new QFileSystemWatcher(this);
+    watcher->addPath(QFileInfo(socketPath).absolutePath());
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &RunningProgram::keepClaim);
+    retry = new QTimer(this);
+    retry->setSingleShot(true);
+    retry->setInterval(1000);
+    connect(retry, &QTimer::timeout, this, &RunningProgram::keepClaim);
+    if (claimSocket >= 0) {
+        probes = new QSocketNotifier(claimSocket, QSocketNotifier::Read, this);
+        connect(probes, &QSocketNotifier::activated, this, &RunningProgram::answerProbes);
+    }
 }
 
 void RunningProgram::keepClaim() {
@@ -491,16 +684,30 @@ void RunningProgram::keepClaim() {
     if (!watcher->directories().contains(folder))
         watcher->addPath(folder);
 
-    // The claim first: while its file is at its name, no start becomes a second program.
+    // The claim file first: while it is at its name, no start becomes a second program, even one that does
+    // not share the claim of the abstract namespace.
     const QByteArray claimed = claimName(socketPath);
     if (!stillAt(claim, claimed)) {
         LockFile again;
         QString failure;
-        if (again.open(claimed, failure) && again.lock(0, claimed, failure) == LockFile::Result::Taken) {
+        LockFile::Result result = LockFile::Result::Failed;
+        if (again.open(claimed, failure))
+            result = again.lock(0, claimed, failure);
+        switch (result) {
+        case LockFile::Result::Taken:
             ::close(claim);
             claim = again.take();
-        } else {
+            break;
+        case LockFile::Result::Held:
+            // Another program took the claim while this one ran no events: it serves the session now.
+            // Taking its socket back would split the session between the two, each reaching some of the
+            // later starts; this one stops serving and leaves that program's socket where it is.
+            stopServing();
+            emit supplanted();
+            return;
+        case LockFile::Result::Failed:
             qWarning("The program's claim cannot be put back: %s", qUtf8Printable(failure));
+            break;
         }
     }
 
@@ -519,6 +726,29 @@ void RunningProgram::keepClaim() {
     if (!removeName(name, failure) || !listen(failure)) {
         qWarning("The program's socket cannot be put back: %s", qUtf8Printable(failure));
         retry->start();
+    }
+}
+
+void RunningProgram::answerProbes() {
+    // Bounded, so that connections made faster than they are taken never hold the program: the rest come
+    // at the next pass of the event loop.
+    bool asked = false;
+    for (int taken = 0; taken < 64; ++taken) {
+        const int probe = ::accept4(claimSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (probe < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        asked = asked || peerIsOurUser(probe);
+        ::close(probe);
+    }
+    // A start of this user looks at the claim only when it finds no socket: the socket is put back now,
+    // rather than when the folder's watch or a failed try's timer tells of it (a folder that was removed
+    // and made again tells nothing).
+    if (asked) {
+        retry->stop();
+        keepClaim();
     }
 }
 

@@ -13,6 +13,7 @@
 class QFileSystemWatcher;
 class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 class QTimer;
 
 // One running program serves a user's session on one display. The first start listens on a local socket in
@@ -45,6 +46,11 @@ public:
         HandedOver,
         // No program was running: this one is it now, and listens for later starts.
         Serving,
+        // As Serving, but the name in the abstract namespace by which a program marks itself as running
+        // whatever becomes of its folder is held by something else, or not to be had: this one is marked by
+        // its claim file alone, which a removal of its folder while it is stopped or busy takes; failure()
+        // says what holds the name.
+        ServingUnguarded,
         // No program was running, and none can be reached later (the socket could not be made): this one
         // runs on its own, and a later start may run beside it; failure() says why.
         Alone,
@@ -58,9 +64,13 @@ public:
         OutOfReach,
     };
 
-    // `socketPath`: the socket's full path. Beside it, a lock file keeps two starts from racing, and the
-    // running program holds a lock on a second one, its claim, for as long as it serves: a start that finds
-    // no socket but the claim held knows that a program is running and never becomes a second one.
+    // `socketPath`: the socket's full path. Beside it, a lock file keeps two starts from racing. The running
+    // program holds two claims for as long as it serves, so that a start that finds no socket but a claim
+    // held knows that a program is running and never becomes a second one: a socket bound at a name in the
+    // abstract namespace (claimAddress()), which no removal of files or folders takes, and a lock on a file
+    // beside the socket, which a start sees where abstract names are not shared with the program (another
+    // network namespace) or are held by something else.
+    // Each claim is let go by the system the moment its holder ends, however it ends.
     explicit RunningProgram(QString socketPath, QObject* parent = nullptr);
     RunningProgram(QString socketPath, Limits limits, QObject* parent = nullptr);
     ~RunningProgram() override;
@@ -83,9 +93,15 @@ public:
     void holdWhile(std::function<bool()> ending);
     // The program goes on after all: the held files arrive, and their starts end.
     void takeHeld();
-    // Closes the socket and lets go of the claim, so that a later start no longer waits on a program that is
-    // ending: a held start becomes the program.
+    // Closes the socket and lets go of the claims, so that a later start no longer waits on a program that is
+    // ending: a held start becomes the program. The socket at its name is removed only while it is this
+    // program's own.
     void stopServing();
+
+    // The name in the abstract namespace, without its leading NUL, at which the running program of
+    // `socketPath` claims its session. Any user of the machine may bind such a name: a start takes the
+    // program holding it for a running one only when the system names this user as its holder.
+    static QByteArray claimAddress(const QString& socketPath);
 
     // The socket of the running program of this user on this display, in the user's runtime folder.
     static QString defaultSocketPath();
@@ -125,6 +141,11 @@ public:
 signals:
     // A later start handed these files over (absolute names), or none to bring the front window forward.
     void filesArrived(const QStringList& files);
+    // Another program took the claim file while this one ran no events (stopped, or busy, with its claim file
+    // removed and no claim of the abstract namespace to keep the other out): it serves the session now. This
+    // one has stopped serving and left that program's socket where it is, so that every later start reaches
+    // the same program; the documents open here stay open.
+    void supplanted();
 
 private:
     // The outcome of one try; none when the running program ended while this start waited on it, so that
@@ -133,9 +154,15 @@ private:
     std::optional<Outcome> handOver(QLocalSocket& socket, const QList<QByteArray>& files,
                                     int answerTimeoutMs);
     bool listen(QString& failure);
-    // Puts the claim and the socket back when something took them from their names (a cleaner removed
-    // them, a file or another socket stands there now).
+    // Watches what takes the claim file and the socket from their names, and the starts that ask who holds
+    // the claim of the abstract namespace.
+    void serveClaims();
+    // Puts the claim file and the socket back when something took them from their names (a cleaner removed
+    // them, a file or another socket stands there now); stops serving when another program holds the claim
+    // file by now.
     void keepClaim();
+    // Takes the connections that starts made to the claim of the abstract namespace to learn who holds it.
+    void answerProbes();
     void acceptPeers();
     void serve(QLocalSocket* peer);
     // Tells `peer` that its files are taken (or to wait, while the program is ending) once its list is in.
@@ -147,6 +174,9 @@ private:
     QLocalServer* server = nullptr;
     // The open file this program holds its claim on while it serves; -1 when it holds none.
     int claim = -1;
+    // The socket bound at claimAddress() while this program serves; -1 when it holds none.
+    int claimSocket = -1;
+    QSocketNotifier* probes = nullptr;
     // The file the socket was made as, to tell it from whatever takes its name later.
     quint64 socketDevice = 0;
     quint64 socketInode = 0;

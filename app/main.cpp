@@ -88,6 +88,14 @@ int main(int argc, char** argv) {
                                            "file is open in two programs that save over each other."),
                         MessageBoxRequest::Icon::Warning);
             break;
+        case RunningProgram::Outcome::ServingUnguarded:
+            showMessage(
+                QStringLiteral("Quorvel Author runs, but a later start of it may open a second program."),
+                running.failure() +
+                    QStringLiteral(" Otherwise, starting Quorvel Author again opens documents in this "
+                                   "program."),
+                MessageBoxRequest::Icon::Warning);
+            break;
         case RunningProgram::Outcome::Serving:
             break;
         }
@@ -101,6 +109,19 @@ int main(int argc, char** argv) {
         // keeps the program going, and when the program ends that start takes its place.
         running.holdWhile([&app] { return app.isQuitting(); });
         QObject::connect(&app, &App::quitCancelled, &running, &RunningProgram::takeHeld);
+        // Told once the signal has returned: the box waits for the author in an event loop of its own.
+        QObject::connect(
+            &running, &RunningProgram::supplanted, &app,
+            [] {
+                showMessage(
+                    QStringLiteral("Another Quorvel Author serves this session now."),
+                    QStringLiteral("It started while this one was stopped or busy and the file that "
+                                   "marks this one as running had been removed. Documents you open by "
+                                   "starting Quorvel Author open there from now on. A document open "
+                                   "in both can be saved over by either: close it in one of them."),
+                    MessageBoxRequest::Icon::Warning);
+            },
+            Qt::QueuedConnection);
         // The application's start runs as the first event of the loop; the arguments are files to open.
         QTimer::singleShot(0, &app, [&app] { app.Open(QCoreApplication::arguments().mid(1)); });
         const int code = QCoreApplication::exec();

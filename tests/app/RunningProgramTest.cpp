@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,7 +39,7 @@
 
 // Readable failures: the names of the outcomes and states, not their bytes.
 inline void PrintTo(RunningProgram::Outcome outcome, std::ostream* out) {
-    static const char* const names[] = {"HandedOver", "Serving",     "Alone",
+    static const char* const names[] = {"HandedOver", "Serving",     "ServingUnguarded", "Alone",
                                         "NoAnswer",   "Unreachable", "OutOfReach"};
     *out << names[int(outcome)];
 }
@@ -591,6 +594,196 @@ TEST_F(RunningProgramTest, ALaterStartThatCannotReachTheRunningProgramSaysSoAndN
     // though the ending one has not gone yet.
     first.stopServing();
     EXPECT_EQ(startWhileBusy(socketPath(), {}, 300, failure), Outcome::Serving) << failure.toStdString();
+}
+
+TEST_F(RunningProgramTest,
+       ARemovalOfItsFolderLeavesTheProgramItsSessionAndALaterStartNeverBecomesASecondOne) {
+    struct Case {
+        const char* what;
+        // Else the socket and the claim file are removed.
+        bool wholeFolder;
+        // The program runs events from the removal on (it finds its folder gone and cannot put its socket
+        // back until the folder is there again); else it is stopped, or busy, until the start is made.
+        bool serving;
+    };
+    const Case cases[] = {
+        {"the runtime folder removed whole, the program stopped", true, false},
+        {"the socket and the claim file removed, the program stopped", false, false},
+        {"the runtime folder removed whole, the program serving", true, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString runtime = folder.filePath(QStringLiteral("runtime%1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        const QString path = runtime + QStringLiteral("/program");
+        const QByteArray socketName = QFile::encodeName(path);
+        const QByteArray claimName = socketName + ".running";
+        RunningProgram first(path);
+        ASSERT_EQ(first.start({}), Outcome::Serving) << first.failure().toStdString();
+        QSignalSpy arrived(&first, &RunningProgram::filesArrived);
+
+        if (c.wholeFolder) {
+            ASSERT_TRUE(QDir(runtime).removeRecursively());
+            if (c.serving)
+                serveFor(200);
+            // As the next start's session makes it again.
+            ASSERT_TRUE(QDir().mkpath(runtime));
+        } else {
+            ASSERT_EQ(::unlink(socketName.constData()), 0);
+            ASSERT_EQ(::unlink(claimName.constData()), 0);
+        }
+        if (!c.serving) {
+            // The program holds its session still: the start says that it cannot reach it, rather than
+            // open its file a second time in a program of its own.
+            QString failure;
+            EXPECT_EQ(startWhileBusy(path, {"/first.md"}, 300, failure), Outcome::OutOfReach)
+                << failure.toStdString();
+            EXPECT_TRUE(failure.contains(path)) << failure.toStdString();
+        }
+
+        // Going on, the program puts back what was taken, and the next start's file opens in it.
+        EXPECT_EQ(laterStartAt(path, {"/later.md"}), Outcome::HandedOver);
+        ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(5000));
+        serveFor(100);
+        ASSERT_EQ(arrived.size(), 1);
+        EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/later.md"});
+        struct stat seen {};
+        ASSERT_EQ(::lstat(socketName.constData(), &seen), 0);
+        EXPECT_TRUE(S_ISSOCK(seen.st_mode));
+        ASSERT_EQ(::lstat(claimName.constData(), &seen), 0);
+        EXPECT_TRUE(S_ISREG(seen.st_mode));
+    }
+}
+
+TEST_F(RunningProgramTest, AClaimNameTakenByAnotherNeitherBlocksNorSplitsTheSessionAndIsNamed) {
+    const bool root = geteuid() == 0;
+    struct Squatter {
+        const char* what;
+        // The words that name it in the start's failure.
+        const char* named;
+        // Takes the name at `address`; the process that holds it, or 0 for this one; -1 when it cannot.
+        std::function<pid_t(const sockaddr_un&, socklen_t, int& held)> take;
+    };
+    const Squatter squatters[] = {
+        {"a socket of this user that takes no connections", "takes no connections",
+         [](const sockaddr_un& address, socklen_t size, int& held) -> pid_t {
+             held = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             return held >= 0 && ::bind(held, reinterpret_cast<const sockaddr*>(&address), size) == 0 ? 0
+                                                                                                      : -1;
+         }},
+        {"a program of another user", "\"nobody\"",
+         [root](const sockaddr_un& address, socklen_t size, int&) -> pid_t {
+             if (!root)
+                 return -1; // only the superuser can start a process of another user
+             int ready[2];
+             if (::pipe(ready) != 0)
+                 return -1;
+             const pid_t child = fork();
+             if (child == 0) {
+                 // Only calls that are safe after fork: the child is the other user's program.
+                 const int held = socket(AF_UNIX, SOCK_STREAM, 0);
+                 if (setgid(65534) != 0 || setuid(65534) != 0 || held < 0 ||
+                     bind(held, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+                     listen(held, 8) != 0)
+                     _exit(1);
+                 if (write(ready[1], "R", 1) != 1)
+                     _exit(1);
+                 for (;;)
+                     pause();
+             }
+             ::close(ready[1]);
+             char answer = 0;
+             const bool listening = child > 0 && ::read(ready[0], &answer, 1) == 1;
+             ::close(ready[0]);
+             if (child > 0 && !listening) {
+                 ::kill(child, SIGKILL);
+                 ::waitpid(child, nullptr, 0);
+             }
+             return listening ? child : -1;
+         }},
+    };
+    int round = 0;
+    for (const Squatter& squatter : squatters) {
+        SCOPED_TRACE(squatter.what);
+        const QString path = folder.filePath(QStringLiteral("squatted%1/program").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        const QByteArray socketName = QFile::encodeName(path);
+        const QByteArray name = RunningProgram::claimAddress(path);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(name.size()) + 1, sizeof address.sun_path);
+        memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        int held = -1;
+        const pid_t holder = squatter.take(address, size, held);
+        if (holder < 0) {
+            ASSERT_FALSE(root) << "could not take the name";
+            std::cout << "[  SKIPPED ] " << squatter.what << " (needs root)\n";
+            continue;
+        }
+        const auto release = qScopeGuard([&] {
+            if (held >= 0)
+                ::close(held);
+            if (holder > 0) {
+                ::kill(holder, SIGKILL);
+                ::waitpid(holder, nullptr, 0);
+            }
+        });
+
+        // The program starts, and says what holds its name.
+        auto first = std::make_unique<RunningProgram>(path);
+        ASSERT_EQ(first->start({}, 2000), Outcome::ServingUnguarded) << first->failure().toStdString();
+        const std::string said = first->failure().toStdString();
+        EXPECT_NE(said.find("@" + name.toStdString()), std::string::npos) << said;
+        EXPECT_NE(said.find(squatter.named), std::string::npos) << said;
+        if (holder > 0) {
+            EXPECT_NE(said.find("process " + std::to_string(holder)), std::string::npos) << said;
+        }
+        QSignalSpy firstArrived(first.get(), &RunningProgram::filesArrived);
+        QSignalSpy supplanted(first.get(), &RunningProgram::supplanted);
+        // A later start reaches it.
+        EXPECT_EQ(laterStartAt(path, {"/later.md"}), Outcome::HandedOver);
+        ASSERT_TRUE(!firstArrived.isEmpty() || firstArrived.wait(5000));
+
+        // Its socket and claim file are removed while it runs no events: with nothing else to keep it out, a
+        // start becomes a second program.
+        ASSERT_EQ(::unlink(socketName.constData()), 0);
+        ASSERT_EQ(::unlink((socketName + ".running").constData()), 0);
+        RunningProgram second(path);
+        ASSERT_EQ(second.start({}, 2000), Outcome::ServingUnguarded) << second.failure().toStdString();
+        struct stat made {};
+        ASSERT_EQ(::lstat(socketName.constData(), &made), 0);
+        QSignalSpy secondArrived(&second, &RunningProgram::filesArrived);
+
+        // The first comes back to find the claim held: it stops serving and leaves the second's socket in
+        // place, so that every later start reaches one program, the second.
+        EXPECT_TRUE(serveUntil([&] { return !supplanted.isEmpty(); }, 3000));
+        serveFor(300);
+        struct stat seen {};
+        ASSERT_EQ(::lstat(socketName.constData(), &seen), 0);
+        EXPECT_EQ(seen.st_ino, made.st_ino);
+        for (const QByteArray& file : {QByteArray("/third.md"), QByteArray("/fourth.md")}) {
+            EXPECT_EQ(laterStartAt(path, {file}), Outcome::HandedOver);
+            ASSERT_TRUE(serveUntil([&] { return !secondArrived.isEmpty(); }));
+            EXPECT_EQ(secondArrived.takeFirst().at(0).toStringList(), QStringList{QString::fromLatin1(file)});
+        }
+        serveFor(100);
+        EXPECT_EQ(firstArrived.size(), 1);
+        EXPECT_EQ(supplanted.size(), 1);
+
+        // The first one ending takes nothing of the second's.
+        first.reset();
+        ASSERT_EQ(::lstat(socketName.constData(), &seen), 0);
+        EXPECT_EQ(seen.st_ino, made.st_ino);
+        EXPECT_EQ(laterStartAt(path, {"/fifth.md"}), Outcome::HandedOver);
+        ASSERT_TRUE(serveUntil([&] { return !secondArrived.isEmpty(); }));
+
+        // Nor does the taken name block the session: once the program ends, the next start is it.
+        second.stopServing();
+        RunningProgram next(path);
+        EXPECT_EQ(next.start({}, 2000), Outcome::ServingUnguarded) << next.failure().toStdString();
+    }
 }
 
 TEST_F(RunningProgramTest, AStartGetsThroughWhileStalledPeersHoldEveryPlace) {
