@@ -16,6 +16,7 @@ const QString openEarlier = QStringLiteral("Open Earlier Text");
 const QString openBoth = QStringLiteral("Open Both Texts");
 const QString openUnsaved = QStringLiteral("Open Unsaved Text");
 const QString ok = QStringLiteral("OK");
+const QString stopTrying = QStringLiteral("Stop Trying");
 // Past this many, the box says how many more were left alone instead of naming them.
 constexpr qsizetype namedAtMost = 20;
 
@@ -90,7 +91,10 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
         break;
     case Outcome::LeftAlone:
         request.message =
-            QStringLiteral("A save of \"%1\" was cut off, and the file has changed since.").arg(name);
+            (repair.fileHolds == SaveJournal::Repair::Holds::OldText
+                 ? QStringLiteral("A save of \"%1\" was cut off, and the file holds the text from before it.")
+                 : QStringLiteral("A save of \"%1\" was cut off, and the file has changed since."))
+                .arg(name);
         request.explanation =
             cut + u' ' + repair.reason +
             QStringLiteral(
@@ -124,21 +128,37 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
         request.buttons = {openUnsaved, ok};
         request.cancelButton = 1;
         break;
-    case Outcome::Failed:
+    case Outcome::Failed: {
         request.icon = MessageBoxRequest::Icon::Critical;
-        request.message = QStringLiteral("A save of \"%1\" was cut off and could not be finished.").arg(name);
+        const bool untouched = repair.fileHolds == SaveJournal::Repair::Holds::OldText;
+        request.message =
+            (untouched
+                 ? QStringLiteral("A save of \"%1\" was cut off before it changed the file, and could not "
+                                  "be finished.")
+                 : QStringLiteral("A save of \"%1\" was cut off and could not be finished."))
+                .arg(name);
+        const QString holds =
+            untouched ? QStringLiteral("The file holds the text it held before that save, whole")
+            : repair.fileHolds == SaveJournal::Repair::Holds::PartsOfBoth
+                ? QStringLiteral("The file holds part of the old text and part of the new one")
+                : QStringLiteral("The file may hold part of the old text and part of the new one");
         request.explanation =
-            cut + QStringLiteral(
-                      " The file may hold part of the old text and part of the new one, and could not be "
-                      "written now (%1). The text that save was writing is kept in \"%2\", and the text "
-                      "the file held before it in \"%3\". The program tries again at its next start.")
-                      .arg(repair.reason, newCopy, oldCopy);
+            cut + u' ' + holds +
+            QStringLiteral(
+                ", and could not be written now (%1). The text that save was writing is kept in "
+                "\"%2\", and the text the file held before it in \"%3\". The program tries again at "
+                "its next start. %4 leaves the file as it is for good and keeps both texts in "
+                "\"%5\" %6.")
+                .arg(repair.reason, newCopy, oldCopy, stopTrying,
+                     QDir::toNativeSeparators(QFileInfo(repair.entry).absolutePath()), keptFor());
+        request.buttons = {ok, stopTrying};
         break;
+    }
     case Outcome::NotTrusted:
         return leftAloneMessage(QFileInfo(repair.file).absolutePath(), {repair});
     }
     // Nothing to open: the box only tells.
-    if (offered(repair).isEmpty())
+    if (offered(repair).isEmpty() && repair.outcome != Outcome::Failed)
         request.buttons.clear();
     if (request.buttons.size() < 2)
         request.cancelButton = -1;
@@ -187,8 +207,16 @@ int repairAndTell(const QString& folder, const QString& whyNoFolder, QList<KeptT
         ++found;
         const MessageBoxRequest request = message(repair);
         const int answer = MessagePresenter::current().present(request);
-        const bool open = answer >= 0 && answer < request.buttons.size() &&
-                          request.buttons.at(answer).startsWith(QStringLiteral("Open "));
+        const QString chosen =
+            answer >= 0 && answer < request.buttons.size() ? request.buttons.at(answer) : QString();
+        if (chosen == stopTrying) {
+            // Where a start or a save is at the entry now, it stays, and the next start asks again.
+            if (!SaveJournal::stopTrying(repair))
+                qWarning("The cut-off save of %s was not given up: its entry is in use or has changed.",
+                         qPrintable(repair.file));
+            continue;
+        }
+        const bool open = chosen.startsWith(QStringLiteral("Open "));
         if (!open || !toOpen)
             continue;
         for (const auto& [copy, title] : offered(repair)) {

@@ -22,8 +22,9 @@ struct KeptText {
 // Repairs what the journals in `folder` (the saves' journal folder, see SaveJournal) hold and shows a box
 // for each save that was cut off, and one naming whatever was left alone for not being the author's alone.
 // Without a folder, `whyNoFolder` (when given) says why there is none: the author is told that nothing was
-// looked for. The texts the author chose to see in the boxes are added to `*toOpen`. Returns how many saves
-// were found.
+// looked for. The texts the author chose to see in the boxes are added to `*toOpen`; a save that could not be
+// finished and that the author chose to stop trying is given up (SaveJournal::stopTrying). Returns how many
+// saves were found.
 int repairAndTell(const QString& folder, const QString& whyNoFolder = QString(),
                   QList<KeptText>* toOpen = nullptr);
 

@@ -41,8 +41,25 @@ int syncFile(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
+namespace {
+
+// The steps after the last piece of a whole content: the file cut to `size`, synced, and `mode` given back.
+int finishContent(int fd, qint64 size, mode_t mode, int error) {
+    if (!error && ::ftruncate(fd, off_t(size)) != 0)
+        error = errno;
+    if (!error)
+        error = syncFile(fd);
+    // A process without the privilege loses the set-id bits of a file it writes; the owner may give them
+    // back, and set-group-id only for a group it is in.
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (mode & 07777))
+        (void)::fchmod(fd, mode & 07777);
+    return error;
+}
+
+} // namespace
+
 int putContent(int fd, QByteArrayView bytes, mode_t mode, const std::function<int(qint64)>& beforePiece) {
-    constexpr qsizetype piece = 64 * 1024;
     int error = 0;
     for (qsizetype written = 0; !error && written < bytes.size(); written += piece) {
         if (beforePiece)
@@ -53,16 +70,36 @@ int putContent(int fd, QByteArrayView bytes, mode_t mode, const std::function<in
             error =
                 writeAll(fd, bytes.data() + written, std::min(piece, bytes.size() - written), off_t(written));
     }
-    if (!error && ::ftruncate(fd, off_t(bytes.size())) != 0)
-        error = errno;
-    if (!error)
-        error = syncFile(fd);
-    // A process without the privilege loses the set-id bits of a file it writes; the owner may give them
-    // back, and set-group-id only for a group it is in.
-    struct stat now {};
-    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (mode & 07777))
-        (void)::fchmod(fd, mode & 07777);
-    return error;
+    return finishContent(fd, bytes.size(), mode, error);
+}
+
+int copyContent(int fd, int from, qint64 size, mode_t mode) {
+    QByteArray buffer(piece, Qt::Uninitialized);
+    int error = 0;
+    for (qint64 written = 0; !error && written < size; written += piece) {
+        const qsizetype length = qsizetype(std::min<qint64>(piece, size - written));
+        error = readAt(from, buffer.data(), length, written);
+        if (!error)
+            error = writeAll(fd, buffer.constData(), length, off_t(written));
+    }
+    return finishContent(fd, size, mode, error);
+}
+
+int readAt(int fd, char* into, qsizetype size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        // The file is shorter than it was a moment ago: something else is changing it.
+        if (got == 0)
+            return EIO;
+        into += got;
+        size -= got;
+        offset += got;
+    }
+    return 0;
 }
 
 int readWhole(int fd, QByteArray& content) {

@@ -24,6 +24,9 @@ int writeAll(int fd, const char* data, qsizetype size, off_t offset = -1);
 // here). A file that cannot be synced at all (EINVAL: a pipe, some special files) counts as synced.
 int syncFile(int fd);
 
+// The pieces in which putContent and copyContent write.
+constexpr qsizetype piece = 64 * 1024;
+
 // What `beforePiece` returns to stop putContent as a crash would, leaving the file as it is.
 constexpr int stopped = -1;
 
@@ -35,6 +38,12 @@ constexpr int stopped = -1;
 // than 0 fails that piece with it, and `stopped` ends the write there without any further step.
 int putContent(int fd, QByteArrayView bytes, mode_t mode,
                const std::function<int(qint64 written)>& beforePiece = {});
+// The same with the first `size` bytes of the open file `from` as the content, read a piece at a time, so
+// that a long content is never held whole.
+int copyContent(int fd, int from, qint64 size, mode_t mode);
+
+// Reads `size` bytes at `offset` into `into`; 0, or the error number (EIO where the file ends before them).
+int readAt(int fd, char* into, qsizetype size, qint64 offset);
 
 // The whole content of the open file, read from its start; 0, or the error number of the read that failed.
 int readWhole(int fd, QByteArray& content);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using FileIO::Descriptor;
@@ -30,11 +32,24 @@ namespace {
 
 // The note's first line. The lines up to the file's name come first and are synced before the contents; the
 // closing line ("end") is written last, once both contents are synced, and only a note that has it counts.
-constexpr char noteHeader[] = "save journal 1";
+constexpr char noteHeader[] = "save journal 2";
+// The notes of the program's earlier versions, which say nothing of when the file was made.
+constexpr char firstHeader[] = "save journal 1";
 constexpr char noteEnd[] = "end\n";
 constexpr char noteSuffix[] = ".note";
 constexpr char oldSuffix[] = ".old";
 constexpr char newSuffix[] = ".new";
+// A note while it is made, locked, before it takes its name: no start ever finds a note unlocked that a live
+// save is making.
+constexpr char draftSuffix[] = ".draft";
+// A draft is locked the instant after it is made; one whose lock is free an hour after it was written was
+// left by a save cut off before its note took its name, which never touched its file.
+constexpr qint64 draftSeconds = 60 * 60;
+// Longer than any note (its file's name is at most PATH_MAX bytes, twice that in hexadecimal): what is longer
+// is not read as one.
+constexpr qsizetype noteLimit = 4 * PATH_MAX;
+// The start compares a file with an entry's texts this many bytes at a time, whatever their length.
+constexpr qsizetype compareBlock = 1024 * 1024;
 // What the kept copies are, in their names.
 constexpr char beforeLabel[] = "before the cut-off save";
 constexpr char savingLabel[] = "the cut-off save";
@@ -102,12 +117,12 @@ QByteArray randomLetters() {
     return made;
 }
 
-enum class Part { Note, Old, New };
+enum class Part { Note, Old, New, Draft };
 
 // The stem of the entry whose part `name` is, and which part; nothing for any other name.
 std::optional<std::pair<QByteArray, Part>> partOf(const QByteArray& name) {
     const std::pair<const char*, Part> endings[] = {
-        {noteSuffix, Part::Note}, {oldSuffix, Part::Old}, {newSuffix, Part::New}};
+        {noteSuffix, Part::Note}, {oldSuffix, Part::Old}, {newSuffix, Part::New}, {draftSuffix, Part::Draft}};
     for (const auto& [ending, part] : endings) {
         if (!name.endsWith(ending))
             continue;
@@ -148,11 +163,107 @@ int putSynced(int folder, const QByteArray& name, QByteArrayView bytes) {
     return error;
 }
 
-QByteArray noteHead(const QByteArray& target, dev_t device, ino_t inode, qsizetype oldSize,
+// Gives `from` in `folder` the name `to` where nothing has that name; 0 or the error number (EEXIST where
+// something has).
+int renameWithoutReplacing(int folder, const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system that cannot rename without replacing. Only the author's own saves and starts make names
+    // in the folder, each of a stem no other holds: nothing can take `to` between the look and the rename.
+    struct stat taken {};
+    if (::fstatat(folder, to.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(folder, from.constData(), folder, to.constData()) == 0 ? 0 : errno;
+}
+
+// At most `limit` bytes of the open file from its start; 0, or the error number of the read that failed.
+// `*whole` tells whether that was all of it.
+int readUpTo(int fd, qsizetype limit, QByteArray& content, bool* whole) {
+    content.resize(limit + 1);
+    qsizetype got = 0;
+    while (got < content.size()) {
+        const ssize_t read = ::pread(fd, content.data() + got, size_t(content.size() - got), off_t(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            content.clear();
+            return errno;
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
+    *whole = got <= limit;
+    content.truncate(std::min(got, limit));
+    return 0;
+}
+
+// A moment as a file system keeps it.
+struct Stamp {
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+QByteArray textOf(const std::optional<Stamp>& stamp) {
+    if (!stamp)
+        return "unknown";
+    return QByteArray::number(stamp->seconds) + '.' + QByteArray::number(stamp->nanoseconds);
+}
+
+// The moment `text` names; nothing for "unknown"; `*ok` false for anything else.
+std::optional<Stamp> stampOf(const QByteArray& text, bool* ok) {
+    *ok = true;
+    if (text == "unknown")
+        return std::nullopt;
+    const QList<QByteArray> parts = text.split('.');
+    bool secondsOk = false;
+    bool nanosecondsOk = false;
+    Stamp stamp;
+    if (parts.size() == 2) {
+        stamp.seconds = parts.at(0).toLongLong(&secondsOk);
+        stamp.nanoseconds = parts.at(1).toLongLong(&nanosecondsOk);
+    }
+    *ok = secondsOk && nanosecondsOk;
+    return stamp;
+}
+
+// What tells one file from another: its device and inode, when it was made, where the file system keeps
+// that, and when its inode last changed. An inode number freed by a removed file goes to the next file made
+// on the volume, so that a file made anew at the name (a copy put back, a checkout) may well have the
+// removed one's number; it never has its birth.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::optional<Stamp> born;
+    std::optional<Stamp> changed;
+};
+
+// The identity of `path` in `folder` (as statx takes them, with its `flags`); 0 or the error number.
+int identityOf(int folder, const char* path, int flags, Identity& identity) {
+    struct statx info {};
+    if (::statx(folder, path, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        return errno;
+    identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    identity.inode = ino_t(info.stx_ino);
+    if (info.stx_mask & STATX_BTIME)
+        identity.born = Stamp{info.stx_btime.tv_sec, info.stx_btime.tv_nsec};
+    if (info.stx_mask & STATX_CTIME)
+        identity.changed = Stamp{info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec};
+    return 0;
+}
+
+QByteArray noteHead(const QByteArray& target, const Identity& identity, qsizetype oldSize,
                     qsizetype newSize) {
     QByteArray note = noteHeader;
-    note += "\ndevice " + QByteArray::number(quint64(device));
-    note += "\ninode " + QByteArray::number(quint64(inode));
+    note += "\ndevice " + QByteArray::number(quint64(identity.device));
+    note += "\ninode " + QByteArray::number(quint64(identity.inode));
+    note += "\nborn " + textOf(identity.born);
+    note += "\nchanged " + textOf(identity.changed);
     note += "\nold " + QByteArray::number(oldSize);
     note += "\nnew " + QByteArray::number(newSize);
     // Hexadecimal, so that any byte a file name may hold (a line end included) reads back as it was.
@@ -165,6 +276,9 @@ struct Note {
     QByteArray target;
     dev_t device = 0;
     ino_t inode = 0;
+    // Nothing in a note of an earlier version, or where the file system did not say.
+    std::optional<Stamp> born;
+    std::optional<Stamp> changed;
     qsizetype oldSize = -1;
     qsizetype newSize = -1;
     // The closing line is there: both contents were synced before it, and the file may have been written.
@@ -174,56 +288,116 @@ struct Note {
 // The note's content, or nothing when it does not name its file yet.
 std::optional<Note> parseNote(const QByteArray& bytes) {
     const QList<QByteArray> lines = bytes.split('\n');
-    Note note;
-    note.whole = lines.size() == 8 && lines.at(6) == "end" && lines.at(7).isEmpty();
-    const bool named = lines.size() == 7 && lines.at(6).isEmpty();
-    if ((!note.whole && !named) || lines.at(0) != noteHeader)
+    const bool first = lines.at(0) == firstHeader;
+    if (!first && lines.at(0) != noteHeader)
         return std::nullopt;
-    bool ok[5] = {};
-    const auto value = [&](int line, const char* key, int slot) -> QByteArray {
-        const QByteArray prefix = QByteArray(key) + ' ';
-        if (!lines.at(line).startsWith(prefix))
-            return QByteArray();
-        ok[slot] = true;
-        return lines.at(line).mid(prefix.size());
-    };
-    bool numbers[4] = {};
-    note.device = dev_t(value(1, "device", 0).toULongLong(&numbers[0]));
-    note.inode = ino_t(value(2, "inode", 1).toULongLong(&numbers[1]));
-    note.oldSize = value(3, "old", 2).toLongLong(&numbers[2]);
-    note.newSize = value(4, "new", 3).toLongLong(&numbers[3]);
-    note.target = QByteArray::fromHex(value(5, "file", 4));
+    QList<QByteArray> keys = {"device", "inode"};
+    if (!first)
+        keys += {"born", "changed"};
+    keys += {"old", "new", "file"};
+    // The lines after the keys': the closing one where it is there, and the empty rest after the last line
+    // end.
+    const qsizetype ending = keys.size() + 1;
+    Note note;
+    note.whole = lines.size() == ending + 2 && lines.at(ending) == "end" && lines.at(ending + 1).isEmpty();
+    const bool named = lines.size() == ending + 1 && lines.at(ending).isEmpty();
+    if (!note.whole && !named)
+        return std::nullopt;
+    QHash<QByteArray, QByteArray> values;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray prefix = keys.at(i) + ' ';
+        if (!lines.at(i + 1).startsWith(prefix))
+            return std::nullopt;
+        values.insert(keys.at(i), lines.at(i + 1).mid(prefix.size()));
+    }
+    bool ok[6] = {true, true, true, true, true, true};
+    note.device = dev_t(values.value("device").toULongLong(&ok[0]));
+    note.inode = ino_t(values.value("inode").toULongLong(&ok[1]));
+    note.oldSize = values.value("old").toLongLong(&ok[2]);
+    note.newSize = values.value("new").toLongLong(&ok[3]);
+    if (!first) {
+        note.born = stampOf(values.value("born"), &ok[4]);
+        note.changed = stampOf(values.value("changed"), &ok[5]);
+    }
+    note.target = QByteArray::fromHex(values.value("file"));
     if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) ||
-        !std::all_of(std::begin(numbers), std::end(numbers), [](bool b) { return b; }) ||
         !note.target.startsWith('/') || note.oldSize < 0 || note.newSize < 0)
         return std::nullopt;
     return note;
 }
 
-// Whether every byte of `now` is the byte at its place in `newBytes` or in `oldBytes`, with a length between
-// theirs: what a write of `newBytes` over `oldBytes` can leave when it is cut off at any moment, whatever
-// parts of it reached the disk.
-bool isBetween(const QByteArray& now, const QByteArray& oldBytes, const QByteArray& newBytes) {
-    if (now.size() < std::min(oldBytes.size(), newBytes.size()) ||
-        now.size() > std::max(oldBytes.size(), newBytes.size()))
-        return false;
-    constexpr qsizetype block = 4096;
-    for (qsizetype at = 0; at < now.size(); at += block) {
-        const qsizetype size = std::min(block, now.size() - at);
-        const auto sameIn = [&](const QByteArray& other) {
-            return at + size <= other.size() &&
-                   std::memcmp(now.constData() + at, other.constData() + at, size_t(size)) == 0;
+// An entry's two texts, open, and their lengths.
+struct Texts {
+    int oldFd = -1;
+    qint64 oldSize = 0;
+    int newFd = -1;
+    qint64 newSize = 0;
+};
+
+// What a file holds against an entry's texts.
+struct Against {
+    bool isOld = false;
+    bool isNew = false;
+    // Every byte is the byte at its place in the new text or in the old one, with a length between theirs:
+    // what a write of the new text over the old can leave when it is cut off at any moment, whatever parts
+    // of it reached the disk.
+    bool between = false;
+    // The read that failed.
+    int error = 0;
+
+    bool partsOfBoth() const { return between && !isOld && !isNew; }
+};
+
+// What the file open as `fd`, `size` bytes long, holds against `texts`, read from all three a block at a
+// time, so that no text is ever held whole, and only as far as it takes to tell.
+Against compare(int fd, qint64 size, const Texts& texts) {
+    Against result;
+    result.between =
+        size >= std::min(texts.oldSize, texts.newSize) && size <= std::max(texts.oldSize, texts.newSize);
+    if (!result.between)
+        return result;
+    result.isOld = size == texts.oldSize;
+    result.isNew = size == texts.newSize;
+    QByteArray now(compareBlock, Qt::Uninitialized);
+    QByteArray oldPart(compareBlock, Qt::Uninitialized);
+    QByteArray newPart(compareBlock, Qt::Uninitialized);
+    for (qint64 at = 0; at < size && result.between; at += compareBlock) {
+        const qsizetype length = qsizetype(std::min<qint64>(compareBlock, size - at));
+        const qsizetype oldLength = qsizetype(std::clamp<qint64>(texts.oldSize - at, 0, length));
+        const qsizetype newLength = qsizetype(std::clamp<qint64>(texts.newSize - at, 0, length));
+        result.error = FileIO::readAt(fd, now.data(), length, at);
+        if (!result.error)
+            result.error = FileIO::readAt(texts.oldFd, oldPart.data(), oldLength, at);
+        if (!result.error)
+            result.error = FileIO::readAt(texts.newFd, newPart.data(), newLength, at);
+        if (result.error)
+            return result;
+        const auto same = [&](const QByteArray& other, qsizetype otherLength, qsizetype from,
+                              qsizetype count) {
+            return from + count <= otherLength &&
+                   std::memcmp(now.constData() + from, other.constData() + from, size_t(count)) == 0;
         };
-        if (sameIn(newBytes) || sameIn(oldBytes))
-            continue;
-        for (qsizetype i = at; i < at + size; ++i) {
-            const bool fromNew = i < newBytes.size() && newBytes.at(i) == now.at(i);
-            const bool fromOld = i < oldBytes.size() && oldBytes.at(i) == now.at(i);
-            if (!fromNew && !fromOld)
-                return false;
+        result.isOld = result.isOld && same(oldPart, oldLength, 0, length);
+        result.isNew = result.isNew && same(newPart, newLength, 0, length);
+        // Where a cut-off write left a piece half written, byte by byte; else a page at a time.
+        constexpr qsizetype page = 4096;
+        for (qsizetype from = 0; from < length && result.between; from += page) {
+            const qsizetype count = std::min(page, length - from);
+            if (same(newPart, newLength, from, count) || same(oldPart, oldLength, from, count))
+                continue;
+            for (qsizetype i = from; i < from + count; ++i) {
+                const bool fromNew = i < newLength && newPart.at(i) == now.at(i);
+                const bool fromOld = i < oldLength && oldPart.at(i) == now.at(i);
+                if (!fromNew && !fromOld) {
+                    result.between = false;
+                    break;
+                }
+            }
         }
     }
-    return true;
+    if (!result.between)
+        result.isOld = result.isNew = false;
+    return result;
 }
 
 // Whether the running user may write the file by what its mode grants her: root's privilege to write any file
@@ -271,19 +445,19 @@ struct Folder {
     QString keep(const QByteArray& from, int part, const QByteArray& stem, const QByteArray& target,
                  const char* label) const {
         const QByteArray to = stem + " (" + label + ')' + suffixOf(target);
-        bool renamed = ::renameat2(fd, from.constData(), fd, to.constData(), RENAME_NOREPLACE) == 0;
-        // A file system that cannot rename without replacing: a second name that cannot replace anything, and
-        // the first one goes.
-        if (!renamed && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-            renamed = ::linkat(fd, from.constData(), fd, to.constData(), 0) == 0 &&
-                      ::unlinkat(fd, from.constData(), 0) == 0;
-        if (!renamed)
+        if (renameWithoutReplacing(fd, from, to) != 0)
             return pathOf(from);
         if (part >= 0)
             (void)::futimens(part, nullptr);
         return pathOf(to);
     }
 };
+
+// The length of the open file, or -1.
+qint64 sizeOf(const Descriptor& file) {
+    struct stat info {};
+    return file.isOpen() && ::fstat(file.get(), &info) == 0 ? qint64(info.st_size) : -1;
+}
 
 // What became of the entry `stem`, whose note is open (and locked) as `noteFd`; nothing for an entry cleared
 // without a word.
@@ -297,8 +471,9 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
         removePrivate(folder.fd, newName);
     };
     QByteArray noteText;
-    (void)FileIO::readWhole(noteFd, noteText);
-    const std::optional<Note> note = parseNote(noteText);
+    bool wholeText = false;
+    (void)readUpTo(noteFd, noteLimit, noteText, &wholeText);
+    const std::optional<Note> note = wholeText ? parseNote(noteText) : std::nullopt;
     if (!note) {
         // Cut off before it named its file: nothing was written yet.
         clear();
@@ -310,12 +485,10 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     QString why;
     const Descriptor oldFile(PrivateFolder::openFile(folder.fd, oldName, O_RDONLY, &why));
     const Descriptor newFile(PrivateFolder::openFile(folder.fd, newName, O_RDONLY, &why));
-    QByteArray oldBytes;
-    QByteArray newBytes;
-    const bool oldRead = oldFile.isOpen() && FileIO::readWhole(oldFile.get(), oldBytes) == 0;
-    const bool newRead = newFile.isOpen() && FileIO::readWhole(newFile.get(), newBytes) == 0;
-    const bool wholeOld = oldRead && oldBytes.size() == note->oldSize;
-    const bool wholeNew = newRead && newBytes.size() == note->newSize;
+    // Only a text as long as the note says is ever read: anything else of any length is kept as it is.
+    const Texts texts{oldFile.get(), sizeOf(oldFile), newFile.get(), sizeOf(newFile)};
+    const bool wholeOld = oldFile.isOpen() && texts.oldSize == note->oldSize;
+    const bool wholeNew = newFile.isOpen() && texts.newSize == note->newSize;
 
     if (!note->whole) {
         // Cut off while the entry was being made, before the file was touched: the file holds its old text
@@ -333,10 +506,10 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     if (!wholeOld || !wholeNew) {
         // The note is written only after both contents were synced: something else took them away.
         repair.outcome = Repair::Outcome::LeftAlone;
-        repair.reason = QStringLiteral("The copies of the file's contents were removed.");
-        if (oldRead)
+        repair.reason = QStringLiteral("The copies of the file's contents were changed or removed since.");
+        if (oldFile.isOpen())
             repair.oldCopy = folder.keep(oldName, oldFile.get(), stem, note->target, beforeLabel);
-        if (newRead)
+        if (newFile.isOpen())
             repair.newCopy = folder.keep(newName, newFile.get(), stem, note->target, savingLabel);
         removePrivate(folder.fd, noteName);
         return repair;
@@ -349,6 +522,7 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
             // The entry stays whole for the next start; the author is told where the contents are.
             repair.oldCopy = folder.pathOf(oldName);
             repair.newCopy = folder.pathOf(newName);
+            repair.entry = folder.pathOf(noteName);
             return repair;
         }
         repair.oldCopy = folder.keep(oldName, oldFile.get(), stem, note->target, beforeLabel);
@@ -367,46 +541,76 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     }
     if (!S_ISREG(named.st_mode))
         return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("Another file has taken its name since."));
+    // A file the start may not write is read all the same, so that the author learns what it holds.
+    int mayNotWrite = 0;
     Descriptor file(::open(note->target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen() && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        mayNotWrite = errno;
+        file.reset(::open(note->target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    }
     if (!file.isOpen()) {
         const int error = errno;
         if (error == ENOENT || error == ELOOP)
             return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("The file is no longer there."));
-        return keepBoth(Repair::Outcome::Failed, systemReason(error));
+        return keepBoth(Repair::Outcome::Failed, systemReason(mayNotWrite ? mayNotWrite : error));
     }
     struct stat info {};
+    Identity identity;
     if (::fstat(file.get(), &info) != 0)
         return keepBoth(Repair::Outcome::Failed, systemReason(errno));
     if (!S_ISREG(info.st_mode))
         return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("Another file has taken its name since."));
-    QByteArray now;
-    if (const int error = FileIO::readWhole(file.get(), now))
+    if (const int error = identityOf(file.get(), "", AT_EMPTY_PATH, identity))
         return keepBoth(Repair::Outcome::Failed, systemReason(error));
-    const bool torn = isBetween(now, oldBytes, newBytes);
-    // The file the save was writing: its inode, and its device unless the contents show it is the same file
+    const Against against = compare(file.get(), qint64(info.st_size), texts);
+    if (against.error)
+        return keepBoth(Repair::Outcome::Failed, systemReason(against.error));
+    repair.fileHolds = against.isOld           ? Repair::Holds::OldText
+                       : against.partsOfBoth() ? Repair::Holds::PartsOfBoth
+                                               : Repair::Holds::Unknown;
+    const QString mayBeTorn = QStringLiteral("What stands at its name now is not the file that save was "
+                                             "writing, yet it holds parts of both texts.");
+    // The file the save was writing: its inode, and its device unless the texts show it is the same file
     // anyway (a reboot may number a volume or a removable disk anew). A file put back at the name (a copy
     // restored, the file moved away and back) is another file, whatever it holds, and is never written.
-    if (info.st_ino != note->inode || (info.st_dev != note->device && !torn)) {
-        if (torn && now != oldBytes && now != newBytes)
-            return keepBoth(Repair::Outcome::MayBeTorn,
-                            QStringLiteral("What stands at its name now is not the file that save was "
-                                           "writing, yet it holds parts of both texts."));
+    if (identity.inode != note->inode || (identity.device != note->device && !against.between)) {
+        if (against.partsOfBoth())
+            return keepBoth(Repair::Outcome::MayBeTorn, mayBeTorn);
         return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("Another file has taken its name since."));
     }
-    if (now == newBytes) {
+    // The same inode number is no proof: a file made anew at the name may have been given the removed one's.
+    const bool bornKnown = note->born && identity.born;
+    if (bornKnown && *note->born != *identity.born) {
+        if (against.partsOfBoth())
+            return keepBoth(Repair::Outcome::MayBeTorn, mayBeTorn);
+        return keepBoth(Repair::Outcome::LeftAlone,
+                        QStringLiteral("A new file was made at its name since (a copy put back or restored), "
+                                       "so it is not the file that save was writing."));
+    }
+    if (against.isNew) {
         // The save had finished; only the clearing of its entry was cut off.
         clear();
         return std::nullopt;
     }
-    if (!torn)
+    if (!against.between)
         return keepBoth(Repair::Outcome::LeftAlone,
                         QStringLiteral("Another program has changed the file since."));
-    if (!modeLetsWrite(info))
-        return keepBoth(Repair::Outcome::Failed, systemReason(EACCES));
+    // Without birth times: a file whose inode has not changed since the note was written is the file the
+    // save was about to write, and a text part old and part new can only be that save's work. A file that
+    // holds its old text whole and has changed since may be one put back at its name.
+    if (against.isOld && !bornKnown && !(note->changed && note->changed == identity.changed))
+        return keepBoth(Repair::Outcome::LeftAlone,
+                        QStringLiteral("It holds the text it held before that save, and it changed since: "
+                                       "the program cannot tell it from a copy put back at its name."));
+    if (mayNotWrite || !modeLetsWrite(info))
+        return keepBoth(Repair::Outcome::Failed, systemReason(mayNotWrite ? mayNotWrite : EACCES));
     // The author chose to save: the save is finished, and what the file held before is kept.
-    if (const int error = FileIO::putContent(file.get(), newBytes, info.st_mode))
+    if (const int error = FileIO::copyContent(file.get(), newFile.get(), texts.newSize, info.st_mode)) {
+        repair.fileHolds = Repair::Holds::Unknown;
         return keepBoth(Repair::Outcome::Failed, systemReason(error));
+    }
     repair.outcome = Repair::Outcome::Finished;
+    repair.fileHolds = Repair::Holds::Unknown;
     repair.oldCopy = folder.keep(oldName, oldFile.get(), stem, note->target, beforeLabel);
     removePrivate(folder.fd, newName);
     removePrivate(folder.fd, noteName);
@@ -435,6 +639,13 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
         reason = QStringLiteral("No copy of its content could be kept in \"%1\": %2").arg(folder, why);
         return false;
     };
+    Identity identity;
+    if (const int error = identityOf(AT_FDCWD, target.constData(), AT_SYMLINK_NOFOLLOW, identity))
+        return fail(systemReason(error));
+    if (identity.device != device || identity.inode != inode) {
+        reason = QStringLiteral("The file was replaced while it was being saved.");
+        return false;
+    }
     QString refused;
     if (!PrivateFolder::make(folder, &refused))
         return fail(refused);
@@ -442,33 +653,46 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
     if (folderFd < 0)
         return fail(refused.isEmpty() ? systemReason(ENOENT) : refused);
     folderPath = QFile::encodeName(QFileInfo(folder).absoluteFilePath());
+    // The note names the file first, synced: should the entry be cut off from here on, the start knows whose
+    // texts the parts are, and can keep the new one where it got in whole.
+    const QByteArray head = noteHead(target, identity, oldBytes.size(), newBytes.size());
     const QByteArray base = baseOf(target) + ' ';
-    for (int attempt = 0; attempt < 100 && noteFd < 0; ++attempt) {
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && stem.isEmpty(); ++attempt) {
         const QByteArray name = base + randomLetters();
-        noteFd = ::openat(folderFd, (name + noteSuffix).constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (noteFd >= 0)
-            stem = name;
-        else if (errno != EEXIST)
+        const QByteArray draft = name + draftSuffix;
+        Descriptor made(::openat(folderFd, draft.constData(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (!made.isOpen()) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
             break;
+        }
+        // Held from before the note takes its name until the save is over, so that a start meanwhile
+        // (another session of the same author) never finds it unlocked and clears it.
+        (void)::flock(made.get(), LOCK_EX | LOCK_NB);
+        error = ::fchmod(made.get(), S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+        if (!error)
+            error = FileIO::writeAll(made.get(), head.constData(), head.size(), 0);
+        if (!error)
+            error = FileIO::syncFile(made.get());
+        if (!error)
+            error = renameWithoutReplacing(folderFd, draft, name + noteSuffix);
+        if (error) {
+            ::unlinkat(folderFd, draft.constData(), 0);
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        noteFd = made.release();
+        stem = name;
     }
-    if (noteFd < 0) {
-        const int error = errno;
+    if (stem.isEmpty()) {
         close();
         return fail(systemReason(error));
     }
-    // Held while the save runs, so that a start meanwhile (another session of the same author) leaves it.
-    (void)::flock(noteFd, LOCK_EX | LOCK_NB);
-    int error = ::fchmod(noteFd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
-    // The note names the file first, synced: should the entry be cut off from here on, the start knows whose
-    // texts the parts are, and can keep the new one where it got in whole.
-    const QByteArray head = noteHead(target, device, inode, oldBytes.size(), newBytes.size());
-    if (!error)
-        error = FileIO::writeAll(noteFd, head.constData(), head.size(), 0);
-    if (!error)
-        error = FileIO::syncFile(noteFd);
-    if (!error)
-        error = putSynced(folderFd, stem + oldSuffix, oldBytes);
+    error = putSynced(folderFd, stem + oldSuffix, oldBytes);
     if (!error)
         error = putSynced(folderFd, stem + newSuffix, newBytes);
     // The closing line last: with it the entry counts, and the file may be written.
@@ -517,8 +741,10 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
     // author's alone is left as it is and reported, and so is the rest of an entry it belongs to.
     QList<QByteArray> notes;
     QList<std::pair<QByteArray, QByteArray>> contents;
+    QList<QByteArray> drafts;
     QSet<QByteArray> notTheAuthors;
-    const qint64 keptSince = QDateTime::currentSecsSinceEpoch() - keptSeconds;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 keptSince = now - keptSeconds;
     for (const QByteArray& name : PrivateFolder::names(journal.fd)) {
         const std::optional<std::pair<QByteArray, Part>> part = partOf(name);
         // Whatever else stands in the folder is none of the journal's, and is never touched.
@@ -539,9 +765,18 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
                 ::unlinkat(journal.fd, name.constData(), 0);
         } else if (part->second == Part::Note) {
             notes.append(part->first);
+        } else if (part->second == Part::Draft) {
+            if (now - qint64(info.st_mtim.tv_sec) >= draftSeconds)
+                drafts.append(name);
         } else {
             contents.append({name, part->first});
         }
+    }
+    for (const QByteArray& name : std::as_const(drafts)) {
+        QString why;
+        const Descriptor draft(PrivateFolder::openFile(journal.fd, name, O_RDONLY, &why));
+        if (draft.isOpen() && ::flock(draft.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(journal.fd, name.constData(), 0);
     }
     // Contents whose note is gone belong to entries that were being removed; a live save makes its note
     // before them.
@@ -570,6 +805,48 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
     }
     (void)::fsync(journal.fd);
     return repairs;
+}
+
+std::optional<Repair> stopTrying(const Repair& failed) {
+    if (failed.outcome != Repair::Outcome::Failed || failed.entry.isEmpty())
+        return std::nullopt;
+    const QFileInfo named(failed.entry);
+    const Descriptor opened(PrivateFolder::open(named.absolutePath(), nullptr));
+    if (!opened.isOpen())
+        return std::nullopt;
+    const Folder folder{opened.get(), QFile::encodeName(named.absolutePath())};
+    const QByteArray noteName = QFile::encodeName(named.fileName());
+    const std::optional<std::pair<QByteArray, Part>> part = partOf(noteName);
+    if (!part || part->second != Part::Note)
+        return std::nullopt;
+    const QByteArray& stem = part->first;
+    QString why;
+    const Descriptor note(PrivateFolder::openFile(folder.fd, noteName, O_RDWR, &why));
+    // A start or a save is at the entry now.
+    if (!note.isOpen() || ::flock(note.get(), LOCK_EX | LOCK_NB) != 0)
+        return std::nullopt;
+    QByteArray text;
+    bool wholeText = false;
+    const std::optional<Note> parsed =
+        readUpTo(note.get(), noteLimit, text, &wholeText) == 0 && wholeText ? parseNote(text) : std::nullopt;
+    if (!parsed || !parsed->whole || QFile::decodeName(parsed->target) != failed.file)
+        return std::nullopt;
+    const Descriptor oldFile(PrivateFolder::openFile(folder.fd, stem + oldSuffix, O_RDONLY, &why));
+    const Descriptor newFile(PrivateFolder::openFile(folder.fd, stem + newSuffix, O_RDONLY, &why));
+    if (!oldFile.isOpen() || !newFile.isOpen())
+        return std::nullopt;
+    Repair kept = failed;
+    kept.outcome = Repair::Outcome::LeftAlone;
+    kept.entry.clear();
+    // The texts first: a note whose texts are gone still tells the next start of the save, and texts without
+    // their note would be cleared.
+    kept.oldCopy = folder.keep(stem + oldSuffix, oldFile.get(), stem, parsed->target, beforeLabel);
+    kept.newCopy = folder.keep(stem + newSuffix, newFile.get(), stem, parsed->target, savingLabel);
+    if (kept.oldCopy == folder.pathOf(stem + oldSuffix) || kept.newCopy == folder.pathOf(stem + newSuffix))
+        return std::nullopt;
+    removePrivate(folder.fd, noteName);
+    (void)::fsync(folder.fd);
+    return kept;
 }
 
 std::optional<QByteArray> keptContent(const QString& copy) {

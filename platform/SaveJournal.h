@@ -13,11 +13,13 @@
 // cannot be given) be put right after a crash, a kill or a power cut cut it off halfway.
 //
 // Before the first byte goes into the file, an entry in a folder of the author's alone holds, synced, a note
-// that names the file, the file's old bytes and the new ones; the note's closing line, written last, is what
-// makes the entry count, so an entry cut off while it was being made means the file was never touched. While
-// the save runs, the note is locked. Once the file holds a whole content again the entry is removed. The next
+// that names the file (and what tells it from a file made anew at its name later), the file's old bytes and
+// the new ones; the note's closing line, written last, is what makes the entry count, so an entry cut off
+// while it was being made means the file was never touched. The note is locked before it takes its name, and
+// stays locked while the save runs. Once the file holds a whole content again the entry is removed. The next
 // start reads whatever entries are left (those whose lock no live save holds) and finishes each save: the
-// file gets the whole new content, and the old one is kept as a copy the author is told of.
+// file gets the whole new content, and the old one is kept as a copy the author is told of. It reads the
+// entry's texts a piece at a time, and only where they are as long as the note says.
 //
 // The start trusts only what is the author's alone: the folder and every part of an entry must be the running
 // user's, private, no symbolic link and (for a file) of no other name, all looked at through the descriptors
@@ -37,7 +39,7 @@ public:
 
     // Makes the entry in `folder` (made, mode 0700, when missing) for the file `target` (its resolved
     // path), identified by `device` and `inode`. False, with the reason, when any of it could not be
-    // written and synced; nothing is left then.
+    // written and synced, or `target` is another file by now; nothing is left then.
     [[nodiscard]] bool open(const QString& folder, const QByteArray& target, dev_t device, ino_t inode,
                             QByteArrayView oldBytes, QByteArrayView newBytes, QString& reason);
     // The file holds a whole content again: the entry goes, its note first.
@@ -69,7 +71,8 @@ struct Repair {
         // The save was cut off while its entry was being made, before the file was touched: the file holds
         // its old content whole, and the new content, whole in the entry, is kept as a copy.
         NotBegun,
-        // The file could not be written: the entry stays for the next start, its two contents beside it.
+        // The file could not be written: the entry stays for the next start, its two contents beside it,
+        // unless the author tells it to stop trying (see stopTrying).
         Failed,
         // Something in the folder's place or in the folder that is not the author's alone (`file`): left as
         // it is and not read, for the reason given.
@@ -84,6 +87,17 @@ struct Repair {
     QString newCopy;
     // The system's reason where a file could not be read or written, or why something was not trusted.
     QString reason;
+    // What the file held when the start read it, where that tells the author something.
+    enum class Holds {
+        Unknown,
+        // Its old content, whole: the save had not changed it.
+        OldText,
+        // Some of the old content and some of the new.
+        PartsOfBoth,
+    };
+    Holds fileHolds = Holds::Unknown;
+    // For Failed: the entry's note, which stays for the next start.
+    QString entry;
 };
 
 // Finishes every save whose entry is left in `folder` and no live save holds, and clears away the copies
@@ -91,6 +105,13 @@ struct Repair {
 // already) and entries cut off before they held the whole new content are cleared without a report.
 // Nothing here shows anything: the caller tells the author.
 QList<Repair> repairCutOffSaves(const QString& folder);
+
+// Gives up a save that could not be finished (`failed`, as repairCutOffSaves reported it): its entry stops
+// counting, the file is left as it is, and both contents are kept as copies in the folder as they are for a
+// file left alone (for `keptDays`). The repair as it stands then (LeftAlone, with the copies), or nothing
+// when the entry is no longer there as it was reported, is in use by a start or a save, or is not the
+// author's alone.
+std::optional<Repair> stopTrying(const Repair& failed);
 
 // The content of a copy that a repair kept (`copy` as the repair named it), read through its folder as the
 // repair reads it; nothing when the folder or the copy is not the author's alone or cannot be read.

@@ -45,19 +45,19 @@ protected:
     QString supportFolder() const { return QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder")); }
     QString journal() const { return QDir(supportFolder()).filePath(QStringLiteral("Before Saving")); }
 
-    // A document with a second name, so that a save writes into it, and that save cut off after its first
-    // piece went in, its journal in `folder`.
-    void cutOffSave(const QString& folder) {
+    // A document with a second name, so that a save writes into it, and that save cut off before the piece
+    // that begins at `cutAt` (after its first piece went in, unless told), its journal in `folder`.
+    void cutOffSave(const QString& folder, qsizetype cutAt = piece) {
         article = makeDocument(QStringLiteral("article.md"), old);
         published = QDir(documentsFolder()).filePath(QStringLiteral("published.md"));
         ASSERT_EQ(::link(QFile::encodeName(article).constData(), QFile::encodeName(published).constData()),
                   0);
         AtomicSave::SaveOptions options;
         options.copyFolder = folder;
-        options.inPlaceFault = [](qint64 written) { return written == piece ? AtomicSave::cutOff : 0; };
+        options.inPlaceFault = [cutAt](qint64 written) { return written == cutAt ? AtomicSave::cutOff : 0; };
         EXPECT_FALSE(AtomicSave::writeFile(article, replacement, nullptr, options));
         torn = bytesOf(article);
-        ASSERT_NE(torn, old);
+        ASSERT_EQ(torn == old, cutAt == 0);
         ASSERT_NE(torn, replacement);
         ASSERT_EQ(filesIn(folder).size(), 3);
     }
@@ -294,6 +294,114 @@ TEST_F(CutOffSavesAtStart, TheKeptTextsOpenInWindowsWithoutAFile) {
             EXPECT_TRUE(shown->theFile.isEmpty());
             EXPECT_EQ(shown->documentText().toUtf8(),
                       title.endsWith(QStringLiteral("(before the cut-off save)")) ? old : replacement);
+        }
+        app.reset();
+        flushDeletions();
+    }
+}
+
+// The box of a cut-off save says what the file holds. A file the program may not write keeps its save for
+// the next start, which asks again, until the author chooses Stop Trying: then the file stays as it is, both
+// texts stay in the folder as kept copies, and no later start asks. A file put back at the name with the
+// removed file's inode number is left as it is, and the box names it.
+TEST_F(CutOffSavesAtStart, TheBoxSaysWhatTheFileHoldsAndMayBePutAwayForGood) {
+    enum class Then { MayNotWrite, PutBackOldAtItsInode };
+    const struct {
+        const char* name;
+        qsizetype cutAt;
+        Then then;
+        QString answer;
+        // What the box says, and what it must not say.
+        QStringList says;
+        QString saysNot;
+        bool askedAgain;
+    } cases[] = {
+        {"the file may not be written and holds its old text, OK",
+         0,
+         Then::MayNotWrite,
+         QStringLiteral("OK"),
+         {QStringLiteral("was cut off before it changed the file"),
+          QStringLiteral("The file holds the text it held before that save, whole")},
+         QStringLiteral("part of the new one"),
+         true},
+        {"the file may not be written and holds its old text, Stop Trying",
+         0,
+         Then::MayNotWrite,
+         QStringLiteral("Stop Trying"),
+         {QStringLiteral("The file holds the text it held before that save, whole")},
+         QStringLiteral("part of the new one"),
+         false},
+        {"the file may not be written and is torn, Stop Trying",
+         piece,
+         Then::MayNotWrite,
+         QStringLiteral("Stop Trying"),
+         {QStringLiteral("The file holds part of the old text and part of the new one")},
+         QStringLiteral("may hold"),
+         false},
+        {"a copy of the old text put back with the file's inode",
+         piece,
+         Then::PutBackOldAtItsInode,
+         QStringLiteral("OK"),
+         {QStringLiteral("A new file was made at its name since"),
+          QStringLiteral("the file holds the text from before it")},
+         QStringLiteral("has been finished"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir(documentsFolder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(documentsFolder()));
+        cutOffSave(journal(), c.cutAt);
+        if (c.then == Then::MayNotWrite) {
+            ASSERT_EQ(::chmod(QFile::encodeName(article).constData(), 0444), 0);
+        } else {
+            // As where the volume gave the removed file's inode number to the file made anew at its name.
+            ASSERT_TRUE(QFile::remove(published));
+            ASSERT_TRUE(QFile::remove(article));
+            ASSERT_TRUE(putBytes(article, old));
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(article).constData(), &made), 0);
+            const QString note = part(journal(), ".note");
+            QList<QByteArray> lines = bytesOf(note).split('\n');
+            ASSERT_TRUE(lines.at(2).startsWith("inode "));
+            lines[2] = "inode " + QByteArray::number(quint64(made.st_ino));
+            ASSERT_TRUE(putBytes(note, lines.join('\n')));
+        }
+        const QByteArray before = bytesOf(article);
+
+        answering.shown.clear();
+        answering.whileShown = [&](const MessageBoxRequest& box) {
+            if (box.buttons.contains(c.answer))
+                answering.answers = {int(box.buttons.indexOf(c.answer))};
+        };
+        startApp();
+        answering.whileShown = nullptr;
+        ASSERT_EQ(answering.shown.size(), 1) << everythingShown().toStdString();
+        const MessageBoxRequest box = answering.shown.first();
+        EXPECT_TRUE(box.buttons.contains(c.answer)) << box.buttons.join(u' ').toStdString();
+        for (const QString& said : c.says)
+            EXPECT_TRUE(everythingShown().contains(said)) << said.toStdString() << "\n"
+                                                          << everythingShown().toStdString();
+        EXPECT_FALSE(everythingShown().contains(c.saysNot)) << everythingShown().toStdString();
+        EXPECT_TRUE(box.explanation.contains(u'"' + QDir::toNativeSeparators(article) + u'"'));
+        EXPECT_EQ(bytesOf(article), before);
+        app.reset();
+        flushDeletions();
+
+        answering.shown.clear();
+        startApp();
+        EXPECT_EQ(answering.shown.size(), c.askedAgain ? 1 : 0) << everythingShown().toStdString();
+        EXPECT_EQ(bytesOf(article), before);
+        if (!c.askedAgain) {
+            // Both texts stay in the folder, under the names that say what they are.
+            QStringList kept = filesIn(journal());
+            ASSERT_EQ(kept.size(), 2) << kept.join(u'\n').toStdString();
+            std::sort(kept.begin(), kept.end());
+            EXPECT_TRUE(kept.at(0).endsWith(QStringLiteral(" (before the cut-off save).md")));
+            EXPECT_EQ(bytesOf(QDir(journal()).filePath(kept.at(0))), old);
+            EXPECT_TRUE(kept.at(1).endsWith(QStringLiteral(" (the cut-off save).md")));
+            EXPECT_EQ(bytesOf(QDir(journal()).filePath(kept.at(1))), replacement);
         }
         app.reset();
         flushDeletions();

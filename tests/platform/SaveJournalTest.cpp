@@ -16,10 +16,11 @@
 #include <climits>
 #include <csignal>
 #include <ctime>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,33 @@ using Outcome = SaveJournal::Repair::Outcome;
 
 namespace {
 
+// A start of the program in another session of the same author, run at every lock and sync this process
+// takes while it is set: at each step of a save, as the scheduler may let the other session in.
+std::function<void()> rivalStart;
+bool rivalRunning = false;
+
+void letTheRivalIn() {
+    if (rivalStart && !rivalRunning) {
+        rivalRunning = true;
+        rivalStart();
+        rivalRunning = false;
+    }
+}
+
+} // namespace
+
+// This program's own definitions come before the C library's, for the code under test as well.
+extern "C" int flock(int fd, int operation) noexcept {
+    letTheRivalIn();
+    return int(::syscall(SYS_flock, fd, operation));
+}
+
+extern "C" int fsync(int fd) {
+    letTheRivalIn();
+    return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
 
 ino_t inodeOf(const QString& path) {
     struct stat info {};
@@ -332,6 +360,16 @@ struct CutOffArticle : LinkedArticle {
         }
         return putBytes(part(".note"), lines.join('\n'));
     }
+    // Makes the note one of the program's earlier version, which said nothing of when the file was made.
+    bool asEarlierVersion() const {
+        QList<QByteArray> lines = bytesOf(part(".note")).split('\n');
+        if (lines.isEmpty() || lines.first() != "save journal 2")
+            return false;
+        lines.first() = "save journal 1";
+        lines.removeIf(
+            [](const QByteArray& line) { return line.startsWith("born ") || line.startsWith("changed "); });
+        return putBytes(part(".note"), lines.join('\n'));
+    }
 };
 
 // Sets the time `file` was last written to `seconds` ago.
@@ -343,27 +381,66 @@ void age(const QString& file, qint64 seconds) {
 
 } // namespace
 
-// The file a note names is the file the save was writing when it has the note's inode and, unless the texts
-// show it is the same file anyway, its device: a reboot may number a volume anew. A file put back at the name
-// after the crash (a copy restored, the torn file moved away) is another file, whatever it holds: it is never
-// written, and where it holds parts of both texts the author is told it may be torn.
-TEST(SaveJournal, TheSameFileIsKnownByItsInodeAndItsTextsNotByItsDeviceNumber) {
-    enum class Then { Renumbered, PutBackOld, PutBackTorn, RenumberedAndPutBackOld, RenumberedAndChanged };
+// The file a note names is the file the save was writing when it has the note's inode, was made when the note
+// says (where the file system keeps that) and, unless the texts show it is the same file anyway, has its
+// device: a reboot may number a volume anew. A file put back at the name after the crash (a copy restored,
+// the torn file moved away) is another file, whatever it holds, even where it was given the removed file's
+// inode number: it is never written, and where it holds parts of both texts the author is told it may be
+// torn. A note without birth times (an earlier version's, or one of a file system that keeps none) still
+// has a torn file finished; a file it cannot tell from one put back is left alone.
+TEST(SaveJournal, TheSameFileIsKnownByItsInodeAndBirthNotByItsDeviceNumber) {
+    enum class Then {
+        Untouched,
+        Renumbered,
+        PutBackOld,
+        PutBackTorn,
+        RenumberedAndPutBackOld,
+        RenumberedAndChanged,
+        PutBackOldAtItsInode,
+        PutBackTornAtItsInode,
+    };
+    // The note as the save wrote it, as one written where the file system keeps no birth times, or as the
+    // program's earlier version wrote it.
+    enum class Note { AsWritten, WithoutBirth, EarlierVersion };
     const struct {
         const char* name;
+        qsizetype cutAt;
         Then then;
+        Note note;
         Outcome outcome;
     } cases[] = {
-        {"the device was numbered anew", Then::Renumbered, Outcome::Finished},
-        {"a copy of the old text was put back", Then::PutBackOld, Outcome::LeftAlone},
-        {"a copy of the torn file was put back", Then::PutBackTorn, Outcome::MayBeTorn},
-        {"numbered anew, and a copy of the old text put back", Then::RenumberedAndPutBackOld,
+        {"the device was numbered anew", piece, Then::Renumbered, Note::AsWritten, Outcome::Finished},
+        {"a copy of the old text was put back", piece, Then::PutBackOld, Note::AsWritten, Outcome::LeftAlone},
+        {"a copy of the torn file was put back", piece, Then::PutBackTorn, Note::AsWritten,
+         Outcome::MayBeTorn},
+        {"numbered anew, and a copy of the old text put back", piece, Then::RenumberedAndPutBackOld,
+         Note::AsWritten, Outcome::LeftAlone},
+        {"numbered anew, and another program wrote the file", piece, Then::RenumberedAndChanged,
+         Note::AsWritten, Outcome::LeftAlone},
+        {"a copy of the old text put back with the file's inode", piece, Then::PutBackOldAtItsInode,
+         Note::AsWritten, Outcome::LeftAlone},
+        {"a copy of the torn file put back with the file's inode", piece, Then::PutBackTornAtItsInode,
+         Note::AsWritten, Outcome::MayBeTorn},
+        {"cut off before the first piece", 0, Then::Untouched, Note::AsWritten, Outcome::Finished},
+        {"no birth times: cut off after a piece", piece, Then::Untouched, Note::WithoutBirth,
+         Outcome::Finished},
+        {"no birth times: cut off before the first piece", 0, Then::Untouched, Note::WithoutBirth,
+         Outcome::Finished},
+        {"no birth times: numbered anew", piece, Then::Renumbered, Note::WithoutBirth, Outcome::Finished},
+        {"no birth times: a copy of the old text put back with the file's inode", piece,
+         Then::PutBackOldAtItsInode, Note::WithoutBirth, Outcome::LeftAlone},
+        {"an earlier version's note: cut off after a piece", piece, Then::Untouched, Note::EarlierVersion,
+         Outcome::Finished},
+        {"an earlier version's note: numbered anew", piece, Then::Renumbered, Note::EarlierVersion,
+         Outcome::Finished},
+        {"an earlier version's note: the old text whole", 0, Then::Untouched, Note::EarlierVersion,
          Outcome::LeftAlone},
-        {"numbered anew, and another program wrote the file", Then::RenumberedAndChanged, Outcome::LeftAlone},
+        {"an earlier version's note: a copy of the old text put back with the file's inode", piece,
+         Then::PutBackOldAtItsInode, Note::EarlierVersion, Outcome::LeftAlone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CutOffArticle article(content(3 * piece + 5, 21), content(3 * piece + 77, 22));
+        CutOffArticle article(content(3 * piece + 5, 21), content(3 * piece + 77, 22), c.cutAt);
         const QString aside = article.temp.filePath(QStringLiteral("aside.md"));
         const bool renumbered = c.then == Then::Renumbered || c.then == Then::RenumberedAndPutBackOld ||
                                 c.then == Then::RenumberedAndChanged;
@@ -373,13 +450,24 @@ TEST(SaveJournal, TheSameFileIsKnownByItsInodeAndItsTextsNotByItsDeviceNumber) {
             }));
         }
         // The file moved away keeps its inode in use: what is put back at the name is another file.
-        if (c.then == Then::PutBackOld || c.then == Then::PutBackTorn ||
-            c.then == Then::RenumberedAndPutBackOld) {
+        if (c.then != Then::Untouched && c.then != Then::Renumbered && c.then != Then::RenumberedAndChanged) {
             ASSERT_TRUE(QFile::rename(article.path, aside));
-            ASSERT_TRUE(putBytes(article.path, c.then == Then::PutBackTorn ? article.torn : article.old));
+            const bool torn = c.then == Then::PutBackTorn || c.then == Then::PutBackTornAtItsInode;
+            ASSERT_TRUE(putBytes(article.path, torn ? article.torn : article.old));
+        }
+        // As where the volume gave the removed file's inode number to the next file made on it.
+        if (c.then == Then::PutBackOldAtItsInode || c.then == Then::PutBackTornAtItsInode) {
+            ASSERT_TRUE(article.rewriteNote("inode", [&](const QByteArray&) {
+                return QByteArray::number(quint64(inodeOf(article.path)));
+            }));
         }
         if (c.then == Then::RenumberedAndChanged) {
             ASSERT_TRUE(putBytes(article.path, "another program's text"));
+        }
+        if (c.note == Note::WithoutBirth) {
+            ASSERT_TRUE(article.rewriteNote("born", [](const QByteArray&) { return QByteArray("unknown"); }));
+        } else if (c.note == Note::EarlierVersion) {
+            ASSERT_TRUE(article.asEarlierVersion());
         }
         const QByteArray before = bytesOf(article.path);
 
@@ -532,5 +620,187 @@ TEST(SaveJournal, AnEntryCutOffWhileItWasMadeKeepsTheNewTextWhereItIsWhole) {
         EXPECT_TRUE(repairs.first().newCopy.endsWith(QStringLiteral(" (the cut-off save).md")));
         EXPECT_EQ(filesIn(article.journal), QStringList{QFileInfo(repairs.first().newCopy).fileName()});
         EXPECT_EQ(SaveJournal::keptContent(repairs.first().newCopy), article.replacement);
+    }
+}
+
+// A start in another session of the same author that comes at any step while a save makes its entry finds
+// nothing it may clear: the note is locked from before it has its name. The entry stays whole, and the
+// start after the save was cut off finishes it.
+TEST(SaveJournal, AStartWhileASaveMakesItsEntryLeavesIt) {
+    LinkedArticle article(content(2 * piece + 3, 41));
+    const QByteArray replacement = content(2 * piece + 60, 42);
+    int rivals = 0;
+    QList<SaveJournal::Repair> found;
+    rivalStart = [&] {
+        ++rivals;
+        found += SaveJournal::repairCutOffSaves(article.journal);
+    };
+    const bool saved =
+        article.save(replacement, [](qint64 written) { return written == piece ? AtomicSave::cutOff : 0; });
+    rivalStart = nullptr;
+    EXPECT_FALSE(saved);
+    ASSERT_GT(rivals, 0) << "no start came while the entry was made";
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_EQ(filesIn(article.journal).size(), 3) << filesIn(article.journal).join(u'\n').toStdString();
+
+    const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+    ASSERT_EQ(repairs.size(), 1);
+    EXPECT_EQ(repairs.first().outcome, Outcome::Finished);
+    EXPECT_EQ(bytesOf(article.secondName), replacement);
+}
+
+// A note that a save was making when it was cut off, before the note took its name, never let the save touch
+// the file: a start clears it once it is old and no save holds it, and leaves it before.
+TEST(SaveJournal, ANoteCutOffBeforeItTookItsNameIsClearedOnceItIsOld) {
+    const struct {
+        const char* name;
+        qint64 age;
+        bool held;
+        bool cleared;
+    } cases[] = {
+        {"just made", 0, false, false},
+        {"an hour old", 60 * 60, false, true},
+        {"an hour old, held by a live save", 60 * 60, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString journal = temp.filePath(QStringLiteral("Before Saving"));
+        ASSERT_TRUE(QDir().mkpath(journal));
+        ASSERT_TRUE(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString draft = QDir(journal).filePath(QStringLiteral("article Ab12Cd.draft"));
+        ASSERT_TRUE(putBytes(draft, "save journal 2\n"));
+        ASSERT_TRUE(QFile::setPermissions(draft, QFile::ReadOwner | QFile::WriteOwner));
+        age(draft, c.age);
+        const int held = c.held ? ::open(QFile::encodeName(draft).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        if (c.held)
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(journal).isEmpty());
+        EXPECT_EQ(QFileInfo::exists(draft), !c.cleared);
+        if (held >= 0)
+            ::close(held);
+    }
+}
+
+namespace {
+
+// How much more memory than before (bytes) the process used at its peak while `body` ran, in a child.
+std::string peakGrowth(const std::function<std::string()>& body, qint64* growth) {
+    const auto peak = []() -> qint64 {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+        return -1;
+    };
+    const std::string report = runInChild([&]() -> std::string {
+        // The peak starts again from what the child uses now.
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+            return "the peak could not be reset";
+        reset.close();
+        const qint64 before = peak();
+        const std::string problems = body();
+        return problems + "growth " + std::to_string(peak() - before);
+    });
+    const std::size_t at = report.rfind("growth ");
+    *growth = at == std::string::npos ? -1 : std::stoll(report.substr(at + 7));
+    return at == std::string::npos ? report : report.substr(0, at);
+}
+
+} // namespace
+
+// A start reads the texts of an entry and the file a piece at a time, and only where their lengths can be
+// what the save left: a text or a file far longer than the note allows (another program's, a copy put there)
+// is never read, and the texts of a long save are compared and written without being held whole.
+TEST(SaveJournal, AStartHoldsNoTextWhole) {
+    constexpr qint64 far = 256 * 1024 * 1024;
+    constexpr qsizetype long_ = 40 * 1024 * 1024;
+    enum class Then { NewTextFarLonger, FileFarLonger, LongSave };
+    const struct {
+        const char* name;
+        Then then;
+        Outcome outcome;
+    } cases[] = {
+        {"the new text far longer than its note says", Then::NewTextFarLonger, Outcome::LeftAlone},
+        {"the file made far longer by another program", Then::FileFarLonger, Outcome::LeftAlone},
+        {"a save of 40 MB", Then::LongSave, Outcome::Finished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool longSave = c.then == Then::LongSave;
+        CutOffArticle article(content(longSave ? long_ : 2 * piece + 5, 43),
+                              content(longSave ? long_ + 9 : 3 * piece + 9, 44));
+        // Sparse: as long as that to whoever reads it, without taking the disk.
+        if (c.then == Then::NewTextFarLonger)
+            ASSERT_EQ(::truncate(QFile::encodeName(article.part(".new")).constData(), far), 0);
+        if (c.then == Then::FileFarLonger)
+            ASSERT_EQ(::truncate(QFile::encodeName(article.path).constData(), far), 0);
+
+        qint64 growth = -1;
+        const std::string problems = peakGrowth(
+            [&]() -> std::string {
+                const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+                if (repairs.size() != 1)
+                    return "repairs: " + std::to_string(repairs.size()) + "\n";
+                return repairs.first().outcome == c.outcome ? std::string() : "another outcome\n";
+            },
+            &growth);
+        EXPECT_EQ(problems, "");
+        EXPECT_GE(growth, 0);
+        EXPECT_LT(growth, 16 * 1024 * 1024);
+        if (longSave)
+            EXPECT_EQ(bytesOf(article.secondName), article.replacement);
+        else
+            EXPECT_EQ(QFileInfo(article.path).size(),
+                      c.then == Then::FileFarLonger ? far : article.torn.size());
+    }
+}
+
+// A save into a file the start may not write stays for the next start, which tells the author what the file
+// holds, until she stops trying: then both texts are kept copies, the file is left as it is, and no later
+// start finds the save. A start at the entry meanwhile keeps it as it is.
+TEST(SaveJournal, TheAuthorMayStopTryingASaveThatCannotBeFinished) {
+    const struct {
+        const char* name;
+        qsizetype cutAt;
+        SaveJournal::Repair::Holds holds;
+    } cases[] = {
+        {"cut off before the first piece", 0, SaveJournal::Repair::Holds::OldText},
+        {"cut off after a piece", piece, SaveJournal::Repair::Holds::PartsOfBoth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutOffArticle article(content(2 * piece + 5, 45), content(2 * piece + 70, 46), c.cutAt);
+        ASSERT_EQ(::chmod(QFile::encodeName(article.path).constData(), 0444), 0);
+        SaveJournal::Repair failed;
+        for (int start = 0; start < 2; ++start) {
+            const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+            ASSERT_EQ(repairs.size(), 1);
+            failed = repairs.first();
+            EXPECT_EQ(failed.outcome, Outcome::Failed);
+            EXPECT_EQ(failed.fileHolds, c.holds);
+            EXPECT_EQ(filesIn(article.journal).size(), 3);
+        }
+        const int held = ::open(QFile::encodeName(failed.entry).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_FALSE(SaveJournal::stopTrying(failed).has_value());
+        EXPECT_EQ(filesIn(article.journal).size(), 3);
+        ::close(held);
+
+        const std::optional<SaveJournal::Repair> stopped = SaveJournal::stopTrying(failed);
+        ASSERT_TRUE(stopped.has_value());
+        EXPECT_EQ(stopped->outcome, Outcome::LeftAlone);
+        EXPECT_EQ(bytesOf(stopped->oldCopy), article.old);
+        EXPECT_EQ(bytesOf(stopped->newCopy), article.replacement);
+        EXPECT_EQ(filesIn(article.journal), (QStringList{QFileInfo(stopped->oldCopy).fileName(),
+                                                         QFileInfo(stopped->newCopy).fileName()}));
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(article.journal).isEmpty());
+        EXPECT_EQ(bytesOf(article.path), article.torn);
+        EXPECT_EQ(filesIn(article.journal).size(), 2);
     }
 }
