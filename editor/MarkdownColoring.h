@@ -60,10 +60,12 @@ public:
 
     // Notes the paragraphs marked changed since the last pass as not coloured, and marks those an edit
     // changed and composed on its own (deleting a selection does) dirty again, so that the composition
-    // that follows colours them and lays out the new runs.
+    // that follows colours them and lays out the new runs. With the colouring off, those that came back
+    // undirtied from another look (an Undo's whole paragraphs) take the control's default font, size and
+    // text colour.
     void noteChanges();
     // A dirty paragraph is about to be composed: coloured unless it was since it last changed; with the
-    // colouring off, its runs put in the control's default font and size.
+    // colouring off, its runs put in the control's default font, size and text colour.
     void colorBeforeComposing(FTParagraph& paragraph);
     // noteChanges, then colours every paragraph in the document's dirty set at once. The dirty set
     // stays for the composition to empty.
@@ -89,8 +91,8 @@ private:
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
-    // With the colouring off: the paragraph's runs in the control's default font and size, unless they
-    // were put in them in this look and the paragraph has not changed since.
+    // With the colouring off: the paragraph's runs in the control's default font, size and text colour,
+    // unless they were put in them in this look and the paragraph has not changed since.
     void fitToFont(FTParagraph& paragraph);
     // The piece of the paragraph's text from start to end, a quote or a tab-indented line.
     void colorQuote(Builder& out, qsizetype start, qsizetype end) const;
@@ -123,6 +125,8 @@ private:
         QColor plain;
         QColor strings;
         bool colored = true;
+        // The colour of the text as it reads in, which the colouring off leaves it in.
+        QColor uncoloured;
         std::uint32_t stamp = 0;
     };
     Look look;
