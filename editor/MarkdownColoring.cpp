@@ -229,15 +229,6 @@ void MarkdownColoring::noteChanges() {
     if (!document)
         return;
     if (!coloringEnabled()) {
-        // A paragraph an Undo or a Redo put back with its lines is not composed, so it is fitted here: it
-        // may have left the text in another font, size or colouring than the editor's of now. One that left
-        // in this look keeps its lines.
-        const std::uint32_t stamp = lookStamp();
-        for (FTParagraph* paragraph : changes.take()) {
-            if (!paragraph->isDirty() && paragraph->getFollowerStamp() != stamp &&
-                document->getParagraph(paragraph->getAbsoluteIndex()) == paragraph)
-                fitToFont(*paragraph);
-        }
         // What changes meanwhile goes unnoted, so nothing counts as coloured once it is on again.
         changes.discard();
         changes.fresh.clear();

@@ -60,9 +60,7 @@ public:
 
     // Notes the paragraphs marked changed since the last pass as not coloured, and marks those an edit
     // changed and composed on its own (deleting a selection does) dirty again, so that the composition
-    // that follows colours them and lays out the new runs. With the colouring off, those that came back
-    // undirtied from another look (an Undo's whole paragraphs) take the control's default font, size and
-    // text colour.
+    // that follows colours them and lays out the new runs.
     void noteChanges();
     // A dirty paragraph is about to be composed: coloured unless it was since it last changed; with the
     // colouring off, its runs put in the control's default font, size and text colour.
@@ -73,6 +71,11 @@ public:
     // Rebuilds the paragraph at the index as coloured runs and tab items; nothing for an index
     // outside the document or while the colouring is switched off.
     void colorCodeLine(int index);
+
+    // The stamp a paragraph coloured now, or fitted to the editor's font with the colouring off, is given:
+    // another font, size or colour of the editor, or the colouring switched, is another look, and a stamp
+    // from another window's colouring never matches this one's.
+    std::uint32_t lookStamp();
 
     // Whether the text starts like a numbered list item ("12. item", "   3. item"; not "12.item").
     static bool isBulletNumber(QStringView text);
@@ -85,9 +88,6 @@ private:
     class Builder;
 
     bool coloringEnabled() const;
-    // The stamp a paragraph coloured now is given: another font, size or colour of the editor is another
-    // look, and a stamp from another window's colouring never matches this one's.
-    std::uint32_t lookStamp();
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
