@@ -3,8 +3,8 @@
 paragraph end with Backspace, where the join closes a code span, and, with the colouring off, text pasted
 with tabs and typed over, Replace All with a paragraph end pasted into the find window next to tabs, and an
 Undo after a new text size in the preferences; with the colouring on and off, whole paragraphs that an Undo
-or a Redo puts back after a new text size or font, or after the colouring was switched off. Each window is compared, pixel by pixel, with the window
-the program shows when it opens the saved result afresh."""
+or a Redo puts back after a new text size or font, or after the colouring was switched off. Each window is
+compared, pixel by pixel, with the window the program shows when it opens the saved result afresh."""
 
 import itertools
 import re
@@ -73,7 +73,8 @@ def next_in_preferences(session, program, window, pick, key, kind):
     program.menu("f", "p")
     program.wait_new_window(before, what="the preferences")
     prefs = session.accessible_window(lambda w: w.name == "Preferences", what="the preferences")
-    boxes = [p for p in session.accessible_descendants(prefs) if p.getRoleName() == "combo box" and pick(p.name)]
+    boxes = [part for part in session.accessible_descendants(prefs)
+             if part.getRoleName() == "combo box" and pick(part.name)]
     check(len(boxes) == 1, f"{len(boxes)} pop-ups in the preferences for the {key}, not 1")
     session.click_accessible(boxes[0])
     program.key("Escape", "Down", "Return")
@@ -85,8 +86,8 @@ def next_in_preferences(session, program, window, pick, key, kind):
 
 def bigger_text(session, program, window):
     """The next text size in the preferences."""
-    check(next_in_preferences(session, program, window, lambda name: name == "14", "textsize", "integer") == "15",
-          "the preferences stored another size than 15")
+    size = next_in_preferences(session, program, window, lambda name: name == "14", "textsize", "integer")
+    check(size == "15", f"the preferences stored the size {size}, not 15")
 
 
 def other_font(session, program, window):
