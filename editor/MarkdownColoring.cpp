@@ -214,7 +214,8 @@ std::uint32_t MarkdownColoring::lookStamp() {
     if (look.stamp == 0 || look.font != font || look.fontSize != fontSize || look.plain != Plaintext ||
         look.strings != Strings || look.colored != colored) {
         static std::atomic<std::uint32_t> lastStamp{0};
-        look = Look{font, fontSize, Plaintext, Strings, colored, ++lastStamp};
+        const QColor uncoloured = defaultParagraphStyle(control)->getTextColor();
+        look = Look{font, fontSize, Plaintext, Strings, colored, uncoloured, ++lastStamp};
     }
     return look.stamp;
 }
@@ -267,23 +268,31 @@ void MarkdownColoring::fitToFont(FTParagraph& paragraph) {
     const std::uint32_t stamp = lookStamp();
     if (paragraph.getFollowerStamp() == stamp)
         return;
-    // Uncoloured, the text is all in the editor's font and size, as it reads in: what an edit, a paste or an
-    // Undo put in from another look (runs kept from before the font changed, runs in another font) takes
-    // them too. Colours stay as they are.
+    // Uncoloured, the text is all in the editor's font, size and plain colour, as it reads in: what an edit,
+    // a paste or an Undo put in from another look (runs kept from before the font changed or from while the
+    // colouring was on, runs in another font) takes them too.
     const QString font = control.DefaultFont();
     const int fontSize = control.DefaultFontSize();
     bool otherFont = false;
     bool otherSize = false;
+    bool otherColour = false;
     for (int i = 0; i < paragraph.getItemCount(); ++i) {
         if (const FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i))) {
             otherFont = otherFont || run->font() != font;
             otherSize = otherSize || run->fontSize() != fontSize;
+            otherColour = otherColour || run->textColor != look.uncoloured;
         }
     }
     if (otherFont)
         paragraph.changeFont(font);
     if (otherSize)
         paragraph.changeSize(fontSize);
+    if (otherColour) {
+        paragraph.changeColor(look.uncoloured);
+        // The colours cut the text into runs that are now of one look: one run shapes the text as reading it
+        // in does.
+        paragraph.optimizeParagraph();
+    }
     paragraph.setFollowerStamp(stamp);
 }
 

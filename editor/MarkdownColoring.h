@@ -63,7 +63,7 @@ public:
     // that follows colours them and lays out the new runs.
     void noteChanges();
     // A dirty paragraph is about to be composed: coloured unless it was since it last changed; with the
-    // colouring off, its runs put in the control's default font and size.
+    // colouring off, its runs put in the control's default font, size and text colour.
     void colorBeforeComposing(FTParagraph& paragraph);
     // noteChanges, then colours every paragraph in the document's dirty set at once. The dirty set
     // stays for the composition to empty.
@@ -71,6 +71,11 @@ public:
     // Rebuilds the paragraph at the index as coloured runs and tab items; nothing for an index
     // outside the document or while the colouring is switched off.
     void colorCodeLine(int index);
+
+    // The stamp a paragraph coloured now, or fitted to the editor's font with the colouring off, is given:
+    // another font, size or colour of the editor, or the colouring switched, is another look, and a stamp
+    // from another window's colouring never matches this one's.
+    std::uint32_t lookStamp();
 
     // Whether the text starts like a numbered list item ("12. item", "   3. item"; not "12.item").
     static bool isBulletNumber(QStringView text);
@@ -83,14 +88,11 @@ private:
     class Builder;
 
     bool coloringEnabled() const;
-    // The stamp a paragraph coloured now is given: another font, size or colour of the editor is another
-    // look, and a stamp from another window's colouring never matches this one's.
-    std::uint32_t lookStamp();
     // Starts watching the control's present document (the control may make it after the colouring).
     FTDocument* watchedDocument();
     void colorParagraph(FTParagraph& paragraph);
-    // With the colouring off: the paragraph's runs in the control's default font and size, unless they
-    // were put in them in this look and the paragraph has not changed since.
+    // With the colouring off: the paragraph's runs in the control's default font, size and text colour,
+    // unless they were put in them in this look and the paragraph has not changed since.
     void fitToFont(FTParagraph& paragraph);
     // The piece of the paragraph's text from start to end, a quote or a tab-indented line.
     void colorQuote(Builder& out, qsizetype start, qsizetype end) const;
@@ -123,6 +125,8 @@ private:
         QColor plain;
         QColor strings;
         bool colored = true;
+        // The colour of the text as it reads in, which the colouring off leaves it in.
+        QColor uncoloured;
         std::uint32_t stamp = 0;
     };
     Look look;

@@ -24,6 +24,10 @@ void ftcMarkdown::beforeComposingParagraph(FTParagraph& paragraph) {
     coloring.colorBeforeComposing(paragraph);
 }
 
+std::uint32_t ftcMarkdown::followerStampOfNow() {
+    return coloring.lookStamp();
+}
+
 void ftcMarkdown::composeDirtyParagraphs() {
     coloring.composeDirtyParagraphs();
 }

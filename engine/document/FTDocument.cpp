@@ -405,15 +405,19 @@ void FTDocument::putParagraphs(int index, std::vector<FTParagraphPtr> list) {
     // A paragraph whose lines were composed for the layout it comes back to only takes its slot again:
     // composing a whole article that an Undo put back would cost seconds and as much memory again. The
     // others' lines still hold their text: like the paragraphs of a new width, they may wait to be
-    // composed, the display's first, the rest in slices.
+    // composed, the display's first, the rest in slices. One that left while the control gave its text
+    // another look (the editor's font, size or colours of then) is composed again, through the control.
     FTPage* page = slottedPage();
+    const std::uint32_t look = parentControl->followerStampOfNow();
     int placedFirst = -1;
     int placedLast = -1;
     {
         const QScopedValueRollback<bool> layout(markingForLayout, true);
         for (int i = 0; i < count; ++i) {
             FTParagraph& paragraph = *list[static_cast<size_t>(i)];
-            if (page && paragraph.linesFitLayout()) {
+            if (look != 0 && paragraph.getFollowerStamp() != look) {
+                paragraph.makeDirtyForLayout();
+            } else if (page && paragraph.linesFitLayout()) {
                 paragraph.addFullProxy(0, FTParagraphProxy::kNoPlace);
                 page->fillSlot(index + i, paragraph.getProxyItem(0)->asProxy());
                 if (placedFirst < 0)

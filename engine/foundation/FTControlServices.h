@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <qnamespace.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,11 @@ public:
     // paragraph's text for its display (the editor's syntax colours) is done here, for the paragraphs
     // composed, when they are composed.
     virtual void beforeComposingParagraph(FTParagraph& paragraph) {}
+    // The follower stamp (FTParagraph::getFollowerStamp) of a paragraph that beforeComposingParagraph
+    // left as the control would leave it now; 0 when it does nothing to a paragraph. A paragraph that
+    // comes back into the text with its lines (an Undo, a Redo) keeps them only if it carries this stamp:
+    // another means the control's look changed while it was out (the editor's font, size or colours).
+    virtual std::uint32_t followerStampOfNow() { return 0; }
 
     // Owner events. The bodies are what the control does when the owner handles nothing.
     virtual QString callXmlEncodeTag(const FTBase& object) { return QString(); }

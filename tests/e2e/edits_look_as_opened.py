@@ -2,8 +2,9 @@
 """What an edit leaves on the screen is what opening the same text shows: a selection deleted across a
 paragraph end with Backspace, where the join closes a code span, and, with the colouring off, text pasted
 with tabs and typed over, Replace All with a paragraph end pasted into the find window next to tabs, and an
-Undo after a new text size in the preferences. Each window is compared, pixel by pixel, with the window the
-program shows when it opens the saved result afresh."""
+Undo after a new text size in the preferences; with the colouring on and off, whole paragraphs that an Undo
+or a Redo puts back after a new text size or font, or after the colouring was switched off. Each window is
+compared, pixel by pixel, with the window the program shows when it opens the saved result afresh."""
 
 import itertools
 import re
@@ -22,6 +23,21 @@ CASES = [
     ("undo-after-new-size-uncoloured", False, "first line\nsecond line\n",
      [["ctrl+Home", "Right", "Right", "shift+Down", "shift+Right", "BackSpace"], "bigger text", ["ctrl+z"]],
      "first line\nsecond line\n"),
+] + [
+    # A selection from inside the first paragraph to inside the third takes the second out whole, for the
+    # Undo to put back; Replace All keeps the paragraphs it replaced whole, for its Undo and Redo.
+    (f"{way}-after-{change.replace(' ', '-')}" + ("" if change == "colouring off" else
+                                                  "-coloured" if colouring else "-uncoloured"),
+     colouring, text, before + [change] + after, result)
+    for colouring, change in [(False, "bigger text"), (False, "other font"), (True, "bigger text"),
+                              (True, "other font"), (True, "colouring off")]
+    for way, text, before, after, result in [
+        ("undo-whole-paragraph", "aaa\n**bbb** x\nccc\n",
+         [["ctrl+Home", "Right", "shift+Down", "shift+Down", "BackSpace"]], [["ctrl+z"]],
+         "aaa\n**bbb** x\nccc\n"),
+        ("redo-replace-all", "one x\n**two** x\n", ["replace all", ["ctrl+z"]], [["ctrl+shift+z"]],
+         "one 1\n2\n**two** 1\n2\n"),
+    ]
 ]
 
 
@@ -45,21 +61,54 @@ def replace_all(session, program, window):
     program.focus(window)
 
 
-def bigger_text(session, program, window):
-    """The next text size in the preferences, taken in the size pop-up with the arrow key and saved with
-    Return."""
+def next_in_preferences(session, program, window, pick, key, kind):
+    """The entry after the one shown in the preferences' pop-up that pick(name shown) chooses, taken with the
+    arrow key and saved with Return; waits until the preferences file holds another value for the key than
+    it started with, and gives that value."""
+    def stored():
+        found = re.search(rf"<key>{key}</key>\s*<{kind}>([^<]*)</{kind}>", session.prefs_file.read_text())
+        return found and found.group(1)
+    first = stored()
     before = program.windows()
     program.menu("f", "p")
     program.wait_new_window(before, what="the preferences")
     prefs = session.accessible_window(lambda w: w.name == "Preferences", what="the preferences")
-    session.click_accessible(session.accessible_named(prefs, "combo box", "14"))
+    boxes = [part for part in session.accessible_descendants(prefs)
+             if part.getRoleName() == "combo box" and pick(part.name)]
+    check(len(boxes) == 1, f"{len(boxes)} pop-ups in the preferences for the {key}, not 1")
+    session.click_accessible(boxes[0])
     program.key("Escape", "Down", "Return")
     wait_until(lambda: not program.windows("Preferences"), 10, "the preferences to close")
+    wait_until(lambda: stored() not in (None, first), 10, f"the preferences to store a new {key}")
+    program.focus(window)
+    return stored()
 
-    def stored_size():
-        found = re.search(r"<key>textsize</key>\s*<integer>(\d+)</integer>", session.prefs_file.read_text())
-        return found and int(found.group(1))
-    wait_until(lambda: stored_size() == 15, 10, "the preferences to store the size 15")
+
+def bigger_text(session, program, window):
+    """The next text size in the preferences."""
+    size = next_in_preferences(session, program, window, lambda name: name == "14", "textsize", "integer")
+    check(size == "15", f"the preferences stored the size {size}, not 15")
+
+
+def other_font(session, program, window):
+    """The family after the one in use (the desktop's fixed-width one) in the preferences' list."""
+    next_in_preferences(session, program, window, lambda name: not name.isdigit(), "textfont", "string")
+
+
+def colouring_off(session, program, window):
+    """The colouring switched off in the preferences, saved with Return."""
+    def stored():
+        found = re.search(r"<key>usecolorsyntaxing</key>\s*<boolean>(true|false)</boolean>",
+                          session.prefs_file.read_text())
+        return found and found.group(1)
+    before = program.windows()
+    program.menu("f", "p")
+    program.wait_new_window(before, what="the preferences")
+    prefs = session.accessible_window(lambda w: w.name == "Preferences", what="the preferences")
+    session.click_accessible(session.accessible_named(prefs, "check box", "Use Color Syntaxing"))
+    program.key("Return")
+    wait_until(lambda: not program.windows("Preferences"), 10, "the preferences to close")
+    wait_until(lambda: stored() == "false", 10, "the preferences to store the colouring off")
     program.focus(window)
 
 
@@ -74,6 +123,8 @@ def shots(session, window, label):
 
 
 def scenario(session):
+    # Every case runs, so that one failure does not hide another.
+    unlike = []
     for name, colouring, text, steps, result in CASES:
         session.write_prefs(usecolorsyntaxing=colouring)
         path = session.document(f"{name}.md", text=text)
@@ -86,6 +137,10 @@ def scenario(session):
                 replace_all(session, program, window)
             elif step == "bigger text":
                 bigger_text(session, program, window)
+            elif step == "other font":
+                other_font(session, program, window)
+            elif step == "colouring off":
+                colouring_off(session, program, window)
             elif isinstance(step, list):
                 program.key(*step)
             else:
@@ -104,10 +159,12 @@ def scenario(session):
         opened = shots(session, window, f"{name}-opened")
         differing = min(session.differing_pixels(a, b) for a, b in itertools.product(edited, opened))
         print(f"{name}: {differing:.0f} pixels differ from the text opened afresh")
-        check(differing == 0, f"{name}: {differing:.0f} pixels differ from the text opened afresh")
+        if differing:
+            unlike.append(f"{name} ({differing:.0f} pixels)")
         program.key("ctrl+q")
         program.check_clean_exit(timeout=60)
+    check(not unlike, f"unlike the text opened afresh: {', '.join(unlike)}")
 
 
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=220, accessibility=True))
+    raise SystemExit(run(scenario, budget=300, accessibility=True))

@@ -10,6 +10,7 @@
 #include "engine/paragraph/FTItemKinds.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QTest>
 
 using namespace window_test;
@@ -44,8 +45,9 @@ QStringList looks(const std::vector<std::shared_ptr<FTObject>>& items) {
     return shown;
 }
 
-// Every paragraph's text in its looks, and what each of its composed lines draws.
-QStringList describeWindow(FTDocument& document) {
+// Every paragraph's text in its looks, and what each of its composed lines draws; with `measures`, how wide
+// and high each line is too.
+QStringList describeWindow(FTDocument& document, bool measures = false) {
     QStringList out;
     for (int p = 0; p < document.getParagraphCount(); ++p) {
         FTParagraph& paragraph = *document.getParagraph(p);
@@ -54,11 +56,14 @@ QStringList describeWindow(FTDocument& document) {
             items.push_back(paragraph.getItem(i));
         out << looks(items);
         for (int l = 0; l < paragraph.getLineCount(); ++l) {
-            const FTLine& line = *paragraph.getLine(l);
+            FTLine& line = *paragraph.getLine(l);
             std::vector<std::shared_ptr<FTObject>> drawn;
             for (int i = 0; i < line.getItemCount(); ++i)
                 drawn.push_back(line.getItem(i));
-            out << QStringLiteral("line %1: ").arg(l) + looks(drawn).join(QLatin1Char(' '));
+            QString shown = QStringLiteral("line %1").arg(l);
+            if (measures)
+                shown += QStringLiteral(" (%1 x %2)").arg(line.getWidth(1.0)).arg(line.getHeight(1.0));
+            out << shown + QStringLiteral(": ") + looks(drawn).join(QLatin1Char(' '));
         }
         out << QStringLiteral("--");
     }
@@ -78,15 +83,15 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
-    // The window's runs and lines once the event loop has served what the edit asked for, against a
-    // window opened afresh on the same text.
-    void expectAsFresh(docWindow* window, const std::string& name) {
+    // The window's runs and lines (with `measures`, their widths and heights too) once the event loop has
+    // served what the edit asked for, against a window opened afresh on the same text.
+    void expectAsFresh(docWindow* window, const std::string& name, bool measures = false) {
         QCoreApplication::processEvents();
-        const QStringList edited = describeWindow(doc(window));
+        const QStringList edited = describeWindow(doc(window), measures);
         QString text = doc(window).getText();
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         docWindow* fresh = shown(QStringLiteral("fresh.md"), text.toUtf8());
-        EXPECT_EQ(edited, describeWindow(doc(fresh))) << name;
+        EXPECT_EQ(edited, describeWindow(doc(fresh), measures)) << name;
         fresh->close();
         QCoreApplication::processEvents();
     }
@@ -254,6 +259,107 @@ TEST_F(WindowRunsAfterEdits, WithoutColouringWhatTheEnginePutsInTakesTheEditorsF
         expectAsFresh(window, c.name);
         window->close();
         QCoreApplication::processEvents();
+    }
+}
+
+// Whole paragraphs that an Undo or a Redo puts back, lines and all, come back drawn as opening the text
+// draws them, coloured or not, when the font, the size or the colouring changed while they were out of the
+// text: the paragraph a deletion from inside the first paragraph to inside the third took out, and the
+// paragraphs a Replace All with a paragraph end replaced and made. Nothing changed, the paragraph the
+// deletion took keeps the lines it was composed in.
+TEST_F(WindowRunsAfterEdits, WhatUndoAndRedoPutBackIsDrawnInTheEditorsLookOfNow) {
+    enum class Way { UndoDeletion, UndoReplaceAll, RedoReplaceAll };
+    enum class Change { Nothing, Size, Font, Colouring };
+    const struct {
+        const char* name;
+        Way way;
+        QByteArray text;
+        QString after;
+    } ways[] = {{"Undo of a deletion across a whole paragraph", Way::UndoDeletion, "aaa\n**bbb** x\nccc\n",
+                 QStringLiteral("aaa\r**bbb** x\rccc\r")},
+                {"Undo of Replace All", Way::UndoReplaceAll, "one x\n**two** x\n",
+                 QStringLiteral("one x\r**two** x\r")},
+                {"Redo of Replace All", Way::RedoReplaceAll, "one x\n**two** x\n",
+                 QStringLiteral("one 1\r2\r**two** 1\r2\r")}};
+    const struct {
+        const char* name;
+        Change change;
+    } changes[] = {{"nothing changed", Change::Nothing},
+                   {"a new size", Change::Size},
+                   {"a new font", Change::Font},
+                   {"the colouring switched", Change::Colouring}};
+    const QString startFont = AppPrefs::read(*app->prefs, AppPrefs::textFont);
+    for (const bool colouring : {false, true}) {
+        for (const auto& c : changes) {
+            for (const auto& w : ways) {
+                SCOPED_TRACE(std::string(w.name) + ", " + c.name +
+                             (colouring ? ", coloured" : ", uncoloured"));
+                AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing,
+                                c.change == Change::Colouring ? !colouring : colouring);
+                AppPrefs::write(*app->prefs, AppPrefs::textFont, startFont);
+                AppPrefs::write(*app->prefs, AppPrefs::textSize, 14);
+                docWindow* window = shown(QStringLiteral("doc.md"), w.text);
+                if (!focused(window))
+                    GTEST_SKIP() << "this platform gives no keyboard focus";
+                ftcMarkdown* editor = window->ftcArea;
+                const FTParagraph* whole = doc(window).getParagraph(1);
+                const FTLine* wholeLine = whole->getLine(0);
+                ASSERT_NE(wholeLine, nullptr);
+                if (w.way == Way::UndoDeletion) {
+                    doc(window).selectSegment(0, 1, 2, 1);
+                    QTest::keyClick(editor, Qt::Key_Backspace);
+                } else {
+                    FTInsertionOffset unset;
+                    unset.clear();
+                    ASSERT_EQ(editor->replaceAllRecorded(QStringLiteral("x"), QStringLiteral("1\r2"), unset,
+                                                         unset, QStringLiteral("Replace")),
+                              2);
+                    editor->textChangedByCommand();
+                    editor->update(true, true);
+                    if (w.way == Way::RedoReplaceAll)
+                        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                }
+                // Composed and drawn in the look they leave in.
+                QCoreApplication::processEvents();
+                editor->repaint();
+                switch (c.change) {
+                case Change::Nothing:
+                    break;
+                case Change::Size:
+                    AppPrefs::write(*app->prefs, AppPrefs::textSize, 20);
+                    break;
+                case Change::Font: {
+                    const QStringList families = QFontDatabase::families();
+                    const auto other =
+                        std::find_if(families.begin(), families.end(), [editor](const QString& f) {
+                            return f != editor->DefaultFont() && !f.contains(QLatin1Char('[')) &&
+                                   QFontDatabase::isSmoothlyScalable(f);
+                        });
+                    ASSERT_NE(other, families.end());
+                    AppPrefs::write(*app->prefs, AppPrefs::textFont, *other);
+                    break;
+                }
+                case Change::Colouring:
+                    AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing, colouring);
+                    break;
+                }
+                if (c.change != Change::Nothing)
+                    app->updateAllDocuments();
+                if (w.way == Way::RedoReplaceAll)
+                    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                else
+                    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                ASSERT_EQ(doc(window).getText(), w.after);
+                if (w.way == Way::UndoDeletion && c.change == Change::Nothing) {
+                    ASSERT_EQ(doc(window).getParagraph(1), whole);
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(whole->getLine(0), wholeLine) << "composed again";
+                }
+                expectAsFresh(window, w.name, true);
+                window->close();
+                QCoreApplication::processEvents();
+            }
+        }
     }
 }
 
