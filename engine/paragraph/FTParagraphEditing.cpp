@@ -680,12 +680,28 @@ bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& r
     if (previous >= otherItems + static_cast<int>(runs.size()))
         return false;
     separateTabs();
-    items.erase(std::remove_if(items.begin(), items.end(), empty), items.end());
-    for (const auto& [index, run] : runs) {
-        ItemPtr copy = run->clone();
-        copy->setParagraph(this);
-        items.insert(items.begin() + index, copy);
+    // One pass that leaves the other items in their order and puts each copy at its index: a row of
+    // tab-separated cells holds an empty run behind every tab, and putting them in one at a time moved the
+    // rest of the row along for each.
+    ItemList merged;
+    merged.reserve(static_cast<size_t>(otherItems) + runs.size());
+    auto run = runs.begin();
+    // The copies whose indexes the list has reached; the rising indexes checked above leave no gap.
+    const auto putRuns = [&](bool all) {
+        for (; run != runs.end() && (all || static_cast<size_t>(run->first) <= merged.size()); ++run) {
+            ItemPtr copy = run->second->clone();
+            copy->setParagraph(this);
+            merged.push_back(std::move(copy));
+        }
+    };
+    for (auto& item : items) {
+        if (empty(item))
+            continue;
+        putRuns(false);
+        merged.push_back(std::move(item));
     }
+    putRuns(true);
+    items = std::move(merged);
     forgetText();
     positionsChanged = true;
     updatePositions(true);
