@@ -16,8 +16,12 @@
 //   side by side after a code span), how the time grows with a paragraph of 256 KB, 512 KB and 1 MB holding
 //   the word every 100 characters or so, which must be in proportion (the complexity the report fits for
 //   each shape, with its error); and the same growth for a replacement that holds a paragraph end (pasted
-//   into the find window), which cuts the paragraph at every occurrence, with the word plain and twice side
-//   by side after a code span, beside the same loop putting in the same text (its line end a new block);
+//   into the find window), which cuts the paragraph at every occurrence, with the word plain, twice side
+//   by side after a code span and in a row of tab-separated cells, beside the same loop putting in the same
+//   text (its line end a new block);
+// - the Undo and the Redo of Replace All over a row of tab-separated cells, with and without a paragraph end
+//   in the replacement, at 256 KB, 512 KB and 1 MB, beside QPlainTextEdit's own Undo and Redo of its edit
+//   block (the Replace All before them, and the Undo before a Redo, untimed);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The generated Markdown comes from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -344,6 +348,27 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
     state.SetLabel(replaceLabel(state).toStdString());
 }
 
+// The peer's Replace All, one step of its undo: the occurrences found in one pass over the text, ignoring
+// case as the find window does, then replaced from the last one back in one edit block, so that each one's
+// place still holds. Answers how many it replaced.
+int replaceInPeer(QTextDocument& document, const QString& replacement) {
+    const QString plain = document.toPlainText();
+    const QStringMatcher finder(QLatin1String(kFind), Qt::CaseInsensitive);
+    const qsizetype length = qstrlen(kFind);
+    std::vector<qsizetype> found;
+    for (qsizetype at = finder.indexIn(plain); at >= 0; at = finder.indexIn(plain, at + length))
+        found.push_back(at);
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    for (auto at = found.rbegin(); at != found.rend(); ++at) {
+        edit.setPosition(static_cast<int>(*at));
+        edit.setPosition(static_cast<int>(*at + length), QTextCursor::KeepAnchor);
+        edit.insertText(replacement);
+    }
+    edit.endEditBlock();
+    return static_cast<int>(found.size());
+}
+
 void BM_ReplaceAll_Peer(benchmark::State& state) {
     const QString text = replaceDocument(state);
     const QString replacement = replacementOf(state);
@@ -356,24 +381,8 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         settle();
         state.ResumeTiming();
 
-        // The occurrences found in one pass over the text, ignoring case as the find window does, then
-        // replaced from the last one back, so that each one's place still holds.
         QTextDocument& document = *peer->edit->document();
-        const QString plain = document.toPlainText();
-        const QStringMatcher finder(QLatin1String(kFind), Qt::CaseInsensitive);
-        const qsizetype length = qstrlen(kFind);
-        std::vector<qsizetype> found;
-        for (qsizetype at = finder.indexIn(plain); at >= 0; at = finder.indexIn(plain, at + length))
-            found.push_back(at);
-        QTextCursor edit(&document);
-        edit.beginEditBlock();
-        for (auto at = found.rbegin(); at != found.rend(); ++at) {
-            edit.setPosition(static_cast<int>(*at));
-            edit.setPosition(static_cast<int>(*at + length), QTextCursor::KeepAnchor);
-            edit.insertText(replacement);
-        }
-        edit.endEditBlock();
-        replaced = static_cast<int>(found.size());
+        replaced = replaceInPeer(document, replacement);
         paragraphs = document.blockCount();
         peer->status->setText(peer->count->status());
         peer->window.repaint();
@@ -389,6 +398,130 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
     state.SetLabel(replaceLabel(state).toStdString());
 }
 
+// ---- the Undo and the Redo of Replace All ----
+
+// The step timed by the benchmark's fifth argument.
+enum ReplayStep { ReplaceStep, UndoStep, RedoStep };
+
+QString replayLabel(const benchmark::State& state) {
+    return replaceLabel(state) +
+           (state.range(4) == RedoStep ? QStringLiteral(", redo") : QStringLiteral(", undo"));
+}
+
+// The text once every occurrence is replaced, one after another from the first.
+QString replacedText(const QString& text, const QString& replacement) {
+    QString out = text;
+    out.replace(QLatin1String(kFind), replacement, Qt::CaseInsensitive);
+    return out;
+}
+
+// Replace All through the find window, untimed; then the control's Undo as the Edit menu calls it (and, for a
+// Redo, that Undo untimed, then the Redo), running to idle. The text after the step is checked: the
+// document's paragraphs stand apart by a carriage return.
+void BM_ReplaceAllUndo_Window(benchmark::State& state) {
+    const bool redo = state.range(4) == RedoStep;
+    const QString text = replaceDocument(state);
+    const QString path = session().write(
+        QStringLiteral("replay%1-%2-%3.md").arg(state.range(0)).arg(state.range(2)).arg(state.range(3)),
+        text.toUtf8());
+    QString replacement = replacementOf(state);
+    const QString expected =
+        redo ? replacedText(text, replacement.replace(QLatin1Char('\n'), QLatin1Char('\r'))) : text;
+    FindWindow* find = FindWindow::instance();
+    find->tfFind->setText(QLatin1String(kFind));
+    find->tfReplace->setText(replacementOf(state));
+    int paragraphs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        docWindow* window = session().app->OpenDocument(path);
+        window->show();
+        window->repaint();
+        settle();
+        find->parentWindow = window;
+        find->pbReplaceAll_Action();
+        find->parentWindow = nullptr;
+        window->repaint();
+        settle();
+        ftcMarkdown& editor = *window->ftcArea;
+        if (redo) {
+            editor._EditUndo_Action();
+            window->repaint();
+            settle();
+        }
+        state.ResumeTiming();
+
+        if (redo)
+            editor._EditRedo_Action();
+        else
+            editor._EditUndo_Action();
+        window->repaint();
+        settle();
+
+        state.PauseTiming();
+        const FTDocument& document = *editor.getDoc();
+        paragraphs = document.getParagraphCount();
+        const bool right = document.getText() == expected;
+        closeWindow(window);
+        if (!right) {
+            state.SkipWithError("the step did not leave the text it should");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = paragraphs;
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(replayLabel(state).toStdString());
+}
+
+// The peer's replacement loop in one edit block, untimed; then QPlainTextEdit's Undo (and, for a Redo,
+// that Undo untimed, then its Redo), running to idle. Its blocks stand apart by a line feed.
+void BM_ReplaceAllUndo_Peer(benchmark::State& state) {
+    const bool redo = state.range(4) == RedoStep;
+    const QString text = replaceDocument(state);
+    const QString replacement = replacementOf(state);
+    const QString expected = redo ? replacedText(text, replacement) : text;
+    int paragraphs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto peer = std::make_unique<PeerWindow>();
+        peer->load(text);
+        settle();
+        QPlainTextEdit& edit = *peer->edit;
+        replaceInPeer(*edit.document(), replacement);
+        peer->status->setText(peer->count->status());
+        peer->window.repaint();
+        settle();
+        if (redo) {
+            edit.undo();
+            peer->status->setText(peer->count->status());
+            peer->window.repaint();
+            settle();
+        }
+        state.ResumeTiming();
+
+        if (redo)
+            edit.redo();
+        else
+            edit.undo();
+        peer->status->setText(peer->count->status());
+        peer->window.repaint();
+        settle();
+
+        state.PauseTiming();
+        paragraphs = edit.document()->blockCount();
+        const bool right = edit.toPlainText() == expected;
+        peer.reset();
+        if (!right) {
+            state.SkipWithError("the step did not leave the text it should");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = paragraphs;
+    state.SetComplexityN(state.range(0));
+    state.SetLabel(replayLabel(state).toStdString());
+}
+
 void replaceCases(benchmark::internal::Benchmark* b) {
     b->Args({0, 0, 0, 0});
     for (const int shape : {WordLast, WordFirst}) {
@@ -399,27 +532,38 @@ void replaceCases(benchmark::internal::Benchmark* b) {
 
 // Each shape at three sizes with the word as often in each: every shape is a benchmark of its own, so that
 // the complexity is fitted to its three sizes. Then the replacement holding a paragraph end, on the plain
-// word and on the word twice side by side after code (two occurrences with nothing between them).
+// word, on the word twice side by side after code (two occurrences with nothing between them) and on a row
+// of tab-separated cells (nothing but a tab between them); then the Undo and the Redo of Replace All on that
+// row, with and without a paragraph end.
 void registerGrowth() {
-    auto growth = [](int shape, int replacement) {
-        const std::string suffix =
-            std::string("/") + shapeName(shape) + (replacement == 1 ? ", paragraph ends" : "");
+    auto growth = [](int shape, int replacement, ReplayStep step) {
+        const char* const stepNames[] = {"", ", undo", ", redo"};
+        const std::string suffix = std::string("/") + shapeName(shape) +
+                                   (replacement == 1 ? ", paragraph ends" : "") + stepNames[step];
         for (const bool window : {true, false}) {
             const std::string name =
                 std::string(window ? "BM_ReplaceAllGrowth_Window" : "BM_ReplaceAllGrowth_Peer") + suffix;
-            benchmark::RegisterBenchmark(name.c_str(), window ? &BM_ReplaceAll_Window : &BM_ReplaceAll_Peer)
-                ->Args({256, 2560, shape, replacement})
-                ->Args({512, 5120, shape, replacement})
-                ->Args({1024, 10240, shape, replacement})
+            const auto run = step == ReplaceStep
+                                 ? (window ? &BM_ReplaceAll_Window : &BM_ReplaceAll_Peer)
+                                 : (window ? &BM_ReplaceAllUndo_Window : &BM_ReplaceAllUndo_Peer);
+            benchmark::RegisterBenchmark(name.c_str(), run)
+                ->Args({256, 2560, shape, replacement, step})
+                ->Args({512, 5120, shape, replacement, step})
+                ->Args({1024, 10240, shape, replacement, step})
                 ->Complexity(benchmark::oN)
                 ->Unit(benchmark::kMillisecond)
                 ->MeasureProcessCPUTime();
         }
     };
     for (int shape = 0; shape < ShapeCount; ++shape)
-        growth(shape, 0);
-    growth(WordFirst, 1);
-    growth(TwiceAfterCode, 1);
+        growth(shape, 0, ReplaceStep);
+    growth(WordFirst, 1, ReplaceStep);
+    growth(TwiceAfterCode, 1, ReplaceStep);
+    growth(OnlyTabs, 1, ReplaceStep);
+    for (const int replacement : {0, 1}) {
+        growth(OnlyTabs, replacement, UndoStep);
+        growth(OnlyTabs, replacement, RedoStep);
+    }
 }
 
 } // namespace

@@ -76,8 +76,7 @@ int FormattedText::replaceAllRecorded(const QString& findText, const QString& re
                                       const QString& undoName) {
     if (!doc || doc->getParagraphCount() == 0)
         return 0;
-    if (undo)
-        undo->noteStateBefore(0, doc->getParagraphCount() - 1);
+    // The step keeps the paragraphs it changes whole, so it notes nothing of the document's state before.
     std::vector<FTReplacedParagraph> changed;
     const int replaced = replaceOccurrences(findText, replacement, start, end, undo ? &changed : nullptr);
     if (undo && !changed.empty())

@@ -204,10 +204,11 @@ public:
     // replaced in a paragraph that holds only the text around it. Between two stretches (`removed`
     // characters at each of `starts`, ascending) the first place is taken, after one character past the
     // first stretch and up to the second's start, that stands inside a style run (one character of the run
-    // on each side; not in a link that the first stretch's end meets). The paragraph keeps its items in
-    // front of the first place; the items from each place to the next come back in order, each with the
-    // index of the last stretch in front of it. Runs cut apart are new copies; the other items are the
-    // paragraph's own, its composed lines keeping copies of the runs among them.
+    // on each side; not in a link that the first stretch's end meets), or that stands in front of the run
+    // of text behind a tab (and behind the empty runs after the tab, none of them in that run's look). The
+    // paragraph keeps its items in front of the first place; the items from each place to the next come
+    // back in order, each with the index of the last stretch in front of it. Runs cut apart are new copies;
+    // the other items are the paragraph's own, its composed lines keeping copies of the runs among them.
     std::vector<std::pair<int, ItemList>> cutBetweenStretches(const std::vector<int>& starts, int removed);
     // Cuts the paragraph before the character at position; returns the items of the new paragraph.
     ItemList getLeftOvers(int position);

@@ -680,12 +680,28 @@ bool FTParagraph::replaceEmptyRuns(const std::vector<std::pair<int, ItemPtr>>& r
     if (previous >= otherItems + static_cast<int>(runs.size()))
         return false;
     separateTabs();
-    items.erase(std::remove_if(items.begin(), items.end(), empty), items.end());
-    for (const auto& [index, run] : runs) {
-        ItemPtr copy = run->clone();
-        copy->setParagraph(this);
-        items.insert(items.begin() + index, copy);
+    // One pass that leaves the other items in their order and puts each copy at its index: a row of
+    // tab-separated cells holds an empty run behind every tab, and putting them in one at a time moved the
+    // rest of the row along for each.
+    ItemList merged;
+    merged.reserve(static_cast<size_t>(otherItems) + runs.size());
+    auto run = runs.begin();
+    // The copies whose indexes the list has reached; the rising indexes checked above leave no gap.
+    const auto putRuns = [&](bool all) {
+        for (; run != runs.end() && (all || static_cast<size_t>(run->first) <= merged.size()); ++run) {
+            ItemPtr copy = run->second->clone();
+            copy->setParagraph(this);
+            merged.push_back(std::move(copy));
+        }
+    };
+    for (auto& item : items) {
+        if (empty(item))
+            continue;
+        putRuns(false);
+        merged.push_back(std::move(item));
     }
+    putRuns(true);
+    items = std::move(merged);
     forgetText();
     positionsChanged = true;
     updatePositions(true);
@@ -936,11 +952,22 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
         return pieces;
     updatePositions(false);
     const int count = getItemCount();
-    // The places, as offsets from 0, each with the stretch in front of it. A place stands between two
-    // characters of one run, so that every edit at the stretch before it (which looks at the items next to
-    // the stretch, and at the one after a link in front of the caret) sees the paragraph as it is whole, and
-    // the run's two parts join again when the second comes back.
-    std::vector<std::pair<int, int>> places;
+    // The places, each with the stretch in front of it, where the paragraph is cut. A place stands between
+    // two characters of one run, so that every edit at the stretch before it (which looks at the items next
+    // to the stretch, and at the one after a link in front of the caret) sees the paragraph as it is whole,
+    // and the run's two parts join again when the second comes back. A row of tab-separated cells has no
+    // such run between its occurrences: there a place stands in front of the run of text that follows a tab
+    // after the stretch (and the empty runs behind the tab, which colouring leaves there). Those edits then
+    // see the tab and its empty runs end the paragraph; they leave them as the whole paragraph's edits would
+    // as long as none of the empty runs looks like the text behind them, which would take it in.
+    struct Place {
+        int stretch;
+        // The position (from 1) of the character in front of the place.
+        int position;
+        // The item that begins the next piece; -1 for a place inside a run.
+        int item;
+    };
+    std::vector<Place> places;
     int item = 0;
     for (size_t h = 0; h + 1 < starts.size(); ++h) {
         const int end = starts[h] + removed;
@@ -953,12 +980,31 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
         while (item < count && items[item]->getEndPosition() < earliest)
             ++item;
         for (int k = item; k < count && items[k]->getStartPosition() <= latest; ++k) {
+            if (isTab(*items[k])) {
+                const int position = items[k]->getEndPosition();
+                if (position < earliest || position > latest)
+                    continue;
+                int text = k + 1;
+                while (text < count && isRun(*items[text]) && items[text]->getLength() == 0)
+                    ++text;
+                const FTStyleRun* behind = text < count ? asRun(items[text]) : nullptr;
+                if (!behind || behind->getLength() == 0)
+                    continue;
+                const bool alike =
+                    std::any_of(items.begin() + k + 1, items.begin() + text,
+                                [behind](const ItemPtr& e) { return asRun(e)->isSameStyle(*behind); });
+                if (!alike) {
+                    places.push_back({static_cast<int>(h), position, text});
+                    break;
+                }
+                continue;
+            }
             const FTStyleRun* run = asRun(items[k]);
             if (!run || (run->isHyperlink() && run->getStartPosition() <= end + 1))
                 continue;
             const int place = std::max(run->getStartPosition(), earliest);
             if (place <= std::min(run->getEndPosition() - 1, latest)) {
-                places.emplace_back(static_cast<int>(h), place);
+                places.push_back({static_cast<int>(h), place, -1});
                 break;
             }
         }
@@ -973,8 +1019,14 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
     size_t next = 0;
     for (int k = 0; k < count; ++k) {
         ItemPtr& object = items[k];
+        if (next < places.size() && places[next].item == k) {
+            pieces.emplace_back(places[next].stretch, ItemList());
+            into = &pieces.back().second;
+            ++next;
+        }
         FTStyleRun* run = asRun(object);
-        if (!run || next >= places.size() || places[next].second >= run->getEndPosition()) {
+        if (!run || next >= places.size() || places[next].item >= 0 ||
+            places[next].position >= run->getEndPosition()) {
             into->push_back(std::move(object));
             continue;
         }
@@ -986,8 +1038,8 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
         const bool saved = run->isSaved();
         int from = 0;
         while (true) {
-            const bool last = next >= places.size() || places[next].second >= end;
-            const int to = last ? static_cast<int>(text.size()) : places[next].second - first;
+            const bool last = next >= places.size() || places[next].item >= 0 || places[next].position >= end;
+            const int to = last ? static_cast<int>(text.size()) : places[next].position - first;
             if (from == 0) {
                 run->setText(text.left(to));
                 run->setSaveState(saved);
@@ -1001,7 +1053,7 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
             }
             if (last)
                 break;
-            pieces.emplace_back(places[next].first, ItemList());
+            pieces.emplace_back(places[next].stretch, ItemList());
             into = &pieces.back().second;
             from = to;
             ++next;
@@ -1012,6 +1064,6 @@ FTParagraph::cutBetweenStretches(const std::vector<int>& starts, int removed) {
     length = kUnknownLength;
     positionsChanged = true;
     updatePositions(true);
-    makeDirtyFrom(places.front().second);
+    makeDirtyFrom(places.front().position);
     return pieces;
 }

@@ -28,6 +28,11 @@ public:
 
     void redo() override;
     void undo() override;
+    // The paragraphs leave and come back whole, with the empty runs they held: there are none to take
+    // apart and put back, and putting them back would compose again every paragraph, however long, that
+    // comes back at the width it was composed for.
+    void aboutToReplay(bool) override {}
+    void replayed(bool) override {}
     // How many paragraphs the step holds.
     int getParagraphCount() const { return static_cast<int>(changed.size()); }
 

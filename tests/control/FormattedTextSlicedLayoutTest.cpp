@@ -303,3 +303,66 @@ TEST_F(SlicedLayout, AnUndoneDeletionKeepsTheLinesBrokenForTheSameWidth) {
         EXPECT_EQ(shown(*control), shown(*twin));
     }
 }
+
+// Replace All's undo step keeps the paragraphs it changed whole. Its Undo and its Redo put them back with
+// the lines they were broken into for this width, and leave every other paragraph as it was: nothing is to
+// be composed again but the paragraphs a replacement without a paragraph end gives back as copies made
+// before it, which hold no lines.
+TEST_F(SlicedLayout, AnUndoneOrRedoneReplaceAllKeepsTheLinesBrokenForTheSameWidth) {
+    const struct {
+        const char* replacement;
+        bool copiesBack;
+    } cases[] = {{"tells", true}, {"tells\rmore", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        resizeBoth(600, 400);
+        setBoth(longText());
+        finishComposing();
+        const auto firstLines = [this] {
+            std::vector<const FTLine*> lines;
+            for (int i = 0; i < doc().getParagraphCount(); ++i)
+                lines.push_back(doc().getParagraph(i)->getLine(0));
+            return lines;
+        };
+        const std::vector<const FTLine*> before = firstLines();
+        FTInsertionOffset unset;
+        unset.clear();
+        for (TestControl* one : {control.get(), twin.get()}) {
+            ASSERT_GT(one->replaceAllRecorded(QStringLiteral("1 says"), QString::fromUtf8(c.replacement),
+                                              unset, unset, QStringLiteral("Replace")),
+                      0);
+        }
+        finishComposing();
+        const std::vector<const FTLine*> after = firstLines();
+        for (TestControl* one : {control.get(), twin.get()})
+            one->_EditUndo_Action();
+        ASSERT_EQ(doc().getParagraphCount(), static_cast<int>(before.size()));
+        // Those that stayed, and those the replacements changed (their number ends in 1), that kept their
+        // lines.
+        int stayed = 0;
+        int stayedKept = 0;
+        int changed = 0;
+        int changedKept = 0;
+        for (int i = 0; i < doc().getParagraphCount(); ++i) {
+            const bool kept = doc().getParagraph(i)->getLine(0) == before[static_cast<size_t>(i)];
+            int& count = i % 10 == 1 ? changed : stayed;
+            int& keeping = i % 10 == 1 ? changedKept : stayedKept;
+            ++count;
+            keeping += kept ? 1 : 0;
+        }
+        EXPECT_EQ(stayedKept, stayed);
+        EXPECT_EQ(changedKept, c.copiesBack ? 0 : changed);
+        if (!c.copiesBack)
+            EXPECT_FALSE(doc().hasPendingParagraphs());
+        finishComposing();
+        // Redone: every paragraph as it was composed after the replacements.
+        for (TestControl* one : {control.get(), twin.get()})
+            one->_EditRedo_Action();
+        ASSERT_EQ(doc().getParagraphCount(), static_cast<int>(after.size()));
+        EXPECT_TRUE(firstLines() == after) << "a paragraph put back lost its lines";
+        EXPECT_FALSE(doc().hasPendingParagraphs());
+        twin->getDoc()->markAllParagraphsDirty();
+        twin->update(true, true);
+        EXPECT_TRUE(composedAsTheTwin());
+    }
+}

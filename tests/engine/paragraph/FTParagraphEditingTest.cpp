@@ -393,6 +393,58 @@ TEST_F(FTParagraphAppendDeleteTest, ClearItems) {
     EXPECT_EQ(p->getItemCount(), 0);
 }
 
+// Replace All with a paragraph end in its text cuts the paragraph between its occurrences (of "ab" here),
+// so that each is replaced in a short paragraph: inside a run, or in a row of tab-separated cells in front
+// of the text behind a tab and the empty runs after it (colouring leaves one there), as long as none of
+// those looks like that text, which the whole paragraph's edits would drop. Nothing else is a place. The
+// items come out in order, the text whole.
+TEST_F(FTParagraphAppendDeleteTest, ReplaceAllCutsBetweenOccurrences) {
+    struct Case {
+        const char* name;
+        FTParagraph::ItemList items;
+        std::vector<int> starts;
+        // The paragraph's items, then each piece with the occurrence in front of it.
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"inside a run", {run("ab xy ab")}, {0, 6}, "ab  | 0:xy ab"},
+        {"a row of cells",
+         {run("ab"), tab(), run("ab"), tab(), run("ab")},
+         {0, 3, 6},
+         "ab,T | 0:ab,T | 1:ab"},
+        {"behind the empty run after a tab",
+         {run("ab"), tab(), boldRun(""), run("ab"), tab(), boldRun(""), run("ab")},
+         {0, 3, 6},
+         "ab,T,_ | 0:ab,T,_ | 1:ab"},
+        {"not behind an empty run in the look of the text",
+         {run("ab"), tab(), run(""), run("ab"), tab(), boldRun(""), run("ab")},
+         {0, 3, 6},
+         "ab,T,_,ab,T,_ | 1:ab"},
+        {"then inside the run behind the tab",
+         {run("ab"), tab(), run("abxab")},
+         {0, 3, 6},
+         "ab,T | 0:abx | 1:ab"},
+        {"not in front of a picture", {run("ab"), tab(), picture(), run("ab")}, {0, 4}, "ab,T,P,ab"},
+    };
+    for (const Case& c : cases) {
+        auto p = paragraph();
+        setItems(*p, c.items);
+        const QString text = p->getText(false);
+        const auto pieces = p->cutBetweenStretches(c.starts, 2);
+        QString cut = describe(*p);
+        QString cutText = p->getText(false);
+        auto piece = paragraph();
+        for (const auto& [stretch, items] : pieces) {
+            setItems(*piece, items);
+            cut += QStringLiteral(" | %1:").arg(stretch) + describe(*piece);
+            cutText += piece->getText(false);
+        }
+        EXPECT_EQ(cut.toStdString(), c.cut) << c.name;
+        EXPECT_EQ(cutText, text) << c.name;
+        EXPECT_TRUE(positionsTile(*p)) << c.name;
+    }
+}
+
 // ---- normal form ----
 
 using FTParagraphNormalFormTest = ParagraphTest;
