@@ -56,11 +56,25 @@ bool reachesAcross(char32_t c) {
            QChar::joiningType(c) != QChar::Joining_Transparent;
 }
 
-// Whether the text may hold an emoji at all: every one has a surrogate pair or one of the two marks.
+// Whether the text may hold an emoji at all: every one has a surrogate pair or one of the two marks. Every
+// text measured is asked: looked at in blocks, without a branch for each character.
 bool mayHoldEmoji(QStringView text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0xD83C && u <= 0xD83E) || u == kEmojiPresentation || u == kKeycap)
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    const auto marks = [](char16_t u) {
+        return static_cast<char16_t>(u - 0xD83C) <= 2 || u == kEmojiPresentation || u == kKeycap;
+    };
+    constexpr qsizetype kBlock = 16;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        bool any = false;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            any |= marks(units[i + k]);
+        if (any)
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (marks(units[i]))
             return true;
     }
     return false;
