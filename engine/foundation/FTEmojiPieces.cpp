@@ -4,6 +4,8 @@
 
 #include <QChar>
 
+#include <cstdint>
+
 namespace FTEmojiPieces {
 
 namespace {
@@ -61,20 +63,22 @@ bool reachesAcross(char32_t c) {
 bool mayHoldEmoji(QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype n = text.size();
+    // 0xFFFF where the unit is a high surrogate of the planes of pictographs or one of the marks, else 0.
     const auto marks = [](char16_t u) {
-        return static_cast<char16_t>(u - 0xD83C) <= 2 || u == kEmojiPresentation || u == kKeycap;
+        return static_cast<std::uint16_t>(
+            -(static_cast<std::uint16_t>(u - 0xD83C) < 3 || u == kEmojiPresentation || u == kKeycap));
     };
-    constexpr qsizetype kBlock = 16;
+    constexpr qsizetype kBlock = 32;
     qsizetype i = 0;
     for (; i + kBlock <= n; i += kBlock) {
-        bool any = false;
+        std::uint16_t any = 0;
         for (qsizetype k = 0; k < kBlock; ++k)
             any |= marks(units[i + k]);
-        if (any)
+        if (any != 0)
             return true;
     }
     for (; i < n; ++i) {
-        if (marks(units[i]))
+        if (marks(units[i]) != 0)
             return true;
     }
     return false;

@@ -246,6 +246,17 @@ int FTShapingCheck::fontEntryFor(ScriptFonts& fonts, int script, char32_t code) 
     return entry;
 }
 
+FTShapingCheck::ScriptFonts& FTShapingCheck::fontsOf(int script) {
+    if (script < 0 || script >= QChar::ScriptCount)
+        return scriptFonts[script];
+    if (fontsByScript.empty())
+        fontsByScript.assign(QChar::ScriptCount, nullptr);
+    ScriptFonts*& fonts = fontsByScript[static_cast<size_t>(script)];
+    if (!fonts)
+        fonts = &scriptFonts[script];
+    return *fonts;
+}
+
 const FTFontLayout* FTShapingCheck::layoutOf(int script, int index) {
     const int key = script << 8 | index;
     auto found = layouts.find(key);
@@ -293,7 +304,7 @@ FTShapingCheck::Plain FTShapingCheck::plainStretches(QStringView text,
         if (own > QChar::Script_Common)
             script = own;
         if (script != fontsScript) {
-            fonts = &scriptFonts[script];
+            fonts = &fontsOf(script);
             fontsScript = script;
         }
         // Most characters of a text were met before: their entry is looked up in place.

@@ -124,6 +124,9 @@ private:
         std::unordered_map<char32_t, std::int16_t> beyond;
     };
     std::unordered_map<int, ScriptFonts> scriptFonts;
+    // scriptFonts[script], found without hashing: a text of two scripts changes between them at every word.
+    ScriptFonts& fontsOf(int script);
+    std::vector<ScriptFonts*> fontsByScript;
     struct StretchFont {
         QFont font;
         bool usable = false;
