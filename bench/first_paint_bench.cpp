@@ -7,8 +7,8 @@
 //   its first paint, and until it has laid out every block.
 // Each on the generated article and on real Markdown (`real`: a release-notes article from bench/data joined
 // to itself up to 14 MB), which colours into many more, shorter runs than the generated text;
-// - opening an article of 200 Korean paragraphs (1.2 MB), until the first paint and until every paragraph is
-//   composed, a new article at every opening.
+// - opening an article of 200 paragraphs of real Korean (1.2 MB, lines of the Korean data in bench/data drawn
+//   at random), until the first paint and until every paragraph is composed, a new article at every opening.
 // Wall and CPU time are both reported (the process's CPU time); the two widths alternate, so that every
 // resize breaks every line anew, and each opening reads the file anew.
 // The peer's `total` arms force QPlainTextEdit to lay out every block, which it never does by itself: it
@@ -234,12 +234,12 @@ void BM_OpenFirstPaint_Peer(benchmark::State& state) {
     openInPeer(state, state.range(1) != 0, [&] { return path; });
 }
 
-// A new article of Korean paragraphs, about 6 KB each (1.2 MB for 200), at every call: the seeds go on across
-// the calls of both sides, so that neither opens a text it (or the measuring it shares with the other) has
-// seen.
+// A new article of real Korean paragraphs, about 6 KB each (1.2 MB for 200), at every call: the seeds go on
+// across the calls of both sides, so that neither opens a text it (or the measuring it shares with the
+// other) has seen.
 QString nextKoreanFile(int paragraphs, qsizetype& bytes) {
     static unsigned seed = 0;
-    constexpr int kParagraphLength = 2560;
+    constexpr int kParagraphLength = 3000;
     ++seed;
     const QByteArray article = koreantext::article(paragraphs, kParagraphLength, seed);
     bytes = article.size();

@@ -8,10 +8,10 @@
 // The texts: words of a real article (the release notes in bench/data, drawn at random, as they stand in
 // its prose), alone or with an arrow, a trade mark, an emoji, CJK characters, or an emoji of several
 // characters (a flag, a thumb with a skin tone, a family joined) now and then; Chinese sentences, alone
-// and with Latin words among them; Korean sentences of common words, also in the desktop's alias for its
-// fixed-width font. Every iteration composes a text made
-// for it from a seed of its own, which neither side has seen: what either keeps of texts it measured
-// before is no help.
+// and with Latin words among them; real Korean (lines of the Korean data in bench/data drawn at random,
+// about 10,000 distinct words), also in the desktop's alias for its fixed-width font. Every iteration
+// composes a text made for it from a seed of its own, which neither side has seen: what either keeps of
+// texts it measured before is no help.
 
 #include "BenchSupport.h"
 #include "KoreanText.h"

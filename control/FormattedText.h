@@ -1342,9 +1342,14 @@ private:
         QSize picture;
         DrawingState state;
         int caretSlice = -1;
+        // The rows the caret stood in, where it is known.
+        FTRows caretRows;
         std::vector<FTDrawnSlice> slices;
     };
     DrawnState drawn;
+    // The rows the caret stands in now (none where that is not known), with the pixel or two its drawing
+    // may take beyond them.
+    FTRows caretRows();
     std::optional<QRegion> drawnRows;
 
     KeyState keyState;

@@ -179,6 +179,7 @@ void FormattedText::recordDrawing(int x) {
     drawn.picture = picDisplay.size();
     drawn.state = drawingState();
     drawn.caretSlice = doc->getInsertionPoint() ? doc->getInsertionPoint()->getCurrentProxyId() : -1;
+    drawn.caretRows = caretRows();
     drawn.slices = doc->getDrawnSlices();
 }
 
@@ -234,12 +235,21 @@ std::optional<QRegion> FormattedText::changedRows(std::vector<FTDrawnSlice>& sho
         if (bottom > top)
             rows += QRect(0, top, picDisplay.width(), bottom - top);
     };
-    // The caret is drawn by its slice: the slice it stood in and the one it stands in are drawn anew.
+    // The caret is drawn by its slice: where its rows then and now are known, the slices are drawn again
+    // where they meet those rows (a blink, or a move among unchanged lines, redraws a line or two, not every
+    // line of a long paragraph); else the slice it stood in and the one it stands in are drawn anew.
     const int caretSlice = doc->getInsertionPoint() ? doc->getInsertionPoint()->getCurrentProxyId() : -1;
+    const FTRows caretNow = caretRows();
+    const bool caretRowsKnown = !caretNow.isEmpty() && !drawn.caretRows.isEmpty();
+    if (caretRowsKnown) {
+        add(drawn.caretRows.top, drawn.caretRows.bottom);
+        add(caretNow.top, caretNow.bottom);
+    }
     std::vector<int> kept;
     for (const FTDrawnSlice& slice : shown) {
         const FTDrawnSlice* before = drawnThen(slice.id);
-        if (before && before->samePlace(slice) && slice.id != caretSlice && slice.id != drawn.caretSlice) {
+        if (before && before->samePlace(slice) &&
+            (caretRowsKnown || (slice.id != caretSlice && slice.id != drawn.caretSlice))) {
             kept.push_back(slice.id);
             continue;
         }

@@ -165,6 +165,15 @@ std::optional<QRect> FormattedText::caretRectangle() {
     return caretPlace(*this, *doc, *doc->getInsertionPoint());
 }
 
+FTRows FormattedText::caretRows() {
+    const std::optional<QRect> place = caretRectangle();
+    if (!place)
+        return {};
+    // What antialiasing and a caret wider than a pixel may paint around its place.
+    constexpr int kSlack = 2;
+    return FTRows{place->top() - kSlack, place->top() + place->height() + kSlack};
+}
+
 std::optional<QRect> FormattedText::RectForRange(std::optional<FTTextRange>& range) {
     if (!range || !doc)
         return std::nullopt;

@@ -32,7 +32,17 @@ double FTCharacterAdvances::ofSupplementary(char32_t codePoint) {
 
 double FTCharacterAdvances::amongMeasured(char32_t codePoint, int script) {
     if (script != lastScript) {
-        lastTable = &byScript[script];
+        // Found without hashing where it can be: a text of two scripts changes between them at every word.
+        if (script >= 0 && script < QChar::ScriptCount) {
+            if (tableByScript.empty())
+                tableByScript.assign(QChar::ScriptCount, nullptr);
+            ScriptAdvances*& table = tableByScript[static_cast<size_t>(script)];
+            if (!table)
+                table = &byScript[script];
+            lastTable = table;
+        } else {
+            lastTable = &byScript[script];
+        }
         lastScript = script;
     }
     const bool own = QChar::script(codePoint) != QChar::Script_Common;

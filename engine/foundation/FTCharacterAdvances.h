@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 
@@ -73,6 +74,8 @@ private:
     Pages pages;
     std::unordered_map<char32_t, float> supplementary;
     std::unordered_map<int, ScriptAdvances> byScript;
+    // byScript's tables by script, where a script's number is one of QChar's.
+    std::vector<ScriptAdvances*> tableByScript;
     int lastScript = -1;
     ScriptAdvances* lastTable = nullptr;
 };

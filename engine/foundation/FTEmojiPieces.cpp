@@ -4,6 +4,8 @@
 
 #include <QChar>
 
+#include <cstdint>
+
 namespace FTEmojiPieces {
 
 namespace {
@@ -56,11 +58,27 @@ bool reachesAcross(char32_t c) {
            QChar::joiningType(c) != QChar::Joining_Transparent;
 }
 
-// Whether the text may hold an emoji at all: every one has a surrogate pair or one of the two marks.
+// Whether the text may hold an emoji at all: every one has a surrogate pair or one of the two marks. Every
+// text measured is asked: looked at in blocks, without a branch for each character.
 bool mayHoldEmoji(QStringView text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0xD83C && u <= 0xD83E) || u == kEmojiPresentation || u == kKeycap)
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    // 0xFFFF where the unit is a high surrogate of the planes of pictographs or one of the marks, else 0.
+    const auto marks = [](char16_t u) {
+        return static_cast<std::uint16_t>(
+            -(static_cast<std::uint16_t>(u - 0xD83C) < 3 || u == kEmojiPresentation || u == kKeycap));
+    };
+    constexpr qsizetype kBlock = 32;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        std::uint16_t any = 0;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            any |= marks(units[i + k]);
+        if (any != 0)
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (marks(units[i]) != 0)
             return true;
     }
     return false;

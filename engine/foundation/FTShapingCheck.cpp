@@ -1,6 +1,7 @@
 #include "engine/foundation/FTShapingCheck.h"
 
 #include "engine/foundation/FTCharacterAdvances.h"
+#include "engine/foundation/FTFontLayout.h"
 #include "engine/foundation/FTTextMeasurer.h"
 
 #include <QtGui/private/qfont_p.h>
@@ -200,6 +201,15 @@ bool FTShapingCheck::itemsStandAtAdvances(QTextEngine& engine, QStringView text)
 }
 
 int FTShapingCheck::fontIndexFor(ScriptFonts& fonts, int script, char32_t code) {
+    const int entry = fontEntryFor(fonts, script, code);
+    if (entry < 0)
+        return entry;
+    // Shaped alone only in a font that stands in for it.
+    const int index = entry & kFontIndex;
+    return stretchFont(script, index) ? index : -1;
+}
+
+int FTShapingCheck::fontEntryFor(ScriptFonts& fonts, int script, char32_t code) {
     std::int16_t* known = nullptr;
     if (code <= 0xffff) {
         std::unique_ptr<std::int16_t[]>& page = fonts.pages[code >> 8];
@@ -214,21 +224,118 @@ int FTShapingCheck::fontIndexFor(ScriptFonts& fonts, int script, char32_t code) 
     if (*known != -2)
         return *known;
     // Looked up as the text engine looks up a text's characters; the index stands in the glyph's high byte.
-    int index = -1;
+    int entry = -1;
     if (QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script)) {
         const auto units = QChar::fromUcs4(code);
         const QStringView unit = units;
         QVarLengthGlyphLayoutArray glyphs(2);
         int found = 2;
+        int index = -1;
         if (engine->stringToCMap(unit.data(), static_cast<int>(unit.size()), &glyphs, &found,
                                  QFontEngine::GlyphIndicesOnly) &&
             found == 1 && (glyphs.glyphs[0] & 0xffffff) != 0)
             index = engine->type() == QFontEngine::Multi ? static_cast<int>(glyphs.glyphs[0] >> 24) : 0;
-        if (index >= 0 && !stretchFont(script, index))
-            index = -1;
+        if (index >= 0) {
+            entry = index;
+            const FTFontLayout* layout = layoutOf(script, index);
+            if (layout && FTFontLayout::keptAsItIs(code) && !layout->changes(glyphs.glyphs[0] & 0xffffff))
+                entry |= kPlain;
+        }
     }
-    *known = static_cast<std::int16_t>(index);
-    return index;
+    *known = static_cast<std::int16_t>(entry);
+    return entry;
+}
+
+FTShapingCheck::ScriptFonts& FTShapingCheck::fontsOf(int script) {
+    if (script < 0 || script >= QChar::ScriptCount)
+        return scriptFonts[script];
+    if (fontsByScript.empty())
+        fontsByScript.assign(QChar::ScriptCount, nullptr);
+    ScriptFonts*& fonts = fontsByScript[static_cast<size_t>(script)];
+    if (!fonts)
+        fonts = &scriptFonts[script];
+    return *fonts;
+}
+
+const FTFontLayout* FTShapingCheck::layoutOf(int script, int index) {
+    const int key = script << 8 | index;
+    auto found = layouts.find(key);
+    if (found == layouts.end()) {
+        std::shared_ptr<const FTFontLayout> layout;
+        QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script);
+        QFontEngine* drawing = nullptr;
+        if (engine && engine->type() == QFontEngine::Multi)
+            drawing = static_cast<QFontEngineMulti*>(engine)->engine(index);
+        else if (index == 0)
+            drawing = engine;
+        if (drawing && drawing->type() != QFontEngine::Box)
+            layout = FTFontLayout::of(*drawing);
+        found = layouts.emplace(key, std::move(layout)).first;
+    }
+    return found->second.get();
+}
+
+FTShapingCheck::Plain FTShapingCheck::plainStretches(QStringView text,
+                                                     std::vector<std::pair<int, int>>& unplain) {
+    unplain.clear();
+    const qsizetype n = text.size();
+    // The script each character is shaped with, as the text engine gives it: a letter its own, a character
+    // without a script of its own that of the letter before it, or of the first letter at the text's start.
+    const qsizetype first = FTTextMeasurer::letterFrom(text, 0);
+    int script = first < n ? FTTextMeasurer::scriptAt(text, first) : int(QChar::Script_Common);
+    int fontsScript = -1;
+    ScriptFonts* fonts = nullptr;
+    qsizetype covered = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype at = i;
+        char32_t code = text[i].unicode();
+        int own;
+        if (code < 0x80) {
+            own = (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin : QChar::Script_Common;
+        } else if (code >= 0xac00 && code <= 0xd7a3) {
+            own = QChar::Script_Hangul;
+        } else {
+            if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
+            }
+            own = QChar::script(code);
+        }
+        if (own > QChar::Script_Common)
+            script = own;
+        if (script != fontsScript) {
+            fonts = &fontsOf(script);
+            fontsScript = script;
+        }
+        // Most characters of a text were met before: their entry is looked up in place.
+        int entry = -2;
+        if (code <= 0xffff) {
+            if (const std::int16_t* page = fonts->pages[code >> 8].get())
+                entry = page[code & 0xff];
+        }
+        if (entry == -2)
+            entry = fontEntryFor(*fonts, script, code);
+        if (entry < 0)
+            return Plain::Unknown;
+        if ((entry & kPlain) != 0)
+            continue;
+        // What may not be shaped as it stands is never measured by adding.
+        qsizetype place = at;
+        if (shapingScript(text, place) < 0)
+            return Plain::Unknown;
+        // Stretches nearer than a rule's reach are looked at together.
+        if (!unplain.empty() && at - unplain.back().second <= 2 * kShapingReach) {
+            covered += i + 1 - unplain.back().second;
+            unplain.back().second = static_cast<int>(i + 1);
+        } else {
+            covered +=
+                std::min<qsizetype>(i + 1 + kShapingReach, n) - std::max<qsizetype>(at - kShapingReach, 0);
+            unplain.emplace_back(static_cast<int>(at), static_cast<int>(i + 1));
+        }
+        if (covered > n / 2)
+            return Plain::Mostly;
+    }
+    return unplain.empty() ? Plain::Whole : Plain::Partly;
 }
 
 const QFont* FTShapingCheck::stretchFont(int script, int index) {
@@ -585,6 +692,31 @@ bool FTShapingCheck::emojiStandsAtAdvance(QStringView cluster) {
     return true;
 }
 
+// A stretch of a text that opens with characters common to all scripts is shaped as a text of its own: the
+// text engine gives those characters the script of the first letter after them and shapes them with its word,
+// where the whole text shapes them with the letters before them, in another item. From that word on, the
+// stretch stands in the same items as in the whole text: a kerned pair, a ligature or a contextual form that
+// the new neighbours make lies within that word, which is shaped with them alone, as a short text (kept, as
+// the same few openings come again and again: a quotation mark, a bracket, a format directive, an option).
+bool FTShapingCheck::openingStandsAtAdvances(QStringView text, qsizetype from) {
+    if (from <= 0 || from >= text.size() || insidePair(text, from))
+        return false;
+    const qsizetype letter = FTTextMeasurer::letterFrom(text, from);
+    if (letter >= text.size() || letter == from || letter - from > kShapingReach ||
+        !shapesAsItStands(text, from, letter))
+        return false;
+    qsizetype at = letter;
+    const int after = shapingScript(text, at);
+    if (after <= QChar::Script_Common)
+        return false;
+    // The opening characters and the word after them in glyphs that no rule starts at, with the scripts the
+    // stretch gives them: nothing there changes, whatever stands beside it.
+    if (plainStretches(text.mid(from, wordEnd(text, letter) - from), plainAround) == Plain::Whole)
+        return true;
+    const qsizetype end = sameFontEnd(text, from, letter, after);
+    return shapesAsItStands(text, letter, end) && shortStandsAtAdvances(text.mid(from, end - from));
+}
+
 bool FTShapingCheck::measuresAsAdvancesAround(QStringView text,
                                               const std::vector<std::pair<int, int>>& edited) {
     const qsizetype n = text.size();
@@ -595,8 +727,14 @@ bool FTShapingCheck::measuresAsAdvancesAround(QStringView text,
     // Edits all over the text: it is checked whole, once.
     if (covered > n / 2)
         return measuresAsAdvances(text);
+    return aroundStandsAtAdvances(text, edited);
+}
+
+bool FTShapingCheck::aroundStandsAtAdvances(QStringView text,
+                                            const std::vector<std::pair<int, int>>& stretches) {
+    const qsizetype n = text.size();
     const bool withEmoji = FTEmojiPieces::split(text, emojiPieces);
-    for (const auto& [first, last] : edited) {
+    for (const auto& [first, last] : stretches) {
         const qsizetype from = std::clamp<qsizetype>(first - kShapingReach, 0, n);
         const qsizetype to = std::clamp<qsizetype>(last + kShapingReach, from, n);
         if (withEmoji ? !emojiPiecesStandAtAdvances(text, from, to)
@@ -610,9 +748,24 @@ bool FTShapingCheck::measuresAsAdvances(QStringView text) {
     const qsizetype n = text.size();
     if (n == 0)
         return true;
+    const bool withEmoji = FTEmojiPieces::split(text, emojiPieces);
+    // A text of characters that shaping keeps as they are, in glyphs that no rule of their fonts starts at,
+    // measures as its advances add up without being shaped; where a few such glyphs stand among them, the
+    // text is shaped only around those, as around an edit (a rule changes glyphs at most its length from
+    // where it starts).
+    if (!withEmoji) {
+        const Plain plain = plainStretches(text, plainAround);
+        if (plain == Plain::Whole || (plain == Plain::Partly && aroundStandsAtAdvances(text, plainAround))) {
+            ++textsShapedAlike;
+            return true;
+        }
+        if (plain == Plain::Partly) {
+            ++textsShapedOtherwise;
+            return false;
+        }
+    }
     if (textsShapedOtherwise >= 8 && textsShapedOtherwise > 4 * textsShapedAlike)
         return false;
-    const bool withEmoji = FTEmojiPieces::split(text, emojiPieces);
     // A text much like one checked before: the same but for one stretch, which is checked with its
     // surroundings.
     constexpr qsizetype kCheckedLength = 256;

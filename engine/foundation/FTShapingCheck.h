@@ -17,20 +17,23 @@
 #include <vector>
 
 class FTCharacterAdvances;
+class FTFontLayout;
 class QPaintDevice;
 class QTextEngine;
 
 // Whether texts in one font measure, stretch by stretch, what the advances of their characters add up
 // to (FTTextMeasurer::measuresAsAdvances tells which stretches): shaping them neither kerns, joins,
-// substitutes nor moves anything. A text is shaped once and the place of each glyph compared with the
-// advances added up before it, a character without a script of its own (a blank, punctuation, a digit) at
-// its advance among the letters around it; texts of letters of one script with punctuation and symbols
-// pass, marks, controls and surrogates never do. A text with emoji is measured an emoji apart from the
-// text between (FTEmojiPieces), so it passes where each pictograph alone is one glyph at its advance (a
-// sequence of several characters is one piece, its advance its measured width) and the stretches between
-// pass as texts of their own. What it finds of a font it keeps: long texts found to add up (an edited
-// paragraph's text is checked again only around the edit), short texts, the emoji, and whether the font
-// kerns in nearly every text.
+// substitutes nor moves anything. A text whose characters shaping keeps as they are, drawn in glyphs that no
+// rule of their fonts' layout tables starts at (FTFontLayout), does so whatever its words: it is not shaped,
+// and a text with a few other glyphs is shaped only around those. Any other text is shaped once and the place
+// of each glyph compared with the advances added up before it, a character without a script of its own (a
+// blank, punctuation, a digit) at its advance among the letters around it; texts of letters of one script
+// with punctuation and symbols pass, marks, controls and surrogates never do. A text with emoji is measured
+// an emoji apart from the text between (FTEmojiPieces), so it passes where each pictograph alone is one glyph
+// at its advance (a sequence of several characters is one piece, its advance its measured width) and the
+// stretches between pass as texts of their own. What it finds of a font it keeps: long texts found to add up
+// (an edited paragraph's text is checked again only around the edit), short texts, the emoji, and whether the
+// font kerns in nearly every text.
 class FTShapingCheck {
 public:
     // The font as measuring takes it, on `device`; `advances` are the font's, and outlive the check.
@@ -42,6 +45,10 @@ public:
     // The same for a text that differs from one that measures as its advances add up only in the
     // stretches `edited` ([from, to) in `text`, ascending, apart).
     bool measuresAsAdvancesAround(QStringView text, const std::vector<std::pair<int, int>>& edited);
+    // For a text that measures as its advances add up, whether its stretch from `from` on, which opens
+    // with characters without a script of their own between letters of two scripts, does as a text of
+    // its own (FTTextMeasurer::openingMeasuresAsAdvances).
+    bool openingStandsAtAdvances(QStringView text, qsizetype from);
 
 private:
     bool glyphsStandAtAdvances(QStringView text);
@@ -55,6 +62,21 @@ private:
     // or -1 for none, or one whose own shaping cannot stand for the font's.
     struct ScriptFonts;
     int fontIndexFor(ScriptFonts& fonts, int script, char32_t code);
+    // Which of them draws `code` whatever its stand-in (-1 for none), with kPlain added where the character
+    // is one that shaping keeps as it is and its glyph one that no rule of its font starts at (FTFontLayout).
+    int fontEntryFor(ScriptFonts& fonts, int script, char32_t code);
+    static constexpr int kFontIndex = 0xff;
+    static constexpr int kPlain = 0x100;
+    // The layout of the font the font draws text of `script` with as its font `index`, or nullptr.
+    const FTFontLayout* layoutOf(int script, int index);
+    // Which stretches of a text shaping may change: none (Whole), a few (Partly, given in `unplain`, each
+    // character that may change with the others nearer than a rule's reach), more than would leave half
+    // of the text unshaped around them (Mostly), or the font cannot tell (Unknown).
+    enum class Plain { Whole, Partly, Mostly, Unknown };
+    Plain plainStretches(QStringView text, std::vector<std::pair<int, int>>& unplain);
+    // Whether the stretches of a text around `stretches` ([from, to), ascending, apart) stand at their
+    // advances, the rest of the text known to.
+    bool aroundStandsAtAdvances(QStringView text, const std::vector<std::pair<int, int>>& stretches);
     // The font that shapes as the font's own font `index` for `script` does, or nullptr.
     const QFont* stretchFont(int script, int index);
     bool piecesStandAtAdvances(QStringView text, qsizetype from, qsizetype to);
@@ -97,17 +119,24 @@ private:
     // that the font's own font lacks up in the fonts after it, one by one, at every shaping, and that
     // search is most of the work of shaping text in a script the font lacks (CJK in a Latin font).
     struct ScriptFonts {
-        // Per page of 256 UTF-16 units: -2 not yet known, -1 none, else the font's index.
+        // Per page of 256 UTF-16 units: -2 not yet known, -1 none, else the font's index (with kPlain).
         std::array<std::unique_ptr<std::int16_t[]>, 256> pages;
         std::unordered_map<char32_t, std::int16_t> beyond;
     };
     std::unordered_map<int, ScriptFonts> scriptFonts;
+    // scriptFonts[script], found without hashing: a text of two scripts changes between them at every word.
+    ScriptFonts& fontsOf(int script);
+    std::vector<ScriptFonts*> fontsByScript;
     struct StretchFont {
         QFont font;
         bool usable = false;
     };
     // By script and index (script << 8 | index).
     std::unordered_map<int, StretchFont> stretchFonts;
+    // The layouts of the fonts that draw each script, by script and index (script << 8 | index).
+    std::unordered_map<int, std::shared_ptr<const FTFontLayout>> layouts;
+    // Where a text being checked holds glyphs that shaping may change: kept for their room.
+    std::vector<std::pair<int, int>> plainAround;
     // One stretch of text drawn by one font, within one item.
     struct FontStretch {
         qsizetype from;

@@ -94,7 +94,8 @@ struct FontEntry {
                 script = own;
             }
             if (script > QChar::Script_Common) {
-                out[at] = advances.among(code, script);
+                // A letter has its own advance among any letters.
+                out[at] = own > QChar::Script_Common ? advances.of(code) : advances.among(code, script);
                 if (i > at)
                     out[i] = 0.0;
             }
@@ -307,6 +308,11 @@ bool FTTextMeasurer::measuresAsAdvancesAround(QStringView text, const FTFontDesc
     return measuresAsAdvances(text, font, scale);
 }
 
+bool FTTextMeasurer::openingMeasuresAsAdvances(QStringView, qsizetype, const FTFontDescription&,
+                                               double) const {
+    return false;
+}
+
 double FTFontMetricsMeasurer::ascent(const FTFontDescription& font, double scale) const {
     return entryFor(font, scale).ascent;
 }
@@ -361,4 +367,9 @@ bool FTFontMetricsMeasurer::measuresAsAdvancesAround(QStringView text, const FTF
                                                      double scale,
                                                      const std::vector<std::pair<int, int>>& edited) const {
     return entryFor(font, scale).shaping.measuresAsAdvancesAround(text, edited);
+}
+
+bool FTFontMetricsMeasurer::openingMeasuresAsAdvances(QStringView text, qsizetype from,
+                                                      const FTFontDescription& font, double scale) const {
+    return entryFor(font, scale).shaping.openingStandsAtAdvances(text, from);
 }

@@ -48,6 +48,14 @@ public:
     // need a look. By default the whole text is asked about.
     virtual bool measuresAsAdvancesAround(QStringView text, const FTFontDescription& font, double scale,
                                           const std::vector<std::pair<int, int>>& edited) const;
+    // For a text that measures as its advances add up, whether a stretch of it that opens at `from` with
+    // characters without a script of their own, between a letter of one script before them and one of
+    // another after them, measures as the advances of that stretch as a text of its own add up
+    // (advances(text.mid(from, ...))): there they take the script of the letter after them, and are shaped
+    // with its word, where the text gives them that of the letter before. A line that opens there is then
+    // measured by adding too. By default false: such a stretch is measured.
+    virtual bool openingMeasuresAsAdvances(QStringView text, qsizetype from, const FTFontDescription& font,
+                                           double scale) const;
 
     // Characters common to all scripts (blanks, punctuation, digits, symbols) and marks have no script of
     // their own: the text engine shapes them with the letters before them, or with those after them at a
@@ -81,11 +89,17 @@ public:
     double width(const QString& text, const FTFontDescription& font, double scale) const override;
     // From a table per font of the advances of single characters, filled as characters are met.
     void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override;
-    // From shaping the text once and comparing where each glyph stands with the advances added up;
-    // texts of letters of one script with punctuation and symbols, no marks, controls or surrogates.
+    // From the layout tables of the fonts that draw the text, where no rule of theirs starts at any of its
+    // glyphs (FTFontLayout); else from shaping the text, or the stretches around the glyphs rules start at,
+    // and comparing where each glyph stands with the advances added up: texts of letters with punctuation
+    // and symbols, no marks, controls or surrogates.
     bool measuresAsAdvances(QStringView text, const FTFontDescription& font, double scale) const override;
     bool measuresAsAdvancesAround(QStringView text, const FTFontDescription& font, double scale,
                                   const std::vector<std::pair<int, int>>& edited) const override;
+    // From the layout tables of the fonts that draw the opening and the word after it, else from shaping
+    // them alone, as a short text (kept).
+    bool openingMeasuresAsAdvances(QStringView text, qsizetype from, const FTFontDescription& font,
+                                   double scale) const override;
 
     // The installed font that stands for the family `name`, as measuring uses it; drawing takes the same
     // one, so that text is painted where it was measured to stand.

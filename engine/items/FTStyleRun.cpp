@@ -898,14 +898,23 @@ double FTStyleRun::lookupWidth(int first, int last, double scale) {
 
 bool FTStyleRun::summedStretch(int from, int to, double& width) {
     bool addsUp = false;
-    const bool kept = addsUpKnown();
+    bool kept = addsUpKnown();
     // Composed before in this font: the check's answer stands, and the advances, given back then, are
-    // summed without being kept, as a run measured whole keeps nothing but its width.
-    if (!kept && !(shapingKept(addsUp) && addsUp))
-        return false;
+    // summed without being kept, as a run measured whole keeps nothing but its width. A run whose group
+    // could not answer for it is asked alone, as measuring the stretch would shape it anyway.
+    if (!kept && !(shapingKept(addsUp) && addsUp)) {
+        if (!advancesFitText() || measures->advances->addsUpExactly != Advances::kGroupOtherwise ||
+            !measuresAsAdvances())
+            return false;
+        kept = true;
+    }
     const Lead lead = leadOf(from);
-    if (!lead.asText || to <= lead.letter)
+    if (to <= lead.letter)
         return false;
+    std::vector<float> opening;
+    if (!lead.asText && !openingAdvances(from, lead, opening))
+        return false;
+    // The advances of the stretch as a text of its own, as openingAdvances gives them and the run's after.
     if (!kept) {
         width = summedWidthOnce(from + 1, to);
         return true;
@@ -913,9 +922,37 @@ bool FTStyleRun::summedStretch(int from, int to, double& width) {
     // Rounded down to whole pixels, as measured widths are.
     const std::vector<float>& single = singleAdvances();
     double sum = 0.0;
-    for (int i = from; i < to; ++i)
+    for (const float advance : opening)
+        sum += static_cast<double>(advance);
+    for (int i = from + static_cast<int>(opening.size()); i < to; ++i)
         sum += static_cast<double>(single[static_cast<size_t>(i)]);
     width = std::floor(sum);
+    return true;
+}
+
+bool FTStyleRun::openingAdvances(int from, const Lead& lead, std::vector<float>& out) {
+    const QStringView measured = QStringView(text).left(std::min<qsizetype>(length, text.size()));
+    if (!lead.otherScript || lead.letter <= from || lead.letter >= measured.size())
+        return false;
+    const FTFontDescription font = measuringFont(fontDescription(), 1.0);
+    if (!measurer().openingMeasuresAsAdvances(measured, from, font, 1.0))
+        return false;
+    // Measured as the stretch's own text up to its first letter whole, which gives them its script.
+    const int count = lead.letter - from;
+    const int letterEnd =
+        lead.letter + (measured[lead.letter].isHighSurrogate() && lead.letter + 1 < measured.size() ? 2 : 1);
+    constexpr int kOnStack = 64;
+    double onStack[kOnStack];
+    std::vector<double> onHeap;
+    double* own = onStack;
+    if (letterEnd - from > kOnStack) {
+        onHeap.resize(static_cast<size_t>(letterEnd - from));
+        own = onHeap.data();
+    }
+    measurer().advances(measured.mid(from, letterEnd - from), font, 1.0, own);
+    out.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out[static_cast<size_t>(i)] = static_cast<float>(std::max(own[i], 0.0));
     return true;
 }
 
@@ -937,6 +974,7 @@ FTStyleRun::Lead FTStyleRun::leadOf(int from) const {
     }
     lead.asText = before < 0 || FTTextMeasurer::scriptAt(measured, before) ==
                                     FTTextMeasurer::scriptAt(measured, lead.letter);
+    lead.otherScript = !lead.asText;
     return lead;
 }
 
@@ -1040,7 +1078,10 @@ const std::vector<float>& FTStyleRun::singleAdvances() {
         m.font = measuringFont(fontDescription(), 1.0);
         m.measurer = &measurer();
         m.text = text;
-        std::vector<double> single(count);
+        // Measured into a buffer kept from run to run: a new one would be cleared for each.
+        thread_local std::vector<double> single;
+        if (single.size() < count)
+            single.resize(count);
         if (count > 0)
             measurer().advances(QStringView(text).left(static_cast<qsizetype>(count)), m.font, 1.0,
                                 single.data());
@@ -1441,8 +1482,9 @@ int FTStyleRun::seekByAdvances(int first, int width) {
     // Where the run measures as its advances add up, the sum is what measuring would find: the text up
     // to lo fits and one character more does not; a place between the halves of a surrogate pair is
     // measured with the whole pair, which does not fit. A line that opens with characters without a
-    // script of their own is measured where they take another script in it than in the run's text, and
-    // where it holds nothing else.
+    // script of their own is looked for by measuring where they take another script in it than in the
+    // run's text (a stretch that reaches a letter is then measured by adding too, see summedStretch, but
+    // one that does not may be wider than one that does), and where it holds nothing else.
     const Lead lead = measuresAsAdvances() ? leadOf(first - 1) : Lead{length + 1, false};
     if (lead.asText && (lo > lead.letter || lead.letter == first - 1)) {
         if (lo >= first && lo < length && lo < text.size() && text.at(lo - 1).isHighSurrogate() &&

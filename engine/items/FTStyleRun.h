@@ -208,10 +208,18 @@ private:
         // about where the run's text has no letter before it or after it.
         int letter = 0;
         // Whether the characters before the letter take the script in the stretch that they take in the
-        // run's text, so that the run's advances stand for them; else the stretch is measured.
+        // run's text, so that the run's advances stand for them; else the stretch is measured, or added up
+        // with their advances as the stretch's own (openingAdvances).
         bool asText = true;
+        // Where they do not: whether a letter of another script stands before them in the run's text.
+        bool otherScript = false;
     };
     Lead leadOf(int from) const;
+    // The advances of the characters from `from` to lead.letter (from 0) as a stretch that opens at `from`
+    // takes them, into `out`, where that is not as the run's text does (lead.otherScript) and the measurer
+    // finds that such a stretch measures as its own advances add up: those, then the run's from the letter
+    // on. False where the stretch is measured instead.
+    bool openingAdvances(int from, const Lead& lead, std::vector<float>& out);
     // The width of the characters from .. to (from 0, `to` past them) summed from their advances, for a
     // run whose text measures as its advances add up: false where the stretch is measured instead.
     bool summedStretch(int from, int to, double& width);

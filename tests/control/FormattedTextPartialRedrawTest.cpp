@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 
+#include "engine/layout/FTLine.h"
 #include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -69,10 +70,13 @@ protected:
     }
 
     // Serves the key's request as the event loop does, keeps what the redraw left, then draws
-    // everything and compares. Answers whether the redraw drew only some of the rows.
-    bool drewOnlySomeRows(const char* step) {
+    // everything and compares. Answers whether the redraw drew only some of the rows, and gives how many
+    // rows their bounds span in `height`.
+    bool drewOnlySomeRows(const char* step, int* height = nullptr) {
         control->updateDraw();
         const std::optional<QRegion> rows = control->getLastDrawnRows();
+        if (height)
+            *height = rows ? rows->boundingRect().height() : -1;
         const QImage partial = control->getDisplayPicture().copy();
         control->draw();
         EXPECT_FALSE(control->getLastDrawnRows())
@@ -211,6 +215,50 @@ TEST_F(PartialRedraw, WhatOnlyADrawingOfEverythingShowsIsDrawnWhole) {
     for (const Case& c : cases) {
         c.act();
         EXPECT_FALSE(drewOnlySomeRows(c.name)) << c.name;
+    }
+}
+
+// The caret in a paragraph of many lines: a blink, and a move among lines that stay as they are, redraw the
+// caret's rows then and now, not every line of the paragraph (an idle window on a long paragraph would draw
+// its display again at every blink).
+TEST_F(PartialRedraw, TheCaretInALongParagraphRedrawsItsOwnRows) {
+    setText(
+        QStringLiteral("A long paragraph of words that wraps onto many lines of the display, ").repeated(60));
+    control->updateFull();
+    doc().setInsertionPoint(0, 1500, true);
+    control->requestCaretInView();
+    control->updateDraw();
+    control->draw();
+    FTParagraph& paragraph = *doc().getParagraph(0);
+    ASSERT_GT(paragraph.getLineCount() * paragraph.getLine(0)->getHeight(1.0), control->getDisplayHeight())
+        << "the paragraph fills the display";
+    const double line = paragraph.getLine(0)->getHeight(1.0);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        // How many lines' rows the redraw may span.
+        int lines;
+    };
+    const std::vector<Step> steps = {
+        {"the caret blinks", [&] { control->getInsertionPointTimer()->tick(); }, 1},
+        {"the caret blinks back", [&] { control->getInsertionPointTimer()->tick(); }, 1},
+        {"the caret goes right", [&] { key(Qt::Key_Right); }, 1},
+        {"the caret goes down a line", [&] { key(Qt::Key_Down); }, 2},
+        {"the caret goes up two lines",
+         [&] {
+             key(Qt::Key_Up);
+             key(Qt::Key_Up);
+         },
+         3},
+    };
+    for (const Step& step : steps) {
+        const int scrolled = control->getVScrollbar()->value();
+        step.act();
+        int height = 0;
+        EXPECT_TRUE(drewOnlySomeRows(step.name, &height)) << step.name << ": drawn whole";
+        ASSERT_EQ(control->getVScrollbar()->value(), scrolled) << step.name;
+        // With the caret's slack and a line's neighbours where they meet it.
+        EXPECT_LE(height, (step.lines + 1) * line) << step.name;
     }
 }
 

@@ -696,6 +696,17 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
              }
              return items;
          }},
+        {"Korean technical prose in the editor's default font",
+         one(repeated("\"%s\" 파일을 읽을 수 없음: %m (xz 5.2.x에서는 단일-스레드로) --stdout 옵션, <파일>을 "
+                      "건너뜁니다. “인용” 「기사」 12개, 2024년…",
+                      10),
+             "DejaVu Sans Mono")},
+        {"Korean technical prose in a proportional font that kerns",
+         one(repeated("\"%s\" 파일을 AVATAR To (xz 5.2.x에서는) --stdout 옵션, Wa 12개.", 10),
+             "DejaVu Sans")},
+        {"Korean technical prose in a proportional CJK font",
+         one(repeated("\"%s\" 파일을 읽을 수 없음: (xz 5.2.x에서는) “인용” AVATAR To 12개…", 10),
+             "Noto Sans CJK KR")},
         {"Korean with Hangul letters joined into syllables",
          one(repeated("\ud55c\uad6d\uc5b4 \u1112\u1161\u11ab\u1100\u1173\u11af \ubb38\uc7a5", 16),
              "DejaVu Sans")},
@@ -769,6 +780,108 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
         }
     }
     EXPECT_GT(wrapped, 100) << "most compositions break lines";
+}
+
+// The installed fonts, with a count of the texts longer than a word that were measured (shaped).
+class CountingMeasurer : public FTTextMeasurer {
+public:
+    explicit CountingMeasurer(const FTTextMeasurer& fonts) : fonts(fonts) {}
+
+    double ascent(const FTFontDescription& font, double scale) const override {
+        return fonts.ascent(font, scale);
+    }
+    double descent(const FTFontDescription& font, double scale) const override {
+        return fonts.descent(font, scale);
+    }
+    double height(const FTFontDescription& font, double scale) const override {
+        return fonts.height(font, scale);
+    }
+    double width(const QString& text, const FTFontDescription& font, double scale) const override {
+        if (text.size() > kWord)
+            measured.push_back(text);
+        return fonts.width(text, font, scale);
+    }
+    void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
+        fonts.advances(text, font, scale, out);
+    }
+    bool measuresAsAdvances(QStringView text, const FTFontDescription& font, double scale) const override {
+        return fonts.measuresAsAdvances(text, font, scale);
+    }
+    bool measuresAsAdvancesAround(QStringView text, const FTFontDescription& font, double scale,
+                                  const std::vector<std::pair<int, int>>& edited) const override {
+        return fonts.measuresAsAdvancesAround(text, font, scale, edited);
+    }
+    bool openingMeasuresAsAdvances(QStringView text, qsizetype from, const FTFontDescription& font,
+                                   double scale) const override {
+        return fonts.openingMeasuresAsAdvances(text, from, font, scale);
+    }
+
+    static constexpr qsizetype kWord = 12;
+    const FTTextMeasurer& fonts;
+    mutable QStringList measured;
+};
+
+// Korean technical prose holds format directives, quotation marks, brackets and options between its words,
+// and a line that opens with them after a Hangul word takes them with the Latin letters after them, where
+// the text gives them the Hangul word's font. Such a line is added up as it measures as its own text, in
+// the editor's family and in the alias the desktop names its fixed-width font by, and breaks where
+// measuring breaks it.
+TEST_F(InstalledFontBreakingTest, LinesThatOpenWithPunctuationBetweenScriptsAreAddedUp) {
+    const QString sentence = QStringLiteral("\"%s\" 파일을 읽을 수 없음: %m (xz 5.2.x에서는 이 경우 "
+                                            "단일-스레드로) --stdout 옵션을 지정하지 않는 한, "
+                                            "<파일>을 건너뜁니다 \"%s\" 테이블에 (%u,%u) 튜플이 있음 "
+                                            "-f/--filenode 옵션은 \"%s\"과(와) 같이 씁니다. ");
+    const QString text = sentence.repeated(12);
+    const MeasuringOnlyMeasurer measuringOnly(fonts);
+    CountingMeasurer counting(fonts);
+    int opened = 0;
+    // The text in one run, and in runs of alternate colours, as the colouring leaves it, each opening with a
+    // quotation mark after Hangul: a run alone takes it with the Latin letters after it, the runs joined take
+    // it with the Hangul before.
+    const QStringList parts = text.split(QLatin1Char('"'));
+    for (const bool coloured : {false, true}) {
+        for (const char* family : {"DejaVu Sans Mono", "Monaco"}) {
+            for (double column = 150.0; column < 700.0; column += 37.0) {
+                SCOPED_TRACE(std::string(family) + " in " + std::to_string(column) + " pixels" +
+                             (coloured ? ", coloured" : ""));
+                setColumn(column);
+                auto composed = [&](const FTTextMeasurer& measurer) {
+                    control.measurer = &measurer;
+                    FTParagraph::ItemList items;
+                    for (qsizetype i = 0; i < (coloured ? parts.size() : 1); ++i) {
+                        auto r = run(coloured ? (i > 0 ? QStringLiteral("\"") : QString()) + parts[i] : text);
+                        r->setFont(QString::fromLatin1(family));
+                        r->setFontSize(14);
+                        r->textColor = QColor(i % 2 == 0 ? 0 : 200, 0, 0);
+                        items.push_back(r);
+                    }
+                    compose(items);
+                    std::vector<ComposedLine> out;
+                    for (int i = 0; i < p->getLineCount(); ++i) {
+                        FTLine& line = *p->getLine(i);
+                        out.push_back({line.getParagraphOffset(), line.getLength(), line.getWidth(1.0),
+                                       line.getHeight(1.0), line.getAscent(1.0)});
+                    }
+                    return out;
+                };
+                const std::vector<ComposedLine> expected = composed(measuringOnly);
+                counting.measured.clear();
+                EXPECT_EQ(composed(counting), expected);
+                EXPECT_TRUE(counting.measured.isEmpty())
+                    << counting.measured.join(QStringLiteral(" | ")).toStdString();
+                // The lines that open with such characters after a letter of another script.
+                for (const ComposedLine& line : expected) {
+                    const qsizetype at = line.offset - 1;
+                    const qsizetype letter = FTTextMeasurer::letterFrom(text, at);
+                    const qsizetype before = FTTextMeasurer::letterBefore(text, at);
+                    if (at > 0 && letter > at && letter < text.size() && before >= 0 &&
+                        FTTextMeasurer::scriptAt(text, before) != FTTextMeasurer::scriptAt(text, letter))
+                        ++opened;
+                }
+            }
+        }
+    }
+    EXPECT_GT(opened, 40) << "lines open with punctuation between Hangul and Latin letters";
 }
 
 // Edits that join or part emoji sequences (a skin tone typed after an emoji, a joiner taken out of a family,
