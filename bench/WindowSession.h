@@ -103,6 +103,13 @@ public:
     double lineWidth = 0.0;
 };
 
+// Composes what the window's editor still keeps waiting, as its slices do once the author moves through the text
+// (a long text is composed only where it shows until the display moves).
+inline void composeTheRest(docWindow* window) {
+    while (window->ftcArea->composeSlice())
+        QCoreApplication::processEvents();
+}
+
 // Closes a benchmark's window without the question about unsaved changes.
 inline void closeWindow(docWindow* window) {
     window->setContentsChanged(false);

@@ -67,8 +67,7 @@ docWindow* windowOf(int megabytes) {
 
 // Runs the event loop until the window has composed every paragraph.
 void finishComposing(docWindow* window) {
-    while (window->ftcArea->getDoc()->hasPendingParagraphs())
-        QCoreApplication::processEvents();
+    windowbench::composeTheRest(window);
 }
 
 // One character typed at the caret, as the editor reports it to the window.

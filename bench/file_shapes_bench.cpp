@@ -160,9 +160,7 @@ docWindow* openShown(const QString& path) {
 
 // Runs the event loop until the window has composed every paragraph, then handles what that left.
 void finishComposing(docWindow& window) {
-    for (const FTDocument* document = window.ftcArea->getDoc(); document && document->hasPendingParagraphs();
-         document = window.ftcArea->getDoc())
-        QCoreApplication::processEvents();
+    windowbench::composeTheRest(&window);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
@@ -365,17 +363,11 @@ QString realFile(const RealText& text) {
     return path;
 }
 
-bool composing(const docWindow& window) {
-    const FTDocument* document = window.ftcArea->getDoc();
-    return document && document->hasPendingParagraphs();
-}
-
 // Milliseconds (wall) until the window has composed every paragraph.
 double timeComposing(docWindow& window) {
     QElapsedTimer clock;
     clock.start();
-    while (composing(window))
-        QCoreApplication::processEvents();
+    windowbench::composeTheRest(&window);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 

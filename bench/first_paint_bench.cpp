@@ -60,16 +60,9 @@ Session& session() {
     return *shared;
 }
 
-// Whether the window still composes paragraphs in the background.
-bool composing(docWindow& window) {
-    const FTDocument* document = window.ftcArea->getDoc();
-    return document && document->hasPendingParagraphs();
-}
-
 // Runs the event loop until the window has composed every paragraph.
 void finishComposing(docWindow& window) {
-    while (composing(window))
-        QCoreApplication::processEvents();
+    windowbench::composeTheRest(&window);
 }
 
 using windowbench::closeWindow;

@@ -281,10 +281,9 @@ void windowKeys(benchmark::State& state, bool burst) {
     QApplication::setActiveWindow(window);
     editor->setFocus();
     settle(200);
-    // A large text goes on composing on the event loop after it shows; keys are timed once that is done, so
-    // that its slices are not counted as the keys' work.
-    for (int waited = 0; editor->getDoc()->hasPendingParagraphs() && waited < 600; ++waited)
-        settle(100);
+    // A large text is composed in slices once the display moves from its top; keys are timed once that is
+    // done, so that its slices are not counted as the keys' work.
+    windowbench::composeTheRest(window);
     if (!editor->getFocusState())
         state.SkipWithError("the editor has no keyboard focus");
     const int middle = document.paragraph;

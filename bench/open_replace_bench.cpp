@@ -253,6 +253,8 @@ void BM_Open_Window(benchmark::State& state) {
         docWindow* window = session().app->OpenDocument(path);
         window->show();
         window->repaint();
+        // Every paragraph composed, as the peer lays out every block.
+        windowbench::composeTheRest(window);
         settle();
 
         state.PauseTiming();

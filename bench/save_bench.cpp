@@ -142,8 +142,7 @@ void BM_Save_Window(benchmark::State& state) {
         state.SkipWithError("the article could not be opened");
         return;
     }
-    while (window->ftcArea->getDoc()->hasPendingParagraphs())
-        QCoreApplication::processEvents();
+    windowbench::composeTheRest(window);
     for (auto _ : state) {
         state.PauseTiming();
         window->ftcArea->getDoc()->insertString(QStringLiteral("x"), nullptr);

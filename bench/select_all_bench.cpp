@@ -73,8 +73,7 @@ void BM_SelectAll_Window(benchmark::State& state) {
     window->ftcArea->setFocus();
     window->repaint();
     // Every paragraph composed, as an author who selects a while after opening finds the window.
-    while (window->ftcArea->getDoc()->hasPendingParagraphs())
-        QCoreApplication::processEvents();
+    windowbench::composeTheRest(window);
     settle();
     QAction* selectAll = session().app->menus().item(QStringLiteral("EditSelectAll"));
     for (auto _ : state) {

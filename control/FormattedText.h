@@ -210,8 +210,8 @@ public:
     FTCompositionTimer* getCompositionTimer() const { return compositionTimer.get(); }
 
     // Composition in slices. A new width or a new text of up to this many characters is composed at
-    // once; a longer one is composed where the display and the caret are, and the rest in slices on the
-    // event loop, while the author reads and types.
+    // once; a longer one is composed where the display and the caret are, and the rest, once the display
+    // has moved, in slices on the event loop while the author reads and types.
     static constexpr int kComposeAtOnce = 64 * 1024;
     // A slice composes paragraphs of about this many characters at a time until this much time went by.
     static constexpr int kSliceCharacters = 4096;
@@ -1113,6 +1113,10 @@ protected:
     bool focusState = false;
     bool inhibitUpdates = false;
     bool inhibitScroll = false;
+    // Whether the display ever moved. Until it does, what it does not show stays uncomposed: an article
+    // opened to be read or typed into at its top costs its first screen, as in a plain text view; the
+    // first move composes the rest in slices, so that the bar's length settles while it is in use.
+    bool displayEverMoved = false;
     bool hasMoved = false;
     bool updateFlag = false;
     bool scrollToCaretFlag = false;
@@ -1207,7 +1211,7 @@ protected:
 
 private:
     // ---- composition in slices ----
-    // Starts the composition timer when paragraphs wait to be composed.
+    // Starts the composition timer when paragraphs wait to be composed and the display has moved.
     void followComposition();
     // The text the display shows moved down by `moved` pixels of the page: the display and its bar
     // follow it, unless the author holds the bar.

@@ -201,11 +201,13 @@ void FormattedText::hScroll(int value) {
 void FormattedText::vScroll(int value) {
     if (inhibitScroll)
         return;
+    const int before = yDisplayPosition;
     // Below a zoom of 1 the continuous views scroll in unscaled pixels.
     if (!isPageViewMode() && scale < 1.0)
         yDisplayPosition = -truncated(value / scale);
     else
         yDisplayPosition = -value;
+    displayEverMoved = displayEverMoved || yDisplayPosition != before;
     update(false, true);
     raiseScrollChanged(yDisplayPosition, xDisplayPosition);
 }

@@ -60,7 +60,7 @@ void FormattedText::update(bool compose, bool redraw) {
 }
 
 void FormattedText::followComposition() {
-    if (compositionTimer && doc && doc->hasPendingParagraphs())
+    if (compositionTimer && doc && displayEverMoved && doc->hasPendingParagraphs())
         compositionTimer->start();
 }
 

@@ -125,15 +125,27 @@ protected:
 
 } // namespace
 
-TEST_F(SlicedLayout, ALongTextShowsItsFirstScreenBeforeTheRestIsComposed) {
+TEST_F(SlicedLayout, ALongTextShowsItsFirstScreenAndComposesTheRestOnceTheDisplayMoves) {
     setBoth(longText());
     EXPECT_TRUE(doc().hasPendingParagraphs());
-    EXPECT_GT(doc().getPendingParagraphCount(), doc().getParagraphCount() * 9 / 10);
-    EXPECT_TRUE(control->getCompositionTimer()->isRunning());
+    const int waiting = doc().getPendingParagraphCount();
+    EXPECT_GT(waiting, doc().getParagraphCount() * 9 / 10);
     EXPECT_FALSE(twin->getDoc()->hasPendingParagraphs());
     EXPECT_EQ(shown(*control), shown(*twin));
     EXPECT_GT(control->getVScrollbar()->maximum(), 0) << "the bar counts the text not composed yet";
 
+    // Read and typed into at its top, the text costs its first screen only.
+    EXPECT_FALSE(control->getCompositionTimer()->isRunning());
+    keyBoth(Qt::Key_X);
+    EXPECT_EQ(shown(*control), shown(*twin));
+    EXPECT_FALSE(control->getCompositionTimer()->isRunning());
+    EXPECT_EQ(doc().getPendingParagraphCount(), waiting);
+
+    // The first move of the display composes the rest, so that the bar's length settles.
+    control->vScrollTo(control->getVScrollbar()->singleStep());
+    twin->vScrollTo(twin->getVScrollbar()->singleStep());
+    EXPECT_TRUE(control->getCompositionTimer()->isRunning());
+    EXPECT_EQ(shown(*control), shown(*twin));
     EXPECT_GT(finishComposing(), 1);
     EXPECT_FALSE(control->getCompositionTimer()->isRunning() && control->composeSlice());
     EXPECT_TRUE(composedAsTheTwin());
