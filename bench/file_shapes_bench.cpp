@@ -150,10 +150,12 @@ void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 }
 
+// Opened, shown and composed whole, as an author finds a window a while after moving through it.
 docWindow* openShown(const QString& path) {
     docWindow* window = session().app->OpenDocument(path);
     window->show();
     window->repaint();
+    windowbench::composeTheRest(window);
     settle();
     return window;
 }

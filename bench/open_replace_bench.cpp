@@ -329,6 +329,8 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         docWindow* window = session().app->OpenDocument(path);
         window->show();
         window->repaint();
+        // Every paragraph composed, as the peer's window has every block laid out.
+        windowbench::composeTheRest(window);
         settle();
         find->parentWindow = window;
         state.ResumeTiming();
@@ -438,6 +440,8 @@ void BM_ReplaceAllUndo_Window(benchmark::State& state) {
         docWindow* window = session().app->OpenDocument(path);
         window->show();
         window->repaint();
+        // Every paragraph composed, as the peer's window has every block laid out.
+        windowbench::composeTheRest(window);
         settle();
         find->parentWindow = window;
         find->pbReplaceAll_Action();

@@ -257,17 +257,19 @@ FTShapingCheck::ScriptFonts& FTShapingCheck::fontsOf(int script) {
     return *fonts;
 }
 
+QFontEngine* FTShapingCheck::drawingEngine(int script, int index) const {
+    QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script);
+    if (engine && engine->type() == QFontEngine::Multi)
+        return static_cast<QFontEngineMulti*>(engine)->engine(index);
+    return index == 0 ? engine : nullptr;
+}
+
 const FTFontLayout* FTShapingCheck::layoutOf(int script, int index) {
     const int key = script << 8 | index;
     auto found = layouts.find(key);
     if (found == layouts.end()) {
         std::shared_ptr<const FTFontLayout> layout;
-        QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script);
-        QFontEngine* drawing = nullptr;
-        if (engine && engine->type() == QFontEngine::Multi)
-            drawing = static_cast<QFontEngineMulti*>(engine)->engine(index);
-        else if (index == 0)
-            drawing = engine;
+        QFontEngine* drawing = drawingEngine(script, index);
         if (drawing && drawing->type() != QFontEngine::Box)
             layout = FTFontLayout::of(*drawing);
         found = layouts.emplace(key, std::move(layout)).first;
@@ -343,12 +345,7 @@ const QFont* FTShapingCheck::stretchFont(int script, int index) {
     auto found = stretchFonts.find(key);
     if (found == stretchFonts.end()) {
         StretchFont made;
-        QFontEngine* engine = QFontPrivate::get(font)->engineForScript(script);
-        QFontEngine* drawing = nullptr;
-        if (engine && engine->type() == QFontEngine::Multi)
-            drawing = static_cast<QFontEngineMulti*>(engine)->engine(index);
-        else if (index == 0)
-            drawing = engine;
+        QFontEngine* drawing = drawingEngine(script, index);
         // The font of that one family alone, without others to fall back on: the text engine shapes a
         // stretch in it as it shapes that stretch in the font, provided that it takes the same face the
         // same way.

@@ -18,6 +18,7 @@
 
 class FTCharacterAdvances;
 class FTFontLayout;
+class QFontEngine;
 class QPaintDevice;
 class QTextEngine;
 
@@ -67,6 +68,8 @@ private:
     int fontEntryFor(ScriptFonts& fonts, int script, char32_t code);
     static constexpr int kFontIndex = 0xff;
     static constexpr int kPlain = 0x100;
+    // The face the font draws text of `script` with as its font `index`, or nullptr.
+    QFontEngine* drawingEngine(int script, int index) const;
     // The layout of the font the font draws text of `script` with as its font `index`, or nullptr.
     const FTFontLayout* layoutOf(int script, int index);
     // Which stretches of a text shaping may change: none (Whole), a few (Partly, given in `unplain`, each

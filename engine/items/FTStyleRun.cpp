@@ -5,6 +5,7 @@
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTParagraphStyle.h"
+#include "engine/foundation/FTSmallVector.h"
 #include "engine/foundation/FTTextMeasurer.h"
 #include "engine/foundation/FTUtilities.h"
 #include "engine/items/FTItemDocumentServices.h"
@@ -941,15 +942,8 @@ bool FTStyleRun::openingAdvances(int from, const Lead& lead, std::vector<float>&
     const int count = lead.letter - from;
     const int letterEnd =
         lead.letter + (measured[lead.letter].isHighSurrogate() && lead.letter + 1 < measured.size() ? 2 : 1);
-    constexpr int kOnStack = 64;
-    double onStack[kOnStack];
-    std::vector<double> onHeap;
-    double* own = onStack;
-    if (letterEnd - from > kOnStack) {
-        onHeap.resize(static_cast<size_t>(letterEnd - from));
-        own = onHeap.data();
-    }
-    measurer().advances(measured.mid(from, letterEnd - from), font, 1.0, own);
+    FTSmallVector<double, 64> own(static_cast<size_t>(letterEnd - from));
+    measurer().advances(measured.mid(from, letterEnd - from), font, 1.0, own.data());
     out.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         out[static_cast<size_t>(i)] = static_cast<float>(std::max(own[i], 0.0));
@@ -985,16 +979,9 @@ double FTStyleRun::summedWidthOnce(int first, int last) {
     int from = first - 1;
     int to = last;
     widenToClusters(QStringView(text).left(length), from, to);
-    constexpr int kOnStack = 256;
-    double onStack[kOnStack];
-    std::vector<double> onHeap;
-    double* single = onStack;
-    if (to - from > kOnStack) {
-        onHeap.resize(static_cast<size_t>(to - from));
-        single = onHeap.data();
-    }
+    FTSmallVector<double, 256> single(static_cast<size_t>(to - from));
     measurer().advances(QStringView(text).mid(from, to - from), measuringFont(fontDescription(), 1.0), 1.0,
-                        single);
+                        single.data());
     double sum = 0.0;
     for (int i = first - 1; i < last; ++i)
         sum += static_cast<double>(static_cast<float>(std::max(single[i - from], 0.0)));
