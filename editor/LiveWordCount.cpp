@@ -248,13 +248,5 @@ int LiveWordCount::countFigureReferences(QStringView text) {
 }
 
 int LiveWordCount::countWords(QStringView text) {
-    int words = 0;
-    bool inWord = false;
-    for (const QChar c : text) {
-        const bool divider = FTUtilities::isWordDivider(c);
-        if (!divider && !inWord)
-            ++words;
-        inWord = !divider;
-    }
-    return words;
+    return FTUtilities::countWords(text);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -33,11 +34,24 @@ QColor getFill(bool focused) {
 QColor getTextOver(const QColor& fill, bool focused) {
     const QColor offered = opaque(QGuiApplication::palette().color(
         focused ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
-    if (getContrast(offered, fill) >= kLeastContrast)
-        return offered;
-    const QColor black(0, 0, 0);
-    const QColor white(255, 255, 255);
-    return getContrast(black, fill) >= getContrast(white, fill) ? black : white;
+    // Every run a paint draws asks again, over the same fill: the contrasts (powers of each channel) are
+    // worked out once for a pair of colours. The answer depends on their channels alone.
+    struct Answer {
+        QRgb offered = 0;
+        QRgb fill = 0;
+        QColor text;
+    };
+    thread_local std::optional<Answer> last;
+    if (last && last->offered == offered.rgb() && last->fill == fill.rgb())
+        return last->text;
+    QColor text = offered;
+    if (getContrast(offered, fill) < kLeastContrast) {
+        const QColor black(0, 0, 0);
+        const QColor white(255, 255, 255);
+        text = getContrast(black, fill) >= getContrast(white, fill) ? black : white;
+    }
+    last = Answer{offered.rgb(), fill.rgb(), text};
+    return text;
 }
 
 double getContrast(const QColor& a, const QColor& b) {

@@ -135,15 +135,21 @@ QColor stringToColor(const QString& text, const QColor& defaultColor) {
     return colorFromComponents(components[0], components[1], components[2]);
 }
 
-bool isWordDivider(QChar ch) {
-    const ushort c = ch.unicode();
-    if (c == 39)
-        return false;
-    return c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 127);
-}
-
 bool isWordDivider(const QString& character) {
     return !character.isEmpty() && isWordDivider(character.at(0));
+}
+
+int countWords(QStringView text) {
+    // A word starts at each non-divider after a divider or at the start; added up without a branch, as
+    // the live count walks every character of an article.
+    int words = 0;
+    bool afterDivider = true;
+    for (const QChar c : text) {
+        const bool divider = isWordDivider(c);
+        words += static_cast<int>(afterDivider & !divider);
+        afterDivider = divider;
+    }
+    return words;
 }
 
 int findEndOfWord(const QString& text, int start, bool forward) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 class FTStyleRun;
 class FTTextMeasurer;
@@ -46,7 +47,19 @@ QColor stringToColor(const QString& text, const QColor& defaultColor);
 // (underscore included) and DEL divide words; the apostrophe, letters, digits and everything above
 // 127 do not. The empty text is no divider.
 bool isWordDivider(const QString& character);
-bool isWordDivider(QChar c);
+// Inline and without a branch: the live count asks it of every character of an article, whose letters
+// and dividers alternate too irregularly for a branch to be guessed.
+inline bool isWordDivider(QChar ch) {
+    const unsigned c = ch.unicode();
+    // The dividers below 128, a bit each: 0-38, 40-47 and 58-63 in the first word; 64, 91-96 and
+    // 123-127 in the second.
+    constexpr std::uint64_t kBelow64 = 0xfc00ff7fffffffffULL;
+    constexpr std::uint64_t kFrom64 = 0xf8000001f8000001ULL;
+    const std::uint64_t bits = c < 64 ? kBelow64 : kFrom64;
+    return (static_cast<unsigned>(c < 128) & static_cast<unsigned>(bits >> (c & 63u)) & 1u) != 0;
+}
+// The words of a text: its stretches of characters that divide no words.
+int countWords(QStringView text);
 // From the 1-based start, the last non-divider before the next divider in the direction of travel;
 // the end of the text (or 1 backward) when there is none.
 int findEndOfWord(const QString& text, int start, bool forward);

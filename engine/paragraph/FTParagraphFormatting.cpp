@@ -361,18 +361,5 @@ void FTParagraph::makeSpellingDirty() {
 }
 
 int FTParagraph::getWordCount() const {
-    const QString text = getText(false);
-    int count = 0;
-    bool inWord = false;
-    for (const QChar c : text) {
-        const bool divider = FTUtilities::isWordDivider(c);
-        if (inWord) {
-            if (divider)
-                inWord = false;
-        } else if (!divider) {
-            inWord = true;
-            ++count;
-        }
-    }
-    return count;
+    return FTUtilities::countWords(textView(false));
 }
