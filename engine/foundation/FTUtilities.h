@@ -52,11 +52,10 @@ bool isWordDivider(const QString& character);
 inline bool isWordDivider(QChar ch) {
     const unsigned c = ch.unicode();
     // The dividers below 128, a bit each: 0-38, 40-47 and 58-63 in the first word; 64, 91-96 and
-    // 123-127 in the second.
-    constexpr std::uint64_t kBelow64 = 0xfc00ff7fffffffffULL;
-    constexpr std::uint64_t kFrom64 = 0xf8000001f8000001ULL;
-    const std::uint64_t bits = c < 64 ? kBelow64 : kFrom64;
-    return (static_cast<unsigned>(c < 128) & static_cast<unsigned>(bits >> (c & 63u)) & 1u) != 0;
+    // 123-127 in the second. The word is picked by index, not by a comparison a compiler may branch on.
+    static constexpr std::uint64_t kBits[2] = {0xfc00ff7fffffffffULL, 0xf8000001f8000001ULL};
+    const auto bit = static_cast<unsigned>(kBits[(c >> 6) & 1u] >> (c & 63u));
+    return (static_cast<unsigned>(c < 128) & bit & 1u) != 0;
 }
 // The words of a text: its stretches of characters that divide no words.
 int countWords(QStringView text);

@@ -102,9 +102,8 @@ TEST(FTUtilitiesWords, Dividers) {
     // and DEL divide words, the apostrophe, letters, digits and everything above 127 do not.
     for (int unit = 0; unit <= 0xffff; ++unit) {
         const QChar c(static_cast<char16_t>(unit));
-        const bool divides =
-            unit < 128 && unit != '\'' && !(unit >= '0' && unit <= '9') && !(unit >= 'A' && unit <= 'Z') &&
-            !(unit >= 'a' && unit <= 'z');
+        const bool divides = unit < 128 && unit != '\'' && !(unit >= '0' && unit <= '9') &&
+                             !(unit >= 'A' && unit <= 'Z') && !(unit >= 'a' && unit <= 'z');
         ASSERT_EQ(isWordDivider(c), divides) << unit;
     }
 }
@@ -113,8 +112,9 @@ TEST(FTUtilitiesWords, CountWords) {
     const struct {
         const char16_t* text;
         int words;
-    } cases[] = {{u"", 0},           {u"   ", 0},          {u"one", 1},     {u" one two ", 2},
-                 {u"it's a_b", 3},   {u"\u5b57 \ud55c\uae00", 2}, {u"a--b", 2}, {u"x", 1}};
+    } cases[] = {{u"", 0},          {u"   ", 0},      {u"one", 1},
+                 {u" one two ", 2}, {u"it's a_b", 3}, {u"\u5b57 \ud55c\uae00", 2},
+                 {u"a--b", 2},      {u"x", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(countWords(QStringView(c.text)), c.words) << QString::fromUtf16(c.text).toStdString();
 }
