@@ -1,5 +1,7 @@
 #include "app/RunningProgram.h"
 
+#include "platform/FileIO.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -117,12 +119,10 @@ class LockFile {
 public:
     enum class Result { Taken, Held, Failed };
 
-    ~LockFile() { release(); }
-
     // Opens the file at `name`, making it when missing; what stands there and is not a lock file of ours is
     // removed first.
     bool open(const QByteArray& name, QString& failure) {
-        for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !descriptor.isOpen(); ++attempt) {
             if (!clearName(name, S_IFREG, failure))
                 return false;
             // Neither through a link nor waiting on a pipe or a device that was put there since the look.
@@ -137,20 +137,20 @@ public:
             }
             struct stat seen {};
             if (::fstat(opened, &seen) == 0 && isOurs(seen, S_IFREG))
-                descriptor = opened;
+                descriptor.reset(opened);
             else
                 ::close(opened);
         }
-        if (descriptor < 0)
+        if (!descriptor.isOpen())
             failure =
                 QStringLiteral("Something keeps taking the place of \"%1\".").arg(QFile::decodeName(name));
-        return descriptor >= 0;
+        return descriptor.isOpen();
     }
 
     // Takes the lock of the open file, trying for `timeoutMs` while another holds it (once for 0).
     Result lock(int timeoutMs, const QByteArray& name, QString& failure) {
         const QDeadlineTimer deadline(timeoutMs);
-        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 failure = QStringLiteral("\"%1\" cannot be locked: %2.")
                               .arg(QFile::decodeName(name), systemWords(errno));
@@ -164,16 +164,12 @@ public:
     }
 
     // Hands the open, locked file to the caller, who closes it to let go of the lock.
-    int take() { return std::exchange(descriptor, -1); }
+    int take() { return descriptor.release(); }
 
-    void release() {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = -1;
-    }
+    void release() { descriptor.reset(); }
 
 private:
-    int descriptor = -1;
+    FileIO::Descriptor descriptor;
 };
 
 QByteArray claimName(const QString& socketPath) {
@@ -208,19 +204,18 @@ public:
         std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
         size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     }
-    ~NameClaim() { release(); }
     NameClaim(const NameClaim&) = delete;
     NameClaim& operator=(const NameClaim&) = delete;
 
     // Binds the name, or tells whether a program of ours holds it; when none does, `why` says what keeps
     // this start from it, in words for the author.
     Result take(QString& why) {
-        if (descriptor >= 0)
+        if (descriptor.isOpen())
             return Result::Taken;
         const int made = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (made >= 0 && ::bind(made, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
             ::listen(made, SOMAXCONN) == 0) {
-            descriptor = made;
+            descriptor.reset(made);
             seen.reset();
             return Result::Taken;
         }
@@ -240,13 +235,9 @@ public:
     }
 
     // Hands the bound socket to the caller, who closes it to let go of the name.
-    int take() { return std::exchange(descriptor, -1); }
+    int take() { return descriptor.release(); }
 
-    void release() {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = -1;
-    }
+    void release() { descriptor.reset(); }
 
 private:
     std::pair<Result, QString> whoHolds() const {
@@ -280,7 +271,7 @@ private:
 
     sockaddr_un address = {};
     socklen_t size = 0;
-    int descriptor = -1;
+    FileIO::Descriptor descriptor;
     std::optional<std::pair<Result, QString>> seen;
 };
 

@@ -783,41 +783,31 @@ TEST_F(InstalledFontBreakingTest, EveryLineIsTheOneMeasuringGives) {
 }
 
 // The installed fonts, with a count of the texts longer than a word that were measured (shaped).
-class CountingMeasurer : public FTTextMeasurer {
+class CountingMeasurer : public ForwardingMetricsMeasurer {
 public:
-    explicit CountingMeasurer(const FTTextMeasurer& fonts) : fonts(fonts) {}
+    explicit CountingMeasurer(const FTTextMeasurer& fonts) : ForwardingMetricsMeasurer(fonts) {}
 
-    double ascent(const FTFontDescription& font, double scale) const override {
-        return fonts.ascent(font, scale);
-    }
-    double descent(const FTFontDescription& font, double scale) const override {
-        return fonts.descent(font, scale);
-    }
-    double height(const FTFontDescription& font, double scale) const override {
-        return fonts.height(font, scale);
-    }
     double width(const QString& text, const FTFontDescription& font, double scale) const override {
         if (text.size() > kWord)
             measured.push_back(text);
-        return fonts.width(text, font, scale);
+        return measurer.width(text, font, scale);
     }
     void advances(QStringView text, const FTFontDescription& font, double scale, double* out) const override {
-        fonts.advances(text, font, scale, out);
+        measurer.advances(text, font, scale, out);
     }
     bool measuresAsAdvances(QStringView text, const FTFontDescription& font, double scale) const override {
-        return fonts.measuresAsAdvances(text, font, scale);
+        return measurer.measuresAsAdvances(text, font, scale);
     }
     bool measuresAsAdvancesAround(QStringView text, const FTFontDescription& font, double scale,
                                   const std::vector<std::pair<int, int>>& edited) const override {
-        return fonts.measuresAsAdvancesAround(text, font, scale, edited);
+        return measurer.measuresAsAdvancesAround(text, font, scale, edited);
     }
     bool openingMeasuresAsAdvances(QStringView text, qsizetype from, const FTFontDescription& font,
                                    double scale) const override {
-        return fonts.openingMeasuresAsAdvances(text, from, font, scale);
+        return measurer.openingMeasuresAsAdvances(text, from, font, scale);
     }
 
     static constexpr qsizetype kWord = 12;
-    const FTTextMeasurer& fonts;
     mutable QStringList measured;
 };
 
