@@ -38,6 +38,7 @@ void FormattedText::copySelected() {
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
+    composeSelected(start, end);
     auto data = std::make_unique<QMimeData>();
     FTFlavours::write(*data, FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
     if (doc->isInResizeMode()) {

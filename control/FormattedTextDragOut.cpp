@@ -56,6 +56,7 @@ std::unique_ptr<FTDragItem> FormattedText::handleContentDrag(int x, int y, bool 
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
+    composeSelected(start, end);
     item->setText(doc->getText(start, end));
     item->setRawData(FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
     item->setRawData(FTFlavours::kRtf, doc->getRTF(start, end).toLatin1());

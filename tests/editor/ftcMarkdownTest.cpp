@@ -3,8 +3,15 @@
 
 #include "editor/ftcMarkdown.h"
 #include "control/ControlTestSupport.h"
+#include "control/FTDragItem.h"
 #include "engine/items/FTStyleRun.h"
 #include "engine/paragraph/FTItemKinds.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
 
 namespace {
 
@@ -194,7 +201,8 @@ QStringList colouredRuns(const FTDocument& document) {
     return runs;
 }
 
-TEST_F(MarkdownEditor, ALongTextIsColouredAsItIsComposed) {
+// Headings and emphasis, twice as long as a text composed at once.
+QString longMarkdown() {
     QStringList paragraphs;
     int characters = 0;
     for (int i = 0; characters < 2 * FormattedText::kComposeAtOnce; ++i) {
@@ -202,7 +210,29 @@ TEST_F(MarkdownEditor, ALongTextIsColouredAsItIsComposed) {
                    << QStringLiteral("plain *emphasis* %1 and words").arg(i);
         characters += static_cast<int>(paragraphs.back().size() + paragraphs[paragraphs.size() - 2].size());
     }
-    const QString longText = paragraphs.join(QChar(13));
+    return paragraphs.join(QChar(13));
+}
+
+// The same text in an editor that composes, and so colours, all of it at once.
+struct ComposedAtOnce {
+    ComposedAtOnce(const QString& text, const FTTextMeasurer& measurer) {
+        editor.setTextMeasurer(&measurer);
+        editor.setTimersDrivenByHand(true);
+        editor.setDevicePixelRatioOverride(1.0);
+        editor.setMode(EditViewMode);
+        editor.setDefaultFont(QStringLiteral("Monaco"));
+        editor.setDefaultFontSize(12);
+        editor.resize(600, 400);
+        editor.Event_Open();
+        editor.getDoc()->setCompositionBudget(0);
+        editor.getDoc()->setText(text);
+        editor.update(true, true);
+    }
+    ftcMarkdown editor;
+};
+
+TEST_F(MarkdownEditor, ALongTextIsColouredAsItIsComposed) {
+    const QString longText = longMarkdown();
     setText(longText);
     ASSERT_TRUE(doc().hasPendingParagraphs());
     // A paragraph waiting to be composed still has the one plain run its text came in.
@@ -226,19 +256,36 @@ TEST_F(MarkdownEditor, ALongTextIsColouredAsItIsComposed) {
     while (editor->composeSlice()) {
     }
     // Coloured as colouring the whole text at once colours it.
-    ftcMarkdown atOnce;
-    atOnce.setTextMeasurer(&measurer);
-    atOnce.setTimersDrivenByHand(true);
-    atOnce.setDevicePixelRatioOverride(1.0);
-    atOnce.setMode(EditViewMode);
-    atOnce.setDefaultFont(QStringLiteral("Monaco"));
-    atOnce.setDefaultFontSize(12);
-    atOnce.resize(600, 400);
-    atOnce.Event_Open();
-    atOnce.getDoc()->setCompositionBudget(0);
-    atOnce.getDoc()->setText(longText);
-    atOnce.update(true, true);
-    EXPECT_EQ(colouredRuns(doc()), colouredRuns(*atOnce.getDoc()));
+    const ComposedAtOnce atOnce(longText, measurer);
+    EXPECT_EQ(colouredRuns(doc()), colouredRuns(*atOnce.editor.getDoc()));
+}
+
+// Copied before the display ever moved, the paragraphs that wait are not yet coloured: the copy carries the
+// runs the display would show them in, as a copy from an editor that composed them all does.
+TEST_F(MarkdownEditor, ACopyOfTextNotYetComposedCarriesItsColours) {
+    const QString longText = longMarkdown();
+    setText(longText);
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+    // The RTF and the engine's XML a Select All and Copy put on the clipboard.
+    const auto copyAll = [](ftcMarkdown& copying) {
+        copying._EditSelectAll_Action();
+        copying.copySelected();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        return copied ? FTFlavours::read(*copied, FTFlavours::kRtf) + '\n' +
+                            FTFlavours::read(*copied, FTFlavours::kEngineXml)
+                      : QByteArray();
+    };
+    const QByteArray copied = copyAll(*editor);
+    ComposedAtOnce atOnce(longText, measurer);
+    const QByteArray expected = copyAll(atOnce.editor);
+    ASSERT_FALSE(expected.isEmpty());
+    // Compared whole, but told apart by where they first differ: the texts are long.
+    qsizetype differ = 0;
+    while (differ < std::min(copied.size(), expected.size()) && copied[differ] == expected[differ])
+        ++differ;
+    EXPECT_TRUE(copied == expected) << "the copies differ from byte " << differ << ": "
+                                    << copied.mid(differ, 80).toStdString() << " | "
+                                    << expected.mid(differ, 80).toStdString();
 }
 
 TEST_F(MarkdownEditor, SelectAllTakesTheWholeDocument) {
