@@ -1,5 +1,7 @@
 #include "app/vorlLibrary.h"
 
+#include "engine/foundation/FTUtilities.h"
+
 #include "platform/AtomicSave.h"
 #include "platform/FileIO.h"
 #include "platform/FileReference.h"
@@ -181,7 +183,8 @@ void takeLineEnds(QStringView text, TextDecoding& decoding) {
     qsizetype counts[3] = {0, 0, 0};
     std::optional<LineEnding> first;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = FTUtilities::findControlCharacter(text); i < size;
+         i = FTUtilities::findControlCharacter(text, i + 1)) {
         const char16_t c = text[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
@@ -242,7 +245,8 @@ QString convertLineEndings(QStringView text, QStringView lineEnding) {
     result.reserve(text.size());
     qsizetype runStart = 0;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = FTUtilities::findControlCharacter(text); i < size;
+         i = FTUtilities::findControlCharacter(text, i + 1)) {
         const char16_t c = text[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
@@ -273,6 +277,18 @@ FileGlance glanceAt(const QString& file) {
     glance.nulBytes = (!marked || *marked == QStringConverter::Utf8) && start.contains('\0');
     return glance;
 }
+
+namespace {
+
+// Most files already end their lines as the platform does: their text is kept, not copied.
+QString withPlatformLineEnds(const QString& text) {
+    const QString ending = platformLineEnding();
+    if (ending == u"\n" && !text.contains(u'\r'))
+        return text;
+    return convertLineEndings(text, ending);
+}
+
+} // namespace
 
 QString readText(const QString& file, const char* encoding, bool* ok, TextDecoding* decoding) {
     if (ok)
@@ -306,7 +322,7 @@ QString readText(const QString& file, const char* encoding, bool* ok, TextDecodi
     }
     if (ok)
         *ok = true;
-    return convertLineEndings(text, platformLineEnding());
+    return withPlatformLineEnds(text);
 }
 
 QString decodeText(const QByteArray& bytes, TextDecoding* decoding) {
@@ -316,7 +332,7 @@ QString decodeText(const QByteArray& bytes, TextDecoding* decoding) {
         takeLineEnds(text, taken);
         *decoding = taken;
     }
-    return convertLineEndings(text, platformLineEnding());
+    return withPlatformLineEnds(text);
 }
 
 namespace {

@@ -56,16 +56,34 @@ QString FTDocument::getText(const FTInsertionOffset& start, const FTInsertionOff
 }
 
 void FTDocument::setText(const QString& text) {
-    const QString prepared = FTUtilities::prepareText(text);
     clearParagraphs();
     markingEveryParagraph([&] {
-        if (prepared.isEmpty()) {
-            addNewParagraph(nullptr);
-        } else {
-            for (const QString& line : prepared.split(QChar(13))) {
-                FTParagraph* paragraph = addNewParagraph(nullptr);
-                paragraph->addText(line, -1);
+        // Every line end (CR, LF or CR LF) ends a paragraph. The lines are taken from the text one by one,
+        // cleaned only when they hold a control character to remove: a prepared copy of a whole article
+        // would cost its length once more.
+        const qsizetype size = text.size();
+        qsizetype lineStart = 0;
+        bool toClean = false;
+        for (qsizetype i = FTUtilities::findControlCharacter(text);; i = FTUtilities::findControlCharacter(text, i + 1)) {
+            const char16_t c = i < size ? text[i].unicode() : u'\r';
+            if (c != u'\r' && c != u'\n') {
+                toClean = toClean || c != u'\t';
+                continue;
             }
+            QString line = text.mid(lineStart, i - lineStart);
+            if (toClean)
+                line = FTUtilities::prepareText(line);
+            FTParagraph* paragraph = addNewParagraph(nullptr);
+            // A text with nothing left in it is one empty paragraph, as a new document is.
+            const bool only = lineStart == 0 && i >= size;
+            if (!(only && line.isEmpty()))
+                paragraph->addText(line, -1);
+            if (i >= size)
+                break;
+            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+            lineStart = i + 1;
+            toClean = false;
         }
     });
     setInsertionPoint(0, 0, false);

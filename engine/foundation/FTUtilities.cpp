@@ -10,11 +10,16 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace FTUtilities {
 
@@ -140,16 +145,67 @@ bool isWordDivider(const QString& character) {
 }
 
 int countWords(QStringView text) {
-    // A word starts at each non-divider after a divider or at the start; added up without a branch, as
-    // the live count walks every character of an article.
+    // A word starts at each non-divider after a divider or at the start. The live count walks every
+    // character of an article, so sixteen characters are classed at once where the processor can.
+    const char16_t* const data = text.utf16();
+    const qsizetype size = text.size();
     int words = 0;
-    bool afterDivider = true;
-    for (const QChar c : text) {
-        const bool divider = isWordDivider(c);
-        words += static_cast<int>(afterDivider & !divider);
-        afterDivider = divider;
+    unsigned beforeInWord = 0; // 1 when the character before the next one looked at is in a word
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const auto inWord = [](__m128i units) {
+        const __m128i zero = _mm_setzero_si128();
+        // Unsigned "at most": the saturating difference is zero exactly there.
+        const auto atMost = [zero](__m128i value, short limit) {
+            return _mm_cmpeq_epi16(_mm_subs_epu16(value, _mm_set1_epi16(limit)), zero);
+        };
+        const __m128i ascii = atMost(units, 127);
+        const __m128i apostrophe = _mm_cmpeq_epi16(units, _mm_set1_epi16('\''));
+        const __m128i digit = atMost(_mm_sub_epi16(units, _mm_set1_epi16('0')), 9);
+        // Setting bit 5 makes a capital its small letter and moves no other character onto a letter.
+        const __m128i letter =
+            atMost(_mm_sub_epi16(_mm_or_si128(units, _mm_set1_epi16(0x20)), _mm_set1_epi16('a')), 25);
+        return _mm_or_si128(_mm_andnot_si128(ascii, _mm_cmpeq_epi16(zero, zero)),
+                            _mm_or_si128(apostrophe, _mm_or_si128(digit, letter)));
+    };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 8));
+        // Bit k: character i + k is in a word.
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(inWord(low), inWord(high))));
+        words += std::popcount(mask & ~((mask << 1) | beforeInWord));
+        beforeInWord = mask >> 15;
+    }
+#endif
+    for (; i < size; ++i) {
+        const unsigned here = isWordDivider(QChar(data[i])) ? 0u : 1u;
+        words += static_cast<int>(here & ~beforeInWord);
+        beforeInWord = here;
     }
     return words;
+}
+
+qsizetype findControlCharacter(QStringView text, qsizetype from) {
+    const char16_t* const data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = std::max<qsizetype>(from, 0);
+#ifdef __SSE2__
+    // Texts are long and their control characters few: eight characters are looked at a time.
+    const __m128i limit = _mm_set1_epi16(31);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), zero)));
+        if (found != 0)
+            return i + std::countr_zero(found) / 2;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] < 32)
+            return i;
+    }
+    return size;
 }
 
 int findEndOfWord(const QString& text, int start, bool forward) {
@@ -176,17 +232,17 @@ QString prepareText(const QString& text) {
     // A character to change: a control character other than tab and a lone paragraph end.
     const auto changes = [in, n](qsizetype i) {
         const char16_t c = in[i].unicode();
-        return c < 32 && c != '\t' && (c != '\r' || (i + 1 < n && in[i + 1].unicode() == '\n'));
+        return c != '\t' && (c != '\r' || (i + 1 < n && in[i + 1].unicode() == '\n'));
     };
-    qsizetype i = 0;
+    qsizetype i = findControlCharacter(text);
     while (i < n && !changes(i))
-        ++i;
+        i = findControlCharacter(text, i + 1);
     // Most texts (a whole document being opened) hold nothing to change: they are kept, not copied.
     if (n > 0 && i == n)
         return text;
     QString result(n, Qt::Uninitialized);
     QChar* out = std::copy(in, in + i, result.data());
-    for (; i < n; ++i) {
+    while (i < n) {
         const char16_t c = in[i].unicode();
         if (c == '\r') {
             *out++ = QLatin1Char('\r');
@@ -194,11 +250,13 @@ QString prepareText(const QString& text) {
                 ++i;
         } else if (c == '\n') {
             *out++ = QLatin1Char('\r');
-        } else if (isRemovedControl(c)) {
+        } else if (!isRemovedControl(c)) {
             // Control characters other than tab and paragraph end have no place in the text.
-        } else {
             *out++ = in[i];
         }
+        const qsizetype next = findControlCharacter(text, i + 1);
+        out = std::copy(in + i + 1, in + next, out);
+        i = next;
     }
     result.truncate(out - result.constData());
     return result;
@@ -206,9 +264,10 @@ QString prepareText(const QString& text) {
 
 std::array<qsizetype, 32> countRemovedControlCharacters(QStringView text) {
     std::array<qsizetype, 32> counts{};
-    for (const QChar c : text) {
-        if (isRemovedControl(c.unicode()))
-            ++counts[c.unicode()];
+    for (qsizetype i = findControlCharacter(text); i < text.size(); i = findControlCharacter(text, i + 1)) {
+        const char16_t c = text[i].unicode();
+        if (isRemovedControl(c))
+            ++counts[c];
     }
     return counts;
 }

@@ -59,6 +59,9 @@ inline bool isWordDivider(QChar ch) {
 }
 // The words of a text: its stretches of characters that divide no words.
 int countWords(QStringView text);
+// Where the first character below 32 (a control character, tab and line ends among them) stands at or
+// after `from`; the text's size when there is none.
+qsizetype findControlCharacter(QStringView text, qsizetype from = 0);
 // From the 1-based start, the last non-divider before the next divider in the direction of travel;
 // the end of the text (or 1 backward) when there is none.
 int findEndOfWord(const QString& text, int start, bool forward);

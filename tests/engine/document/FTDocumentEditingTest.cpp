@@ -3,6 +3,7 @@
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/foundation/FTExceptions.h"
 #include "engine/foundation/FTSegment.h"
+#include "engine/foundation/FTUtilities.h"
 
 namespace {
 const QString CR(QChar(13));
@@ -493,6 +494,23 @@ TEST_F(FTDocumentTextTest, SetTextMakesOneParagraphPerLine) {
     doc->setText("x" + CR);
     EXPECT_EQ(texts(), (QStringList{"x", ""}));
     EXPECT_EQ(doc->getText(), "x" + CR);
+}
+
+TEST_F(FTDocumentTextTest, SetTextGivesTheParagraphsOfThePreparedText) {
+    // Whatever line ends and control characters a text holds, and wherever they stand in a long line,
+    // its paragraphs are those of the text prepared as typing would.
+    const QString ctl(QChar(1));
+    const QString longLine = QStringLiteral("abcdefghijklmno");
+    for (const QString& text :
+         {QStringLiteral("a\nb\rc\r\nd"), QStringLiteral("\n\n"), QStringLiteral("\r\n"), ctl, ctl + ctl + "\r",
+          "\r" + ctl, "a" + ctl + "b\n" + ctl + "c" + TAB + ctl, "abcdefg\r\n" + longLine + "\r\n" + longLine,
+          longLine + ctl + longLine + "\n" + ctl, QStringLiteral("a\r\r\nb\n\rc")}) {
+        SCOPED_TRACE(text.toStdString());
+        doc->setText(text);
+        const QString prepared = FTUtilities::prepareText(text);
+        EXPECT_EQ(texts(), prepared.split(CR));
+        EXPECT_EQ(doc->getText(), prepared);
+    }
 }
 
 TEST_F(FTDocumentTextTest, RangeText) {

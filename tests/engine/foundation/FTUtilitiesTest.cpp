@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 using namespace FTUtilities;
 
@@ -119,6 +120,36 @@ TEST(FTUtilitiesWords, CountWords) {
         EXPECT_EQ(countWords(QStringView(c.text)), c.words) << QString::fromUtf16(c.text).toStdString();
 }
 
+TEST(FTUtilitiesWords, CountWordsInLongTextsAgreesWithTheDividersEverywhere) {
+    // Long texts are classed many characters at a time: every kind of character at every place of
+    // texts that cross those blocks, the characters next to each class's edges among them.
+    const char16_t alphabet[] = {u' ',    u'a',    u'z',    u'A',    u'Z',    u'0',    u'9',    u'\'',
+                                 u'/',    u':',    u'@',    u'[',    u'`',    u'{',    u'&',    u'(',
+                                 u'\x7f', u'\x80', u'\t',   u'\r',   0x8000,  0xd55c,  0xffff,  u'_'};
+    const auto reference = [](QStringView text) {
+        int words = 0;
+        bool afterDivider = true;
+        for (const QChar c : text) {
+            words += afterDivider && !isWordDivider(c);
+            afterDivider = isWordDivider(c);
+        }
+        return words;
+    };
+    std::mt19937 random(7);
+    for (int length = 0; length <= 70; ++length) {
+        for (int round = 0; round < 40; ++round) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += QChar(alphabet[random() % std::size(alphabet)]);
+            ASSERT_EQ(countWords(text), reference(text)) << text.toStdString();
+        }
+    }
+    // A word running across every block, and one after a long run of dividers.
+    EXPECT_EQ(countWords(QString(100, u'w')), 1);
+    EXPECT_EQ(countWords(QString(37, u' ') + QStringLiteral("x")), 1);
+    EXPECT_EQ(countWords(QString(16, u'w') + QStringLiteral(" ") + QString(15, u'w')), 2);
+}
+
 TEST(FTUtilitiesWords, EndOfWord) {
     const QString text = QStringLiteral("hello world");
     struct Case {
@@ -178,6 +209,34 @@ TEST(FTUtilitiesText, PrepareTextChangesOnlyWhatItMustWhereverItStands) {
         EXPECT_EQ(out, c.out) << c.in.toStdString();
         EXPECT_EQ(out.isEmpty(), c.out.isEmpty());
     }
+}
+
+TEST(FTUtilitiesText, ControlCharactersAreFoundWhereverTheyStandInALongText) {
+    // Long texts are looked through several characters at a time; the highest and lowest characters
+    // that are not control characters are never taken for one.
+    const QString filler = QString(20, QChar(0xffff)) + QString(20, QChar(0x8000)) + QStringLiteral(" ") +
+                           QString(19, QChar(0xd55c));
+    for (const char16_t control : {u'\0', u'\t', u'\n', u'\r', u'\x1f'}) {
+        for (qsizetype at = 0; at < filler.size(); ++at) {
+            SCOPED_TRACE(testing::Message() << "code " << int(control) << " at " << at);
+            QString text = filler;
+            text[at] = QChar(control);
+            EXPECT_EQ(findControlCharacter(text), at);
+            EXPECT_EQ(findControlCharacter(text, at + 1), text.size());
+            EXPECT_EQ(findControlCharacter(text, at), at);
+            QString prepared = filler;
+            if (control == u'\t' || control == u'\r' || control == u'\n')
+                prepared[at] = control == u'\t' ? QChar(u'\t') : QChar(u'\r');
+            else
+                prepared.remove(at, 1);
+            EXPECT_EQ(prepareText(text), prepared);
+            EXPECT_EQ(countRemovedControlCharacters(text)[control], prepared.size() < text.size() ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(findControlCharacter(filler), filler.size());
+    // A CR LF split between two looks is one paragraph end.
+    const QString split = QStringLiteral("abcdefg\r\nabcdefghijklmn\r\nx");
+    EXPECT_EQ(prepareText(split), QStringLiteral("abcdefg\rabcdefghijklmn\rx"));
 }
 
 TEST(FTUtilitiesText, TheCountOfRemovedControlCharactersIsWhatPrepareTextRemoves) {
