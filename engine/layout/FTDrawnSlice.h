@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 // Rows of the display, from top up to (not including) bottom; none when bottom is not below top.
 struct FTRows {
@@ -37,6 +38,9 @@ struct FTDrawnSlice {
     int top = 0;
     int height = 0;
     FTRows ink;
+    // The rows each of its lines painted, in order (none for a line that drawing did not paint): a
+    // drawing of the same slice at the same place paints again only the lines that reach its clip.
+    std::vector<FTRows> lines;
 
     // Whether the other is the same slice at the same place.
     bool samePlace(const FTDrawnSlice& other) const {

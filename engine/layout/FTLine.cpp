@@ -780,7 +780,7 @@ double FTLine::drawingScale(bool printing, double printScale) const {
 int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
                  double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
                  double printScale, bool lastParagraphOfDocument, bool pilcrowSelected, FTRows* ink,
-                 bool skipOutsideClip) {
+                 const FTRows* paintedThen, FTRows* painted) {
     FTControlServices& services = control();
     services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit, rightLimit,
                           alignmentCode, printing, printScale);
@@ -806,7 +806,15 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
     // The rows the line's ink may reach where its glyphs are not known.
     const auto mayReach = [&] { return FTRows{static_cast<int>(y - band), static_cast<int>(y + 2 * band)}; };
-    if (skipOutsideClip && g.hasClipping() && (y + 2 * band <= clip.top() || y - band >= clip.bottom())) {
+    // A line drawn again where it was painted last is painted only where its ink reached then: a blink of
+    // the caret in a long paragraph paints the caret's line, not every line of the paragraph.
+    const bool outsideClip =
+        g.hasClipping() &&
+        (paintedThen && !paintedThen->isEmpty()
+             ? !paintedThen->intersects(static_cast<int>(std::floor(clip.top())),
+                                        static_cast<int>(std::ceil(clip.bottom())))
+             : y + 2 * band <= clip.top() || y - band >= clip.bottom());
+    if (outsideClip) {
         bandPixels = static_cast<int>(band);
         if (ink)
             ink->add(mayReach());
@@ -815,15 +823,20 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
         bandPixels = drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
         drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
         QRectF box;
-        if (ink && paintsOnlyGlyphsInItsBand() && glyphs.box(box)) {
+        FTRows reached;
+        if ((ink || painted) && paintsOnlyGlyphsInItsBand() && glyphs.box(box)) {
             // Two pixels past the glyphs' boxes for what antialiasing and hinting add at their edges.
-            ink->add(static_cast<int>(y), static_cast<int>(y) + bandPixels);
+            reached.add(static_cast<int>(y), static_cast<int>(y) + bandPixels);
             if (!box.isEmpty())
-                ink->add(static_cast<int>(std::floor(box.top())) - 2,
-                         static_cast<int>(std::ceil(box.bottom())) + 2);
-        } else if (ink) {
-            ink->add(mayReach());
+                reached.add(static_cast<int>(std::floor(box.top())) - 2,
+                            static_cast<int>(std::ceil(box.bottom())) + 2);
+        } else {
+            reached = mayReach();
         }
+        if (ink)
+            ink->add(reached);
+        if (painted)
+            *painted = reached;
     }
     int bandTop = static_cast<int>(y);
     // Outside page view y is a display coordinate: the scroll position turns it into a position on

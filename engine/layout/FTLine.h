@@ -172,11 +172,13 @@ public:
     // placed it, y the top of its band, both at the drawing scale (the print scale when printing,
     // else the display scale). Answers the band's height in whole pixels.
     // With ink, adds the rows the line's drawing paints (those it may paint, where that is not
-    // known); without skipOutsideClip the line is painted also where its ink cannot reach the clip.
+    // known), and gives them in `painted` too when it paints. A line whose ink cannot reach the clip is
+    // not painted: the rows it painted when last drawn at the same place (`paintedThen`) tell where its
+    // ink reaches, where they are known; else its band does.
     int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page, double x,
              double y, int leftLimit, int rightLimit, int alignmentCode, bool printing, double printScale,
              bool lastParagraphOfDocument, bool pilcrowSelected, FTRows* ink = nullptr,
-             bool skipOutsideClip = true);
+             const FTRows* paintedThen = nullptr, FTRows* painted = nullptr);
     // What draw answers at the drawing scale, without drawing.
     int getDrawnHeight(bool withBeforeSpace, double scale);
     // Whether all the line paints besides its glyphs stays within its band: every item a style run

@@ -239,20 +239,20 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
             const FTDrawnSlice* was = before ? drawnBefore(placed.id) : nullptr;
             if (was && !isChanged(placed.id) &&
                 was->samePlace({placed.id, placed.top, slice.getDrawnHeight(index != 0), {}})) {
-                // The same drawing as then: painted again only where it meets the clip, every line of it,
-                // since a line's ink may reach past its neighbours'.
+                // The same drawing as then: painted again only where it meets the clip, each line where
+                // the ink it painted then does, since a line's ink may reach past its neighbours'.
                 placed = *was;
                 if (!was->ink.isEmpty() &&
                     clip.intersects(QRect(clipBounds.left(), was->ink.top, std::max(clipBounds.width(), 1),
                                           was->ink.bottom - was->ink.top))) {
                     FTRows repainted;
-                    slice.drawNormalView(target, index != 0, top, caret, repainted, true);
+                    slice.drawNormalView(target, index != 0, top, caret, repainted, nullptr, &was->lines);
                 }
                 if (drawn)
                     drawn->push_back(placed);
                 return placed.height;
             }
-            placed.height = slice.drawNormalView(target, index != 0, top, caret, placed.ink, false);
+            placed.height = slice.drawNormalView(target, index != 0, top, caret, placed.ink, &placed.lines, nullptr);
             if (drawn)
                 drawn->push_back(placed);
             return placed.height;

@@ -98,14 +98,18 @@ public:
     // Answers the height drawn. Page view and printing use drawPageView, the continuous page
     // drawNormalView; the caret may be none (printing).
     virtual int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret);
-    // The same, adding to ink the rows the drawing painted, or may have painted where that is not known;
-    // with everyLine the lines whose ink cannot reach g's clip are painted too.
+    // The same, adding to ink the rows the drawing painted, or may have painted where that is not known,
+    // and giving in `painted` the rows each line painted (none for a line it did not paint). With
+    // `paintedThen`, what `painted` gave when the same slice was last drawn at the same place: a line is
+    // painted again only where the rows it painted then meet g's clip (where those are not known, where
+    // its band comes near the clip).
     int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret, FTRows& ink,
-                       bool everyLine);
+                       std::vector<FTRows>* painted, const std::vector<FTRows>* paintedThen);
     virtual int drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
                              bool printing, double printScale);
     int drawLines(QPainter& g, double y, bool printing, double printScale, FTInsertionPoint* caret,
-                  FTRows* ink = nullptr, bool everyLine = false);
+                  FTRows* ink = nullptr, std::vector<FTRows>* painted = nullptr,
+                  const std::vector<FTRows>* paintedThen = nullptr);
     // What drawNormalView answers, without drawing.
     int getDrawnHeight(bool withBeforeSpace) const;
     // Answers how many rows the background filled from y (none without a background).

@@ -44,9 +44,10 @@ int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y
 }
 
 int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
-                                     FTRows& ink, bool everyLine) {
+                                     FTRows& ink, std::vector<FTRows>* painted,
+                                     const std::vector<FTRows>* paintedThen) {
     drawBeforeSpace = withBeforeSpace;
-    return drawLines(g, y, false, 1.0, caret, &ink, everyLine);
+    return drawLines(g, y, false, 1.0, caret, &ink, painted, paintedThen);
 }
 
 int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
@@ -56,7 +57,8 @@ int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, 
 }
 
 int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double printScale,
-                                FTInsertionPoint* caret, FTRows* ink, bool everyLine) {
+                                FTInsertionPoint* caret, FTRows* ink, std::vector<FTRows>* painted,
+                                const std::vector<FTRows>* paintedThen) {
     if (!parent || !parent->doc || parent->getLineCount() == 0)
         return 0;
     FTDocument& document = *parent->doc;
@@ -87,15 +89,21 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     int total = 0;
     const int last = std::min(lineEnd, parent->getLineCount() - 1);
     if (alignment == AlignmentLeft || alignment == AlignmentCenter || alignment == AlignmentRight) {
-        for (int i = std::max(lineStart, 0); i <= last; ++i) {
+        const int first = std::max(lineStart, 0);
+        for (int i = first; i <= last; ++i) {
             FTLine* line = parent->getLine(i);
+            const auto k = static_cast<size_t>(i - first);
+            const FTRows* then = paintedThen && k < paintedThen->size() ? &(*paintedThen)[k] : nullptr;
+            FTRows now;
             double lx = x + parent->getLineLeft(i, scale);
             // The line itself steps over the first indent of a left-aligned first line.
             if (alignment == AlignmentLeft && i == 0)
                 lx = x;
             const int h =
                 line->draw(this, g, drawBeforeSpace, toInt(indent), page, lx, y, toInt(x), toInt(rightLimit),
-                           alignment, printing, printScale, lastParagraph, pilcrowSelected, ink, !everyLine);
+                           alignment, printing, printScale, lastParagraph, pilcrowSelected, ink, then, &now);
+            if (painted)
+                painted->push_back(now);
             total += h;
             y += h;
         }

@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 
 #include "engine/layout/FTLine.h"
+#include "engine/layout/FTLineGlyphs.h"
 #include "engine/layout/FTPage.h"
 #include "engine/paragraph/FTParagraph.h"
 
@@ -253,12 +254,17 @@ TEST_F(PartialRedraw, TheCaretInALongParagraphRedrawsItsOwnRows) {
     };
     for (const Step& step : steps) {
         const int scrolled = control->getVScrollbar()->value();
+        // The glyphs kept are those of the lines drawn since: the lines the redraw paints.
+        FTLineGlyphs::clear();
         step.act();
+        control->updateDraw();
+        const std::size_t painted = FTLineGlyphs::lineCount();
         int height = 0;
         EXPECT_TRUE(drewOnlySomeRows(step.name, &height)) << step.name << ": drawn whole";
         ASSERT_EQ(control->getVScrollbar()->value(), scrolled) << step.name;
         // With the caret's slack and a line's neighbours where they meet it.
         EXPECT_LE(height, (step.lines + 1) * line) << step.name;
+        EXPECT_LE(painted, static_cast<std::size_t>(step.lines + 2)) << step.name << ": lines painted";
     }
 }
 
