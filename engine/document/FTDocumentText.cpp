@@ -64,7 +64,8 @@ void FTDocument::setText(const QString& text) {
         const qsizetype size = text.size();
         qsizetype lineStart = 0;
         bool toClean = false;
-        for (qsizetype i = FTUtilities::findControlCharacter(text);; i = FTUtilities::findControlCharacter(text, i + 1)) {
+        for (qsizetype i = FTUtilities::findControlCharacter(text);;
+             i = FTUtilities::findControlCharacter(text, i + 1)) {
             const char16_t c = i < size ? text[i].unicode() : u'\r';
             if (c != u'\r' && c != u'\n') {
                 toClean = toClean || c != u'\t';

@@ -172,7 +172,8 @@ int countWords(QStringView text) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 8));
         // Bit k: character i + k is in a word.
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(inWord(low), inWord(high))));
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(inWord(low), inWord(high))));
         words += std::popcount(mask & ~((mask << 1) | beforeInWord));
         beforeInWord = mask >> 15;
     }
@@ -195,8 +196,8 @@ qsizetype findControlCharacter(QStringView text, qsizetype from) {
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= size; i += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const auto found = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), zero)));
+        const auto found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), zero)));
         if (found != 0)
             return i + std::countr_zero(found) / 2;
     }

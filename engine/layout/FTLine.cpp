@@ -806,14 +806,16 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
     // The rows the line's ink may reach where its glyphs are not known.
     const auto mayReach = [&] { return FTRows{static_cast<int>(y - band), static_cast<int>(y + 2 * band)}; };
-    // A line drawn again where it was painted last is painted only where its ink reached then: a blink of
-    // the caret in a long paragraph paints the caret's line, not every line of the paragraph.
-    const bool outsideClip =
-        g.hasClipping() &&
-        (paintedThen && !paintedThen->isEmpty()
-             ? !paintedThen->intersects(static_cast<int>(std::floor(clip.top())),
-                                        static_cast<int>(std::ceil(clip.bottom())))
-             : y + 2 * band <= clip.top() || y - band >= clip.bottom());
+    bool outsideClip = false;
+    if (g.hasClipping()) {
+        // A line drawn again where it was painted last is painted only where its ink reached then: a blink
+        // of the caret in a long paragraph paints the caret's line, not every line of the paragraph.
+        if (paintedThen && !paintedThen->isEmpty())
+            outsideClip = !paintedThen->intersects(static_cast<int>(std::floor(clip.top())),
+                                                   static_cast<int>(std::ceil(clip.bottom())));
+        else
+            outsideClip = y + 2 * band <= clip.top() || y - band >= clip.bottom();
+    }
     if (outsideClip) {
         bandPixels = static_cast<int>(band);
         if (ink)

@@ -252,7 +252,8 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
                     drawn->push_back(placed);
                 return placed.height;
             }
-            placed.height = slice.drawNormalView(target, index != 0, top, caret, placed.ink, &placed.lines, nullptr);
+            placed.height =
+                slice.drawNormalView(target, index != 0, top, caret, placed.ink, &placed.lines, nullptr);
             if (drawn)
                 drawn->push_back(placed);
             return placed.height;

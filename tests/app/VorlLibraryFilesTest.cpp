@@ -181,7 +181,12 @@ TEST_F(FileUtilities, ReadTextTellsTheFormatThatWritesTheFileBack) {
         {"a tie", "a\nb\r\nc", LineEnding::LF, false, 1, {}, "a\nb\nc"},
         {"a tie the other way", "a\r\nb\nc", LineEnding::CRLF, false, 1, {}, "a\r\nb\r\nc"},
         // Long lines are looked through several characters at a time: a CR LF split between two looks.
-        {"CR LF across looks", "abcdefg\r\nabcdefghijklmn\r\nxyz\n", LineEnding::CRLF, false, 1, {},
+        {"CR LF across looks",
+         "abcdefg\r\nabcdefghijklmn\r\nxyz\n",
+         LineEnding::CRLF,
+         false,
+         1,
+         {},
          "abcdefg\r\nabcdefghijklmn\r\nxyz\r\n"},
         // A UTF-16 or UTF-32 file is written back in UTF-8, marked as Unicode still.
         {"UTF-16 little-endian", utf16(u"\u00e9t\u00e9\r\nx\r\n", false), LineEnding::CRLF, true, 0,

@@ -502,9 +502,10 @@ TEST_F(FTDocumentTextTest, SetTextGivesTheParagraphsOfThePreparedText) {
     const QString ctl(QChar(1));
     const QString longLine = QStringLiteral("abcdefghijklmno");
     for (const QString& text :
-         {QStringLiteral("a\nb\rc\r\nd"), QStringLiteral("\n\n"), QStringLiteral("\r\n"), ctl, ctl + ctl + "\r",
-          "\r" + ctl, "a" + ctl + "b\n" + ctl + "c" + TAB + ctl, "abcdefg\r\n" + longLine + "\r\n" + longLine,
-          longLine + ctl + longLine + "\n" + ctl, QStringLiteral("a\r\r\nb\n\rc")}) {
+         {QStringLiteral("a\nb\rc\r\nd"), QStringLiteral("\n\n"), QStringLiteral("\r\n"), ctl,
+          ctl + ctl + "\r", "\r" + ctl, "a" + ctl + "b\n" + ctl + "c" + TAB + ctl,
+          "abcdefg\r\n" + longLine + "\r\n" + longLine, longLine + ctl + longLine + "\n" + ctl,
+          QStringLiteral("a\r\r\nb\n\rc")}) {
         SCOPED_TRACE(text.toStdString());
         doc->setText(text);
         const QString prepared = FTUtilities::prepareText(text);

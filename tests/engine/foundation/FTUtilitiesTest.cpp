@@ -123,9 +123,9 @@ TEST(FTUtilitiesWords, CountWords) {
 TEST(FTUtilitiesWords, CountWordsInLongTextsAgreesWithTheDividersEverywhere) {
     // Long texts are classed many characters at a time: every kind of character at every place of
     // texts that cross those blocks, the characters next to each class's edges among them.
-    const char16_t alphabet[] = {u' ',    u'a',    u'z',    u'A',    u'Z',    u'0',    u'9',    u'\'',
-                                 u'/',    u':',    u'@',    u'[',    u'`',    u'{',    u'&',    u'(',
-                                 u'\x7f', u'\x80', u'\t',   u'\r',   0x8000,  0xd55c,  0xffff,  u'_'};
+    const char16_t alphabet[] = {u' ',    u'a',    u'z',  u'A',  u'Z',   u'0',   u'9',   u'\'',
+                                 u'/',    u':',    u'@',  u'[',  u'`',   u'{',   u'&',   u'(',
+                                 u'\x7f', u'\x80', u'\t', u'\r', 0x8000, 0xd55c, 0xffff, u'_'};
     const auto reference = [](QStringView text) {
         int words = 0;
         bool afterDivider = true;
