@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace FileIO {
@@ -140,6 +145,137 @@ QString userName(uid_t uid) {
     if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
         return QString::fromLocal8Bit(found->pw_name);
     return QStringLiteral("user %1").arg(quint64(uid));
+}
+
+QList<HerFolder> herFolders() {
+    QList<HerFolder> found;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const QString named = qEnvironmentVariable(variable);
+        // A relative XDG folder is ignored, as the programs that follow them ignore it.
+        if (named.isEmpty() || !QDir::isAbsolutePath(named))
+            continue;
+        struct stat info {};
+        if (::stat(QFile::encodeName(named).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid == ::geteuid())
+            continue;
+        found.append({QDir::cleanPath(named), info.st_dev, info.st_ino, info.st_uid, info.st_gid});
+    }
+    return found;
+}
+
+std::optional<HerFolder> herFolderHolding(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const HerFolder& folder : herFolders()) {
+        const QString above = folder.path.endsWith(u'/') ? folder.path : folder.path + u'/';
+        if (absolute == folder.path || absolute.startsWith(above))
+            return folder;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// This thread's file system calls go with her user, group and groups while it lives, where the process may
+// act as her (it runs as root): the file system user and group and the list of groups are the thread's own,
+// so that no other thread of the program is touched, and the process's own rights come back afterwards.
+class HerReach {
+public:
+    explicit HerReach(const HerFolder& folder) {
+        // Her groups as the system lists them; a user it does not know has her folder's group alone.
+        gid_t group = folder.group;
+        std::vector<gid_t> groups{group};
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(folder.owner, &entry, buffer, sizeof buffer, &found) == 0 && found &&
+            found->pw_name) {
+            group = found->pw_gid;
+            int count = 32;
+            groups.resize(size_t(count));
+            if (::getgrouplist(found->pw_name, group, groups.data(), &count) < 0) {
+                groups.resize(size_t(count));
+                if (::getgrouplist(found->pw_name, group, groups.data(), &count) < 0)
+                    count = 0;
+            }
+            groups.resize(size_t(count));
+            if (groups.empty())
+                groups.push_back(group);
+        }
+        const int kept = ::getgroups(0, nullptr);
+        if (kept < 0)
+            return;
+        keptGroups.resize(size_t(kept));
+        if (::getgroups(kept, keptGroups.data()) != kept)
+            return;
+        keptUser = uid_t(::setfsuid(uid_t(-1)));
+        keptGroup = gid_t(::setfsgid(gid_t(-1)));
+        // The system call itself: the C library's setgroups gives the list to every thread.
+        if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0)
+            return;
+        changed = true;
+        (void)::setfsgid(group);
+        (void)::setfsuid(folder.owner);
+        acting = uid_t(::setfsuid(uid_t(-1))) == folder.owner && gid_t(::setfsgid(gid_t(-1))) == group;
+    }
+    ~HerReach() {
+        if (!changed)
+            return;
+        // The user first: becoming root again for the file system gives back the rights that go with it.
+        (void)::setfsuid(keptUser);
+        (void)::setfsgid(keptGroup);
+        (void)::syscall(SYS_setgroups, keptGroups.size(), keptGroups.data());
+    }
+    HerReach(const HerReach&) = delete;
+    HerReach& operator=(const HerReach&) = delete;
+
+    // Whether the calls go with her rights now.
+    bool acting = false;
+
+private:
+    bool changed = false;
+    uid_t keptUser = 0;
+    gid_t keptGroup = 0;
+    std::vector<gid_t> keptGroups;
+};
+
+} // namespace
+
+int openToRead(const QString& path, struct stat& info) {
+    info = {};
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const std::optional<HerFolder> hers = herFolderHolding(path);
+    std::optional<HerReach> reach;
+    if (hers)
+        reach.emplace(*hers);
+    // Without her rights nothing there is reached through a link, and only a file of hers is read.
+    const bool onlyHers = reach && !reach->acting;
+    const int looked = onlyHers ? ::lstat(native.constData(), &info) : ::stat(native.constData(), &info);
+    if (looked != 0)
+        return -1;
+    if (onlyHers && S_ISLNK(info.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode))
+        return notRegular;
+    Descriptor file(::open(native.constData(),
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (onlyHers ? O_NOFOLLOW : 0)));
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
+        return -1;
+    // Something else was put at the name meanwhile.
+    if (!S_ISREG(info.st_mode))
+        return notRegular;
+    if (onlyHers && info.st_uid != hers->owner) {
+        errno = EACCES;
+        return -1;
+    }
+    return file.release();
 }
 
 int giveToFolderOwner(int fd, int folder) {

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The few system calls every writer of whole files needs, each written once: a write that does not stop
@@ -56,6 +59,37 @@ void syncFolder(const QString& folder);
 
 // The user `uid` by the name the system knows ("user 1001" where it knows none), for a message.
 QString userName(uid_t uid);
+
+// A folder of the user whose home the program runs with, where she is not the running user (a program run as
+// root with her folders, as `sudo -E` leaves HOME, XDG_CONFIG_HOME and XDG_DATA_HOME): each of those three
+// that names a folder of another user's. Everything under one of them lies in her folders.
+struct HerFolder {
+    // The name it was given (absolute and cleaned), and the folder it names, links followed.
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// Her folders, as the environment names them now; none when the program runs with the running user's own.
+QList<HerFolder> herFolders();
+
+// Which of her folders holds `path` by its name (made absolute, its links not followed: a link in her folders
+// is hers to point anywhere), or nothing when it lies in none of them.
+std::optional<HerFolder> herFolderHolding(const QString& path);
+
+// What openToRead returns for what is not a regular file (opening a pipe waits for a writer, opening a device
+// may act on it): it is not opened.
+constexpr int notRegular = -2;
+
+// Opens the regular file at `path` (a link there followed) to read, with no more reach than the user whose
+// folder holds it: in her folders (see herFolderHolding) the file is looked at and opened with her user,
+// group and groups, so that nothing she may not read herself (a file of root's she linked to) is read for
+// her; a process that may not act as her follows no link at the name there and reads only a file of hers.
+// Elsewhere as the running user. `info` describes what stands there. The descriptor; `notRegular`; or -1 with
+// errno set (ENOENT where nothing stands, EACCES where she may not read it).
+int openToRead(const QString& path, struct stat& info);
 
 // What the program makes in a folder that belongs to another user (a program run as root with her folders)
 // stays hers: gives the entry just made, open as `fd`, the owner and group of the folder it was made in, open

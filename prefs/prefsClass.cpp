@@ -12,6 +12,11 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <optional>
+
+#include <cerrno>
+#include <sys/stat.h>
+
 prefsClass::prefsClass(const QString& fileName)
     : prefs(std::make_shared<PrefDictionary>()), prefsFilename(fileName) {}
 
@@ -25,22 +30,34 @@ QString prefsClass::prefsFilePath() const {
 bool prefsClass::loadPrefs() {
     unreadReason.clear();
     const QString path = prefsFilePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return false;
     // Opening a pipe waits for a writer and a device never ends: neither is read, nor is a file far larger
-    // than any this program writes.
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    // than any this program writes. In another user's folders (a program run as root with her folders) the
+    // file is looked at and read with no more reach than hers: a file she may not read herself (a link to
+    // root's own preferences) is left unread, and so nothing of it ends up in a file of hers.
+    struct stat info {};
+    const FileIO::Descriptor file(FileIO::openToRead(path, info));
+    if (file.get() == FileIO::notRegular) {
         unreadReason = QStringLiteral("is not a regular file");
         return false;
     }
-    if (info.size() > maxFileSize) {
-        unreadReason =
-            QStringLiteral("is %1, far more than preferences take")
-                .arg(QLocale::system().formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat));
+    if (!file.isOpen()) {
+        const int error = errno;
+        // A missing file leaves the code as it was.
+        if (error == ENOENT)
+            return false;
+        // Nor is it written over: she keeps what she put there.
+        if (const std::optional<FileIO::HerFolder> hers = FileIO::herFolderHolding(path))
+            unreadReason = QStringLiteral("is in the folders of another user (%1), who may not read it: %2")
+                               .arg(FileIO::userName(hers->owner), FileIO::systemReason(error));
+    } else if (info.st_size > maxFileSize) {
+        unreadReason = QStringLiteral("is %1, far more than preferences take")
+                           .arg(QLocale::system().formattedDataSize(info.st_size, 1,
+                                                                    QLocale::DataSizeTraditionalFormat));
         return false;
     }
-    std::shared_ptr<PrefDictionary> loaded = saveDictModule::loadXMLfile(path);
+    std::shared_ptr<PrefDictionary> loaded = saveDictModule::loadXMLfile(file.get());
     if (!loaded)
         return false;
     prefs = std::move(loaded);

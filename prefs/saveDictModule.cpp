@@ -10,6 +10,7 @@
 #include "prefs/rect.h"
 
 #include "platform/AtomicSave.h"
+#include "platform/FileIO.h"
 
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <exception>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace saveDictModule {
 
@@ -354,13 +357,17 @@ std::shared_ptr<PrefDictionary> loadXMLfile(const QString& file) {
         lastErrorCode = 1;
         return nullptr;
     }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        lastErrorCode = 1;
-        return nullptr;
-    }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
+    // In another user's folders (a program run as root with her folders) it is read with no more reach than
+    // hers, so that no file she may not read herself comes back into her preferences.
+    struct stat info {};
+    const FileIO::Descriptor in(FileIO::openToRead(file, info));
+    return loadXMLfile(in.get());
+}
+
+std::shared_ptr<PrefDictionary> loadXMLfile(int fd) {
+    clearError();
+    QByteArray data;
+    if (fd < 0 || FileIO::readWhole(fd, data) != 0) {
         lastErrorCode = 1;
         return nullptr;
     }

@@ -37,7 +37,11 @@ const dtClass* returnDatatype(const QString& elementName);
 bool saveXMLfile(const std::shared_ptr<PrefDictionary>& dictionary, const QString& file);
 // The dictionary read from the file, or nullptr. A well-formed file whose root is not "dictionary" gives an
 // empty dictionary.
+// In another user's folders it is read as FileIO::openToRead reads.
 std::shared_ptr<PrefDictionary> loadXMLfile(const QString& file);
+// As loadXMLfile, for the file open as `fd` (read from its start); a descriptor that is not open reads as a
+// file that could not be read.
+std::shared_ptr<PrefDictionary> loadXMLfile(int fd);
 // As loadXMLfile, for the file's bytes already in memory.
 std::shared_ptr<PrefDictionary> loadXMLdata(const QByteArray& data);
 

@@ -1,6 +1,7 @@
 #include "PrefsTestSupport.h"
 
 #include "support/FileModes.h"
+#include "support/ScopedEnv.h"
 
 #include "prefs/prefsClass.h"
 #include "prefs/saveDictModule.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <string>
 
 #include <sys/stat.h>
@@ -372,12 +374,15 @@ TEST_F(PrefsFile, WrittenInAnotherUsersFolderTheyStayHers) {
         return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
     };
     const std::string hers = std::to_string(her) + ":" + std::to_string(herGroup);
+    // Her home lies where she may enter it: her preferences are read back with her rights.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     for (const bool fileExists : {true, false}) {
         SCOPED_TRACE(fileExists ? "her file replaced" : "her preferences folder made");
         const QString home = folder.filePath(QStringLiteral("home%1").arg(int(fileExists)));
         ASSERT_TRUE(QDir().mkpath(home));
         ASSERT_EQ(::chown(QFile::encodeName(home).constData(), her, herGroup), 0);
         const QString config = QDir(home).filePath(QStringLiteral(".config"));
+        const ScopedEnv runsWith("HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         if (fileExists) {
             ASSERT_TRUE(QDir().mkpath(config));
@@ -397,6 +402,122 @@ TEST_F(PrefsFile, WrittenInAnotherUsersFolderTheyStayHers) {
         EXPECT_EQ(ownedBy(prefs.prefsFilePath()), hers);
         EXPECT_EQ(modeOf(prefs.prefsFilePath()), 0600);
         EXPECT_EQ(reloaded(), "dict{textsize=int:18}");
+    }
+}
+
+// Run as root with her folders, the program reads her preferences with no more reach than she has: a file
+// she may not read herself (root's own preferences, which she linked to, or a second name of them) is left
+// unread and as it is, so that nothing of root's ends up in a file she reads; her own file, and a link of
+// hers to a file of hers, read as ever.
+TEST_F(PrefsFile, ARootRunReadsHerFileWithNoMoreReachThanHers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root reads in another user's folders";
+    const ScopedUmask usual(022);
+    constexpr uid_t her = 4242;
+    constexpr gid_t herGroup = 4343;
+    const auto native = [](const QString& path) { return QFile::encodeName(path); };
+    const auto put = [&](const QString& path, const QByteArray& bytes, uid_t owner, gid_t group,
+                         mode_t mode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_EQ(::chown(native(path).constData(), owner, group), 0);
+        ASSERT_EQ(::chmod(native(path).constData(), mode), 0);
+    };
+    // "owner:group mode kind" of what stands at the path, not following a link.
+    const auto standing = [&](const QString& path) {
+        struct stat info {};
+        if (::lstat(native(path).constData(), &info) != 0)
+            return std::string("nothing");
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        return std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " + mode +
+               (S_ISLNK(info.st_mode)   ? " link"
+                : S_ISREG(info.st_mode) ? " file"
+                                        : " other");
+    };
+    const std::string herFile = std::to_string(her) + ":" + std::to_string(herGroup) + " 0600 file";
+    const QByteArray rootsPrefs = "<dictionary><key>secret</key><string>root's own</string></dictionary>";
+    const QByteArray herPrefs = "<dictionary><key>textsize</key><integer>12</integer></dictionary>";
+    enum class At { RootsPrivateFolder, RootsOpenFolder, SecondName, HerDotfiles, Itself };
+    struct Case {
+        const char* name;
+        At at;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a link to root's own preferences in its 0700 folder", At::RootsPrivateFolder, false},
+        {"a link to a file of root's she may not read", At::RootsOpenFolder, false},
+        {"a second name of root's file", At::SecondName, false},
+        {"a link to a file of hers", At::HerDotfiles, true},
+        {"her own file", At::Itself, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In the system's temporary folder, which she may enter as well.
+        QTemporaryDir temp(QStringLiteral(P_tmpdir "/prefs-XXXXXX"));
+        ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+        const QString home = temp.filePath(QStringLiteral("her"));
+        const QString config = QDir(home).filePath(QStringLiteral(".config"));
+        const QString dotfiles = QDir(home).filePath(QStringLiteral("dotfiles"));
+        ASSERT_TRUE(QDir().mkpath(config));
+        ASSERT_TRUE(QDir().mkpath(dotfiles));
+        for (const QString& folder : {home, config, dotfiles})
+            ASSERT_EQ(::chown(native(folder).constData(), her, herGroup), 0);
+        const QString rootsPrivate = temp.filePath(QStringLiteral("root/.config"));
+        const QString rootsOpen = temp.filePath(QStringLiteral("open"));
+        ASSERT_TRUE(QDir().mkpath(rootsPrivate));
+        ASSERT_TRUE(QDir().mkpath(rootsOpen));
+        ASSERT_EQ(::chmod(native(temp.filePath(QStringLiteral("root"))).constData(), 0700), 0);
+        const QString rootsFile =
+            QDir(c.at == At::RootsOpenFolder ? rootsOpen : rootsPrivate).filePath(QLatin1String(fileName));
+        put(rootsFile, rootsPrefs, 0, 0, 0600);
+        const QString path = QDir(config).filePath(QLatin1String(fileName));
+        switch (c.at) {
+        case At::RootsPrivateFolder:
+        case At::RootsOpenFolder:
+            ASSERT_TRUE(QFile::link(rootsFile, path));
+            break;
+        case At::SecondName:
+            ASSERT_EQ(::link(native(rootsFile).constData(), native(path).constData()), 0);
+            break;
+        case At::HerDotfiles:
+            put(QDir(dotfiles).filePath(QStringLiteral("prefs.xml")), herPrefs, her, herGroup, 0600);
+            ASSERT_TRUE(QFile::link(QDir(dotfiles).filePath(QStringLiteral("prefs.xml")), path));
+            break;
+        case At::Itself:
+            put(path, herPrefs, her, herGroup, 0600);
+            break;
+        }
+        if (c.at != At::SecondName)
+            ASSERT_EQ(::lchown(native(path).constData(), her, herGroup), 0);
+        const std::string before = standing(path);
+        const ScopedEnv runsWith("HOME", native(home));
+        const ScopedEnv configHome("XDG_CONFIG_HOME", native(config));
+
+        prefsClass prefs{QLatin1String(fileName)};
+        EXPECT_EQ(prefs.loadPrefs(), c.read) << str(prefs.lastError());
+        EXPECT_EQ(prefs.getString(QStringLiteral("secret"), QStringLiteral("none")), QStringLiteral("none"));
+        EXPECT_EQ(prefs.getInteger(QStringLiteral("textsize"), 0), c.read ? 12 : 0);
+        prefs.setInteger(QStringLiteral("fontsize"), 18);
+        EXPECT_EQ(prefs.savePrefs(), c.read);
+        if (c.read) {
+            EXPECT_EQ(prefs.leftUnread(), QString());
+            EXPECT_EQ(standing(path), herFile);
+            QFile now(path);
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+            const QByteArray saved = now.readAll();
+            EXPECT_TRUE(saved.contains("fontsize") && !saved.contains("root's own")) << saved.toStdString();
+        } else {
+            EXPECT_TRUE(prefs.leftUnread().contains(QStringLiteral("another user (user 4242)")) &&
+                        prefs.leftUnread().contains(QStringLiteral("Permission denied")))
+                << str(prefs.leftUnread());
+            EXPECT_EQ(standing(path), before);
+        }
+        QFile roots(rootsFile);
+        ASSERT_TRUE(roots.open(QIODevice::ReadOnly));
+        EXPECT_EQ(roots.readAll(), rootsPrefs);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "editor/docWindow.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
+#include "support/ScopedEnv.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -68,26 +69,6 @@ public:
     std::deque<int> answers;
     QList<MessageBoxRequest> shown;
     std::function<void(const MessageBoxRequest&)> whileShown;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool had;
-    QByteArray old;
 };
 
 // What the services of a test application were asked to do.
