@@ -279,7 +279,7 @@ QByteArray followLinks(const QByteArray& path, bool nothingAtEnd, QString* refus
 }
 
 // Gives the file just made, open as `fd` at `file`, to the owner of the folder it stands in where that is
-// another user (see FileIO::giveToFolderOwner); 0 or the error number.
+// the user whose folders the program runs with (see FileIO::giveToFolderOwner); 0 or the error number.
 int giveToOwnerOfFolderOf(int fd, const QByteArray& file) {
     const qsizetype slash = file.lastIndexOf('/');
     const QByteArray folder = slash <= 0 ? QByteArrayLiteral("/") : file.left(slash);

@@ -240,6 +240,28 @@ private:
     std::vector<gid_t> keptGroups;
 };
 
+// Whether the open folder `folder` is `her` folder or lies under it where it really lies: the folders above
+// it are walked up through "..", whatever names led to it.
+bool liesUnder(int folder, const HerFolder& her) {
+    Descriptor current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    for (int depth = 0; current.isOpen() && depth < PATH_MAX / 2; ++depth) {
+        struct stat info {};
+        if (::fstat(current.get(), &info) != 0)
+            return false;
+        if (info.st_dev == her.device && info.st_ino == her.inode)
+            return true;
+        Descriptor above(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat up {};
+        if (!above.isOpen() || ::fstat(above.get(), &up) != 0)
+            return false;
+        // The top of the file system is its own parent.
+        if (up.st_dev == info.st_dev && up.st_ino == info.st_ino)
+            return false;
+        current.reset(above.release());
+    }
+    return false;
+}
+
 } // namespace
 
 int openToRead(const QString& path, struct stat& info) {
@@ -284,6 +306,13 @@ int giveToFolderOwner(int fd, int folder) {
     if (::fstat(folder, &where) != 0 || ::fstat(fd, &made) != 0)
         return errno;
     if (where.st_uid == ::geteuid() || (made.st_uid == where.st_uid && made.st_gid == where.st_gid))
+        return 0;
+    // Another account's folder elsewhere (a service's, another user's documents) gets no file from the
+    // running user: a new file there is the running user's, as every program makes it.
+    const QList<HerFolder> hers = herFolders();
+    if (std::none_of(hers.cbegin(), hers.cend(), [&](const HerFolder& her) {
+            return her.owner == where.st_uid && liesUnder(folder, her);
+        }))
         return 0;
     if (::fchown(fd, where.st_uid, where.st_gid) == 0)
         return 0;

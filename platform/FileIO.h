@@ -91,11 +91,12 @@ constexpr int notRegular = -2;
 // errno set (ENOENT where nothing stands, EACCES where she may not read it).
 int openToRead(const QString& path, struct stat& info);
 
-// What the program makes in a folder that belongs to another user (a program run as root with her folders)
-// stays hers: gives the entry just made, open as `fd`, the owner and group of the folder it was made in, open
-// as `folder`, where that folder belongs to another user. 0 when the entry is the folder owner's now or the
-// folder is the running user's; a process that may not give files away (EPERM) keeps the entry as its own,
-// as the system gives any file made in a folder that lets others in. Else the error number.
+// A new entry is the running user's, as in every other program, except in her folders: what the program
+// makes there (a program run as root with her folders) is hers. Gives the entry just made, open as `fd`, the
+// owner and group of the folder it was made in, open as `folder`, where that folder is hers and lies in her
+// folders (see herFolders). 0 when the entry is hers now or stays the running user's; a process that may not
+// give files away (EPERM) keeps the entry as its own, as the system gives any file made in a folder that lets
+// others in. Else the error number.
 int giveToFolderOwner(int fd, int folder);
 
 // Makes the folder at `path` and every missing folder above it (mode 0777 less the umask), each given to the

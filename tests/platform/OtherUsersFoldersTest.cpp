@@ -8,6 +8,7 @@
 
 #include "support/FileModes.h"
 #include "support/SavedFileContents.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -91,8 +92,9 @@ public:
 
 } // namespace
 
-// Each writer and folder maker, run in her home (hers, 0755): what it replaces stays hers with its group,
-// what it makes there becomes hers, and in the running user's own folder nothing changes hands.
+// Each writer and folder maker, run in her home (hers, 0755) with her home as the program's: what it
+// replaces stays hers with its group, what it makes there becomes hers, and in the running user's own folder
+// nothing changes hands.
 TEST(OtherUsersFolders, WhatIsWrittenOrMadeInHerFoldersStaysHers) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root writes in another user's folders";
@@ -208,6 +210,8 @@ TEST(OtherUsersFolders, WhatIsWrittenOrMadeInHerFoldersStaysHers) {
         ASSERT_TRUE(QDir().mkpath(home));
         ASSERT_EQ(::chmod(native(home).constData(), 0755), 0);
         c.prepare(home);
+        // The home the program runs with, as sudo -E leaves it.
+        const ScopedEnv runsWith("HOME", native(home));
         if (c.inHerHome) {
             QDirIterator all(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
@@ -337,5 +341,92 @@ TEST(OtherUsersFolders, ALinkAnotherUserPutInASharedStickyFolderIsNeverFollowed)
         EXPECT_TRUE(QFileInfo(planted).isSymLink());
         EXPECT_EQ(filesIn(closed),
                   c.targetExists || c.followed ? QStringList{QStringLiteral("target.md")} : QStringList());
+    }
+}
+
+// Only in the folders of the user whose home the program runs with (her HOME, XDG_CONFIG_HOME and
+// XDG_DATA_HOME, where they are not the running user's, and what lies under them) is a new file given to
+// her; anywhere else a document, a folder or a download that root makes is root's, as every program makes it,
+// whoever owns the folder: a service account's folder, another user's, hers outside her home, or a folder of
+// root's own inside it.
+TEST(OtherUsersFolders, ANewFileIsTheRunningUsersOutsideTheFoldersOfTheHomeItRunsWith) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes files in another user's folders";
+    const ScopedUmask umask(022);
+    constexpr uid_t service = 4545;
+    enum class Make { Document, Download, Folder };
+    struct Case {
+        const char* name;
+        // Where the new entry is made, under the test's folder, and who owns that folder.
+        const char* folder;
+        uid_t folderOwner;
+        Make make;
+        // Whether the program runs with her home, and her data folder outside it.
+        bool withHerHome;
+        bool hersAfter;
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[] = {
+        {"a document in a service's folder", "srv/service", service, Make::Document, true, false},
+        {"a download in a service's folder", "srv/service", service, Make::Download, true, false},
+        {"a folder in a service's folder", "srv/service", service, Make::Folder, true, false},
+        {"a document in a folder of hers outside her folders", "elsewhere/hers", her, Make::Document, true,
+         false},
+        {"a document in a folder of root's in her home", "home/roots", me, Make::Document, true, false},
+        {"a document in another user's folder in her home", "home/shared", service, Make::Document, true,
+         false},
+        {"a document in her home", "home/articles", her, Make::Document, true, true},
+        {"a download in her home", "home/articles", her, Make::Download, true, true},
+        {"a folder in her home", "home/articles", her, Make::Folder, true, true},
+        {"a document in her data folder outside her home", "data/notes", her, Make::Document, true, true},
+        {"a document in her home reached through a link", "link/articles", her, Make::Document, true, true},
+        {"a document in her home when root runs with its own", "home/articles", her, Make::Document, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+        const QString home = temp.filePath(QStringLiteral("home"));
+        const QString data = temp.filePath(QStringLiteral("data"));
+        const QString ownHome = temp.filePath(QStringLiteral("root"));
+        for (const QString& made : {home, data, ownHome})
+            ASSERT_TRUE(QDir().mkpath(made));
+        ASSERT_TRUE(giveTo(home, her, herGroup));
+        ASSERT_TRUE(giveTo(data, her, herGroup));
+        ASSERT_TRUE(QFile::link(home, temp.filePath(QStringLiteral("link"))));
+        const QString folder = temp.filePath(QString::fromLatin1(c.folder));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const gid_t folderGroup = c.folderOwner == her ? herGroup : gid_t(c.folderOwner);
+        ASSERT_TRUE(giveTo(QFileInfo(folder).canonicalFilePath(), c.folderOwner, folderGroup));
+        ASSERT_EQ(::chmod(native(folder).constData(), 0755), 0);
+        const ScopedEnv runsWith("HOME", native(c.withHerHome ? home : ownHome));
+        const ScopedEnv dataHome(
+            "XDG_DATA_HOME", native(c.withHerHome ? data : QDir(ownHome).filePath(QStringLiteral("data"))));
+
+        const QString made = QDir(folder).filePath(QStringLiteral("new"));
+        QString reason;
+        bool done = false;
+        switch (c.make) {
+        case Make::Document:
+            done = AtomicSave::writeFile(made, "text", &reason);
+            break;
+        case Make::Download:
+            done = AtomicSave::writeFile(made, "bytes", &reason, {AtomicSave::Kind::NewFile, {}, {}, {}});
+            break;
+        case Make::Folder:
+            done = FileIO::makeFolders(QDir(made).filePath(QStringLiteral("inner")));
+            break;
+        }
+        ASSERT_TRUE(done) << reason.toStdString();
+        const uid_t owner = c.hersAfter ? her : me;
+        const gid_t group = c.hersAfter ? folderGroup : ::getegid();
+        const auto expected = [&](const char* mode) {
+            return std::to_string(owner) + ":" + std::to_string(group) + " " + mode;
+        };
+        EXPECT_EQ(ownership(made), expected(c.make == Make::Folder ? "0755" : "0644"));
+        if (c.make == Make::Folder) {
+            EXPECT_EQ(ownership(QDir(made).filePath(QStringLiteral("inner"))), expected("0755"));
+        }
     }
 }
