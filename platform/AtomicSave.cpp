@@ -507,12 +507,21 @@ bool Writer::leaveTheNewFile() {
 
 bool Writer::openPrivate() {
     target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // In a folder of the running user's, the program's own private file is hers whoever owned the one it
+    // replaces (a file that a program run as root left there): she may replace what is in her folder, and a
+    // file kept another's would stop every later save. Elsewhere a file replaced stays its owner's.
+    const qsizetype slash = target.lastIndexOf('/');
+    struct stat folder {};
+    const bool ownFolder = ::stat(slash <= 0 ? "/" : target.left(slash).constData(), &folder) == 0 &&
+                           folder.st_uid == ::geteuid();
     struct stat existing {};
     bool replacing = false;
     if (::lstat(target.constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return fail(EISDIR);
-        if (S_ISREG(existing.st_mode) && ::access(target.constData(), W_OK) != 0)
+        // Her own file that she made read-only stays as it is.
+        const bool takenOver = ownFolder && existing.st_uid != ::geteuid();
+        if (S_ISREG(existing.st_mode) && !takenOver && ::access(target.constData(), W_OK) != 0)
             return fail(errno);
         // A link is replaced, never followed; a pipe, a device or a socket is nobody's private file.
         if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
@@ -529,6 +538,8 @@ bool Writer::openPrivate() {
         const int error = giveToOwnerOfFolderOf(file.get(), target);
         return error == 0 || fail(error);
     }
+    if (existing.st_uid != ::geteuid() && ownFolder)
+        return true;
     // The file that takes the old one's place is its owner's still (a program run as root writing her
     // preferences), and in its group, or it does not take the place.
     if (existing.st_uid != ::geteuid()) {

@@ -34,21 +34,23 @@ enum class Kind {
     // the mode the umask gives, where the path (or the end of the links at the path) names nothing, and only
     // while nothing stands there. Anything but a regular file at the path or at the end of its links (a
     // device, a pipe, a socket, a folder) is refused, never replaced nor written into. A link is followed
-    // only where the system's rule for shared folders lets it (see refusedLink). A new file made in a folder
-    // of another user's (a program run as root with her folders) is given to that folder's owner.
+    // only where the system's rule for shared folders lets it (see refusedLink). A new file is the running
+    // user's, except in a folder of hers where the program runs with her folders (root with her HOME, see
+    // FileIO::giveToFolderOwner): there it is given to her.
     SameFile,
     // A file that is the author's alone (preferences, spelling words, backup copies): whatever the umask it
     // may be read and written by its owner only (mode 0600), and a symbolic link at the path is replaced by
     // the regular file, never written through, so that a link placed there cannot redirect the save to
     // another file. A regular file that may not be written, a folder, a device, a pipe or a socket at the
-    // path is not replaced. A file replaced stays its owner's and in its group (a program run as root that
-    // saves her preferences leaves them hers), or is not replaced; a new one in a folder of another user's is
-    // given to that folder's owner.
+    // path is not replaced. In a folder of the running user's the new file is hers, whoever owned the one it
+    // replaces, even one she may not write (a file a program run as root left there); elsewhere a file
+    // replaced stays its owner's and in its group (a program run as root that saves her preferences leaves
+    // them hers), or is not replaced. A new one is given to her as a SameFile's is.
     Private,
     // A new file that never replaces anything (a download): it takes the first of the path and then
     // `otherName`'s names that nothing in the folder has, in one step, so that a name shows either nothing
-    // or the whole file. While it is written it is a hidden file beside them. In a folder of another user's
-    // it is given to that folder's owner.
+    // or the whole file. While it is written it is a hidden file beside them. It is given to her as a
+    // SameFile's is.
     NewFile,
 };
 

@@ -430,3 +430,66 @@ TEST(OtherUsersFolders, ANewFileIsTheRunningUsersOutsideTheFoldersOfTheHomeItRun
         }
     }
 }
+
+// In a folder of the running user's own, the program's own private file (preferences, spelling words) that
+// another user left there (a program run as root with her folders, an older build, any tool run with sudo -E)
+// is replaced by a file of hers, whatever its mode: she may replace what is in her folder, and a file kept
+// root's would fail every later save. Elsewhere a replaced file stays its owner's.
+TEST(OtherUsersFolders, APrivateFileOfAnotherOwnerInTheRunningUsersOwnFolderBecomesHers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can prepare a file of another user's";
+    const uid_t root = ::geteuid();
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        mode_t fileMode;
+        // Whether she runs the program in her own folder (else in a shared folder of a third user's).
+        bool inHerFolder;
+        bool replaced;
+        std::string ownerAfter;
+    };
+    const std::string stays = "4545:4545 0666";
+    const Case cases[] = {
+        {"root's preferences, 0600", root, 0600, true, true, hers("0600")},
+        {"root's preferences, 0644", root, 0644, true, true, hers("0600")},
+        {"root's preferences she may write", root, 0666, true, true, hers("0600")},
+        {"a third user's file", 4545, 0600, true, true, hers("0600")},
+        {"her own file", her, 0600, true, true, hers("0600")},
+        {"a third user's file in a third user's folder", 4545, 0666, false, false, stays},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In the system's temporary folder, which she may enter as well.
+        QTemporaryDir temp(QStringLiteral(P_tmpdir "/private-XXXXXX"));
+        ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+        const QString folder = temp.filePath(QStringLiteral("config"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.inHerFolder) {
+            ASSERT_TRUE(giveTo(folder, her, herGroup));
+            ASSERT_EQ(::chmod(native(folder).constData(), 0700), 0);
+        } else {
+            ASSERT_TRUE(giveTo(folder, 4545, 4545));
+            ASSERT_EQ(::chmod(native(folder).constData(), 0777), 0);
+        }
+        const QString prefs = QDir(folder).filePath(QStringLiteral("prefs.xml"));
+        ASSERT_TRUE(putBytes(prefs, "left"));
+        ASSERT_TRUE(giveTo(prefs, c.fileOwner, c.fileOwner == her ? herGroup : gid_t(c.fileOwner)));
+        ASSERT_EQ(::chmod(native(prefs).constData(), c.fileMode), 0);
+        QString reason;
+        bool written = false;
+        {
+            // Her own run: she is the running user, with her group.
+            const bool grouped = ::setegid(herGroup) == 0;
+            const bool acting = grouped && ::seteuid(her) == 0;
+            if (acting)
+                written = AtomicSave::writePrivateFile(prefs, "hers", &reason);
+            (void)::seteuid(0);
+            (void)::setegid(0);
+            ASSERT_TRUE(acting);
+        }
+        EXPECT_EQ(written, c.replaced) << reason.toStdString();
+        EXPECT_EQ(bytesOf(prefs), c.replaced ? QByteArray("hers") : QByteArray("left"));
+        EXPECT_EQ(ownership(prefs), c.ownerAfter);
+        EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("prefs.xml")});
+    }
+}
