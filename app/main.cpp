@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/QtFolders.h"
 #include "app/QuorvelApplication.h"
 #include "app/RunningProgram.h"
 #include "app/markdownTypes.h"
@@ -8,6 +9,8 @@
 #include <QtGui/private/qtx11extras_p.h>
 
 #include <filesystem>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Run as root with another user's folders, Qt keeps nothing of its own in them.
+    QtFolders::keepOutOfHerFolders(QStringLiteral(P_tmpdir));
     QuorvelApplication application(argc, argv);
     try {
         // One program serves the session: when one is running, it opens this start's files and this start
