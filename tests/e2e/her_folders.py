@@ -3,13 +3,16 @@
 XDG_DATA_HOME: it opens her article, changes and saves it, and quits. Everything it wrote or made in her
 folders is still hers afterwards: her preferences file (hers, 0600), the article, and any folder it made
 there. Then she starts the program herself: it reads her preferences, reopens her article, and has nothing to
-say about folders or files that are not hers."""
+say about folders or files that are not hers. Root runs it again with her preferences a link to root's own and
+her runtime folder missing, and she starts it once more with her preferences left root's."""
 
+import base64
 import os
 import stat
 import time
 
 from harness import check, read_bytes_when, run, wait_until
+from shared_folder_link import save_as_dialog
 
 HER = 4242
 TEXT = "Her article.\n"
@@ -94,6 +97,110 @@ def scenario(session):
     again.check_clean_exit()
     check(session.stored_file_list("openfilelist") == [str(article)], "her quit lost her open document")
 
+    root_with_her_link(session, article, her_folders)
+    her_own_run_after_root_left_her_preferences(session, article, env)
+
+
+def close_boxes(session, program, window_title):
+    """Clicks away every box the start shows until its window is there and no box follows; their texts."""
+    seen = []
+    while True:
+        boxes = session.message_boxes()
+        if boxes:
+            texts, buttons = boxes[0]
+            session.screenshot(f"{program.label}-box{len(seen)}")
+            seen.extend(texts)
+            session.click_accessible(next(iter(buttons.values())))
+            time.sleep(0.5)
+            continue
+        if program.windows(window_title):
+            time.sleep(1.0)
+            if not session.message_boxes():
+                return seen
+        else:
+            time.sleep(0.2)
+
+
+def root_with_her_link(session, article, her_folders):
+    """Root runs again with her folders, now that her preferences file is a link to root's own preferences
+    (root's, 0600, in a folder only root may enter) and her runtime folder is missing under her home. Root's
+    run reads nothing through the link and writes nothing over it; it makes no runtime folder and no settings
+    file of Qt's in her folders; a Save As in her home is hers, one in a service's folder is root's."""
+    roots_folder = session.root / "roots-config"
+    roots_folder.mkdir(mode=0o700)
+    roots_prefs = roots_folder / "quorvelauthorprefs.xml"
+    secret = session.root / "root's secret plans.md"
+    session.write_prefs(recentfiles=[secret], openfilelist=[secret])
+    os.replace(session.prefs_file, roots_prefs)
+    os.chown(roots_prefs, 0, 0)
+    roots_prefs.chmod(0o600)
+    roots_before = roots_prefs.read_bytes()
+    session.prefs_file.symlink_to(roots_prefs)
+    os.lchown(session.prefs_file, HER, HER)
+    service = session.root / "service"
+    service.mkdir(mode=0o755)
+    os.chown(service, 4545, 4545)
+    missing_runtime = session.home / "run"
+
+    env = dict(session.env, XDG_RUNTIME_DIR=str(missing_runtime))
+    program = session.start(article, label="root-link", env=env)
+    texts = close_boxes(session, program, "article.md")
+    session.screenshot("root-link-told")
+    told = "is in the folders of another user (user 4242), who may not read it: Permission denied"
+    check(any(told in text for text in texts), f"root's start says {texts}, without {told!r}")
+    window = program.wait_window("article.md")
+    for target, title in ((session.home / "copy.md", "copy.md"), (service / "notes.md", "notes.md")):
+        program.focus(window)
+        before = program.windows()
+        program.key("ctrl+shift+s")
+        save_as_dialog(program, before, target)
+        read_bytes_when(target, lambda data: data.startswith(TEXT.encode("utf-8")), 20, f"Save As to {target}")
+        wait_until(lambda: program.title(window) == title, 10, f"the title to name {title}")
+    session.screenshot("root-link-saved")
+    program.focus(window)
+    program.key("ctrl+q")
+    program.check_clean_exit()
+
+    check(session.prefs_file.is_symlink() and os.readlink(session.prefs_file) == str(roots_prefs),
+          "her link to root's preferences was replaced")
+    check(roots_prefs.read_bytes() == roots_before, "root's own preferences changed")
+    check(not missing_runtime.exists(), f"root's run made {missing_runtime}")
+    settings = [str(path) for path in everything_under(*her_folders) if os.path.basename(path) == "QtProject.conf"]
+    check(not settings, f"root's run left Qt's settings in her folders: {settings}")
+    everything = [path for path in everything_under(*her_folders) if os.path.isfile(path) and not os.path.islink(path)]
+    # The lists in the preferences hold their paths in base64.
+    marks = (str(secret).encode("utf-8"), base64.b64encode(str(secret).encode("utf-8")))
+    told_her = [path for path in everything if any(mark in open(path, "rb").read() for mark in marks)]
+    check(not told_her, f"root's recent documents ended up in her files: {told_her}")
+    owners = {target: os.lstat(target).st_uid for target in (session.home / "copy.md", service / "notes.md")}
+    check(owners == {session.home / "copy.md": HER, service / "notes.md": 0},
+          f"the files Save As made belong to {owners}")
+    taken = [path for path in everything_under(session.home, session.config, session.data)
+             if os.lstat(path).st_uid != HER]
+    check(not taken, f"root's run left these in her folders as not hers: {taken}")
+
+
+def her_own_run_after_root_left_her_preferences(session, article, env):
+    """An older build run as root left her preferences file root's (0644) in her own folder: her own run reads
+    it and at its quit replaces it with a file of hers, without a word."""
+    session.prefs_file.unlink()
+    session.write_prefs(openfilelist=[article])
+    os.chown(session.prefs_file, 0, 0)
+    session.prefs_file.chmod(0o644)
+    program = session.start(label="her-after-root", user=HER, env=env)
+    window = program.wait_window("article.md")
+    program.focus(window)
+    program.key("ctrl+q")
+    # Her run's boxes are not on root's accessibility bus: a box is a window of the program's name.
+    wait_until(lambda: not program.running() or program.windows("Quorvel Author"), 30, "her run to quit")
+    session.screenshot("her-after-root-quit")
+    check(not program.running() or not program.windows("Quorvel Author"), "her quit shows a box")
+    program.check_clean_exit()
+    info = os.lstat(session.prefs_file)
+    check(stat.S_ISREG(info.st_mode) and info.st_uid == HER and stat.S_IMODE(info.st_mode) == 0o600,
+          f"her preferences are {info.st_uid}:{oct(info.st_mode)} after her quit")
+    check(session.stored_file_list("openfilelist") == [str(article)], "her quit did not save her open document")
+
 
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=150, accessibility=True, window_manager=True))
+    raise SystemExit(run(scenario, budget=220, accessibility=True, window_manager=True))
