@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -492,4 +494,86 @@ TEST(OtherUsersFolders, APrivateFileOfAnotherOwnerInTheRunningUsersOwnFolderBeco
         EXPECT_EQ(ownership(prefs), c.ownerAfter);
         EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("prefs.xml")});
     }
+}
+
+// A file in her folders is opened with no more reach than hers: as her where the process may act as her (it
+// runs as root), so that a file she may not read herself is not read; a process that may not act as her
+// follows no link there and reads only a file of hers. Outside her folders the running user's reach holds.
+TEST(OtherUsersFolders, AFileInHerFoldersIsReadWithNoMoreReachThanHers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can prepare files of other users";
+    enum class Reader { Root, Stranger };
+    struct Case {
+        const char* name;
+        Reader reader;
+        // The name in her folder, and what the open gives: the file's text, or the error number.
+        const char* file;
+        std::string expected;
+    };
+    const std::string denied = "error " + std::to_string(EACCES);
+    const Case cases[] = {
+        {"root: her own file", Reader::Root, "home/hers.xml", "hers"},
+        {"root: her link to a file of hers", Reader::Root, "home/to-hers.xml", "hers"},
+        {"root: her link to root's private file", Reader::Root, "home/to-roots.xml", denied},
+        {"root: her link to root's file others may read", Reader::Root, "home/to-open.xml", "open"},
+        {"root: a second name of root's private file", Reader::Root, "home/second.xml", denied},
+        {"root: root's private file outside her folders", Reader::Root, "roots/private.xml", "root's"},
+        {"another user: her own file", Reader::Stranger, "home/hers.xml", "hers"},
+        {"another user: her link to a file of hers", Reader::Stranger, "home/to-hers.xml",
+         "error " + std::to_string(ELOOP)},
+        {"another user: a second name of a file of root's others may read", Reader::Stranger,
+         "home/second-open.xml", denied},
+    };
+    // In the system's temporary folder, which she and the other user may enter as well.
+    QTemporaryDir temp(QStringLiteral(P_tmpdir "/reach-XXXXXX"));
+    ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString roots = temp.filePath(QStringLiteral("roots"));
+    const QString open = temp.filePath(QStringLiteral("open"));
+    for (const QString& folder : {home, roots, open})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(native(roots).constData(), 0700), 0);
+    const auto put = [](const QString& path, const QByteArray& text, mode_t mode) {
+        return putBytes(path, text) && ::chmod(native(path).constData(), mode) == 0;
+    };
+    ASSERT_TRUE(put(QDir(roots).filePath(QStringLiteral("private.xml")), "root's", 0600));
+    ASSERT_TRUE(put(QDir(open).filePath(QStringLiteral("open.xml")), "open", 0644));
+    ASSERT_TRUE(put(QDir(home).filePath(QStringLiteral("hers.xml")), "hers", 0644));
+    ASSERT_TRUE(QFile::link(QDir(home).filePath(QStringLiteral("hers.xml")),
+                            QDir(home).filePath(QStringLiteral("to-hers.xml"))));
+    ASSERT_TRUE(QFile::link(QDir(roots).filePath(QStringLiteral("private.xml")),
+                            QDir(home).filePath(QStringLiteral("to-roots.xml"))));
+    ASSERT_TRUE(QFile::link(QDir(open).filePath(QStringLiteral("open.xml")),
+                            QDir(home).filePath(QStringLiteral("to-open.xml"))));
+    ASSERT_EQ(::link(native(QDir(roots).filePath(QStringLiteral("private.xml"))).constData(),
+                     native(QDir(home).filePath(QStringLiteral("second.xml"))).constData()),
+              0);
+    ASSERT_EQ(::link(native(QDir(open).filePath(QStringLiteral("open.xml"))).constData(),
+                     native(QDir(home).filePath(QStringLiteral("second-open.xml"))).constData()),
+              0);
+    for (const QString& name : {QStringLiteral("hers.xml"), QStringLiteral("to-hers.xml"),
+                                QStringLiteral("to-roots.xml"), QStringLiteral("to-open.xml")})
+        ASSERT_TRUE(giveTo(QDir(home).filePath(name), her, herGroup));
+    ASSERT_TRUE(giveTo(home, her, herGroup));
+    const ScopedEnv runsWith("HOME", native(home));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got;
+        {
+            const std::optional<ActingAs> other =
+                c.reader == Reader::Stranger ? std::make_optional<ActingAs>(stranger) : std::nullopt;
+            struct stat info {};
+            const FileIO::Descriptor file(
+                FileIO::openToRead(temp.filePath(QString::fromLatin1(c.file)), info));
+            QByteArray text;
+            if (!file.isOpen())
+                got = "error " + std::to_string(errno);
+            else if (FileIO::readWhole(file.get(), text) == 0)
+                got = text.toStdString();
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    // Root's own reach is whole again.
+    EXPECT_EQ(bytesOf(QDir(roots).filePath(QStringLiteral("private.xml"))), "root's");
 }
