@@ -8,8 +8,9 @@
 #include <functional>
 #include <optional>
 
-#include <sys/stat.h>
 #include <sys/types.h>
+
+struct stat;
 
 // The few system calls every writer of whole files needs, each written once: a write that does not stop
 // short, a sync, a write over a file's whole content, a read of a whole open file, and the platform's words
