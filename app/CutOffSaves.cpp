@@ -30,10 +30,10 @@ MessageBoxRequest noFolderMessage(const QString& why) {
     request.message = QStringLiteral("Saves that were cut off were not looked for.");
     request.explanation =
         QStringLiteral(
-            "The program finishes the saves that a crash, a kill or a power cut cut off, and offers the "
-            "unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 Nothing "
-            "was read from it or changed in it. No backup copy of unsaved text can be kept there either: "
-            "until it can be used, only saving keeps your changes safe from a crash.")
+            "The program finishes the saves that a crash, a kill or a power failure interrupted, and offers "
+            "the unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 "
+            "Nothing was read from it or changed in it. No backup copy of unsaved text can be kept there "
+            "either: until it can be used, only saving keeps your changes safe from a crash.")
             .arg(why);
     return request;
 }
@@ -181,10 +181,10 @@ MessageBoxRequest leftAloneMessage(const QString& folder, const QList<SaveJourna
         named.append(QStringLiteral("and %1 more.").arg(leftAlone.size() - namedAtMost));
     request.explanation =
         QStringLiteral(
-            "At each start the program finishes the saves that a crash, a kill or a power cut cut off, "
-            "from what it keeps in \"%1\". It reads only what is yours alone there: a folder or a file "
-            "of yours that no other user may change, no symbolic link, with no second name. This was "
-            "not, and was neither read, changed nor removed:\n\n%2\n\nIf you did not put it there, "
+            "At each start the program finishes the saves that a crash, a kill or a power failure "
+            "interrupted, from what it keeps in \"%1\". It reads only what is yours alone there: a folder "
+            "or a file of yours that no other user may change, no symbolic link, with no second name. This "
+            "was not, and was neither read, changed nor removed:\n\n%2\n\nIf you did not put it there, "
             "someone else may have: look at it before you remove it.")
             .arg(QDir::toNativeSeparators(folder), named.join(u'\n'));
     return request;
