@@ -59,7 +59,8 @@ protected:
         torn = bytesOf(article);
         ASSERT_EQ(torn == old, cutAt == 0);
         ASSERT_NE(torn, replacement);
-        ASSERT_EQ(filesIn(folder).size(), 3);
+        // The texts, the note, and the name the entry keeps for the file while it is written.
+        ASSERT_EQ(filesIn(folder).size(), 4);
     }
     // The part of the entry in `folder` that ends in `ending`.
     static QString part(const QString& folder, const char* ending) {
