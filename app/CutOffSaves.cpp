@@ -128,27 +128,30 @@ MessageBoxRequest elsewhereMessage(const SaveJournal::Repair& repair, const QStr
             kept;
         request.buttons = {ok, openBoth};
         break;
-    case Elsewhere::LeftAlone:
+    case Elsewhere::LeftAlone: {
+        using Holds = SaveJournal::Repair::Holds;
         request.message =
-            others.isEmpty()
-                ? QStringLiteral("\"%1\" lives on under another name, where it may hold half of the old text "
-                                 "and half of the new one.")
-                      .arg(name)
-                : QStringLiteral("\"%1\" lives on as %2, where it may hold half of the old text and half of "
-                                 "the new one.")
-                      .arg(name, others);
+            (others.isEmpty()
+                 ? QStringLiteral("\"%1\" lives on under another name, and was left as it is there.")
+                       .arg(name)
+                 : QStringLiteral("\"%1\" lives on as %2, and was left as it is there.").arg(name, others));
+        const QString holds = repair.elsewhereHolds == Holds::OldText
+                                  ? QStringLiteral(" It holds the text it held before that save, whole.")
+                              : repair.elsewhereHolds == Holds::PartsOfBoth
+                                  ? QStringLiteral(" It holds part of the old text and part of the new one: "
+                                                   "look at it before you work on.")
+                                  : QString();
         request.explanation =
             atName +
             QStringLiteral(
-                " The file that save was writing lives on as %1, and was left as it is there too: %2 "
-                "It may hold part of the old text and part of the new one: look at it before you "
-                "work on.")
+                " The file that save was writing lives on as %1, and was left as it is there too. %2")
                 .arg(others.isEmpty() ? QStringLiteral("another name, in another folder") : others,
                      repair.elsewhereReason) +
-            kept;
+            holds + kept;
         request.buttons = {openBoth, ok};
         request.cancelButton = 1;
         break;
+    }
     case Elsewhere::Unreached:
         request.message =
             others.isEmpty()

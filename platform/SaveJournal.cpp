@@ -594,9 +594,15 @@ void finishElsewhere(const Folder& folder, const QByteArray& stem, const Note& n
         const auto leave = [&](const QString& why) {
             repair.elsewhere = Repair::Elsewhere::LeftAlone;
             repair.elsewhereReason = why;
+            repair.elsewhereHolds = against.isOld           ? Repair::Holds::OldText
+                                    : against.partsOfBoth() ? Repair::Holds::PartsOfBoth
+                                                            : Repair::Holds::Unknown;
+        };
+        const auto failed = [](int error) {
+            return QStringLiteral("It could not be read or written: %1.").arg(systemReason(error));
         };
         if (against.error)
-            return leave(systemReason(against.error));
+            return leave(failed(against.error));
         if (against.isNew) {
             repair.elsewhere = Repair::Elsewhere::Finished;
             return;
@@ -608,9 +614,9 @@ void finishElsewhere(const Folder& folder, const QByteArray& stem, const Note& n
                 QStringLiteral("It holds the text it held before that save, and it changed since: the "
                                "program cannot tell it from a copy put there."));
         if (mayNotWrite || !modeLetsWrite(info))
-            return leave(systemReason(mayNotWrite ? mayNotWrite : EACCES));
+            return leave(failed(mayNotWrite ? mayNotWrite : EACCES));
         if (const int error = FileIO::copyContent(file.get(), texts.newFd, texts.newSize, info.st_mode))
-            return leave(systemReason(error));
+            return leave(failed(error));
         repair.elsewhere = Repair::Elsewhere::Finished;
         return;
     }

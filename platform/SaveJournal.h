@@ -118,7 +118,8 @@ struct Repair {
         // Reached under another name, it holds the whole new content: the start finished the save there, or
         // the save had finished before the cut.
         Finished,
-        // Reached under another name and left as it is, for `elsewhereReason`: it may hold parts of both.
+        // Reached under another name and left as it is, for `elsewhereReason` (another program changed it, it
+        // could not be written).
         LeftAlone,
         // It had other names, and the start could reach it under none of them: it may be torn there.
         Unreached,
@@ -126,7 +127,9 @@ struct Repair {
     Elsewhere elsewhere = Elsewhere::None;
     // Those other names, as far as the start knows them (none where it cannot tell them).
     QStringList otherNames;
+    // For LeftAlone there: why (a sentence), and what the file holds.
     QString elsewhereReason;
+    Holds elsewhereHolds = Holds::Unknown;
 };
 
 // Finishes every save whose entry is left in `folder` and no live save holds, and clears away the copies

@@ -415,7 +415,7 @@ TEST_F(CutOffSavesAtStart, TheBoxSaysWhatTheFileHoldsAndMayBePutAwayForGood) {
 // Where the start cannot reach the file under its other names (the journal on another volume, which keeps
 // only the names the file had beside it), the box says plainly that it lives on there and may be torn.
 TEST_F(CutOffSavesAtStart, TheBoxNamesWhereTheFileLivesOnWhenItsNameHoldsAnother) {
-    enum class Then { Replaced, ReplacedAndUnreachable };
+    enum class Then { Replaced, ReplacedAndUnwritable, ReplacedAndUnreachable };
     const struct {
         const char* name;
         Then then;
@@ -427,6 +427,11 @@ TEST_F(CutOffSavesAtStart, TheBoxNamesWhereTheFileLivesOnWhenItsNameHoldsAnother
          {QStringLiteral("has been finished under its other name"),
           QStringLiteral("holds the whole text you saved now")},
          QStringLiteral("could not reach it")},
+        {"the second name may not be written",
+         Then::ReplacedAndUnwritable,
+         {QStringLiteral("and was left as it is there"), QStringLiteral("Permission denied"),
+          QStringLiteral("It holds part of the old text and part of the new one")},
+         QStringLiteral("has been finished")},
         {"the second name moved where the start cannot find it",
          Then::ReplacedAndUnreachable,
          {QStringLiteral("had other names"), QStringLiteral("could not reach it under any of them"),
@@ -452,6 +457,10 @@ TEST_F(CutOffSavesAtStart, TheBoxNamesWhereTheFileLivesOnWhenItsNameHoldsAnother
             ASSERT_TRUE(QFile::setPermissions(noted, QFile::ReadOwner | QFile::WriteOwner));
             livesOn = QDir(documentsFolder()).filePath(QStringLiteral("moved.md"));
             ASSERT_TRUE(QFile::rename(published, livesOn));
+        }
+        if (c.then == Then::ReplacedAndUnwritable) {
+            // Root may write any file; one that grants no writing is not the start's to write all the same.
+            ASSERT_EQ(::chmod(QFile::encodeName(published).constData(), 0444), 0);
         }
         const QString made = QDir(documentsFolder()).filePath(QStringLiteral("checked-out"));
         ASSERT_TRUE(putBytes(made, checkedOut));
