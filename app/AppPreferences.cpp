@@ -5,10 +5,15 @@
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
+#include <QFileInfo>
+
 void App::loadPrefs() {
     if (prefs->loadPrefs())
         return;
-    qWarning("%s", qUtf8Printable(QStringLiteral("Couldn't load prefs.") + prefs->lastError()));
+    // A first start has no preferences file yet: nothing went wrong, and nothing is said.
+    const QFileInfo file(prefs->prefsFilePath());
+    if (file.exists() || file.isSymLink())
+        qWarning("%s", qUtf8Printable(QStringLiteral("Couldn't load prefs.") + prefs->lastError()));
     setDefaultPreferences();
     const QString unread = prefs->leftUnread();
     if (unread.isEmpty())

@@ -30,10 +30,10 @@ MessageBoxRequest noFolderMessage(const QString& why) {
     request.message = QStringLiteral("Saves that were cut off were not looked for.");
     request.explanation =
         QStringLiteral(
-            "The program finishes the saves that a crash, a kill or a power cut cut off, and offers the "
-            "unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 Nothing "
-            "was read from it or changed in it. No backup copy of unsaved text can be kept there either: "
-            "until it can be used, only saving keeps your changes safe from a crash.")
+            "The program finishes the saves that a crash, a kill or a power failure interrupted, and offers "
+            "the unsaved texts a crash left, only from its folder, and that folder cannot be used: %1 "
+            "Nothing was read from it or changed in it. No backup copy of unsaved text can be kept there "
+            "either: until it can be used, only saving keeps your changes safe from a crash.")
             .arg(why);
     return request;
 }
@@ -65,6 +65,121 @@ QList<std::pair<QString, QString>> offered(const SaveJournal::Repair& repair) {
     return texts;
 }
 
+// `request` for `repair` with the buttons it can offer.
+MessageBoxRequest settled(MessageBoxRequest request, const SaveJournal::Repair& repair) {
+    // Nothing to open: the box only tells.
+    if (offered(repair).isEmpty() && repair.outcome != SaveJournal::Repair::Outcome::Failed)
+        request.buttons.clear();
+    if (request.buttons.size() < 2)
+        request.cancelButton = -1;
+    else if (request.cancelButton < 0)
+        request.cancelButton = 0;
+    return request;
+}
+
+// The names `repair` knows of the file the save was writing besides its own, quoted for a box.
+QString otherNamesOf(const SaveJournal::Repair& repair) {
+    QStringList quoted;
+    for (const QString& name : repair.otherNames)
+        quoted.append(u'"' + QDir::toNativeSeparators(name) + u'"');
+    return quoted.join(QStringLiteral(", "));
+}
+
+// The box for a save whose file's name leads to another file now (or to none), while the file the save was
+// writing lives on under other names: what became of it there, and where both texts are kept.
+MessageBoxRequest elsewhereMessage(const SaveJournal::Repair& repair, const QString& cut,
+                                   const QString& oldCopy, const QString& newCopy) {
+    using Elsewhere = SaveJournal::Repair::Elsewhere;
+    const QString name = QFileInfo(repair.file).fileName();
+    const QString others = otherNamesOf(repair);
+    const QString removed = QStringLiteral("(nowhere: it was removed)");
+    const QString kept =
+        QStringLiteral(
+            " The text that save was writing is kept in \"%1\", and the text the file held before it "
+            "in \"%2\", %3; %4 shows them in windows.")
+            .arg(newCopy.isEmpty() ? removed : newCopy, oldCopy.isEmpty() ? removed : oldCopy, keptFor(),
+                 openBoth);
+    const QString atName = cut + u' ' + repair.reason +
+                           QStringLiteral(" What stands at \"%1\" now was left as it is%2.")
+                               .arg(QDir::toNativeSeparators(repair.file),
+                                    repair.outcome == SaveJournal::Repair::Outcome::MayBeTorn
+                                        ? QStringLiteral(": look at it before you work on")
+                                        : QString());
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    switch (repair.elsewhere) {
+    case Elsewhere::Finished:
+        request.message =
+            others.isEmpty()
+                ? QStringLiteral("The save of \"%1\" that was cut off has been finished under another name "
+                                 "of the file.")
+                      .arg(name)
+                : QStringLiteral("The save of \"%1\" that was cut off has been finished under its other name "
+                                 "%2.")
+                      .arg(name, others);
+        request.explanation =
+            atName +
+            (others.isEmpty()
+                 ? QStringLiteral(" The file that save was writing lives on under another name, in another "
+                                  "folder, and holds the whole text you saved now.")
+                 : QStringLiteral(" The file that save was writing lives on as %1, and holds the whole text "
+                                  "you saved now.")
+                       .arg(others)) +
+            kept;
+        request.buttons = {ok, openBoth};
+        break;
+    case Elsewhere::LeftAlone: {
+        using Holds = SaveJournal::Repair::Holds;
+        request.message =
+            (others.isEmpty()
+                 ? QStringLiteral("\"%1\" lives on under another name, and was left as it is there.")
+                       .arg(name)
+                 : QStringLiteral("\"%1\" lives on as %2, and was left as it is there.").arg(name, others));
+        const QString holds = repair.elsewhereHolds == Holds::OldText
+                                  ? QStringLiteral(" It holds the text it held before that save, whole.")
+                              : repair.elsewhereHolds == Holds::PartsOfBoth
+                                  ? QStringLiteral(" It holds part of the old text and part of the new one: "
+                                                   "look at it before you work on.")
+                                  : QString();
+        request.explanation =
+            atName +
+            QStringLiteral(
+                " The file that save was writing lives on as %1, and was left as it is there too. %2")
+                .arg(others.isEmpty() ? QStringLiteral("another name, in another folder") : others,
+                     repair.elsewhereReason) +
+            holds + kept;
+        request.buttons = {openBoth, ok};
+        request.cancelButton = 1;
+        break;
+    }
+    case Elsewhere::Unreached:
+        request.message =
+            others.isEmpty()
+                ? QStringLiteral("\"%1\" had other names, where it may live on with half of the old text and "
+                                 "half of the new one.")
+                      .arg(name)
+                : QStringLiteral("\"%1\" had other names (%2), where it may live on with half of the old "
+                                 "text and half of the new one.")
+                      .arg(name, others);
+        request.explanation =
+            atName +
+            QStringLiteral(
+                " The file that save was writing had other names%1, and the program could not reach "
+                "it under any of them to finish the save. Under those names, or where they were "
+                "moved, it may live on, holding part of the old text and part of the new one: look "
+                "at it before you work on.")
+                .arg(others.isEmpty() ? QStringLiteral(" in other folders")
+                                      : QStringLiteral(" (%1)").arg(others)) +
+            kept;
+        request.buttons = {openBoth, ok};
+        request.cancelButton = 1;
+        break;
+    case Elsewhere::None:
+        break;
+    }
+    return request;
+}
+
 } // namespace
 
 MessageBoxRequest message(const SaveJournal::Repair& repair) {
@@ -78,6 +193,10 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
                        "\"%1\".")
             .arg(file);
     const QString removed = QStringLiteral("(nowhere: it was removed)");
+    // The file the save was writing lives on under other names: the box tells what became of it there.
+    if (repair.elsewhere != SaveJournal::Repair::Elsewhere::None &&
+        (repair.outcome == Outcome::LeftAlone || repair.outcome == Outcome::MayBeTorn))
+        return settled(elsewhereMessage(repair, cut, oldCopy, newCopy), repair);
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;
     switch (repair.outcome) {
@@ -157,14 +276,7 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
     case Outcome::NotTrusted:
         return leftAloneMessage(QFileInfo(repair.file).absolutePath(), {repair});
     }
-    // Nothing to open: the box only tells.
-    if (offered(repair).isEmpty() && repair.outcome != Outcome::Failed)
-        request.buttons.clear();
-    if (request.buttons.size() < 2)
-        request.cancelButton = -1;
-    else if (request.cancelButton < 0)
-        request.cancelButton = 0;
-    return request;
+    return settled(request, repair);
 }
 
 MessageBoxRequest leftAloneMessage(const QString& folder, const QList<SaveJournal::Repair>& leftAlone) {
@@ -181,10 +293,10 @@ MessageBoxRequest leftAloneMessage(const QString& folder, const QList<SaveJourna
         named.append(QStringLiteral("and %1 more.").arg(leftAlone.size() - namedAtMost));
     request.explanation =
         QStringLiteral(
-            "At each start the program finishes the saves that a crash, a kill or a power cut cut off, "
-            "from what it keeps in \"%1\". It reads only what is yours alone there: a folder or a file "
-            "of yours that no other user may change, no symbolic link, with no second name. This was "
-            "not, and was neither read, changed nor removed:\n\n%2\n\nIf you did not put it there, "
+            "At each start the program finishes the saves that a crash, a kill or a power failure "
+            "interrupted, from what it keeps in \"%1\". It reads only what is yours alone there: a folder "
+            "or a file of yours that no other user may change, no symbolic link, with no second name. This "
+            "was not, and was neither read, changed nor removed:\n\n%2\n\nIf you did not put it there, "
             "someone else may have: look at it before you remove it.")
             .arg(QDir::toNativeSeparators(folder), named.join(u'\n'));
     return request;

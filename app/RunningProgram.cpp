@@ -490,13 +490,18 @@ std::optional<RunningProgram::Outcome> RunningProgram::startOnce(const QList<QBy
     for (;;) {
         struct stat seen {};
         if (::lstat(name.constData(), &seen) == 0 && isOurs(seen, S_IFSOCK)) {
-            QLocalSocket socket;
-            socket.connectToServer(socketPath);
-            if (socket.waitForConnected(answerTimeoutMs)) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(socketPath);
+            if (socket->waitForConnected(answerTimeoutMs)) {
                 lock.release();
-                return handOver(socket, files, answerTimeoutMs);
+                const std::optional<Outcome> outcome = handOver(*socket, files, answerTimeoutMs);
+                // The request waits in the connection: kept open, it tells this start when the program
+                // takes it after all.
+                if (outcome == Outcome::NoAnswer && socket->state() == QLocalSocket::ConnectedState)
+                    unanswered = std::move(socket);
+                return outcome;
             }
-            switch (socket.error()) {
+            switch (socket->error()) {
             case QLocalSocket::ServerNotFoundError:
             case QLocalSocket::ConnectionRefusedError:
                 // Nobody listens on it: an ended program left it, or something else put it there.
@@ -505,7 +510,7 @@ std::optional<RunningProgram::Outcome> RunningProgram::startOnce(const QList<QBy
                 return Outcome::NoAnswer;
             default:
                 reason = QStringLiteral("The running program's socket answers with an error: %1.")
-                             .arg(socket.errorString());
+                             .arg(socket->errorString());
                 return Outcome::Unreachable;
             }
         }
@@ -564,7 +569,8 @@ RunningProgram::handOver(QLocalSocket& socket, const QList<QByteArray>& files, i
     }
     QDeadlineTimer deadline(answerTimeoutMs);
     socket.write(encode(files));
-    QByteArray answer;
+    QByteArray& answer = answerSoFar;
+    answer.clear();
     for (;;) {
         while (socket.bytesToWrite() > 0) {
             if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
@@ -587,6 +593,32 @@ RunningProgram::handOver(QLocalSocket& socket, const QList<QByteArray>& files, i
         answer.clear();
         deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     }
+}
+
+void RunningProgram::watchAnswer() {
+    if (!unanswered || answeredLate)
+        return;
+    QLocalSocket* socket = unanswered.get();
+    const auto readAnswer = [this, socket] {
+        answerSoFar += socket->read(answerSize - answerSoFar.size());
+        if (answerSoFar.size() < answerSize)
+            return;
+        // Told to wait, the start goes on waiting: the program asks its author something first.
+        if (answerSoFar == QByteArrayView(wait, answerSize)) {
+            answerSoFar.clear();
+            return;
+        }
+        if (answerSoFar == QByteArrayView(taken, answerSize) && !answeredLate) {
+            answeredLate = true;
+            emit answered();
+        }
+    };
+    connect(socket, &QLocalSocket::readyRead, this, readAnswer);
+    // What came before the watch began is read from the event loop, once the caller waits in it.
+    QTimer::singleShot(0, this, [socket, readAnswer] {
+        if (socket->bytesAvailable() > 0)
+            readAnswer();
+    });
 }
 
 void RunningProgram::holdWhile(std::function<bool()> isEnding) {

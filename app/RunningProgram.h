@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileSystemWatcher;
@@ -85,6 +86,12 @@ public:
     // holds the files until she has answered: they are taken when the program goes on, and when it ends this
     // start becomes the program.
     Outcome start(const QList<QByteArray>& files, int answerTimeoutMs = 10000);
+    // After NoAnswer: whether the request still waits in an open connection to the running program, which
+    // then tells when the program takes it.
+    bool awaitsAnswer() const { return unanswered != nullptr; }
+    // Starts listening for that answer from the event loop: answered() once the program has taken the files.
+    void watchAnswer();
+    bool wasAnswered() const { return answeredLate; }
     // Why the last start ran Alone, was Unreachable or found the program OutOfReach, in words for the author.
     QString failure() const { return reason; }
 
@@ -146,6 +153,8 @@ signals:
     // one has stopped serving and left that program's socket where it is, so that every later start reaches
     // the same program; the documents open here stay open.
     void supplanted();
+    // The running program that did not answer in time has taken this start's files after all.
+    void answered();
 
 private:
     // The outcome of one try; none when the running program ended while this start waited on it, so that
@@ -192,4 +201,8 @@ private:
         QStringList files;
     };
     QList<Held> held;
+    // The connection of a start whose program did not answer in time, and what it has answered so far.
+    std::unique_ptr<QLocalSocket> unanswered;
+    QByteArray answerSoFar;
+    bool answeredLate = false;
 };

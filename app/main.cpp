@@ -5,6 +5,7 @@
 #include "app/markdownTypes.h"
 #include "platform/MessagePresenter.h"
 
+#include <QFile>
 #include <QTimer>
 #include <QtGui/private/qtx11extras_p.h>
 
@@ -38,6 +39,36 @@ void actForTheLaterStart() {
     QX11Info::setAppUserTime(now);
 }
 
+// The request waits in the socket: a program that only paused takes it when it goes on. The box names what
+// it asked for, and goes away once the program has taken it. Whether it was taken.
+bool waitForAnswer(RunningProgram& running, const QList<QByteArray>& files) {
+    QStringList names;
+    for (const QByteArray& file : files)
+        names.append(QStringLiteral("\"%1\"").arg(QFile::decodeName(file)));
+    const QString asked =
+        names.isEmpty() ? QStringLiteral("It comes to the front")
+        : names.size() == 1
+            ? QStringLiteral("It opens %1").arg(names.first())
+            : QStringLiteral("It opens %1 and %2")
+                  .arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+    const bool watched = running.awaitsAnswer();
+    MessageBoxRequest request;
+    request.icon = MessageBoxRequest::Icon::Warning;
+    request.message = QStringLiteral("Quorvel Author is already running, but it does not answer.");
+    request.explanation =
+        asked +
+        (watched ? QStringLiteral(" when it responds again, and this message then goes away.")
+                 : QStringLiteral(" when it responds again.")) +
+        QStringLiteral(" If it stays unresponsive, quit it, then start it again.");
+    if (watched)
+        request.dismissedBy = [&running](const std::function<void()>& dismiss) {
+            QObject::connect(&running, &RunningProgram::answered, &running, dismiss);
+            running.watchAnswer();
+        };
+    MessagePresenter::current().present(request);
+    return running.wasAnswered();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,12 +90,7 @@ int main(int argc, char** argv) {
         case RunningProgram::Outcome::HandedOver:
             return 0;
         case RunningProgram::Outcome::NoAnswer:
-            // The request waits in the socket: a program that only paused takes it when it goes on.
-            showMessage(QStringLiteral("Quorvel Author is already running, but it does not answer."),
-                        QStringLiteral("It takes this request when it responds again. If it stays "
-                                       "unresponsive, quit it, then start it again."),
-                        MessageBoxRequest::Icon::Warning);
-            return 1;
+            return waitForAnswer(running, givenFiles(argc, argv)) ? 0 : 1;
         case RunningProgram::Outcome::Unreachable:
             // Running beside a program that may be there would let two windows of one file save over
             // each other.

@@ -16,12 +16,13 @@
 //   side by side after a code span), how the time grows with a paragraph of 256 KB, 512 KB and 1 MB holding
 //   the word every 100 characters or so, which must be in proportion (the complexity the report fits for
 //   each shape, with its error); and the same growth for a replacement that holds a paragraph end (pasted
-//   into the find window), which cuts the paragraph at every occurrence, with the word plain, twice side
-//   by side after a code span and in a row of tab-separated cells, beside the same loop putting in the same
-//   text (its line end a new block);
-// - the Undo and the Redo of Replace All over a row of tab-separated cells, with and without a paragraph end
-//   in the replacement, at 256 KB, 512 KB and 1 MB, beside QPlainTextEdit's own Undo and Redo of its edit
-//   block (the Replace All before them, and the Undo before a Redo, untimed);
+//   into the find window), which cuts the paragraph at every occurrence, with the word plain and twice side
+//   by side after a code span, beside the same loop putting in the same text (its line end a new block);
+// - Replace All over a table of tab-separated cells of real words (the word list the spelling lists are
+//   made of, drawn anew at every iteration, each word once in a table), the word in every other cell, in
+//   one row and in rows of ten cells, with and without a paragraph end in the replacement, at 256 KB,
+//   512 KB and 1 MB; and its Undo and Redo, beside QPlainTextEdit's own Undo and Redo of its edit block
+//   (the Replace All before them, and the Undo before a Redo, untimed);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The generated Markdown comes from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -62,9 +63,11 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -113,14 +116,15 @@ enum Shape {
     AfterLink,
     AfterCode,
     TwiceAfterCode,
-    OnlyTabs,
+    Cells,
+    CellRows,
     ShapeCount
 };
 
 const char* shapeName(int shape) {
-    static const char* const names[] = {"word last", "word first",   "code span",  "bold",
-                                        "link",      "after a link", "after code", "twice after code",
-                                        "only tabs between"};
+    static const char* const names[] = {"word last",     "word first",    "code span",  "bold",
+                                        "link",          "after a link",  "after code", "twice after code",
+                                        "real-word row", "real-word rows"};
     return shape >= 0 && shape < ShapeCount ? names[shape] : "?";
 }
 
@@ -144,16 +148,52 @@ QString shaped(int shape) {
     }
 }
 
+// The words of the word list, read once: about 100,000 real English words (a few accented), in
+// alphabetical order, none holding the searched word.
+const QStringList& realWords() {
+    static const QStringList words = [] {
+        QFile file(QStringLiteral(QUORVEL_WORD_LIST));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("no word list");
+        QStringList out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QString word = QString::fromUtf8(line).trimmed();
+            if (!word.isEmpty() && !word.contains(QLatin1String(kFind), Qt::CaseInsensitive))
+                out << word;
+        }
+        return out;
+    }();
+    return words;
+}
+
+// How many cells a row of the table of rows holds: five occurrences and five words, about 90 characters.
+constexpr int kCellsInRow = 10;
+
+// A tabbed table of about `bytes` characters, in one row or in rows of `cells` cells: the searched word in
+// every other cell, and between them real words in an order the seed draws, each once (1 MB of the table
+// takes 60,000 of the list's words), so that every seed gives a new text whose words are measured anew,
+// as a table's are.
+QString cellTable(qsizetype bytes, quint32 seed, int cells) {
+    const QStringList& words = realWords();
+    std::vector<int> order(static_cast<size_t>(words.size()));
+    std::iota(order.begin(), order.end(), 0);
+    QRandomGenerator random(seed);
+    std::shuffle(order.begin(), order.end(), random);
+    const QString find = QLatin1String(kFind);
+    QString row;
+    row.reserve(bytes + 64);
+    for (size_t i = 0; row.size() < bytes; ++i) {
+        row += find + QLatin1Char('\t') + words[order[i % order.size()]];
+        // A row's last cell ends with the row.
+        row += cells > 0 && (i + 1) % (cells / 2) == 0 ? QLatin1Char('\n') : QLatin1Char('\t');
+    }
+    return row;
+}
+
 // One paragraph of about `bytes` of the real article, its lines joined by blanks, holding the word in
 // its shape `hits` times at even steps, each at the start of a word of the article; the word goes in
 // front of each stretch, so that the paragraph begins with it, unless the shape puts it last.
 QString oneLongParagraph(qsizetype bytes, int hits, int shape) {
-    if (shape == OnlyTabs) {
-        // A row of a tabbed table as long as the paragraph: nothing but a tab between occurrences, so that
-        // no stretch of other text parts them.
-        const QString cell = QLatin1String(kFind) + QLatin1Char('\t');
-        return cell.repeated(bytes / cell.size());
-    }
     QString text = QString::fromUtf8(realarticle::realMarkdown(bytes).left(bytes));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString piece = shaped(shape);
@@ -300,25 +340,59 @@ void BM_Open_Peer(benchmark::State& state) {
 
 // The documents, by the benchmark's arguments (kilobytes, hits, shape): 0 kilobytes is 100,000 short
 // paragraphs with the word in every tenth; otherwise one paragraph of that size holding the word that
-// many times in that shape.
-QString replaceDocument(const benchmark::State& state) {
+// many times in that shape, or a table of real-word cells of that size, new at every `round`.
+QString replaceDocument(const benchmark::State& state, quint32 round) {
     const qsizetype kilobytes = state.range(0);
-    return kilobytes == 0 ? shortParagraphs(100000, 10)
-                          : oneLongParagraph(kilobytes * 1024, static_cast<int>(state.range(1)),
-                                             static_cast<int>(state.range(2)));
+    if (kilobytes == 0)
+        return shortParagraphs(100000, 10);
+    if (state.range(2) == Cells || state.range(2) == CellRows)
+        return cellTable(kilobytes * 1024, kSeed + round, state.range(2) == CellRows ? kCellsInRow : 0);
+    return oneLongParagraph(kilobytes * 1024, static_cast<int>(state.range(1)),
+                            static_cast<int>(state.range(2)));
 }
+
+// Whether the document is new at every round.
+bool drawnAnew(const benchmark::State& state) {
+    return state.range(0) != 0 && (state.range(2) == Cells || state.range(2) == CellRows);
+}
+
+// The file of the window's document at `round`: written once, or at every round for a text drawn anew.
+class ReplaceFile {
+public:
+    ReplaceFile(const benchmark::State& state, const QString& name) : state(state), name(name) {}
+
+    // The document's text at `round`, and its file in `path`.
+    const QString& at(quint32 round) {
+        if (path.isEmpty() || drawnAnew(state)) {
+            text = replaceDocument(state, round);
+            path = session().write(name, text.toUtf8());
+        }
+        return text;
+    }
+
+    QString path;
+
+private:
+    const benchmark::State& state;
+    QString name;
+    QString text;
+};
 
 QString replaceLabel(const benchmark::State& state) {
     if (state.range(0) == 0)
         return QStringLiteral("short paragraphs");
+    if (state.range(2) == CellRows)
+        return QLatin1String(shapeName(CellRows)) +
+               (state.range(3) == 1 ? QStringLiteral(", paragraph ends") : QString());
     return QStringLiteral("one paragraph, ") + QLatin1String(shapeName(static_cast<int>(state.range(2)))) +
            (state.range(3) == 1 ? QStringLiteral(", paragraph ends") : QString());
 }
 
 void BM_ReplaceAll_Window(benchmark::State& state) {
-    const QString path = session().write(
-        QStringLiteral("replace%1-%2-%3.md").arg(state.range(0)).arg(state.range(1)).arg(state.range(2)),
-        replaceDocument(state).toUtf8());
+    ReplaceFile file(
+        state,
+        QStringLiteral("replace%1-%2-%3.md").arg(state.range(0)).arg(state.range(1)).arg(state.range(2)));
+    quint32 round = 0;
     FindWindow* find = FindWindow::instance();
     find->tfFind->setText(QLatin1String(kFind));
     find->tfReplace->setText(replacementOf(state));
@@ -326,7 +400,8 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
     int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        docWindow* window = session().app->OpenDocument(path);
+        file.at(round++);
+        docWindow* window = session().app->OpenDocument(file.path);
         window->show();
         window->repaint();
         // Every paragraph composed, as the peer's window has every block laid out.
@@ -374,12 +449,16 @@ int replaceInPeer(QTextDocument& document, const QString& replacement) {
 }
 
 void BM_ReplaceAll_Peer(benchmark::State& state) {
-    const QString text = replaceDocument(state);
     const QString replacement = replacementOf(state);
+    QString text;
+    quint32 round = 0;
     int replaced = 0;
     int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (text.isEmpty() || drawnAnew(state))
+            text = replaceDocument(state, round);
+        ++round;
         auto peer = std::make_unique<PeerWindow>();
         peer->load(text);
         settle();
@@ -424,20 +503,22 @@ QString replacedText(const QString& text, const QString& replacement) {
 // document's paragraphs stand apart by a carriage return.
 void BM_ReplaceAllUndo_Window(benchmark::State& state) {
     const bool redo = state.range(4) == RedoStep;
-    const QString text = replaceDocument(state);
-    const QString path = session().write(
-        QStringLiteral("replay%1-%2-%3.md").arg(state.range(0)).arg(state.range(2)).arg(state.range(3)),
-        text.toUtf8());
+    ReplaceFile file(
+        state,
+        QStringLiteral("replay%1-%2-%3.md").arg(state.range(0)).arg(state.range(2)).arg(state.range(3)));
+    quint32 round = 0;
     QString replacement = replacementOf(state);
-    const QString expected =
-        redo ? replacedText(text, replacement.replace(QLatin1Char('\n'), QLatin1Char('\r'))) : text;
+    replacement.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     FindWindow* find = FindWindow::instance();
     find->tfFind->setText(QLatin1String(kFind));
     find->tfReplace->setText(replacementOf(state));
     int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        docWindow* window = session().app->OpenDocument(path);
+        QString text = file.at(round++);
+        text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+        const QString expected = redo ? replacedText(text, replacement) : text;
+        docWindow* window = session().app->OpenDocument(file.path);
         window->show();
         window->repaint();
         // Every paragraph composed, as the peer's window has every block laid out.
@@ -483,12 +564,16 @@ void BM_ReplaceAllUndo_Window(benchmark::State& state) {
 // that Undo untimed, then its Redo), running to idle. Its blocks stand apart by a line feed.
 void BM_ReplaceAllUndo_Peer(benchmark::State& state) {
     const bool redo = state.range(4) == RedoStep;
-    const QString text = replaceDocument(state);
     const QString replacement = replacementOf(state);
-    const QString expected = redo ? replacedText(text, replacement) : text;
+    QString text;
+    quint32 round = 0;
     int paragraphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (text.isEmpty() || drawnAnew(state))
+            text = replaceDocument(state, round);
+        ++round;
+        const QString expected = redo ? replacedText(text, replacement) : text;
         auto peer = std::make_unique<PeerWindow>();
         peer->load(text);
         settle();
@@ -538,9 +623,9 @@ void replaceCases(benchmark::internal::Benchmark* b) {
 
 // Each shape at three sizes with the word as often in each: every shape is a benchmark of its own, so that
 // the complexity is fitted to its three sizes. Then the replacement holding a paragraph end, on the plain
-// word, on the word twice side by side after code (two occurrences with nothing between them) and on a row
-// of tab-separated cells (nothing but a tab between them); then the Undo and the Redo of Replace All on that
-// row, with and without a paragraph end.
+// word and on the word twice side by side after code (two occurrences with nothing between them); then
+// the table of real-word cells (a tab and a word between occurrences), in one row and in rows, with and
+// without a paragraph end, and the Undo and the Redo of Replace All on each.
 void registerGrowth() {
     auto growth = [](int shape, int replacement, ReplayStep step) {
         const char* const stepNames[] = {"", ", undo", ", redo"};
@@ -561,14 +646,16 @@ void registerGrowth() {
                 ->MeasureProcessCPUTime();
         }
     };
-    for (int shape = 0; shape < ShapeCount; ++shape)
+    for (int shape = 0; shape < Cells; ++shape)
         growth(shape, 0, ReplaceStep);
     growth(WordFirst, 1, ReplaceStep);
     growth(TwiceAfterCode, 1, ReplaceStep);
-    growth(OnlyTabs, 1, ReplaceStep);
-    for (const int replacement : {0, 1}) {
-        growth(OnlyTabs, replacement, UndoStep);
-        growth(OnlyTabs, replacement, RedoStep);
+    for (const int shape : {Cells, CellRows}) {
+        for (const int replacement : {0, 1}) {
+            growth(shape, replacement, ReplaceStep);
+            growth(shape, replacement, UndoStep);
+            growth(shape, replacement, RedoStep);
+        }
     }
 }
 

@@ -1364,6 +1364,8 @@ private:
     KeyBindings::Action currentAction;
     Qt::KeyboardModifiers currentModifiers;
     bool currentKeypadEnter = false;
+    // Ctrl held with a key the layout gives no character for: a menu's chord, never AltGr's typing.
+    bool currentChord = false;
     std::optional<Composition> composition;
     // The text of the input method's commit that ended the last composition, until anything else happens:
     // when the focus moves next, Qt asked for that commit, and the input method may repeat it.

@@ -22,6 +22,27 @@ constexpr QChar kDelete(127);
 constexpr QChar kReturn(13);
 constexpr QChar kTab(9);
 
+// X11 gives Ctrl with a letter, digit or punctuation key the control character of the old terminals as its
+// text (Ctrl+I a tab, Ctrl+H a backspace, Ctrl+M a return, Ctrl+8 a delete, Ctrl+] what the dispatcher calls
+// the right arrow). Such a key is a chord for the menus, known by its key: never the editing key whose code
+// it happens to share.
+bool isControlChord(const QKeyEvent& event) {
+    if (!event.modifiers().testFlag(Qt::ControlModifier))
+        return false;
+    const QString text = event.text();
+    return text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127;
+}
+
+// The character printed on a chord's key, as the owner hears it: a letter in the case Shift gives it.
+QString chordText(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key < 0x20 || key > 0x7e)
+        return {};
+    const QChar character(key);
+    const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    return QString(character.isLetter() && !shift ? character.toLower() : character);
+}
+
 // The dispatcher's text for a key: the character it types, or the control code the rules name the
 // caret, page and deletion keys by.
 QString keyText(const QKeyEvent& event) {
@@ -55,7 +76,7 @@ QString keyText(const QKeyEvent& event) {
     case Qt::Key_PageDown:
         return QString(QChar(12));
     default:
-        return event.text();
+        return isControlChord(event) ? chordText(event) : event.text();
     }
 }
 
@@ -149,10 +170,13 @@ void FormattedText::keyPressEvent(QKeyEvent* event) {
     currentAction = KeyBindings::actionFor(*event);
     currentModifiers = event->modifiers();
     currentKeypadEnter = event->key() == Qt::Key_Enter && event->modifiers().testFlag(Qt::KeypadModifier);
-    const bool handled = callKeyDown(keyText(*event));
+    const QString text = keyText(*event);
+    currentChord = isControlChord(*event) && text != event->text();
+    const bool handled = callKeyDown(text);
     currentAction = {};
     currentModifiers = Qt::NoModifier;
     currentKeypadEnter = false;
+    currentChord = false;
     event->setAccepted(handled);
 }
 
@@ -299,7 +323,7 @@ bool FormattedText::callKeyDown(const QString& key) {
     // or nothing, never text: this desktop's AltGr arrives without the Alt modifier.
     const bool control = currentModifiers.testFlag(Qt::ControlModifier);
     const bool alt = currentModifiers.testFlag(Qt::AltModifier);
-    const bool altGr = control && alt && code >= 32;
+    const bool altGr = control && alt && code >= 32 && !currentChord;
     const bool shortcut = control ? !altGr : alt && code >= 32;
     if (shortcut && currentAction.key == KeyBindings::Key::None && code != 8 && code != 127) {
         setInhibitUpdates(wasInhibited);

@@ -224,10 +224,13 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
             continue;
         // A copy, not its XML: writing a long paragraph out took longer than replacing in it.
         FTParagraphPtr before;
-        if (splits) {
+        if (splits || (changed && paragraph->getLineCount() > 1)) {
             // The paragraph leaves the document whole, lines included, for the undo step to put back as
-            // it was, and a copy of it takes its place: the copy holds no lines, so that cutting it
-            // leaves none that would keep copies of the runs that go to the new paragraphs.
+            // it was, and a copy of it takes its place: the copy holds no lines, so that no line keeps
+            // the runs the replacements change, which would each be copied for the lines first, nor the
+            // runs that go to the new paragraphs of a cut. A paragraph of one line stays: its line's few
+            // runs cost less to copy than moving the paragraph in and out of the document's lists, and
+            // the Undo composes one line again.
             FTParagraphPtr copy = paragraph->clone();
             doc->putParagraphs(i + 1, {copy});
             before = std::move(doc->takeParagraphs(i, 1).front());

@@ -39,10 +39,12 @@ void FormattedText::update(bool compose, bool redraw) {
         doc->markAllPagesDirty();
         lastParagraphCount = last;
     }
-    if (compose) {
+    if (compose)
         doc->compose();
-        adjustScrollbarParameters();
-    }
+    // The bars follow the text's length after every change, also one that composed the text itself and left
+    // nothing to compose here (deleting a selection composes the paragraph it joined): a shorter text brings
+    // the display back within it, and a bar the text no longer needs goes and gives the lines the full width.
+    adjustScrollbarParameters();
     // Waiting paragraphs composed above the display: it keeps showing the text it showed.
     if (const int moved = doc->takeDisplayShift())
         keepShownText(moved);

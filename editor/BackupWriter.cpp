@@ -44,7 +44,7 @@ struct BackupWriter::Shared {
     // Writes `bytes` into `path` whole, unless the copy is discarded meanwhile.
     Outcome put(const QString& path, QByteArrayView bytes, quint64 started, const std::function<void()>& hook,
                 QString& reason) {
-        AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}});
+        AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}, {}});
         const auto failed = [&] {
             reason = writer.failureReason();
             return Outcome::Failed;

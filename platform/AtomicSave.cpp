@@ -27,19 +27,20 @@ using FileIO::systemReason;
 
 namespace {
 
-// The names of the extended attributes of the file (open as `fd`, or else at `path`), each ended by a zero
-// byte; false where they cannot be listed. A file system without extended attributes lists none.
+// The names of the extended attributes of the file (open as `fd`, or else at `path`, which is followed), each
+// ended by a zero byte; false where they cannot be listed. A file system without extended attributes lists
+// none.
 bool attributeNames(int fd, const QByteArray& path, QByteArray& names) {
     for (;;) {
         const ssize_t size =
-            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::llistxattr(path.constData(), nullptr, 0);
+            fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.constData(), nullptr, 0);
         if (size < 0) {
             names.clear();
             return errno == ENOTSUP;
         }
         names.resize(qsizetype(size));
         const ssize_t got = fd >= 0 ? ::flistxattr(fd, names.data(), size_t(size))
-                                    : ::llistxattr(path.constData(), names.data(), size_t(size));
+                                    : ::listxattr(path.constData(), names.data(), size_t(size));
         if (got >= 0) {
             names.resize(qsizetype(got));
             return true;
@@ -52,12 +53,12 @@ bool attributeNames(int fd, const QByteArray& path, QByteArray& names) {
 std::optional<QByteArray> attributeValue(int fd, const QByteArray& path, const char* name) {
     for (;;) {
         const ssize_t size =
-            fd >= 0 ? ::fgetxattr(fd, name, nullptr, 0) : ::lgetxattr(path.constData(), name, nullptr, 0);
+            fd >= 0 ? ::fgetxattr(fd, name, nullptr, 0) : ::getxattr(path.constData(), name, nullptr, 0);
         if (size < 0)
             return std::nullopt;
         QByteArray value(qsizetype(size), Qt::Uninitialized);
         const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name, value.data(), size_t(size))
-                                    : ::lgetxattr(path.constData(), name, value.data(), size_t(size));
+                                    : ::getxattr(path.constData(), name, value.data(), size_t(size));
         if (got >= 0) {
             value.resize(qsizetype(got));
             return value;
@@ -73,15 +74,28 @@ QList<QByteArray> splitNames(const QByteArray& names) {
     return list;
 }
 
-// Gives the new file `made` exactly the extended attributes of the old one at `target`, its access control
-// list among them (an attribute like any other), and takes away any it got from its folder's default list.
-// 0, or the error number of an attribute that could not be read, given or taken away.
-int copyAttributes(const QByteArray& target, int made) {
-    // An old file the author may not read still lists its attributes by its name.
-    Descriptor old(::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Gives the new file `made` exactly the extended attributes of the old one (`entry` in the folder open as
+// `folder`, the file `was`), its access control list among them (an attribute like any other), and takes
+// away any it got from its folder's default list. 0, or the error number of an attribute that could not be
+// read, given or taken away.
+int copyAttributes(int folder, const QByteArray& entry, const struct stat& was, int made) {
+    Descriptor old(::openat(folder, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // An old file the author may not read still lists its attributes, by the name the system gives the
+    // file held only as a place.
+    QByteArray byName;
+    if (!old.isOpen()) {
+        old.reset(::openat(folder, entry.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        byName = "/proc/self/fd/" + QByteArray::number(old.get());
+    }
+    struct stat opened {};
+    if (!old.isOpen() || ::fstat(old.get(), &opened) != 0)
+        return errno;
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != was.st_dev || opened.st_ino != was.st_ino)
+        return ESTALE;
+    const int oldFd = byName.isEmpty() ? old.get() : -1;
     QByteArray oldNames;
     QByteArray newNames;
-    if (!attributeNames(old.get(), target, oldNames) || !attributeNames(made, QByteArray(), newNames))
+    if (!attributeNames(oldFd, byName, oldNames) || !attributeNames(made, QByteArray(), newNames))
         return errno ? errno : EIO;
     const QList<QByteArray> keep = splitNames(oldNames);
     for (const QByteArray& name : splitNames(newNames)) {
@@ -89,7 +103,7 @@ int copyAttributes(const QByteArray& target, int made) {
             return errno;
     }
     for (const QByteArray& name : keep) {
-        const std::optional<QByteArray> value = attributeValue(old.get(), target, name.constData());
+        const std::optional<QByteArray> value = attributeValue(oldFd, byName, name.constData());
         if (!value)
             return errno ? errno : EIO;
         if (::fsetxattr(made, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
@@ -103,22 +117,23 @@ bool sameMode(int fd, const struct stat& old) {
     return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// Gives `from` the name `to` unless an entry has that name; 0 or the error number (EEXIST when one has).
-// Where the file system cannot rename without replacing, the name is claimed first by creating it
-// exclusively and the finished file then renamed over that empty claim, which leaves it empty for no longer
-// than one rename.
-int placeWithoutReplacing(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+// Gives the entry `from` of the folder open as `folder` the name `to` there unless an entry has that name; 0
+// or the error number (EEXIST when one has). Where the file system cannot rename without replacing, the name
+// is claimed first by creating it exclusively and the finished file then renamed over that empty claim,
+// which leaves it empty for no longer than one rename.
+int placeWithoutReplacing(int folder, const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return errno;
-    const int claim = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int claim =
+        ::openat(folder, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claim < 0)
         return errno;
     ::close(claim);
-    if (::rename(from.constData(), to.constData()) != 0) {
+    if (::renameat(folder, from.constData(), folder, to.constData()) != 0) {
         const int error = errno;
-        ::unlink(to.constData());
+        ::unlinkat(folder, to.constData(), 0);
         return error;
     }
     return 0;
@@ -183,12 +198,6 @@ QByteArray temporaryStem(const QByteArray& name, const QByteArray& lead) {
     return lead + cutName(name, room) + '.' + digestOfName(name) + '-';
 }
 
-// The temporary file's path before its random part, for the file at the path `file`.
-QByteArray temporaryPrefix(const QByteArray& file, const QByteArray& lead = QByteArray()) {
-    const qsizetype slash = file.lastIndexOf('/');
-    return file.left(slash + 1) + temporaryStem(file.mid(slash + 1), lead);
-}
-
 // Why the link `link` (described by `info`), an entry of the folder `folder` (`folderInfo`), is not followed:
 // the system's own rule for links in shared folders, which it applies to the links it follows itself when
 // asked to. In a folder where everyone may make files and only an entry's owner may remove it (sticky and
@@ -209,11 +218,37 @@ QString linkNotFollowed(const QByteArray& link, const struct stat& info, const Q
              QFile::decodeName(folder));
 }
 
+// A folder held only as a place to reach entries from: the walk needs no right to read a folder on the way,
+// as a walk along a path needs none. Never a link: one put there after it was looked at is not followed.
+int openPlace(int folder, const char* name) {
+    return ::openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Where a walk along the links of a path ended: the folder that holds the last name, open, and that name.
+struct Walked {
+    Descriptor folder;
+    QByteArray name;
+    // The path without links that the walk took, for what the author reads and the journal.
+    QByteArray path;
+};
+
+// The folder the walk reached, as Walked's: open for reading where the author may read it, so that a new
+// entry in it can be synced, else as the place it was reached as.
+bool walkedTo(Descriptor& folder, const QByteArray& name, const QByteArray& path, Walked& walked) {
+    const int readable = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    walked.folder.reset(readable >= 0 ? readable : folder.release());
+    walked.name = name;
+    walked.path = path;
+    return true;
+}
+
 // Where the absolute path `path` leads: every link on the way followed, each only where linkNotFollowed lets
-// it, into a path without links. With `nothingAtEnd`, the last name may name nothing (the file a save is to
-// make there). Empty, with `*refusal` set for a link that is not followed, else with errno set (a loop, a
-// chain too long, a missing folder, a file where a folder should be).
-QByteArray followLinks(const QByteArray& path, bool nothingAtEnd, QString* refusal) {
+// it, to the folder that holds the last name. Each folder is opened from the one before it, never again by
+// a path, so that the folder reached is the one whose links were looked at. With `nothingAtEnd`, the last
+// name may name nothing (the file a save is to make there). False, with `*refusal` set for a link that is
+// not followed, else with errno set (a loop, a chain too long, a missing folder, a file where a folder
+// should be, a path that ends at a folder).
+bool followLinks(const QByteArray& path, bool nothingAtEnd, Walked& walked, QString* refusal) {
     // The names still to walk, the next one last.
     QList<QByteArray> rest = path.split('/');
     std::reverse(rest.begin(), rest.end());
@@ -221,6 +256,10 @@ QByteArray followLinks(const QByteArray& path, bool nothingAtEnd, QString* refus
         return std::all_of(rest.cbegin(), rest.cend(),
                            [](const QByteArray& name) { return name.isEmpty() || name == "."; });
     };
+    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return false;
+    // The path of `folder`, empty for the root.
     QByteArray reached;
     int hops = 0;
     while (!rest.isEmpty()) {
@@ -228,63 +267,69 @@ QByteArray followLinks(const QByteArray& path, bool nothingAtEnd, QString* refus
         if (name.isEmpty() || name == ".")
             continue;
         if (name == "..") {
+            folder.reset(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!folder.isOpen())
+                return false;
             reached.truncate(qMax(qsizetype(0), reached.lastIndexOf('/')));
             continue;
         }
         const QByteArray next = reached + '/' + name;
         struct stat entry {};
-        if (::lstat(next.constData(), &entry) != 0) {
+        if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && nothingAtEnd && atEnd())
-                return next;
-            return QByteArray();
+                return walkedTo(folder, name, next, walked);
+            return false;
         }
         if (S_ISLNK(entry.st_mode)) {
-            struct stat folder {};
+            struct stat folderInfo {};
+            if (::fstat(folder.get(), &folderInfo) != 0)
+                return false;
             const QByteArray folderPath = reached.isEmpty() ? QByteArrayLiteral("/") : reached;
-            if (::lstat(folderPath.constData(), &folder) != 0)
-                return QByteArray();
-            if (const QString why = linkNotFollowed(next, entry, folderPath, folder); !why.isEmpty()) {
+            if (const QString why = linkNotFollowed(next, entry, folderPath, folderInfo); !why.isEmpty()) {
                 if (refusal)
                     *refusal = why;
                 errno = EACCES;
-                return QByteArray();
+                return false;
             }
             if (++hops > 40) {
                 errno = ELOOP;
-                return QByteArray();
+                return false;
             }
             QByteArray target(PATH_MAX, Qt::Uninitialized);
-            const ssize_t length = ::readlink(next.constData(), target.data(), size_t(target.size()));
+            const ssize_t length =
+                ::readlinkat(folder.get(), name.constData(), target.data(), size_t(target.size()));
             if (length < 0)
-                return QByteArray();
+                return false;
             if (length >= target.size()) {
                 errno = ENAMETOOLONG;
-                return QByteArray();
+                return false;
             }
             target.truncate(length);
-            if (target.startsWith('/'))
+            if (target.startsWith('/')) {
+                folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!folder.isOpen())
+                    return false;
                 reached.clear();
+            }
             QList<QByteArray> parts = target.split('/');
             std::reverse(parts.begin(), parts.end());
             rest.append(parts);
             continue;
         }
-        if (!S_ISDIR(entry.st_mode) && !atEnd()) {
+        if (atEnd())
+            return walkedTo(folder, name, next, walked);
+        if (!S_ISDIR(entry.st_mode)) {
             errno = ENOTDIR;
-            return QByteArray();
+            return false;
         }
+        folder.reset(openPlace(folder.get(), name.constData()));
+        if (!folder.isOpen())
+            return false;
         reached = next;
     }
-    return reached.isEmpty() ? QByteArrayLiteral("/") : reached;
-}
-
-// Gives the file just made, open as `fd` at `file`, to the owner of the folder it stands in where that is
-// the user whose folders the program runs with (see FileIO::giveToFolderOwner); 0 or the error number.
-int giveToOwnerOfFolderOf(int fd, const QByteArray& file) {
-    const qsizetype slash = file.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArrayLiteral("/") : file.left(slash);
-    const Descriptor where(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return where.isOpen() ? FileIO::giveToFolderOwner(fd, where.get()) : errno;
+    // The path ends at a folder, which holds no file of that name.
+    errno = EISDIR;
+    return false;
 }
 
 } // namespace
@@ -293,7 +338,8 @@ QString refusedLink(const QString& path) {
     if (path.isEmpty())
         return QString();
     QString refusal;
-    followLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true, &refusal);
+    Walked walked;
+    followLinks(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true, walked, &refusal);
     return refusal;
 }
 
@@ -334,22 +380,24 @@ void Writer::cancel() {
         return;
     state = State::Ended;
     if (!temporary.isEmpty())
-        ::unlink(temporary.constData());
+        ::unlinkat(folder.get(), temporary.constData(), 0);
     temporary.clear();
     file.reset();
     pending.clear();
     whole = QByteArrayView();
 }
 
-// A new file "<prefix>XXXXXX" of `mode` (less what the umask takes), locked; the descriptor, or -1 with errno
-// set.
-int Writer::makeTemporary(const QByteArray& prefix, mode_t mode) {
+// A new file beside the file in its folder, named after it (`lead` first, see temporaryStem) and six random
+// letters or digits, of `mode` (less what the umask takes), locked; the descriptor, or -1 with errno set.
+int Writer::makeTemporary(mode_t mode, const QByteArray& lead) {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray stem = temporaryStem(leaf, lead);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = prefix;
+        QByteArray name = stem;
         for (int i = 0; i < randomLength; ++i)
             name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(folder.get(), name.constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary = name;
             // Held until the file is renamed or removed: a start-up clearing away what interrupted saves
@@ -387,6 +435,39 @@ bool Writer::open() {
     return true;
 }
 
+// Follows the links of the path `named` to the folder the file goes into, which every later step goes
+// through (see followLinks).
+bool Writer::walkTo(const QByteArray& named, bool nothingAtEnd) {
+    QString refusal;
+    Walked walked;
+    if (!followLinks(named, nothingAtEnd, walked, &refusal))
+        return fail(refusal.isEmpty() ? systemReason(errno) : refusal);
+    folder.reset(walked.folder.release());
+    leaf = walked.name;
+    target = walked.path;
+    if (options.folderFound)
+        options.folderFound();
+    return true;
+}
+
+// Opens the folder of `file` (an absolute path), whose links the save does not walk itself (a private file, a
+// download), once: every later step goes through it.
+bool Writer::openFolderOf(const QByteArray& file) {
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray where = slash <= 0 ? QByteArrayLiteral("/") : file.left(slash);
+    int fd = ::open(where.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder the author may enter and not read takes new files all the same; only its sync is lost.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(where.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    folder.reset(fd);
+    leaf = file.mid(slash + 1);
+    if (options.folderFound)
+        options.folderFound();
+    return true;
+}
+
 bool Writer::openSameFile() {
     const QByteArray named = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     // A device, a pipe, a socket or a folder at the name, or at the end of the links there, is nobody's
@@ -399,20 +480,18 @@ bool Writer::openSameFile() {
     if (::stat(named.constData(), &old) == 0) {
         if (!S_ISREG(old.st_mode))
             return fail(refusedAt(path, kindOf(old.st_mode)));
-        QString refusal;
-        target = followLinks(named, false, &refusal);
-        if (target.isEmpty())
-            return fail(refusal.isEmpty() ? systemReason(errno) : refusal);
+        if (!walkTo(named, false))
+            return false;
         // The links may have been turned elsewhere between the two looks: what is saved is the file that
         // was looked at.
         struct stat reached {};
-        if (::lstat(target.constData(), &reached) != 0)
+        if (::fstatat(folder.get(), leaf.constData(), &reached, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(errno);
         if (!S_ISREG(reached.st_mode))
             return fail(refusedAt(path, kindOf(reached.st_mode)));
         if (reached.st_dev != old.st_dev || reached.st_ino != old.st_ino)
             return fail(QStringLiteral("The file was replaced while it was being saved."));
-        if (::access(target.constData(), W_OK) != 0)
+        if (::faccessat(folder.get(), leaf.constData(), W_OK, 0) != 0)
             return fail(errno);
         existed = true;
         // A second name of the file would keep the old content under a new file.
@@ -427,18 +506,16 @@ bool Writer::openSameFile() {
     // Nothing stands at the name yet, or a link (a chain of links) that names nothing: the file is made
     // where the last link points, and only there. The commit gives the new file that name only while nothing
     // stands at it, so that a link, a pipe or a device put there meanwhile is never replaced or followed.
-    QString refusal;
-    target = followLinks(named, true, &refusal);
-    if (target.isEmpty())
-        return fail(refusal.isEmpty() ? systemReason(errno) : refusal);
+    if (!walkTo(named, true))
+        return false;
     // Something stands there now after all.
     struct stat present {};
-    if (::lstat(target.constData(), &present) == 0)
+    if (::fstatat(folder.get(), leaf.constData(), &present, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(takenMeanwhile());
-    file.reset(makeTemporary(temporaryPrefix(target), 0666));
+    file.reset(makeTemporary(0666));
     if (!file.isOpen())
         return fail(errno);
-    const int error = giveToOwnerOfFolderOf(file.get(), target);
+    const int error = FileIO::giveToFolderOwner(file.get(), folder.get());
     return error == 0 || fail(error);
 }
 
@@ -446,14 +523,14 @@ bool Writer::openSameFile() {
 // False only for a failure that refuses the save; where no new file can be the same file, no file is left
 // open, and the save goes into the file itself.
 bool Writer::takeOnlyIfTheSameFile() {
-    Descriptor made(makeTemporary(temporaryPrefix(target), S_IRUSR | S_IWUSR));
+    Descriptor made(makeTemporary(S_IRUSR | S_IWUSR));
     if (!made.isOpen()) {
         // The reason for a save that cannot be written into the file either.
         renameRefused = systemReason(errno);
         return true;
     }
     const auto notTheSame = [&] {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder.get(), temporary.constData(), 0);
         temporary.clear();
         return true;
     };
@@ -469,7 +546,8 @@ bool Writer::takeOnlyIfTheSameFile() {
         return notTheSame();
     // Before the mode: giving an access control list sets the group's bits to its mask, which the old mode
     // holds already; the mode given after it keeps the list's mask as it was.
-    if (copyAttributes(target, made.get()) != 0 || ::fchmod(made.get(), old.st_mode & 07777) != 0)
+    if (copyAttributes(folder.get(), leaf, old, made.get()) != 0 ||
+        ::fchmod(made.get(), old.st_mode & 07777) != 0)
         return notTheSame();
     // The kernel drops the set-group-id bit without a word for a group the process is not in.
     if (::fstat(made.get(), &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid ||
@@ -499,7 +577,7 @@ bool Writer::leaveTheNewFile() {
         if (const int error = FileIO::readWhole(file.get(), pending))
             return fail(error);
     }
-    ::unlink(temporary.constData());
+    ::unlinkat(folder.get(), temporary.constData(), 0);
     temporary.clear();
     file.reset();
     return turnInPlace();
@@ -507,35 +585,36 @@ bool Writer::leaveTheNewFile() {
 
 bool Writer::openPrivate() {
     target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (!openFolderOf(target))
+        return false;
     // In a folder of the running user's, the program's own private file is hers whoever owned the one it
     // replaces (a file that a program run as root left there): she may replace what is in her folder, and a
     // file kept another's would stop every later save. Elsewhere a file replaced stays its owner's.
-    const qsizetype slash = target.lastIndexOf('/');
-    struct stat folder {};
-    const bool ownFolder = ::stat(slash <= 0 ? "/" : target.left(slash).constData(), &folder) == 0 &&
-                           folder.st_uid == ::geteuid();
+    struct stat folderStatus {};
+    const bool ownFolder = ::fstat(folder.get(), &folderStatus) == 0 && folderStatus.st_uid == ::geteuid();
     struct stat existing {};
     bool replacing = false;
-    if (::lstat(target.constData(), &existing) == 0) {
+    if (::fstatat(folder.get(), leaf.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(existing.st_mode))
             return fail(EISDIR);
         // Her own file that she made read-only stays as it is.
         const bool takenOver = ownFolder && existing.st_uid != ::geteuid();
-        if (S_ISREG(existing.st_mode) && !takenOver && ::access(target.constData(), W_OK) != 0)
+        if (S_ISREG(existing.st_mode) && !takenOver &&
+            ::faccessat(folder.get(), leaf.constData(), W_OK, 0) != 0)
             return fail(errno);
         // A link is replaced, never followed; a pipe, a device or a socket is nobody's private file.
         if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
             return fail(refusedAt(path, kindOf(existing.st_mode)));
         replacing = S_ISREG(existing.st_mode);
     }
-    file.reset(makeTemporary(temporaryPrefix(target), S_IRUSR | S_IWUSR));
+    file.reset(makeTemporary(S_IRUSR | S_IWUSR));
     if (!file.isOpen())
         return fail(errno);
     // The umask may have taken the owner's own bits away.
     if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0)
         return fail(errno);
     if (!replacing) {
-        const int error = giveToOwnerOfFolderOf(file.get(), target);
+        const int error = FileIO::giveToFolderOwner(file.get(), folder.get());
         return error == 0 || fail(error);
     }
     if (existing.st_uid != ::geteuid() && ownFolder)
@@ -558,15 +637,14 @@ bool Writer::openPrivate() {
 }
 
 bool Writer::openNewFile() {
-    const QFileInfo first(path);
-    if (!first.absoluteDir().exists())
-        return fail(ENOENT);
-    target = QFile::encodeName(first.absoluteFilePath());
+    target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (!openFolderOf(target))
+        return false;
     // Hidden, so that nobody takes it for the file while it grows.
-    file.reset(makeTemporary(temporaryPrefix(target, QByteArrayLiteral(".")), 0666));
+    file.reset(makeTemporary(0666, QByteArrayLiteral(".")));
     if (!file.isOpen())
         return fail(errno);
-    const int error = giveToOwnerOfFolderOf(file.get(), target);
+    const int error = FileIO::giveToFolderOwner(file.get(), folder.get());
     return error == 0 || fail(error);
 }
 
@@ -628,7 +706,7 @@ bool Writer::commit(FolderSync sync) {
 bool Writer::commitRenamed() {
     if (options.kind == Kind::SameFile && !existed) {
         // Made where nothing stood: should anything stand there now, it stays.
-        const int placed = placeWithoutReplacing(temporary, target);
+        const int placed = placeWithoutReplacing(folder.get(), temporary, leaf);
         if (placed == EEXIST)
             return fail(takenMeanwhile());
         if (placed != 0)
@@ -638,10 +716,10 @@ bool Writer::commitRenamed() {
     }
     // Only the regular file the save began with, or a file put in its place, is replaced.
     struct stat standing {};
-    if (::lstat(target.constData(), &standing) == 0 && !S_ISREG(standing.st_mode) &&
-        !(options.kind == Kind::Private && S_ISLNK(standing.st_mode)))
+    if (::fstatat(folder.get(), leaf.constData(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(standing.st_mode) && !(options.kind == Kind::Private && S_ISLNK(standing.st_mode)))
         return fail(refusedAt(QFile::decodeName(target), kindOf(standing.st_mode)));
-    if (::rename(temporary.constData(), target.constData()) == 0) {
+    if (::renameat(folder.get(), temporary.constData(), folder.get(), leaf.constData()) == 0) {
         saved = QFile::decodeName(target);
         return true;
     }
@@ -655,18 +733,16 @@ bool Writer::commitRenamed() {
 }
 
 bool Writer::commitNewName() {
-    const QString folder = QFileInfo(path).absolutePath();
     for (int attempt = 1; attempt <= maxNames; ++attempt) {
         if (attempt > 1 && !options.otherName)
             break;
-        const QString candidate = attempt == 1 ? QFileInfo(path).absoluteFilePath()
-                                               : QDir(folder).absoluteFilePath(options.otherName(attempt));
-        const int placed = placeWithoutReplacing(temporary, QFile::encodeName(candidate));
+        const QString name = attempt == 1 ? QFile::decodeName(leaf) : options.otherName(attempt);
+        const int placed = placeWithoutReplacing(folder.get(), temporary, QFile::encodeName(name));
         if (placed == EEXIST)
             continue;
         if (placed != 0)
             return fail(placed);
-        saved = candidate;
+        saved = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(name);
         return true;
     }
     return fail(
@@ -674,7 +750,7 @@ bool Writer::commitNewName() {
 }
 
 bool Writer::commitInPlace(QByteArrayView bytes) {
-    Descriptor into(::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor into(::openat(folder.get(), leaf.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!into.isOpen())
         return fail(errno);
     struct stat opened {};
@@ -713,8 +789,9 @@ bool Writer::commitInPlace(QByteArrayView bytes) {
 
 void Writer::syncFolder() const {
     // A write into the file itself made no new entry.
+    // A folder the author may only enter cannot be synced, which costs nothing but that guarantee.
     if (state == State::Committed && road == Road::Rename && !saved.isEmpty())
-        FileIO::syncFolderOf(saved);
+        (void)::fsync(folder.get());
 }
 
 bool Writer::putWhole(QByteArrayView bytes) {
@@ -740,7 +817,7 @@ bool writeFile(const QString& path, QByteArrayView bytes, QString* failureReason
 }
 
 bool writePrivateFile(const QString& path, QByteArrayView bytes, QString* failureReason) {
-    return writeFile(path, bytes, failureReason, {Kind::Private, {}, {}, {}});
+    return writeFile(path, bytes, failureReason, {Kind::Private, {}, {}, {}, {}});
 }
 
 int removeLeftTemporaries(const QString& path, qint64 minimumAge) {

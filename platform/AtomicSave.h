@@ -34,9 +34,13 @@ enum class Kind {
     // the mode the umask gives, where the path (or the end of the links at the path) names nothing, and only
     // while nothing stands there. Anything but a regular file at the path or at the end of its links (a
     // device, a pipe, a socket, a folder) is refused, never replaced nor written into. A link is followed
-    // only where the system's rule for shared folders lets it (see refusedLink). A new file is the running
-    // user's, except in a folder of hers where the program runs with her folders (root with her HOME, see
-    // FileIO::giveToFolderOwner): there it is given to her.
+    // only where the system's rule for shared folders lets it (see refusedLink). Once the links are followed,
+    // every step of the save goes through the folder they led to, open, and never through the path again:
+    // a folder on the way that is replaced by a link afterwards, whatever the system's own rule for links,
+    // cannot send the content anywhere else (a write into the file itself is refused then, as its journal
+    // knows the file by its path). A new file is the running user's, except in a folder of hers where the
+    // program runs with her folders (root with her HOME, see FileIO::giveToFolderOwner): there it is given
+    // to her.
     SameFile,
     // A file that is the author's alone (preferences, spelling words, backup copies): whatever the umask it
     // may be read and written by its owner only (mode 0600), and a symbolic link at the path is replaced by
@@ -68,6 +72,10 @@ struct SaveOptions {
     // NewFile: the name of the file, in the path's folder, to try when `attempt` - 1 names were taken, for
     // attempts from 2 on. Without it only the path itself is tried.
     std::function<QString(int attempt)> otherName;
+    // For tests: called once the folder the file goes into is found (the links on the way followed) and
+    // open, before anything in it is looked at or made. Whatever is put at the folder's path from then on
+    // takes no part in the save.
+    std::function<void()> folderFound;
 };
 
 // What inPlaceFault returns to cut a save off.
@@ -86,6 +94,8 @@ constexpr int cutOff = FileIO::stopped;
 // temporary file. While it is open, the temporary file ("<name>.XXXXXX" beside the target, hidden for a
 // NewFile; for a name too long for that, its first bytes, a digest of the whole name and "-XXXXXX") is
 // locked (flock), so that removeLeftTemporaries never takes a file that a live save still fills.
+// The folder the file goes into is opened once, when the save starts; the temporary file is made there,
+// and the commit renames it or writes into the file there, whatever stands at the folder's path by then.
 class Writer {
 public:
     explicit Writer(const QString& path, SaveOptions options = {});
@@ -130,7 +140,9 @@ private:
     bool openSameFile();
     bool openPrivate();
     bool openNewFile();
-    int makeTemporary(const QByteArray& prefix, mode_t mode);
+    bool walkTo(const QByteArray& named, bool nothingAtEnd);
+    bool openFolderOf(const QByteArray& file);
+    int makeTemporary(mode_t mode, const QByteArray& lead = QByteArray());
     bool takeOnlyIfTheSameFile();
     bool turnInPlace();
     bool leaveTheNewFile();
@@ -142,8 +154,12 @@ private:
 
     QString path;
     SaveOptions options;
-    // The file the content goes to (a link at a SameFile's path resolved), and the temporary file.
+    // The file the content goes to (a link at a SameFile's path resolved), for the journal and the messages.
     QByteArray target;
+    // The folder that holds it, open, where every step of the save takes place, and its name there.
+    FileIO::Descriptor folder;
+    QByteArray leaf;
+    // The temporary file's name in that folder.
     QByteArray temporary;
     FileIO::Descriptor file;
     // A SameFile that exists, as it was when the save began.

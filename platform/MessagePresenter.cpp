@@ -60,6 +60,13 @@ public:
         box.setEscapeButton(buttons.at(cancel));
         QPointer<QAction> given;
         letCommandsThrough(box, request.commandsLetThrough, given);
+        if (request.dismissedBy) {
+            const QPointer<QMessageBox> shown(&box);
+            request.dismissedBy([shown] {
+                if (shown)
+                    shown->reject();
+            });
+        }
         box.exec();
         if (given)
             QMetaObject::invokeMethod(given.data(), &QAction::trigger, Qt::QueuedConnection);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QMessageBox;
 class QWidget;
@@ -26,6 +28,9 @@ struct MessageBoxRequest {
     // the author gave as the box came up is carried out rather than taken by the box: its key closes the box
     // as the cancel button does, and the item is chosen once the box is gone.
     QList<QAction*> commandsLetThrough;
+    // For a box whose cause may go away while it shows: called as the box comes up, with a function that
+    // closes it as its cancel button does.
+    std::function<void(const std::function<void()>& dismiss)> dismissedBy;
 };
 
 // Shows the program's modal message boxes. Every message the program shows goes through the current

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,6 +40,14 @@ constexpr char noteEnd[] = "end\n";
 constexpr char noteSuffix[] = ".note";
 constexpr char oldSuffix[] = ".old";
 constexpr char newSuffix[] = ".new";
+// The name the entry keeps for a file with other names while the save writes it: a hard link, made before the
+// note takes its name (the link changes the file's inode, which the note records as it is then).
+constexpr char linkSuffix[] = ".link";
+// Where no link could be kept (the file is on another file system): the file's other names beside it, one
+// "name <hexadecimal>" line each. Written with the texts, before the note's closing line.
+constexpr char namesSuffix[] = ".names";
+// The other names noted at most; a file with more is reached under one of them as well as under any.
+constexpr qsizetype namesNoted = 16;
 // A note while it is made, locked, before it takes its name: no start ever finds a note unlocked that a live
 // save is making.
 constexpr char draftSuffix[] = ".draft";
@@ -117,12 +126,13 @@ QByteArray randomLetters() {
     return made;
 }
 
-enum class Part { Note, Old, New, Draft };
+enum class Part { Note, Old, New, Draft, Link, Names };
 
 // The stem of the entry whose part `name` is, and which part; nothing for any other name.
 std::optional<std::pair<QByteArray, Part>> partOf(const QByteArray& name) {
-    const std::pair<const char*, Part> endings[] = {
-        {noteSuffix, Part::Note}, {oldSuffix, Part::Old}, {newSuffix, Part::New}, {draftSuffix, Part::Draft}};
+    const std::pair<const char*, Part> endings[] = {{noteSuffix, Part::Note}, {oldSuffix, Part::Old},
+                                                    {newSuffix, Part::New},   {draftSuffix, Part::Draft},
+                                                    {linkSuffix, Part::Link}, {namesSuffix, Part::Names}};
     for (const auto& [ending, part] : endings) {
         if (!name.endsWith(ending))
             continue;
@@ -241,6 +251,8 @@ struct Identity {
     ino_t inode = 0;
     std::optional<Stamp> born;
     std::optional<Stamp> changed;
+    // How many names the file has.
+    quint64 links = 1;
 };
 
 // The identity of `path` in `folder` (as statx takes them, with its `flags`); 0 or the error number.
@@ -250,11 +262,45 @@ int identityOf(int folder, const char* path, int flags, Identity& identity) {
         return errno;
     identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     identity.inode = ino_t(info.stx_ino);
+    identity.links = info.stx_nlink;
     if (info.stx_mask & STATX_BTIME)
         identity.born = Stamp{info.stx_btime.tv_sec, info.stx_btime.tv_nsec};
     if (info.stx_mask & STATX_CTIME)
         identity.changed = Stamp{info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec};
     return 0;
+}
+
+// The other names of the file `device` and `inode` in the folder `folder` (the paths, `except` the name
+// given), at most `namesNoted`; the listing compares inode numbers, and only a name with the file's is
+// looked at.
+QList<QByteArray> namesBeside(const QByteArray& folder, dev_t device, ino_t inode, const QByteArray& except) {
+    QList<QByteArray> found;
+    const int listed =
+        ::open(folder.isEmpty() ? "/" : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return found;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (found.size() >= namesNoted)
+            break;
+        const QByteArray name(entry->d_name);
+        if (ino_t(entry->d_ino) != inode || name == "." || name == ".." || name == except)
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode)
+            found.append(folder + '/' + name);
+    }
+    ::closedir(listing);
+    return found;
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    return path.left(path.lastIndexOf('/'));
 }
 
 QByteArray noteHead(const QByteArray& target, const Identity& identity, qsizetype oldSize,
@@ -424,6 +470,14 @@ void removePrivate(int folder, const QByteArray& name) {
         ::unlinkat(folder, name.constData(), 0);
 }
 
+// Removes the name `name` the entry kept for its file, when it is one (never a folder or anything else in its
+// place).
+void removeKeptName(int folder, const QByteArray& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        ::unlinkat(folder, name.constData(), 0);
+}
+
 Repair notTrusted(const QString& what, const QString& why) {
     Repair repair;
     repair.outcome = Repair::Outcome::NotTrusted;
@@ -459,13 +513,130 @@ qint64 sizeOf(const Descriptor& file) {
     return file.isOpen() && ::fstat(file.get(), &info) == 0 ? qint64(info.st_size) : -1;
 }
 
+// The other names an entry's `.names` part notes, or nothing where it has none (the file had no other name, a
+// link was kept instead, or an earlier version made the entry).
+std::optional<QList<QByteArray>> notedNames(const Folder& folder, const QByteArray& stem) {
+    QString why;
+    const Descriptor part(PrivateFolder::openFile(folder.fd, stem + namesSuffix, O_RDONLY, &why));
+    QByteArray text;
+    bool whole = false;
+    if (!part.isOpen() || readUpTo(part.get(), namesNoted * (2 * PATH_MAX + 8), text, &whole) != 0 || !whole)
+        return std::nullopt;
+    QList<QByteArray> names;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray path = line.startsWith("name ") ? QByteArray::fromHex(line.mid(5)) : QByteArray();
+        if (path.startsWith('/'))
+            names.append(path);
+    }
+    return names;
+}
+
+QStringList decoded(const QList<QByteArray>& paths) {
+    QStringList names;
+    for (const QByteArray& path : paths)
+        names.append(QFile::decodeName(path));
+    return names;
+}
+
+// Where the note's name leads to another file (`atName`) or to none, the file the save was writing may live
+// on under other names. Reached under the name the entry kept for it, or one it had beside it, and shown to
+// be that file, it is finished there as it would have been at its name; `repair` says what became of it.
+void finishElsewhere(const Folder& folder, const QByteArray& stem, const Note& note, const Texts& texts,
+                     const Identity* atName, Repair& repair) {
+    const std::optional<QList<QByteArray>> noted = notedNames(folder, stem);
+    const QByteArray keptName = stem + linkSuffix;
+    struct stat kept {};
+    const bool linked = ::fstatat(folder.fd, keptName.constData(), &kept, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!linked && !noted)
+        return;
+    struct Road {
+        int folder;
+        QByteArray name;
+        // The entry's own name for the file: while it stands, no other file can have the file's inode.
+        bool kept;
+    };
+    QList<Road> roads;
+    if (linked)
+        roads.append({folder.fd, keptName, true});
+    for (const QByteArray& name : noted.value_or(QList<QByteArray>()))
+        roads.append({AT_FDCWD, name, false});
+    for (const Road& road : std::as_const(roads)) {
+        int mayNotWrite = 0;
+        Descriptor file(
+            ::openat(road.folder, road.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.isOpen() && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+            mayNotWrite = errno;
+            file.reset(
+                ::openat(road.folder, road.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        }
+        struct stat info {};
+        Identity identity;
+        if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // The entry's own name is the only one left: the file lives on nowhere else.
+        if (road.kept && info.st_nlink <= 1)
+            return;
+        if (identityOf(file.get(), "", AT_EMPTY_PATH, identity) != 0 || identity.inode != note.inode)
+            continue;
+        // The name leads to the file after all (only its device was numbered anew): nothing lives on
+        // elsewhere.
+        if (atName && atName->inode == identity.inode && atName->device == identity.device)
+            return;
+        const Against against = compare(file.get(), qint64(info.st_size), texts);
+        const bool bornKnown = note.born && identity.born;
+        if (!road.kept && ((identity.device != note.device && !against.between) ||
+                           (bornKnown && *note.born != *identity.born)))
+            continue;
+        const QStringList beside =
+            decoded(namesBeside(folderOf(note.target), identity.device, identity.inode, QByteArray()));
+        repair.otherNames =
+            beside.isEmpty() && !road.kept ? QStringList{QFile::decodeName(road.name)} : beside;
+        const auto leave = [&](const QString& why) {
+            repair.elsewhere = Repair::Elsewhere::LeftAlone;
+            repair.elsewhereReason = why;
+            repair.elsewhereHolds = against.isOld           ? Repair::Holds::OldText
+                                    : against.partsOfBoth() ? Repair::Holds::PartsOfBoth
+                                                            : Repair::Holds::Unknown;
+        };
+        const auto failed = [](int error) {
+            return QStringLiteral("It could not be read or written: %1.").arg(systemReason(error));
+        };
+        if (against.error)
+            return leave(failed(against.error));
+        if (against.isNew) {
+            repair.elsewhere = Repair::Elsewhere::Finished;
+            return;
+        }
+        if (!against.between)
+            return leave(QStringLiteral("Another program has changed it since."));
+        if (!road.kept && against.isOld && !bornKnown && !(note.changed && note.changed == identity.changed))
+            return leave(
+                QStringLiteral("It holds the text it held before that save, and it changed since: the "
+                               "program cannot tell it from a copy put there."));
+        if (mayNotWrite || !modeLetsWrite(info))
+            return leave(failed(mayNotWrite ? mayNotWrite : EACCES));
+        if (const int error = FileIO::copyContent(file.get(), texts.newFd, texts.newSize, info.st_mode))
+            return leave(failed(error));
+        repair.elsewhere = Repair::Elsewhere::Finished;
+        return;
+    }
+    repair.elsewhere = Repair::Elsewhere::Unreached;
+    repair.otherNames = decoded(noted.value_or(QList<QByteArray>()));
+}
+
 // What became of the entry `stem`, whose note is open (and locked) as `noteFd`; nothing for an entry cleared
 // without a word.
 std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, int noteFd) {
     const QByteArray noteName = stem + noteSuffix;
     const QByteArray oldName = stem + oldSuffix;
     const QByteArray newName = stem + newSuffix;
+    // The name kept for the file goes before the note, whenever the entry ends.
+    const auto dropNames = [&] {
+        removeKeptName(folder.fd, stem + linkSuffix);
+        removePrivate(folder.fd, stem + namesSuffix);
+    };
     const auto clear = [&] {
+        dropNames();
         removePrivate(folder.fd, noteName);
         removePrivate(folder.fd, oldName);
         removePrivate(folder.fd, newName);
@@ -499,6 +670,7 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
         }
         repair.outcome = Repair::Outcome::NotBegun;
         repair.newCopy = folder.keep(newName, newFile.get(), stem, note->target, savingLabel);
+        dropNames();
         removePrivate(folder.fd, oldName);
         removePrivate(folder.fd, noteName);
         return repair;
@@ -511,6 +683,7 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
             repair.oldCopy = folder.keep(oldName, oldFile.get(), stem, note->target, beforeLabel);
         if (newFile.isOpen())
             repair.newCopy = folder.keep(newName, newFile.get(), stem, note->target, savingLabel);
+        dropNames();
         removePrivate(folder.fd, noteName);
         return repair;
     }
@@ -527,8 +700,15 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
         }
         repair.oldCopy = folder.keep(oldName, oldFile.get(), stem, note->target, beforeLabel);
         repair.newCopy = folder.keep(newName, newFile.get(), stem, note->target, savingLabel);
+        dropNames();
         removePrivate(folder.fd, noteName);
         return repair;
+    };
+    // The note's name no longer leads to the file the save was writing (`atName` is what it leads to, if
+    // anything): the file is finished where it lives on, and the name's file left alone.
+    const auto lost = [&](const Identity* atName, Repair::Outcome outcome, const QString& reason) {
+        finishElsewhere(folder, stem, *note, texts, atName, repair);
+        return keepBoth(outcome, reason);
     };
 
     // Only a regular file is opened: opening a device or a pipe can do things of its own.
@@ -536,11 +716,12 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     if (::lstat(note->target.constData(), &named) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("The file is no longer there."));
+            return lost(nullptr, Repair::Outcome::LeftAlone, QStringLiteral("The file is no longer there."));
         return keepBoth(Repair::Outcome::Failed, systemReason(error));
     }
     if (!S_ISREG(named.st_mode))
-        return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("Another file has taken its name since."));
+        return lost(nullptr, Repair::Outcome::LeftAlone,
+                    QStringLiteral("Another file has taken its name since."));
     // A file the start may not write is read all the same, so that the author learns what it holds.
     int mayNotWrite = 0;
     Descriptor file(::open(note->target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -551,7 +732,7 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     if (!file.isOpen()) {
         const int error = errno;
         if (error == ENOENT || error == ELOOP)
-            return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("The file is no longer there."));
+            return lost(nullptr, Repair::Outcome::LeftAlone, QStringLiteral("The file is no longer there."));
         return keepBoth(Repair::Outcome::Failed, systemReason(mayNotWrite ? mayNotWrite : error));
     }
     struct stat info {};
@@ -559,7 +740,8 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     if (::fstat(file.get(), &info) != 0)
         return keepBoth(Repair::Outcome::Failed, systemReason(errno));
     if (!S_ISREG(info.st_mode))
-        return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("Another file has taken its name since."));
+        return lost(nullptr, Repair::Outcome::LeftAlone,
+                    QStringLiteral("Another file has taken its name since."));
     if (const int error = identityOf(file.get(), "", AT_EMPTY_PATH, identity))
         return keepBoth(Repair::Outcome::Failed, systemReason(error));
     const Against against = compare(file.get(), qint64(info.st_size), texts);
@@ -575,17 +757,18 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     // restored, the file moved away and back) is another file, whatever it holds, and is never written.
     if (identity.inode != note->inode || (identity.device != note->device && !against.between)) {
         if (against.partsOfBoth())
-            return keepBoth(Repair::Outcome::MayBeTorn, mayBeTorn);
-        return keepBoth(Repair::Outcome::LeftAlone, QStringLiteral("Another file has taken its name since."));
+            return lost(&identity, Repair::Outcome::MayBeTorn, mayBeTorn);
+        return lost(&identity, Repair::Outcome::LeftAlone,
+                    QStringLiteral("Another file has taken its name since."));
     }
     // The same inode number is no proof: a file made anew at the name may have been given the removed one's.
     const bool bornKnown = note->born && identity.born;
     if (bornKnown && *note->born != *identity.born) {
         if (against.partsOfBoth())
-            return keepBoth(Repair::Outcome::MayBeTorn, mayBeTorn);
-        return keepBoth(Repair::Outcome::LeftAlone,
-                        QStringLiteral("A new file was made at its name since (a copy put back or restored), "
-                                       "so it is not the file that save was writing."));
+            return lost(&identity, Repair::Outcome::MayBeTorn, mayBeTorn);
+        return lost(&identity, Repair::Outcome::LeftAlone,
+                    QStringLiteral("A new file was made at its name since (a copy put back or restored), "
+                                   "so it is not the file that save was writing."));
     }
     if (against.isNew) {
         // The save had finished; only the clearing of its entry was cut off.
@@ -612,6 +795,7 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     repair.outcome = Repair::Outcome::Finished;
     repair.fileHolds = Repair::Holds::Unknown;
     repair.oldCopy = folder.keep(oldName, oldFile.get(), stem, note->target, beforeLabel);
+    dropNames();
     removePrivate(folder.fd, newName);
     removePrivate(folder.fd, noteName);
     return repair;
@@ -653,14 +837,14 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
     if (folderFd < 0)
         return fail(refused.isEmpty() ? systemReason(ENOENT) : refused);
     folderPath = QFile::encodeName(QFileInfo(folder).absoluteFilePath());
-    // The note names the file first, synced: should the entry be cut off from here on, the start knows whose
-    // texts the parts are, and can keep the new one where it got in whole.
-    const QByteArray head = noteHead(target, identity, oldBytes.size(), newBytes.size());
+    const bool otherNames = identity.links > 1;
+    bool linked = false;
     const QByteArray base = baseOf(target) + ' ';
     int error = 0;
     for (int attempt = 0; attempt < 100 && stem.isEmpty(); ++attempt) {
         const QByteArray name = base + randomLetters();
         const QByteArray draft = name + draftSuffix;
+        const QByteArray link = name + linkSuffix;
         Descriptor made(::openat(folderFd, draft.constData(),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
         if (!made.isOpen()) {
@@ -672,6 +856,19 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
         // Held from before the note takes its name until the save is over, so that a start meanwhile
         // (another session of the same author) never finds it unlocked and clears it.
         (void)::flock(made.get(), LOCK_EX | LOCK_NB);
+        // The kept name comes while the draft stands, so that a start meanwhile takes it for a live save's.
+        Identity kept = identity;
+        linked = otherNames && ::linkat(AT_FDCWD, target.constData(), folderFd, link.constData(), 0) == 0;
+        if (linked && (identityOf(folderFd, link.constData(), AT_SYMLINK_NOFOLLOW, kept) != 0 ||
+                       kept.device != device || kept.inode != inode)) {
+            // Another file took the name meanwhile: it is none of this save's.
+            ::unlinkat(folderFd, link.constData(), 0);
+            linked = false;
+            kept = identity;
+        }
+        // The note names the file first, synced: should the entry be cut off from here on, the start knows
+        // whose texts the parts are, and can keep the new one where it got in whole.
+        const QByteArray head = noteHead(target, kept, oldBytes.size(), newBytes.size());
         error = ::fchmod(made.get(), S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
         if (!error)
             error = FileIO::writeAll(made.get(), head.constData(), head.size(), 0);
@@ -680,6 +877,8 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
         if (!error)
             error = renameWithoutReplacing(folderFd, draft, name + noteSuffix);
         if (error) {
+            if (linked)
+                ::unlinkat(folderFd, link.constData(), 0);
             ::unlinkat(folderFd, draft.constData(), 0);
             if (error == EEXIST)
                 continue;
@@ -687,6 +886,7 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
         }
         noteFd = made.release();
         stem = name;
+        headSize = head.size();
     }
     if (stem.isEmpty()) {
         close();
@@ -695,9 +895,15 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
     error = putSynced(folderFd, stem + oldSuffix, oldBytes);
     if (!error)
         error = putSynced(folderFd, stem + newSuffix, newBytes);
+    if (!error && otherNames && !linked) {
+        QByteArray names;
+        for (const QByteArray& other : namesBeside(folderOf(target), device, inode, fileNameOf(target)))
+            names += "name " + other.toHex() + '\n';
+        error = putSynced(folderFd, stem + namesSuffix, names);
+    }
     // The closing line last: with it the entry counts, and the file may be written.
     if (!error)
-        error = FileIO::writeAll(noteFd, noteEnd, qsizetype(std::strlen(noteEnd)), off_t(head.size()));
+        error = FileIO::writeAll(noteFd, noteEnd, qsizetype(std::strlen(noteEnd)), off_t(headSize));
     if (!error)
         error = FileIO::syncFile(noteFd);
     if (error) {
@@ -710,9 +916,12 @@ bool Entry::open(const QString& folder, const QByteArray& target, dev_t device, 
 
 void Entry::remove() {
     if (!stem.isEmpty() && folderFd >= 0) {
+        // The kept name first: it is never left behind a note that no longer counts.
+        ::unlinkat(folderFd, (stem + linkSuffix).constData(), 0);
         ::unlinkat(folderFd, (stem + noteSuffix).constData(), 0);
         ::unlinkat(folderFd, (stem + oldSuffix).constData(), 0);
         ::unlinkat(folderFd, (stem + newSuffix).constData(), 0);
+        ::unlinkat(folderFd, (stem + namesSuffix).constData(), 0);
         (void)::fsync(folderFd);
     }
     stem.clear();
@@ -742,6 +951,7 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
     QList<QByteArray> notes;
     QList<std::pair<QByteArray, QByteArray>> contents;
     QList<QByteArray> drafts;
+    QList<QByteArray> links;
     QSet<QByteArray> notTheAuthors;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 keptSince = now - keptSeconds;
@@ -753,6 +963,13 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
         struct stat info {};
         if (::fstatat(journal.fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
+        if (part && part->second == Part::Link) {
+            // A name of the author's document, whoever owns it: never read as the journal's, only written
+            // where it is the file its note names. Anything else in its place is none of the journal's.
+            if (S_ISREG(info.st_mode))
+                links.append(part->first);
+            continue;
+        }
         if (const QString why = PrivateFolder::whyNotPrivateFile(info); !why.isEmpty()) {
             repairs.append(notTrusted(journal.pathOf(name), why));
             if (part)
@@ -777,6 +994,17 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
         const Descriptor draft(PrivateFolder::openFile(journal.fd, name, O_RDONLY, &why));
         if (draft.isOpen() && ::flock(draft.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(journal.fd, name.constData(), 0);
+    }
+    // A kept name whose entry has neither a draft nor a note any more was left by a save cut off before its
+    // note took its name, or by a removal: it must not stay a name of the file. The draft is looked for
+    // first, as a live save names its note after it.
+    for (const QByteArray& stem : std::as_const(links)) {
+        struct stat entry {};
+        if (::fstatat(journal.fd, (stem + draftSuffix).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT &&
+            ::fstatat(journal.fd, (stem + noteSuffix).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT)
+            removeKeptName(journal.fd, stem + linkSuffix);
     }
     // Contents whose note is gone belong to entries that were being removed; a live save makes its note
     // before them.
@@ -844,6 +1072,8 @@ std::optional<Repair> stopTrying(const Repair& failed) {
     kept.newCopy = folder.keep(stem + newSuffix, newFile.get(), stem, parsed->target, savingLabel);
     if (kept.oldCopy == folder.pathOf(stem + oldSuffix) || kept.newCopy == folder.pathOf(stem + newSuffix))
         return std::nullopt;
+    removeKeptName(folder.fd, stem + linkSuffix);
+    removePrivate(folder.fd, stem + namesSuffix);
     removePrivate(folder.fd, noteName);
     (void)::fsync(folder.fd);
     return kept;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,9 +22,18 @@
 // file gets the whole new content, and the old one is kept as a copy the author is told of. It reads the
 // entry's texts a piece at a time, and only where they are as long as the note says.
 //
+// A file with other names may lose the name a save knows it by while it is written (a checkout, another file
+// moved there), and live on, torn, under the others. The entry keeps a name of its own for such a file, a
+// hard link beside its parts, while the save runs; where the folder is on another file system, it notes the
+// other names the file has beside it instead. The start finishes the file through that name when its own
+// holds another file, and removes the kept link with the entry, so that it never stays a name of the author's
+// file.
+//
 // The start trusts only what is the author's alone: the folder and every part of an entry must be the running
 // user's, private, no symbolic link and (for a file) of no other name, all looked at through the descriptors
-// they are read from. Anything else is left as it is and reported, never read.
+// they are read from. Anything else is left as it is and reported, never read. The kept link is no part the
+// start reads as the journal's: it is the author's document, only ever written when it is the very file the
+// note names.
 namespace SaveJournal {
 
 // How long the texts the start kept of cut-off saves stay in the folder before a start clears them away.
@@ -55,6 +65,8 @@ private:
     QByteArray stem;
     int folderFd = -1;
     int noteFd = -1;
+    // The length of the note before its closing line.
+    qsizetype headSize = 0;
 };
 
 // What the start found of a save that was cut off, and what it did.
@@ -98,6 +110,26 @@ struct Repair {
     Holds fileHolds = Holds::Unknown;
     // For Failed: the entry's note, which stays for the next start.
     QString entry;
+    // Where the file's name no longer leads to the file the save was writing (LeftAlone, MayBeTorn): what
+    // became of that file under the other names it had.
+    enum class Elsewhere {
+        // Nothing known of other names (it had none, or an earlier version's entry says nothing of them).
+        None,
+        // Reached under another name, it holds the whole new content: the start finished the save there, or
+        // the save had finished before the cut.
+        Finished,
+        // Reached under another name and left as it is, for `elsewhereReason` (another program changed it, it
+        // could not be written).
+        LeftAlone,
+        // It had other names, and the start could reach it under none of them: it may be torn there.
+        Unreached,
+    };
+    Elsewhere elsewhere = Elsewhere::None;
+    // Those other names, as far as the start knows them (none where it cannot tell them).
+    QStringList otherNames;
+    // For LeftAlone there: why (a sentence), and what the file holds.
+    QString elsewhereReason;
+    Holds elsewhereHolds = Holds::Unknown;
 };
 
 // Finishes every save whose entry is left in `folder` and no live save holds, and clears away the copies

@@ -59,7 +59,8 @@ protected:
         torn = bytesOf(article);
         ASSERT_EQ(torn == old, cutAt == 0);
         ASSERT_NE(torn, replacement);
-        ASSERT_EQ(filesIn(folder).size(), 3);
+        // The texts, the note, and the name the entry keeps for the file while it is written.
+        ASSERT_EQ(filesIn(folder).size(), 4);
     }
     // The part of the entry in `folder` that ends in `ending`.
     static QString part(const QString& folder, const char* ending) {
@@ -402,6 +403,91 @@ TEST_F(CutOffSavesAtStart, TheBoxSaysWhatTheFileHoldsAndMayBePutAwayForGood) {
             EXPECT_EQ(bytesOf(QDir(journal()).filePath(kept.at(0))), old);
             EXPECT_TRUE(kept.at(1).endsWith(QStringLiteral(" (the cut-off save).md")));
             EXPECT_EQ(bytesOf(QDir(journal()).filePath(kept.at(1))), replacement);
+        }
+        app.reset();
+        flushDeletions();
+    }
+}
+
+// A document with a second name whose save was cut off, and whose name another file took before the next
+// start (a checkout): the start finishes the file the save was writing under its second name and its box
+// names that name, says the file at the document's name was left as it is, and where both texts are kept.
+// Where the start cannot reach the file under its other names (the journal on another volume, which keeps
+// only the names the file had beside it), the box says plainly that it lives on there and may be torn.
+TEST_F(CutOffSavesAtStart, TheBoxNamesWhereTheFileLivesOnWhenItsNameHoldsAnother) {
+    enum class Then { Replaced, ReplacedAndUnwritable, ReplacedAndUnreachable };
+    const struct {
+        const char* name;
+        Then then;
+        QStringList says;
+        QString saysNot;
+    } cases[] = {
+        {"a new file renamed onto the name",
+         Then::Replaced,
+         {QStringLiteral("has been finished under its other name"),
+          QStringLiteral("holds the whole text you saved now")},
+         QStringLiteral("could not reach it")},
+        {"the second name may not be written",
+         Then::ReplacedAndUnwritable,
+         {QStringLiteral("and was left as it is there"), QStringLiteral("Permission denied"),
+          QStringLiteral("It holds part of the old text and part of the new one")},
+         QStringLiteral("has been finished")},
+        {"the second name moved where the start cannot find it",
+         Then::ReplacedAndUnreachable,
+         {QStringLiteral("had other names"), QStringLiteral("could not reach it under any of them"),
+          QStringLiteral("holding part of the old text and part of the new one")},
+         QStringLiteral("has been finished")},
+    };
+    const QByteArray checkedOut = "# The article as the checkout has it\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(dataHome).removeRecursively());
+        ASSERT_TRUE(QDir(documentsFolder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(documentsFolder()));
+        cutOffSave(journal());
+        QString livesOn = published;
+        if (c.then == Then::ReplacedAndUnreachable) {
+            // As an entry made where its folder is on another volume than the file: no link, and the names
+            // the file had beside it noted instead. The second name is moved away after the cut.
+            const QString kept = part(journal(), ".link");
+            ASSERT_FALSE(kept.isEmpty());
+            ASSERT_TRUE(QFile::remove(kept));
+            const QString noted = kept.chopped(5) + QStringLiteral(".names");
+            ASSERT_TRUE(putBytes(noted, "name " + QFile::encodeName(published).toHex() + '\n'));
+            ASSERT_TRUE(QFile::setPermissions(noted, QFile::ReadOwner | QFile::WriteOwner));
+            livesOn = QDir(documentsFolder()).filePath(QStringLiteral("moved.md"));
+            ASSERT_TRUE(QFile::rename(published, livesOn));
+        }
+        if (c.then == Then::ReplacedAndUnwritable) {
+            // Root may write any file; one that grants no writing is not the start's to write all the same.
+            ASSERT_EQ(::chmod(QFile::encodeName(published).constData(), 0444), 0);
+        }
+        const QString made = QDir(documentsFolder()).filePath(QStringLiteral("checked-out"));
+        ASSERT_TRUE(putBytes(made, checkedOut));
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(article).constData()), 0);
+
+        answering.shown.clear();
+        startApp();
+        ASSERT_EQ(answering.shown.size(), 1) << everythingShown().toStdString();
+        const MessageBoxRequest box = answering.shown.first();
+        for (const QString& said : c.says)
+            EXPECT_TRUE(everythingShown().contains(said)) << said.toStdString() << "\n"
+                                                          << everythingShown().toStdString();
+        EXPECT_FALSE(everythingShown().contains(c.saysNot)) << everythingShown().toStdString();
+        EXPECT_TRUE(box.message.contains(u'"' + QDir::toNativeSeparators(published) + u'"'))
+            << box.message.toStdString();
+        EXPECT_TRUE(box.explanation.contains(u'"' + QDir::toNativeSeparators(article) + u'"'));
+        EXPECT_TRUE(box.buttons.contains(QStringLiteral("Open Both Texts")));
+        EXPECT_EQ(bytesOf(article), checkedOut);
+        EXPECT_EQ(bytesOf(livesOn), c.then == Then::Replaced ? replacement : torn);
+        // Both texts kept, named in the box, and nothing else of the entry left.
+        const QStringList kept = filesIn(journal());
+        ASSERT_EQ(kept.size(), 2) << kept.join(u'\n').toStdString();
+        for (const QString& file : kept) {
+            const QString path = QDir(journal()).filePath(file);
+            EXPECT_TRUE(box.explanation.contains(QDir::toNativeSeparators(path))) << path.toStdString();
+            EXPECT_EQ(bytesOf(path),
+                      file.endsWith(QStringLiteral(" (before the cut-off save).md")) ? old : replacement);
         }
         app.reset();
         flushDeletions();

@@ -264,6 +264,52 @@ TEST_F(RunningProgramTest, AProgramThatDoesNotAnswerInTimeIsReportedAndTakesTheR
     EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{"/waiting.md"});
 }
 
+// The start that met no answer keeps its request open and hears when the program takes it after all, so that
+// the box that says the program does not answer can go away.
+TEST_F(RunningProgramTest, AStartThatMetNoAnswerHearsWhenTheProgramTakesItsFilesAfterAll) {
+    std::latch serving(1);
+    std::latch goOn(1);
+    QStringList arrivedFiles;
+    std::unique_ptr<QThread> busy(QThread::create([&] {
+        RunningProgram first(socketPath());
+        QEventLoop loop;
+        QObject::connect(&first, &RunningProgram::filesArrived, [&](const QStringList& files) {
+            arrivedFiles = files;
+            loop.quit();
+        });
+        const Outcome started = first.start({});
+        serving.count_down();
+        if (started != Outcome::Serving)
+            return;
+        // Busy: no events until the later start has given up waiting.
+        goOn.wait();
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }));
+    busy->start();
+    serving.wait();
+    const auto finish = qScopeGuard([&] {
+        goOn.count_down();
+        busy->quit();
+        busy->wait(10000);
+    });
+
+    RunningProgram later(socketPath());
+    ASSERT_EQ(later.start({"/waiting.md"}, 300), Outcome::NoAnswer);
+    ASSERT_TRUE(later.awaitsAnswer());
+    QSignalSpy answered(&later, &RunningProgram::answered);
+    later.watchAnswer();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered.isEmpty());
+    EXPECT_FALSE(later.wasAnswered());
+
+    goOn.count_down();
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_TRUE(later.wasAnswered());
+    ASSERT_TRUE(busy->wait(10000));
+    EXPECT_EQ(arrivedFiles, QStringList{"/waiting.md"});
+}
+
 TEST_F(RunningProgramTest, NamesAreTakenInTheFolderOfTheStartInTheFileSystemsBytes) {
     struct Case {
         const char* what;

@@ -49,8 +49,8 @@ class Startup : public AppTest {};
 TEST_F(Startup, AFirstStartPutsTheDefaultsInPlaceAndOpensOneBlankWindow) {
     LogCapture log;
     startApp();
-    EXPECT_TRUE(log.lines.contains(QStringLiteral("Couldn't load prefs.(0 )")))
-        << log.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines.filter(QStringLiteral("Couldn't load prefs.")).isEmpty())
+        << "a missing preferences file is no complaint: " << log.lines.join(u'\n').toStdString();
     EXPECT_EQ(app->prefs->getPrefList(), (QStringList{"showinvisibles", "textfont", "textsize",
                                                       "livewordcount", "checkforupdatesonlaunch"}));
     EXPECT_EQ(calls.splashScreens, 1);

@@ -318,15 +318,12 @@ TEST_F(SlicedLayout, AnUndoneDeletionKeepsTheLinesBrokenForTheSameWidth) {
 
 // Replace All's undo step keeps the paragraphs it changed whole. Its Undo and its Redo put them back with
 // the lines they were broken into for this width, and leave every other paragraph as it was: nothing is to
-// be composed again but the paragraphs a replacement without a paragraph end gives back as copies made
-// before it, which hold no lines.
+// be composed again but the paragraphs of one line that a replacement without a paragraph end gives back
+// as copies made before it, which hold no lines.
 TEST_F(SlicedLayout, AnUndoneOrRedoneReplaceAllKeepsTheLinesBrokenForTheSameWidth) {
-    const struct {
-        const char* replacement;
-        bool copiesBack;
-    } cases[] = {{"tells", true}, {"tells\rmore", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.replacement);
+    for (const bool splits : {false, true}) {
+        const QString replacement = QLatin1String(splits ? "tells\rmore" : "tells");
+        SCOPED_TRACE(replacement.toStdString());
         resizeBoth(600, 400);
         setBoth(longText());
         finishComposing();
@@ -337,11 +334,14 @@ TEST_F(SlicedLayout, AnUndoneOrRedoneReplaceAllKeepsTheLinesBrokenForTheSameWidt
             return lines;
         };
         const std::vector<const FTLine*> before = firstLines();
+        std::vector<int> lineCounts;
+        for (int i = 0; i < doc().getParagraphCount(); ++i)
+            lineCounts.push_back(doc().getParagraph(i)->getLineCount());
         FTInsertionOffset unset;
         unset.clear();
         for (TestControl* one : {control.get(), twin.get()}) {
-            ASSERT_GT(one->replaceAllRecorded(QStringLiteral("1 says"), QString::fromUtf8(c.replacement),
-                                              unset, unset, QStringLiteral("Replace")),
+            ASSERT_GT(one->replaceAllRecorded(QStringLiteral("1 says"), replacement, unset, unset,
+                                              QStringLiteral("Replace")),
                       0);
         }
         finishComposing();
@@ -349,22 +349,26 @@ TEST_F(SlicedLayout, AnUndoneOrRedoneReplaceAllKeepsTheLinesBrokenForTheSameWidt
         for (TestControl* one : {control.get(), twin.get()})
             one->_EditUndo_Action();
         ASSERT_EQ(doc().getParagraphCount(), static_cast<int>(before.size()));
-        // Those that stayed, and those the replacements changed (their number ends in 1), that kept their
-        // lines.
-        int stayed = 0;
-        int stayedKept = 0;
-        int changed = 0;
-        int changedKept = 0;
+        // Those that stayed, and those the replacements changed (their number ends in 1) but the copies of
+        // one line given back, kept their lines; among them, changed paragraphs of several lines.
+        int keeping = 0;
+        int kept = 0;
+        int severalLines = 0;
+        int copiedBack = 0;
         for (int i = 0; i < doc().getParagraphCount(); ++i) {
-            const bool kept = doc().getParagraph(i)->getLine(0) == before[static_cast<size_t>(i)];
-            int& count = i % 10 == 1 ? changed : stayed;
-            int& keeping = i % 10 == 1 ? changedKept : stayedKept;
-            ++count;
-            keeping += kept ? 1 : 0;
+            const size_t k = static_cast<size_t>(i);
+            const bool changed = i % 10 == 1;
+            if (changed && !splits && lineCounts[k] == 1) {
+                ++copiedBack;
+                continue;
+            }
+            ++keeping;
+            kept += doc().getParagraph(i)->getLine(0) == before[k] ? 1 : 0;
+            severalLines += changed && lineCounts[k] > 1 ? 1 : 0;
         }
-        EXPECT_EQ(stayedKept, stayed);
-        EXPECT_EQ(changedKept, c.copiesBack ? 0 : changed);
-        if (!c.copiesBack)
+        EXPECT_EQ(kept, keeping);
+        EXPECT_GT(severalLines, 0);
+        if (copiedBack == 0)
             EXPECT_FALSE(doc().hasPendingParagraphs());
         finishComposing();
         // Redone: every paragraph as it was composed after the replacements.

@@ -2,8 +2,8 @@
 """Type an emoji and move over it with the arrows: what is typed next lands beside it, never inside it, and
 Backspace takes an emoji with a skin tone whole. Alt with a letter no menu uses and modifier keys alone type
 nothing. Ctrl+Backspace at a paragraph's start takes only the paragraph break; Ctrl+Shift+Home takes the caret
-to the start, so that Shift+Right then moves that end; Page Down takes the caret a page down. Each state is
-saved and the file holds exactly the expected bytes."""
+to the start, so that Shift+Right then moves that end; Page Down takes the caret a page down; Ctrl with a key
+that no enabled item takes changes nothing. Each state is saved and the file holds exactly the expected bytes."""
 
 from harness import check, read_bytes_when, run, saved
 
@@ -43,6 +43,18 @@ def scenario(session):
     line = data.decode("utf-8").split("\n").index("P")
     check(line >= 10, f"Page Down left the caret on line {line}")
     session.screenshot("paged", window)
+
+    # Ctrl with a letter, digit or punctuation key is its menu's shortcut or nothing, whatever control character
+    # the X server gives it as text (Ctrl+I a tab, Ctrl+H a backspace, Ctrl+8 a delete): Italic is off with
+    # nothing selected, and no menu has the others. The letters typed next go after the paragraph.
+    program.key("ctrl+a", "Delete")
+    program.type("Title line")
+    program.key("Return", "Return")
+    program.type("The first paragraph has words")
+    program.key("ctrl+i", "ctrl+shift+i", "ctrl+h", "ctrl+8", "ctrl+m", "ctrl+j", "ctrl+3", "ctrl+backslash")
+    program.type("XY")
+    saved(program, article, "Title line\n\nThe first paragraph has wordsXY", "the paragraph kept, XY after it")
+    session.screenshot("chords", window)
 
     program.key("ctrl+q")
     program.check_clean_exit()

@@ -9,7 +9,9 @@ removed, the article restored with its old text as a checkout does, often with t
 number): the start leaves the restored file as it is and names it. She takes the right to write the article
 away (the save cut off before it changed the file): every start says the file holds its old text whole and
 asks again, until she chooses Stop Trying; then the file stays as it is, both texts stay in the journal's
-folder, and no later start asks."""
+folder, and no later start asks. A checkout renames a new text onto the article's name (the second name
+stays): the start leaves the new text at the name as it is, finishes the save in the file it was writing,
+which lives on as the second name, and its box names that name."""
 
 import os
 import signal
@@ -70,6 +72,8 @@ def scenario(session, renumber=False, then=None):
         return restored(session, article, published, journal, old)
     if then == "unwritable":
         return unwritable(session, article, journal, old, new)
+    if then == "replaced":
+        return replaced(session, article, published, journal, old, new)
     if renumber:
         # As after a reboot that numbered the file system anew: the note's device is no longer the file's.
         note = next(p for p in journal.iterdir() if p.name.endswith(".note"))
@@ -143,6 +147,41 @@ def restored(session, article, published, journal, old):
     again.key("ctrl+q")
     again.check_clean_exit(timeout=60)
     check(article.read_bytes() == old, "the restored article changed")
+
+
+def replaced(session, article, published, journal, old, new):
+    """A new text renamed onto the article's name: the file the save was writing lives on as the second."""
+    check(published.read_bytes() == article.read_bytes(), "the second name is not the torn article")
+    checked_out = b"# The article as the checkout has it\n"
+    made = article.with_name("checked-out")
+    made.write_bytes(checked_out)
+    made.rename(article)
+
+    again = session.start(label="after-the-checkout")
+    texts, buttons = session.message_box(timeout=120)
+    session.screenshot("replaced-told")
+    print("replaced:", texts)
+    check(article.read_bytes() == checked_out, "the start wrote into the checked-out article")
+    check(published.read_bytes() == new, "the second name does not hold the saved text")
+    check(published.stat().st_nlink == 1, f"the second name has {published.stat().st_nlink} names")
+    check(any(f'has been finished under its other name "{published.resolve()}"' in text for text in texts),
+          f"the box does not name the second name: {texts}")
+    check(any(f'"{article.resolve()}" now was left as it is' in text for text in texts),
+          f"the box does not say the article's name was left alone: {texts}")
+    kept = sorted(journal.iterdir(), key=lambda p: p.name)
+    names = [p.name for p in kept]
+    check(len(kept) == 2 and names[0].endswith(" (before the cut-off save).md") and
+          names[1].endswith(" (the cut-off save).md"), f"the journal folder holds {names}")
+    check(kept[0].read_bytes() == old and kept[1].read_bytes() == new, "the kept texts are not the save's")
+    check(all(any(str(p) in text for text in texts) for p in kept),
+          f"the box does not say where both texts are: {texts}")
+    session.click_accessible(buttons["OK"])
+    window = again.wait_window("article.md", timeout=180)
+    again.focus(window)
+    session.screenshot("replaced-reopened", window)
+    again.key("ctrl+q")
+    again.check_clean_exit(timeout=60)
+    check(article.read_bytes() == checked_out and published.read_bytes() == new, "the quit changed a file")
 
 
 def unwritable(session, article, journal, old, new):

@@ -3,8 +3,10 @@
 paragraph end with Backspace, where the join closes a code span, and, with the colouring off, text pasted
 with tabs and typed over, Replace All with a paragraph end pasted into the find window next to tabs, and an
 Undo after a new text size in the preferences; with the colouring on and off, whole paragraphs that an Undo
-or a Redo puts back after a new text size or font, or after the colouring was switched off. Each window is
-compared, pixel by pixel, with the window the program shows when it opens the saved result afresh."""
+or a Redo puts back after a new text size or font, or after the colouring was switched off; and, in a small
+window, a selection from a line near the top to the end of a text of several screens deleted, which leaves
+a text the window holds whole. Each window is compared, pixel by pixel, with the window the program shows
+when it opens the saved result afresh."""
 
 import itertools
 import re
@@ -39,6 +41,19 @@ CASES = [
          "one 1\n2\n**two** 1\n2\n"),
     ]
 ]
+
+# A paragraph that takes two rows in the small window, then enough lines for several screens.
+LONG_PARAGRAPH = ("This paragraph is long enough to wrap: it holds one hundred and thirty characters of "
+                  "plain words, so that it fills two rows there.")
+CASES.append(("delete-to-end-in-a-small-window", True,
+              LONG_PARAGRAPH + "\n" + "".join(f"line {i}\n" for i in range(1, 61)),
+              [["ctrl+End"] + ["Up"] * 57 + ["Home", "shift+ctrl+End", "Delete"]],
+              LONG_PARAGRAPH + "\nline 1\nline 2\nline 3\n"))
+
+# The cases whose window has a size of its own, with the keys that put the caret in the window opened afresh
+# where the edit left it. Their edited window gets no key after the edit: the next key would mend a view that
+# the edit left wrong.
+AS_LEFT = {"delete-to-end-in-a-small-window": ((500, 400), ["ctrl+End"])}
 
 
 def replace_all(session, program, window):
@@ -112,6 +127,14 @@ def colouring_off(session, program, window):
     program.focus(window)
 
 
+def resize(session, program, window, size):
+    """Gives the window the size (width, height) when one is given, and waits until it has it."""
+    if not size:
+        return
+    session.xdotool("windowsize", str(window), *map(str, size))
+    wait_until(lambda: program.geometry(window)[2:] == size, 10, f"the window to be {size[0]}x{size[1]}")
+
+
 def shots(session, window, label):
     """Screenshots of the window half a blink apart, so that one of them catches the caret as the other
     window's does."""
@@ -126,9 +149,11 @@ def scenario(session):
     # Every case runs, so that one failure does not hide another.
     unlike = []
     for name, colouring, text, steps, result in CASES:
+        size, caret = AS_LEFT.get(name, (None, None))
         session.write_prefs(usecolorsyntaxing=colouring)
         path = session.document(f"{name}.md", text=text)
         program, window = session.open_document(path)
+        resize(session, program, window, size)
         time.sleep(0.5)
         for step in steps:
             if step == "paste":
@@ -146,7 +171,8 @@ def scenario(session):
             else:
                 program.type(step)
         time.sleep(0.5)
-        program.key("ctrl+Home")
+        if not caret:
+            program.key("ctrl+Home")
         edited = shots(session, window, f"{name}-edited")
         program.key("ctrl+s")
         read_bytes_when(path, lambda data: data == result.encode("utf-8"), 20, f"{name} to be saved")
@@ -154,8 +180,9 @@ def scenario(session):
         program.check_clean_exit(timeout=60)
 
         program, window = session.open_document(path)
+        resize(session, program, window, size)
         time.sleep(0.5)
-        program.key("ctrl+Home")
+        program.key(*(caret or ["ctrl+Home"]))
         opened = shots(session, window, f"{name}-opened")
         differing = min(session.differing_pixels(a, b) for a, b in itertools.product(edited, opened))
         print(f"{name}: {differing:.0f} pixels differ from the text opened afresh")
@@ -167,4 +194,4 @@ def scenario(session):
 
 
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=300, accessibility=True))
+    raise SystemExit(run(scenario, budget=380, accessibility=True))

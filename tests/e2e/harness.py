@@ -235,10 +235,16 @@ class Program:
         self.label = label
         self.stderr_path = session.artifacts / f"{session.name}-{label}.stderr.txt"
         self.stderr_file = open(self.stderr_path, "wb")
-        # Another user's run (the harness runs as root) is that user's alone: her uid and group, no others.
-        as_user = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
-        self.process = subprocess.Popen([str(session.program)] + [str(a) for a in args],
-                                        cwd=session.root, env=env or session.env, stdin=subprocess.DEVNULL,
+        env = env or session.env
+        program = session.program
+        as_user = {}
+        if user is not None:
+            # Another user's run (the harness runs as root) is that user's alone: her uid and group, no
+            # others, and a copy of the program that she can reach.
+            as_user = {"user": user, "group": user, "extra_groups": []}
+            program, env = session.program_for_others(env)
+        self.process = subprocess.Popen([str(program)] + [str(a) for a in args],
+                                        cwd=session.root, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.stderr_file, stderr=subprocess.STDOUT,
                                         start_new_session=True, preexec_fn=_die_with_parent, **as_user)
         self.exit_code = None
@@ -384,6 +390,7 @@ class Session:
         runtime.chmod(0o700)
         self.runs = []
         self.helpers = []
+        self.copy = None
         self.xvfb = None
         self.window_manager = None
 
@@ -425,6 +432,37 @@ class Session:
             self._start_window_manager()
         if accessibility:
             self._start_accessibility()
+
+    def program_for_others(self, env):
+        """The program as another user may run it, and env for that run. The built program lies in the build
+        tree, which a clone in a folder that only its owner may enter (root's home, any folder mktemp -d
+        makes) keeps from every other user. So such a run starts a copy in a folder made for the session that
+        everyone may enter: the program beside its shipped files, as it looks for them ("../Resources" from
+        its own folder), and the sanitizers' suppression files that env names, which env then names there."""
+        if self.copy is None:
+            self.copy = Path(tempfile.mkdtemp(prefix=f"quorvel-e2e-{self.name}-program-"))
+            self.copy.chmod(0o755)
+            (self.copy / "bin").mkdir(mode=0o755)
+            shutil.copy2(self.program, self.copy / "bin" / self.program.name)
+            resources = self.program.parent.parent / "Resources"
+            if resources.is_dir():
+                shutil.copytree(resources, self.copy / "Resources", symlinks=False)
+            for path in self.copy.rglob("*"):
+                path.chmod(0o755 if path.is_dir() or path.parent.name == "bin" else 0o644)
+        env = dict(env)
+        for variable in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            options = []
+            for option in filter(None, env.get(variable, "").split(":")):
+                key, _, value = option.partition("=")
+                if key == "suppressions" and value:
+                    kept = self.copy / f"{variable.split('_')[0].lower()}.supp"
+                    shutil.copyfile(value, kept)
+                    kept.chmod(0o644)
+                    option = f"suppressions={kept}"
+                options.append(option)
+            if variable in env:
+                env[variable] = ":".join(options)
+        return self.copy / "bin" / self.program.name, env
 
     # ---- Paths the program uses ----
     @property
@@ -709,6 +747,8 @@ class Session:
             os.killpg(self.xvfb.pid, signal.SIGKILL)
             self.xvfb.wait()
         shutil.rmtree(self.root, ignore_errors=True)
+        if self.copy:
+            shutil.rmtree(self.copy, ignore_errors=True)
 
 
 def read_bytes_when(path, predicate, timeout, what):

@@ -478,7 +478,7 @@ TEST(AtomicSave, APrivateWriterPutsItsFileInPlaceOnlyOnCommit) {
     QTemporaryDir temp;
     const QString path = temp.filePath(QStringLiteral("copy"));
     ASSERT_TRUE(putBytes(path, "old"));
-    const AtomicSave::SaveOptions privately{AtomicSave::Kind::Private, {}, {}, {}};
+    const AtomicSave::SaveOptions privately{AtomicSave::Kind::Private, {}, {}, {}, {}};
     for (const bool cancel : {true, false}) {
         AtomicSave::Writer writer(path, privately);
         ASSERT_TRUE(writer.open());
@@ -539,7 +539,7 @@ TEST(AtomicSave, TheTemporaryFilesOfCutOffSavesAreRemovedAndNothingElse) {
 
     // A save that is alive, however long it has been writing.
     const QStringList beforeLive = temporariesOf(path);
-    AtomicSave::Writer live(path, {AtomicSave::Kind::Private, {}, {}, {}});
+    AtomicSave::Writer live(path, {AtomicSave::Kind::Private, {}, {}, {}, {}});
     ASSERT_TRUE(live.open());
     ASSERT_TRUE(live.write("live"));
     QStringList liveFile = temporariesOf(path);
@@ -633,7 +633,7 @@ TEST(AtomicSave, APrivateFileWrittenInPiecesIsItsOwnersAloneAndReplacesALink) {
     ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(elsewhere, path));
 
-    AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}});
+    AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}, {}});
     ASSERT_TRUE(writer.open()) << writer.failureReason().toStdString();
     QByteArray written;
     for (int piece = 0; piece < 5; ++piece) {
@@ -1126,6 +1126,79 @@ TEST(AtomicSave, AFileIsMadeOnlyWhereNothingStandsAndNothingPutThereMeanwhileIsR
     }
 }
 
+// Once a save has followed the links to the folder its file goes into, everything it does happens in that
+// folder: a folder on the way that is swapped for a link afterwards (right after the walk, or between the
+// writing and the commit) sends no text, temporary file or rename where the link points, whatever the
+// system's rule for links. The save ends in the folder the walk found, wherever that has been moved; only a
+// write into the file itself is refused there, as the journal that the next start would finish it from
+// names the file by a path that leads elsewhere now.
+TEST(AtomicSave, AFolderOnTheWaySwappedForALinkAfterTheWalkDoesNotSteerTheSave) {
+    enum class Standing { Nothing, File, TwoNames };
+    const struct {
+        const char* name;
+        AtomicSave::Kind kind;
+        Standing standing;
+        bool saved;
+    } cases[] = {
+        {"a new file", AtomicSave::Kind::SameFile, Standing::Nothing, true},
+        {"a file replaced by a new one", AtomicSave::Kind::SameFile, Standing::File, true},
+        {"a file with a second name, written into", AtomicSave::Kind::SameFile, Standing::TwoNames, false},
+        {"a private file", AtomicSave::Kind::Private, Standing::File, true},
+        {"a download", AtomicSave::Kind::NewFile, Standing::Nothing, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool atCommit : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (atCommit ? ", swapped before the commit" : ", swapped after the walk"));
+            QTemporaryDir temp;
+            // The save goes by a link to the folder ("current" -> "drafts"), which is then swapped.
+            const QString drafts = temp.filePath(QStringLiteral("shared/drafts"));
+            const QString moved = temp.filePath(QStringLiteral("shared/drafts-moved"));
+            const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+            ASSERT_TRUE(QDir().mkpath(drafts));
+            ASSERT_TRUE(QDir().mkpath(elsewhere));
+            ASSERT_TRUE(
+                QFile::link(QStringLiteral("drafts"), temp.filePath(QStringLiteral("shared/current"))));
+            const QString path = temp.filePath(QStringLiteral("shared/current/notes.md"));
+            QStringList expectedFiles{QStringLiteral("notes.md")};
+            if (c.standing != Standing::Nothing)
+                ASSERT_TRUE(putBytes(QDir(drafts).filePath(QStringLiteral("notes.md")), "the old text"));
+            if (c.standing == Standing::TwoNames) {
+                ASSERT_EQ(
+                    ::link(QFile::encodeName(QDir(drafts).filePath(QStringLiteral("notes.md"))).constData(),
+                           QFile::encodeName(QDir(drafts).filePath(QStringLiteral("twin.md"))).constData()),
+                    0);
+                expectedFiles.append(QStringLiteral("twin.md"));
+            }
+            const auto swap = [&] {
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(drafts).constData(), QFile::encodeName(moved).constData()), 0);
+                ASSERT_TRUE(QFile::link(elsewhere, drafts));
+            };
+
+            AtomicSave::SaveOptions options;
+            options.kind = c.kind;
+            options.copyFolder = temp.filePath(QStringLiteral("private/Before Saving"));
+            if (!atCommit)
+                options.folderFound = swap;
+            AtomicSave::Writer writer(path, options);
+            const bool opened = writer.open();
+            EXPECT_TRUE(opened) << writer.failureReason().toStdString();
+            if (atCommit)
+                swap();
+            EXPECT_EQ(opened && writer.write("the new text") && writer.commit(), c.saved)
+                << writer.failureReason().toStdString();
+
+            EXPECT_TRUE(QFileInfo(drafts).isSymLink());
+            EXPECT_EQ(filesIn(elsewhere), QStringList());
+            EXPECT_EQ(filesIn(moved), expectedFiles);
+            for (const QString& name : expectedFiles)
+                EXPECT_EQ(bytesOf(QDir(moved).filePath(name)), c.saved ? "the new text" : "the old text")
+                    << name.toStdString();
+        }
+    }
+}
+
 namespace {
 
 // A name of `bytes` bytes in UTF-8: CJK characters of three bytes each after an ASCII `start`, and ".md".
@@ -1183,7 +1256,7 @@ TEST(AtomicSave, TheLongestNamesSaveAndTheirLeftTemporariesAreCleared) {
     ASSERT_NE(first, second);
     const auto cutOffSave = [](const QString& path) {
         return runInChild([&] {
-            AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}});
+            AtomicSave::Writer writer(path, {AtomicSave::Kind::Private, {}, {}, {}, {}});
             if (!writer.open() || !writer.write("cut off") || !writer.finish())
                 return "not written: " + writer.failureReason().toStdString();
             ::raise(SIGKILL);

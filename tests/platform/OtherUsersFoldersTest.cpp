@@ -189,7 +189,7 @@ TEST(OtherUsersFolders, WhatIsWrittenOrMadeInHerFoldersStaysHers) {
          none,
          [&](const QString& home, QString* reason) {
              return AtomicSave::writeFile(file(home, "update.tar.gz"), "bytes", reason,
-                                          {AtomicSave::Kind::NewFile, {}, {}, {}});
+                                          {AtomicSave::Kind::NewFile, {}, {}, {}, {}});
          },
          true,
          {{"update.tar.gz", hers("0644")}}},

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -65,6 +66,10 @@ ino_t inodeOf(const QString& path) {
 
 // One piece of a write into the file itself.
 constexpr qsizetype piece = 64 * 1024;
+
+// The parts of the entry of a save into a file with a second name: the note, both texts, and the name the
+// entry keeps for the file while it is written.
+constexpr qsizetype entryParts = 4;
 
 // An article with a second name, which a save can only write into, and the journal folder of its saves.
 struct LinkedArticle {
@@ -140,7 +145,7 @@ TEST(SaveJournal, TheNextStartFinishesASaveCutOffAfterAnyPiece) {
             const QByteArray torn = bytesOf(article.path);
             EXPECT_EQ(torn.left(cutAt), replacement.left(cutAt));
             EXPECT_EQ(torn.mid(cutAt), old.mid(cutAt));
-            EXPECT_EQ(filesIn(article.journal).size(), 3);
+            EXPECT_EQ(filesIn(article.journal).size(), entryParts);
 
             const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
             ASSERT_EQ(repairs.size(), 1);
@@ -186,8 +191,8 @@ TEST(SaveJournal, TheNextStartLeavesAFileThatChangedSinceAndClearsWhatNeedsNoRep
         EXPECT_FALSE(article.save(replacement,
                                   [&](qint64 written) { return written == piece ? AtomicSave::cutOff : 0; }));
         QStringList entry = filesIn(article.journal);
-        ASSERT_EQ(entry.size(), 3);
-        const QString note = QDir(article.journal).filePath(entry.at(1));
+        ASSERT_EQ(entry.size(), entryParts);
+        const QString note = QDir(article.journal).filePath(entry.at(2));
         ASSERT_TRUE(note.endsWith(QStringLiteral(".note")));
         int liveLock = -1;
         switch (c.then) {
@@ -284,7 +289,7 @@ TEST(SaveJournal, AFileTheStartCannotWriteKeepsItsJournal) {
     });
     EXPECT_EQ(report, "");
     EXPECT_EQ(bytesOf(article.path), torn);
-    EXPECT_EQ(filesIn(article.journal).size(), 3);
+    EXPECT_EQ(filesIn(article.journal).size(), entryParts);
     // Once it may be written, a start of the journal's owner finishes the save.
     ASSERT_EQ(::chmod(QFile::encodeName(article.path).constData(), 0666), 0);
     EXPECT_EQ(runInChild([&]() -> std::string {
@@ -481,7 +486,20 @@ TEST(SaveJournal, TheSameFileIsKnownByItsInodeAndBirthNotByItsDeviceNumber) {
             continue;
         }
         EXPECT_EQ(bytesOf(article.path), before);
-        EXPECT_EQ(bytesOf(article.secondName), c.then == Then::RenumberedAndChanged ? before : article.torn);
+        // The file moved aside lives on under its second name too, where the save is finished; the note made
+        // to name the put-back file's inode names no file the start can reach under other names.
+        const bool livesOn = c.then == Then::PutBackOld || c.then == Then::PutBackTorn ||
+                             c.then == Then::RenumberedAndPutBackOld;
+        // Without birth times such a file cannot be told from the file itself: it is left alone as one.
+        const bool atItsInode =
+            (c.then == Then::PutBackOldAtItsInode || c.then == Then::PutBackTornAtItsInode) &&
+            c.note == Note::AsWritten;
+        EXPECT_EQ(repairs.first().elsewhere, livesOn      ? SaveJournal::Repair::Elsewhere::Finished
+                                             : atItsInode ? SaveJournal::Repair::Elsewhere::Unreached
+                                                          : SaveJournal::Repair::Elsewhere::None);
+        EXPECT_EQ(bytesOf(article.secondName), c.then == Then::RenumberedAndChanged ? before
+                                               : livesOn                            ? article.replacement
+                                                                                    : article.torn);
         EXPECT_EQ(bytesOf(repairs.first().oldCopy), article.old);
         EXPECT_EQ(bytesOf(repairs.first().newCopy), article.replacement);
         EXPECT_EQ(filesIn(article.journal).size(), 2);
@@ -569,7 +587,7 @@ TEST(SaveJournal, EveryNameOfTheJournalFitsWhateverTheDocumentsName) {
             }
             return true;
         };
-        EXPECT_EQ(filesIn(journal).size(), 3);
+        EXPECT_EQ(filesIn(journal).size(), entryParts);
         EXPECT_TRUE(fits(filesIn(journal))) << filesIn(journal).join(u'\n').toStdString();
 
         const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(journal);
@@ -641,7 +659,8 @@ TEST(SaveJournal, AStartWhileASaveMakesItsEntryLeavesIt) {
     EXPECT_FALSE(saved);
     ASSERT_GT(rivals, 0) << "no start came while the entry was made";
     EXPECT_TRUE(found.isEmpty());
-    EXPECT_EQ(filesIn(article.journal).size(), 3) << filesIn(article.journal).join(u'\n').toStdString();
+    EXPECT_EQ(filesIn(article.journal).size(), entryParts)
+        << filesIn(article.journal).join(u'\n').toStdString();
 
     const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
     ASSERT_EQ(repairs.size(), 1);
@@ -784,12 +803,12 @@ TEST(SaveJournal, TheAuthorMayStopTryingASaveThatCannotBeFinished) {
             failed = repairs.first();
             EXPECT_EQ(failed.outcome, Outcome::Failed);
             EXPECT_EQ(failed.fileHolds, c.holds);
-            EXPECT_EQ(filesIn(article.journal).size(), 3);
+            EXPECT_EQ(filesIn(article.journal).size(), entryParts);
         }
         const int held = ::open(QFile::encodeName(failed.entry).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         EXPECT_FALSE(SaveJournal::stopTrying(failed).has_value());
-        EXPECT_EQ(filesIn(article.journal).size(), 3);
+        EXPECT_EQ(filesIn(article.journal).size(), entryParts);
         ::close(held);
 
         const std::optional<SaveJournal::Repair> stopped = SaveJournal::stopTrying(failed);
@@ -802,5 +821,161 @@ TEST(SaveJournal, TheAuthorMayStopTryingASaveThatCannotBeFinished) {
         EXPECT_TRUE(SaveJournal::repairCutOffSaves(article.journal).isEmpty());
         EXPECT_EQ(bytesOf(article.path), article.torn);
         EXPECT_EQ(filesIn(article.journal).size(), 2);
+    }
+}
+
+namespace {
+
+dev_t deviceOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : 0;
+}
+
+nlink_t namesOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0;
+}
+
+} // namespace
+
+// A file with a second name whose save was cut off may lose its first name before the next start (a checkout
+// renames a new file onto it, or it is removed): the file the save was writing lives on, torn, under the
+// second. The start finishes it there, through the name the entry kept for it (a link beside the entry) or,
+// where the journal is on another file system, through the other names the entry noted beside it; what stands
+// at the first name is left as it is, and both texts are kept. Where it can reach the file under no name, the
+// repair says that it lives on under other names. The kept link never stays a name of the file. An entry an
+// earlier version left (no kept name, nothing noted) is repaired as it always was.
+TEST(SaveJournal, AFileThatLostItsNameIsFinishedUnderItsOtherNames) {
+    using Elsewhere = SaveJournal::Repair::Elsewhere;
+    enum class Then { Replaced, Removed, SecondNameChangedSince };
+    enum class Journal { SameVolume, OtherVolume, OtherVolumeSecondNameElsewhere, EarlierVersion };
+    const struct {
+        const char* name;
+        Journal journal;
+        Then then;
+        Elsewhere elsewhere;
+    } cases[] = {
+        {"a new file renamed onto the name", Journal::SameVolume, Then::Replaced, Elsewhere::Finished},
+        {"the name removed", Journal::SameVolume, Then::Removed, Elsewhere::Finished},
+        {"the second name written by another program since", Journal::SameVolume,
+         Then::SecondNameChangedSince, Elsewhere::LeftAlone},
+        {"the journal on another volume", Journal::OtherVolume, Then::Replaced, Elsewhere::Finished},
+        {"the journal on another volume, the second name in another folder",
+         Journal::OtherVolumeSecondNameElsewhere, Then::Replaced, Elsewhere::Unreached},
+        {"an earlier version's entry", Journal::EarlierVersion, Then::Replaced, Elsewhere::None},
+    };
+    const QByteArray old = content(3 * piece + 5, 51);
+    const QByteArray replacement = content(4 * piece + 17, 52);
+    const QByteArray checkedOut = content(5000, 53);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkedArticle article(old);
+        const bool otherVolume =
+            c.journal == Journal::OtherVolume || c.journal == Journal::OtherVolumeSecondNameElsewhere;
+        QTemporaryDir shared(QStringLiteral("/dev/shm/journal-XXXXXX"));
+        if (otherVolume) {
+            if (!shared.isValid() || deviceOf(shared.path()) == deviceOf(article.temp.path())) {
+                std::cout << "[  SKIPPED ] " << c.name << ": no other volume at /dev/shm\n";
+                continue;
+            }
+            article.journal = shared.filePath(QStringLiteral("Before Saving"));
+        }
+        if (c.journal == Journal::OtherVolumeSecondNameElsewhere) {
+            ASSERT_TRUE(QDir(article.temp.path()).mkdir(QStringLiteral("published")));
+            const QString elsewhere = article.temp.filePath(QStringLiteral("published/article.md"));
+            ASSERT_TRUE(QFile::rename(article.secondName, elsewhere));
+            article.secondName = elsewhere;
+        }
+        EXPECT_FALSE(article.save(
+            replacement, [](qint64 written) { return written == 2 * piece ? AtomicSave::cutOff : 0; }));
+        const QByteArray torn = bytesOf(article.secondName);
+        ASSERT_EQ(torn.left(2 * piece), replacement.left(2 * piece));
+        ASSERT_EQ(torn.mid(2 * piece), old.mid(2 * piece));
+        if (c.journal == Journal::EarlierVersion) {
+            for (const QString& file : filesIn(article.journal)) {
+                if (file.endsWith(QStringLiteral(".link")) || file.endsWith(QStringLiteral(".names"))) {
+                    ASSERT_TRUE(QFile::remove(QDir(article.journal).filePath(file)));
+                }
+            }
+        }
+        // The texts, the note, and the kept link or the noted names.
+        ASSERT_EQ(filesIn(article.journal).size(), c.journal == Journal::EarlierVersion ? 3 : 4)
+            << filesIn(article.journal).join(u' ').toStdString();
+        if (c.then == Then::Removed) {
+            ASSERT_TRUE(QFile::remove(article.path));
+        } else {
+            const QString made = article.temp.filePath(QStringLiteral("checked-out"));
+            ASSERT_TRUE(putBytes(made, checkedOut));
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(made).constData(), QFile::encodeName(article.path).constData()),
+                0);
+        }
+        QByteArray second = torn;
+        if (c.then == Then::SecondNameChangedSince) {
+            second = "another program's text";
+            QFile file(article.secondName);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(second), second.size());
+            ASSERT_TRUE(file.resize(second.size()));
+        }
+
+        const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+        ASSERT_EQ(repairs.size(), 1);
+        const SaveJournal::Repair& repair = repairs.first();
+        EXPECT_EQ(repair.outcome, Outcome::LeftAlone);
+        EXPECT_EQ(repair.elsewhere, c.elsewhere);
+        EXPECT_EQ(bytesOf(article.path), c.then == Then::Removed ? QByteArray("<unreadable>") : checkedOut);
+        EXPECT_EQ(bytesOf(article.secondName), c.elsewhere == Elsewhere::Finished ? replacement : second);
+        // The names it lives on under, where the start knows them.
+        const QStringList named = c.elsewhere == Elsewhere::Finished || c.elsewhere == Elsewhere::LeftAlone
+                                      ? QStringList{QFileInfo(article.secondName).canonicalFilePath()}
+                                      : QStringList();
+        EXPECT_EQ(repair.otherNames, named);
+        EXPECT_EQ(repair.elsewhereReason.isEmpty(), c.elsewhere != Elsewhere::LeftAlone);
+        // Both texts are kept whatever became of the file; nothing else of the entry stays, and the file has
+        // no name of the journal's any more.
+        EXPECT_EQ(bytesOf(repair.oldCopy), old);
+        EXPECT_EQ(bytesOf(repair.newCopy), replacement);
+        EXPECT_EQ(filesIn(article.journal).size(), 2) << filesIn(article.journal).join(u' ').toStdString();
+        EXPECT_EQ(namesOf(article.secondName), 1u);
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(article.journal).isEmpty());
+    }
+}
+
+// The name an entry keeps for its file goes with the entry: after a save that went through, one that failed
+// and gave the file its old text back, and one cut off and finished at the next start, the file has the names
+// it had; a kept name left behind by a save cut off before its note took its name is cleared by a start.
+TEST(SaveJournal, TheNameAnEntryKeepsNeverStaysAName) {
+    LinkedArticle article(content(2 * piece + 3, 54));
+    const QByteArray replacement = content(2 * piece + 40, 55);
+    EXPECT_TRUE(article.save(replacement, nullptr));
+    EXPECT_EQ(namesOf(article.path), 2u);
+    EXPECT_FALSE(article.save(content(piece, 56), [](qint64 written) { return written == 0 ? ENOSPC : 0; }));
+    EXPECT_EQ(bytesOf(article.path), replacement);
+    EXPECT_EQ(namesOf(article.path), 2u);
+    EXPECT_EQ(filesIn(article.journal), QStringList());
+
+    EXPECT_FALSE(article.save(content(piece, 57),
+                              [](qint64 written) { return written == 0 ? AtomicSave::cutOff : 0; }));
+    EXPECT_EQ(namesOf(article.path), 3u);
+    ASSERT_EQ(SaveJournal::repairCutOffSaves(article.journal).size(), 1);
+    EXPECT_EQ(namesOf(article.path), 2u);
+
+    // As a save cut off between its kept name and its note leaves them: the draft is cleared once it is old,
+    // and the kept name with it; a kept name beside a young draft belongs to a live save and stays.
+    for (const bool old : {true, false}) {
+        SCOPED_TRACE(old ? "an old draft" : "a young draft");
+        const QString draft = QDir(article.journal).filePath(QStringLiteral("article Ab12Cd.draft"));
+        const QString kept = QDir(article.journal).filePath(QStringLiteral("article Ab12Cd.link"));
+        ASSERT_TRUE(putBytes(draft, "save journal 2\n"));
+        ASSERT_TRUE(QFile::setPermissions(draft, QFile::ReadOwner | QFile::WriteOwner));
+        if (old) {
+            age(draft, 60 * 60);
+        }
+        ASSERT_EQ(::link(QFile::encodeName(article.path).constData(), QFile::encodeName(kept).constData()),
+                  0);
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(article.journal).isEmpty());
+        EXPECT_EQ(QFileInfo::exists(kept), !old);
+        EXPECT_EQ(namesOf(article.path), old ? 2u : 3u);
     }
 }
