@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -862,6 +863,21 @@ void FTDocument::composeAround(int index, int height) {
     }
     // The length the bar reaches to.
     setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
+}
+
+void FTDocument::prepareRuns(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, getParagraphCount() - 1);
+    // As composition does it: at scale 1.
+    std::optional<ZoomRestorer> zoom;
+    for (int i = first; i <= last; ++i) {
+        FTParagraph* paragraph = paragraphs[static_cast<size_t>(i)].get();
+        if (!paragraph->isDirty())
+            continue;
+        if (!zoom)
+            zoom.emplace(parentControl);
+        parentControl->beforeComposingParagraph(*paragraph);
+    }
 }
 
 void FTDocument::composeParagraphsNow(int first, int last) {
