@@ -819,8 +819,9 @@ private:
     void adoptCopy(const FTParagraphPtr& paragraphCopy, FTControlServices* control);
     // What every reader of the runs of paragraphs goes through: a paragraph still to be composed (one
     // that waits, or changed since its composition) may not hold the runs its control derives from its
-    // text before composing (the editor's colours), and is given them now, without being broken into
-    // lines. Const as a lazy layout is: what the paragraphs read stays the same.
+    // text before composing (the editor's colours), and is given them now, in the normal form composing
+    // brings them into, without being broken into lines. Const as a lazy layout is: the paragraphs read
+    // the same.
     void prepareRuns(int first, int last) const;
     // Calls visit(paragraph, first, last, whole) for each paragraph of the range as getSegment takes
     // it: the end paragraphs to be cut to their characters first .. last, those between whole. The

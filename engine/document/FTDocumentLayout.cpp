@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -876,7 +877,11 @@ void FTDocument::prepareRuns(int first, int last) const {
             continue;
         if (!zoom)
             zoom.emplace(parentControl);
+        const std::uint32_t stamp = paragraph->getFollowerStamp();
         parentControl->beforeComposingParagraph(*paragraph);
+        // Runs given now are brought into the normal form composing would bring them into first.
+        if (paragraph->getFollowerStamp() != stamp)
+            paragraph->optimizeParagraph();
     }
 }
 

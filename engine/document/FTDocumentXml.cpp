@@ -567,8 +567,13 @@ std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control, const 
                                               std::vector<int>& unprepared) const {
     std::unique_ptr<FTDocument> copy = cloneFrame(control);
     unprepared.clear();
+    // A cut paragraph's runs come from its whole text: the two ends have theirs before they are cut.
+    if (start.compare(end) < 0) {
+        prepareRuns(start.paragraph, start.paragraph);
+        prepareRuns(end.paragraph, end.paragraph);
+    }
     walkSegment(start, end, [&](const FTParagraph& paragraph, int first, int last, bool whole) {
-        if (paragraph.isDirty())
+        if (whole && paragraph.isDirty())
             unprepared.push_back(copy->getParagraphCount());
         copy->adoptCopy(whole ? paragraph.clone() : paragraph.clone(first, last), control);
     });

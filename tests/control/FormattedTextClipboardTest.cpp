@@ -87,11 +87,13 @@ TEST_F(ClipboardTest, TheRichFlavoursAreMadeWhenAskedAsTheSelectionWasAtTheCopy)
         // The text changes after the copy; the offer keeps what the selection held.
         control->selectAll();
         type(QStringLiteral("new"));
-        EXPECT_EQ(offer->data(kEngineXmlMime), xml);
+        const QByteArray offered = offer->data(kEngineXmlMime);
+        EXPECT_EQ(offered, xml);
         EXPECT_EQ(offer->data(kRtfMime), rtf);
         EXPECT_TRUE(offer->made(FTFlavours::kEngineXml) && offer->made(FTFlavours::kRtf));
 
-        // Pasted back in place of what was cut, the engine XML gives the document as it was.
+        // Pasted back in place of what was cut (which takes the clipboard), the engine XML gives the
+        // document as it was.
         load(QStringLiteral("plain\tbold x\rsecond line\r\rlast words"));
         doc().changeBoldStyle(at(0, 6), at(0, 10), true);
         click(2, 0);
@@ -99,7 +101,7 @@ TEST_F(ClipboardTest, TheRichFlavoursAreMadeWhenAskedAsTheSelectionWasAtTheCopy)
         select(c.p0, c.o0, c.p1, c.o1);
         control->editCutAction();
         auto engineXmlOnly = std::make_unique<QMimeData>();
-        engineXmlOnly->setData(kEngineXmlMime, offer->data(kEngineXmlMime));
+        engineXmlOnly->setData(kEngineXmlMime, offered);
         putOnClipboard(std::move(engineXmlOnly));
         control->editPasteAction();
         EXPECT_EQ(doc().getXML(), before);

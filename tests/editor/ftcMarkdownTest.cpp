@@ -309,8 +309,9 @@ TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
     struct Reader {
         const char* name;
         std::function<QByteArray(ftcMarkdown&)> read;
-        // Whether the text stays as it was (a cut takes paragraphs away).
-        bool keepsText = true;
+        // Whether the reader alone runs between the two counts of the paragraphs that wait (a selection
+        // made through the control composes its ends, a cut takes paragraphs away).
+        bool readsAlone = true;
     };
     const Reader readers[] = {
         {"copy",
@@ -318,7 +319,8 @@ TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
              e._EditSelectAll_Action();
              e.copySelected();
              return flavours(QGuiApplication::clipboard()->mimeData());
-         }},
+         },
+         false},
         {"cut of the last paragraphs",
          [&](ftcMarkdown& e) {
              const auto [start, end] = tail(*e.getDoc());
@@ -333,7 +335,8 @@ TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
              const std::unique_ptr<FTDragItem> item = e.handleContentDrag(5, 5, true);
              const std::unique_ptr<QMimeData> data = item ? item->mimeData() : nullptr;
              return flavours(data.get());
-         }},
+         },
+         false},
         {"RTF of the whole text", [](ftcMarkdown& e) { return e.getDoc()->getRTF().toLatin1(); }},
         {"engine XML of the whole text", [](ftcMarkdown& e) { return e.getDoc()->getXML().toUtf8(); }},
         {"engine XML of the last paragraphs",
@@ -357,14 +360,20 @@ TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
         const int waiting = doc().getPendingParagraphCount();
         ASSERT_GT(waiting, doc().getParagraphCount() / 2);
         const QByteArray read = reader.read(*editor);
-        if (reader.keepsText)
+        if (reader.readsAlone) {
             EXPECT_EQ(doc().getPendingParagraphCount(), waiting) << "reading composed lines";
+        }
 
         ComposedAtOnce atOnce(longText, measurer);
         const QByteArray expected = reader.read(atOnce.editor);
         ASSERT_FALSE(expected.isEmpty());
+        // Told apart by where they first differ: the texts are long.
+        qsizetype differ = 0;
+        while (differ < std::min(read.size(), expected.size()) && read[differ] == expected[differ])
+            ++differ;
         EXPECT_TRUE(read == expected)
-            << read.left(200).toStdString() << " | " << expected.left(200).toStdString();
+            << "they differ from byte " << differ << ": " << read.mid(differ, 100).toStdString() << " | "
+            << expected.mid(differ, 100).toStdString();
     }
 }
 
