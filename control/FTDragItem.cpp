@@ -2,6 +2,8 @@
 
 #include "control/FTDragItem.h"
 
+#include "control/FTClipboardOffer.h"
+
 #include <QDrag>
 #include <QFile>
 #include <QMimeData>
@@ -49,11 +51,12 @@ void write(QMimeData& data, const QString& flavour, const QByteArray& bytes) {
     data.setData(mimeType(flavour), bytes);
 }
 
-QString withPlatformLineEnds(const QString& text) {
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
+QString withPlatformLineEnds(QString text) {
+    // Paragraphs rarely hold a line feed: most texts are looked through once.
+    if (text.contains(QLatin1Char('\n')))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
 }
 
 bool carriesText(const QMimeData& data) {
@@ -195,7 +198,17 @@ void FTDragItem::setPrivateRawData(const QString& type, const QByteArray& bytes)
     setRawData(type, bytes);
 }
 
+void FTDragItem::setOffer(std::unique_ptr<FTClipboardOffer> offer) {
+    if (!owned)
+        return;
+    owned = std::move(offer);
+    data = owned.get();
+}
+
 std::unique_ptr<QMimeData> FTDragItem::mimeData() const {
+    // Copying every format would make the offer's flavours now.
+    if (const auto* offer = dynamic_cast<const FTClipboardOffer*>(data))
+        return offer->copy();
     auto copy = std::make_unique<QMimeData>();
     if (data) {
         for (const QString& format : data->formats())
@@ -211,12 +224,18 @@ FTTestDragItem::FTTestDragItem() = default;
 FTTestDragItem::~FTTestDragItem() = default;
 
 bool FTTestDragItem::RawDataAvailable(const QString& type) const {
-    return rawDataDictionary.count(type) > 0;
+    return rawDataDictionary.count(type) > 0 || (offer && FTFlavours::carries(*offer, type));
 }
 
 QByteArray FTTestDragItem::RawData(const QString& type) const {
     const auto found = rawDataDictionary.find(type);
-    return found == rawDataDictionary.end() ? QByteArray() : found->second;
+    if (found != rawDataDictionary.end())
+        return found->second;
+    return offer && FTFlavours::carries(*offer, type) ? FTFlavours::read(*offer, type) : QByteArray();
+}
+
+void FTTestDragItem::setOffer(std::unique_ptr<FTClipboardOffer> given) {
+    offer = std::move(given);
 }
 
 void FTTestDragItem::setRawData(const QString& type, const QByteArray& data) {
@@ -233,7 +252,11 @@ void FTTestDragItem::setPrivateRawData(const QString& type, const QByteArray& da
 }
 
 std::unique_ptr<QMimeData> FTTestDragItem::mimeData() const {
-    auto data = std::make_unique<QMimeData>();
+    std::unique_ptr<QMimeData> data;
+    if (offer)
+        data = offer->copy();
+    else
+        data = std::make_unique<QMimeData>();
     if (!Text.isEmpty())
         data->setText(FTFlavours::withPlatformLineEnds(Text));
     if (!Picture.isNull())

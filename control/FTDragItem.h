@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class FTClipboardOffer;
 class QMimeData;
 class QWidget;
 
@@ -30,8 +31,9 @@ bool carries(const QMimeData& data, const QString& flavour);
 // The flavour's bytes; empty when the data does not carry it.
 QByteArray read(const QMimeData& data, const QString& flavour);
 void write(QMimeData& data, const QString& flavour, const QByteArray& bytes);
-// Plain text as other programs take it: the line ends of this platform.
-QString withPlatformLineEnds(const QString& text);
+// Plain text as other programs take it: the line ends of this platform. A text handed over is changed in
+// place.
+QString withPlatformLineEnds(QString text);
 // Whether the data carries plain text of its own (not just the text form of its URLs).
 bool carriesText(const QMimeData& data);
 // The local files the data names, in its order.
@@ -95,6 +97,9 @@ public:
     virtual void setRawData(const QString& type, const QByteArray& data);
     virtual QByteArray PrivateRawData(const QString& type) const;
     virtual void setPrivateRawData(const QString& type, const QByteArray& data);
+    // The item carries the offer's flavours, made when the drop asks for them, with what is set on it
+    // after.
+    virtual void setOffer(std::unique_ptr<FTClipboardOffer> offer);
 
     // What crosses the platform: a new copy of the data.
     virtual std::unique_ptr<QMimeData> mimeData() const;
@@ -151,6 +156,8 @@ public:
     void setRawData(const QString& type, const QByteArray& data) override;
     QByteArray PrivateRawData(const QString& type) const override;
     void setPrivateRawData(const QString& type, const QByteArray& data) override;
+    // The offer's flavours count as raw data set on the item, the dictionary's winning.
+    void setOffer(std::unique_ptr<FTClipboardOffer> offer) override;
 
     // The data a real drag of these contents would carry, to drop it where a test wants.
     std::unique_ptr<QMimeData> mimeData() const override;
@@ -158,4 +165,5 @@ public:
 private:
     std::map<QString, QByteArray> rawDataDictionary;
     std::map<QString, QByteArray> privateRawDataDictionary;
+    std::unique_ptr<FTClipboardOffer> offer;
 };

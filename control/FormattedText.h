@@ -1220,10 +1220,6 @@ private:
     // shows them, and move the caret off it: a view brought to the caret composes them first, and the
     // display keeps the text it shows meanwhile.
     void composeAroundCaret();
-    // A paragraph that waits to be composed has not had its runs made by the owner yet (the window's
-    // colouring): what a copy or a drag carries of the selection is composed first, so that it carries the
-    // runs the display shows.
-    void composeSelected(const FTInsertionOffset& start, const FTInsertionOffset& end);
 
     // ---- the key and input road ----
     // The common frame of every road by which input enters: hides the pointer, inhibits updates,

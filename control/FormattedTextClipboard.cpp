@@ -1,5 +1,6 @@
 // The Edit menu's clipboard commands: Copy, Cut, Paste and Clear and their availability.
 
+#include "control/FTClipboardOffer.h"
 #include "control/FTClipboardWatch.h"
 #include "control/FTDragItem.h"
 #include "control/FTSelectionClipboard.h"
@@ -38,18 +39,16 @@ void FormattedText::copySelected() {
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
-    composeSelected(start, end);
-    auto data = std::make_unique<QMimeData>();
-    FTFlavours::write(*data, FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
     if (doc->isInResizeMode()) {
+        // One picture: its XML and the picture itself.
+        auto data = std::make_unique<QMimeData>();
+        FTFlavours::write(*data, FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
         if (const std::shared_ptr<FTPicture> picture = doc->getResizePicture())
             data->setImageData(picture->getOriginalPicture());
-    } else {
-        // The RTF writer escapes every character outside ASCII.
-        FTFlavours::write(*data, FTFlavours::kRtf, doc->getRTF(start, end).toLatin1());
-        data->setText(FTFlavours::withPlatformLineEnds(doc->getText(start, end)));
+        QGuiApplication::clipboard()->setMimeData(data.release());
+        return;
     }
-    QGuiApplication::clipboard()->setMimeData(data.release());
+    QGuiApplication::clipboard()->setMimeData(new FTClipboardOffer(*this, *doc, start, end));
 }
 
 FTSelectionClipboard* FormattedText::getSelectionClipboard() const {

@@ -1,6 +1,7 @@
 // Dragging the selection or the picture in resize mode out of the control, and the rectangle the
 // platform shows as the dragged content.
 
+#include "control/FTClipboardOffer.h"
 #include "control/FTDragItem.h"
 #include "control/FormattedText.h"
 
@@ -22,7 +23,8 @@ using FTItemSupport::truncated;
 qint64 FormattedText::Handle() const {
     if (controlSerial == 0)
         controlSerial = FTUtilities::getNewID();
-    return (static_cast<qint64>(QCoreApplication::applicationPid()) << 32) | static_cast<quint32>(controlSerial);
+    return (static_cast<qint64>(QCoreApplication::applicationPid()) << 32) |
+           static_cast<quint32>(controlSerial);
 }
 
 std::unique_ptr<FTDragItem> FormattedText::makeDragItem(int x, int y, bool testMode) {
@@ -56,10 +58,8 @@ std::unique_ptr<FTDragItem> FormattedText::handleContentDrag(int x, int y, bool 
     FTInsertionOffset start(doc.get());
     FTInsertionOffset end(doc.get());
     doc->getSelectionRange(start, end);
-    composeSelected(start, end);
+    item->setOffer(std::make_unique<FTClipboardOffer>(*this, *doc, start, end));
     item->setText(doc->getText(start, end));
-    item->setRawData(FTFlavours::kEngineXml, doc->getXML(start, end).toUtf8());
-    item->setRawData(FTFlavours::kRtf, doc->getRTF(start, end).toLatin1());
     item->setPrivateRawData(FTFlavours::kDragSource, QByteArray::number(Handle()));
     runDrag(*item);
     return item;
@@ -91,8 +91,8 @@ std::unique_ptr<FTDragItem> FormattedText::handlePictureDrag(int x, int y, bool 
     item->setRawData(FTFlavours::kEngineXml, doc->getXML(position, *after).toUtf8());
     item->setRawData(FTFlavours::kRtf, doc->getRTF(position, *after).toLatin1());
     item->setPrivateRawData(FTFlavours::kDragSource, QByteArray::number(Handle()) + '/' +
-                                             QByteArray::number(position.paragraph) + '/' +
-                                             QByteArray::number(position.offset + 1));
+                                                         QByteArray::number(position.paragraph) + '/' +
+                                                         QByteArray::number(position.offset + 1));
     runDrag(*item);
     return item;
 }
@@ -110,7 +110,8 @@ void FormattedText::findSelectionRectangle(int& left, int& top, int& width, int&
     // A display rectangle in the window's coordinates.
     const auto toWindow = [&](const QRect& display) {
         const QPointF topLeft = displayToWidget(display.topLeft());
-        const QPointF bottomRight = displayToWidget(display.topLeft() + QPoint(display.width(), display.height()));
+        const QPointF bottomRight =
+            displayToWidget(display.topLeft() + QPoint(display.width(), display.height()));
         left = origin.x() + truncated(topLeft.x());
         top = origin.y() + truncated(topLeft.y());
         width = truncated(bottomRight.x() - topLeft.x());

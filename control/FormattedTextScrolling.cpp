@@ -190,13 +190,6 @@ void FormattedText::composeAroundCaret() {
     keepShownText(doc->takeDisplayShift());
 }
 
-void FormattedText::composeSelected(const FTInsertionOffset& start, const FTInsertionOffset& end) {
-    if (!doc || !doc->hasPendingParagraphs())
-        return;
-    doc->composeParagraphsNow(start.paragraph, end.paragraph);
-    keepShownText(doc->takeDisplayShift());
-}
-
 void FormattedText::hScroll(int value) {
     if (inhibitScroll)
         return;

@@ -54,6 +54,8 @@ public:
     // The store whose "usecolorsyntaxing" switches the colouring on and off (on when absent). None
     // colours always.
     void setPreferences(const prefsClass* preferences) { prefs = preferences; }
+    // Whether the colouring is switched on now.
+    bool isEnabled() const { return coloringEnabled(); }
 
     // What the control's opening asks: default tab stops of type 10 every 10 inches.
     void open();

@@ -24,6 +24,18 @@ void ftcMarkdown::beforeComposingParagraph(FTParagraph& paragraph) {
     coloring.colorBeforeComposing(paragraph);
 }
 
+std::function<void(FTParagraph&)> ftcMarkdown::followerForCopy(FTControlServices& copy) {
+    // Switched off, the paragraphs keep the runs their text came in, in the editor's font.
+    if (!coloring.isEnabled())
+        return {};
+    // A colouring of the copy's own, in this one's colours, switched on for good: it follows the copy's
+    // document and nothing of this one's, nor the preferences, which may be gone when the copy is read.
+    auto copyColoring = std::make_shared<MarkdownColoring>(copy);
+    copyColoring->Plaintext = coloring.Plaintext;
+    copyColoring->Strings = coloring.Strings;
+    return [copyColoring](FTParagraph& paragraph) { copyColoring->colorBeforeComposing(paragraph); };
+}
+
 std::uint32_t ftcMarkdown::followerStampOfNow() {
     return coloring.lookStamp();
 }

@@ -29,6 +29,7 @@ public:
     void update(bool compose, bool redraw) override;
     using FormattedText::update;
     void beforeComposingParagraph(FTParagraph& paragraph) override;
+    std::function<void(FTParagraph&)> followerForCopy(FTControlServices& copy) override;
     std::uint32_t followerStampOfNow() override;
 
     // Colours every paragraph of the document's dirty set; the set stays for the composition to empty.

@@ -94,7 +94,7 @@ std::shared_ptr<FTParagraphStyle> FTDocument::createDefaultParagraphStyle() {
     return style;
 }
 
-std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control) const {
+std::unique_ptr<FTDocument> FTDocument::cloneFrame(FTControlServices* control) const {
     if (!control)
         throw FTNilObjectError("FTDocument::clone: no editing control");
     auto copy = std::make_unique<FTDocument>(control, QColor(255, 255, 255));
@@ -132,17 +132,25 @@ std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control) const 
     for (const auto& stop : defaultTabStops)
         copy->defaultTabStops.push_back(
             std::make_shared<FTTabStop>(control, stop->getTabType(), stop->getTabStop(), true));
-    copy->adjustClippingPage();
     copy->clearParagraphs();
-    for (const auto& paragraph : paragraphs) {
-        FTParagraphPtr paragraphCopy = paragraph->clone();
-        paragraphCopy->changeParent(control);
-        // The copy belongs to the new document whether or not the control holds it yet.
-        paragraphCopy->doc = copy.get();
-        for (int i = 0; i < paragraphCopy->getItemCount(); ++i)
-            paragraphCopy->getItem(i)->doc = copy.get();
-        copy->paragraphs.push_back(paragraphCopy);
-    }
+    return copy;
+}
+
+void FTDocument::adoptCopy(const FTParagraphPtr& paragraphCopy, FTControlServices* control) {
+    paragraphCopy->changeParent(control);
+    // The copy belongs to this document whether or not the control holds it yet.
+    paragraphCopy->doc = this;
+    for (int i = 0; i < paragraphCopy->getItemCount(); ++i)
+        paragraphCopy->getItem(i)->doc = this;
+    paragraphs.push_back(paragraphCopy);
+}
+
+std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control) const {
+    std::unique_ptr<FTDocument> copy = cloneFrame(control);
+    copy->adjustClippingPage();
+    prepareRuns(0, getParagraphCount() - 1);
+    for (const auto& paragraph : paragraphs)
+        copy->adoptCopy(paragraph->clone(), control);
     return copy;
 }
 
@@ -509,6 +517,7 @@ std::shared_ptr<FTObject> FTDocument::getObjectAtOffset(const FTInsertionOffset&
     FTParagraph* paragraph = getParagraph(position.paragraph);
     if (!paragraph)
         return nullptr;
+    prepareRuns(position.paragraph, position.paragraph);
     paragraph->updatePositions(false);
     const int index = paragraph->findItem(position.offset, false);
     const auto item = paragraph->getItem(index);

@@ -83,6 +83,12 @@ public:
     // A copy for another control: copies of every paragraph (renumbered and bound to that control),
     // of both registries, of the default paragraph style, the page set-up and the XML labels.
     virtual std::unique_ptr<FTDocument> clone(FTControlServices* control) const;
+    // The same holding only the range's paragraphs, the end paragraphs cut as getSegment cuts them, taken
+    // as they stand: `unprepared` receives the indexes (in the copy) of those whose runs were not prepared
+    // (prepareRuns), which the copy's control gives them when the copy is read. With those given, the
+    // engine XML and RTF of the copy's whole text are the range's in this document.
+    std::unique_ptr<FTDocument> clone(FTControlServices* control, const FTInsertionOffset& start,
+                                      const FTInsertionOffset& end, std::vector<int>& unprepared) const;
     // The owner's DefaultParagraphStyle answer, or a style of the control's default font and size
     // with 0.15 inch after the paragraph; id 0 either way.
     virtual std::shared_ptr<FTParagraphStyle> createDefaultParagraphStyle();
@@ -807,8 +813,21 @@ private:
     QString getXMLThroughDom(const FTInsertionOffset& start, const FTInsertionOffset& end);
     // Writes the document's XML up to its paragraphs, leaving "Paragraphs" open.
     void startXmlText(FTXmlTextWriter& out);
+    // The copy clone makes, without any paragraph.
+    std::unique_ptr<FTDocument> cloneFrame(FTControlServices* control) const;
+    // Puts a paragraph copy at the end of this copy of a document, bound to its control.
+    void adoptCopy(const FTParagraphPtr& paragraphCopy, FTControlServices* control);
+    // What every reader of the runs of paragraphs goes through: a paragraph still to be composed (one
+    // that waits, or changed since its composition) may not hold the runs its control derives from its
+    // text before composing (the editor's colours), and is given them now, in the normal form composing
+    // brings them into, without being broken into lines. Const as a lazy layout is: the paragraphs read
+    // the same.
+    void prepareRuns(int first, int last) const;
     // Calls visit(paragraph, first, last, whole) for each paragraph of the range as getSegment takes
-    // it: the end paragraphs to be cut to their characters first .. last, those between whole.
+    // it: the end paragraphs to be cut to their characters first .. last, those between whole. The
+    // paragraphs have their runs (prepareRuns); walkSegment takes them as they stand.
+    template <class Visit>
+    void walkSegment(const FTInsertionOffset& start, const FTInsertionOffset& end, Visit&& visit) const;
     template <class Visit>
     void visitSegment(const FTInsertionOffset& start, const FTInsertionOffset& end, Visit&& visit) const;
 

@@ -261,6 +261,7 @@ std::shared_ptr<FTObject> FTDocument::getClusterAtOffset(const FTInsertionOffset
     const FTParagraph* paragraph = getParagraph(position.paragraph);
     if (!paragraph)
         return nullptr;
+    prepareRuns(position.paragraph, position.paragraph);
     const int count = getClusterLength(position, forward);
     // 1-based, as the items count: the cluster's first character.
     const int first = forward ? position.offset + 1 : position.offset - count + 1;

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -862,6 +864,25 @@ void FTDocument::composeAround(int index, int height) {
     }
     // The length the bar reaches to.
     setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
+}
+
+void FTDocument::prepareRuns(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, getParagraphCount() - 1);
+    // As composition does it: at scale 1.
+    std::optional<ZoomRestorer> zoom;
+    for (int i = first; i <= last; ++i) {
+        FTParagraph* paragraph = paragraphs[static_cast<size_t>(i)].get();
+        if (!paragraph->isDirty())
+            continue;
+        if (!zoom)
+            zoom.emplace(parentControl);
+        const std::uint32_t stamp = paragraph->getFollowerStamp();
+        parentControl->beforeComposingParagraph(*paragraph);
+        // Runs given now are brought into the normal form composing would bring them into first.
+        if (paragraph->getFollowerStamp() != stamp)
+            paragraph->optimizeParagraph();
+    }
 }
 
 void FTDocument::composeParagraphsNow(int first, int last) {

@@ -91,6 +91,7 @@ void FTDocument::setText(const QString& text) {
 }
 
 QString FTDocument::getRTF() {
+    prepareRuns(0, getParagraphCount() - 1);
     RTFWriter writer;
     for (const auto& [id, style] : characterStyles)
         style->getRTF(writer, nullptr);

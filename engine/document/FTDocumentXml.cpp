@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -65,7 +66,8 @@ double readLength(const pugi::xml_node& element, const char* key, double current
 // picture whose data cannot is left out by the reader and costs nothing.
 bool pictureDataFits(const pugi::xml_node& item, double width, double height) {
     const std::string_view data = item.attribute("d").value();
-    if (data.empty() || !(width >= 1 && height >= 1 && width <= FTPicture::kMaxSide && height <= FTPicture::kMaxSide))
+    if (data.empty() ||
+        !(width >= 1 && height >= 1 && width <= FTPicture::kMaxSide && height <= FTPicture::kMaxSide))
         return false;
     const qint64 padding = data.size() >= 2 && data.substr(data.size() - 2) == "==" ? 2 : data.back() == '=';
     const qint64 bytes = qint64(data.size()) / 4 * 3 - padding;
@@ -249,6 +251,7 @@ void FTDocument::startXmlText(FTXmlTextWriter& out) {
 }
 
 QString FTDocument::getXML() {
+    prepareRuns(0, getParagraphCount() - 1);
     // Replace All keeps the whole text twice as its undo record, so the paragraphs go straight to text.
     // A subclass's SaveXML hook and overrides expect the DOM: a subclass keeps that way.
     if (typeid(*this) != typeid(FTDocument))
@@ -328,8 +331,8 @@ void FTDocument::setXML(const QString& text) {
             throw FTXmlReadError("a \"ParagraphStyles\" element without a default paragraph style");
     }
     // The document's own pictures go with it.
-    checkPictureBudget(root, pictureBudgetExemptions > 0 ? std::numeric_limits<qint64>::max()
-                                                         : kMaxPicturePixels);
+    checkPictureBudget(root,
+                       pictureBudgetExemptions > 0 ? std::numeric_limits<qint64>::max() : kMaxPicturePixels);
 
     clearParagraphs();
     try {
@@ -517,8 +520,8 @@ void FTDocument::appendFTC(FTControlServices* control) {
 // ---- fragments ----
 
 template <class Visit>
-void FTDocument::visitSegment(const FTInsertionOffset& start, const FTInsertionOffset& end,
-                              Visit&& visit) const {
+void FTDocument::walkSegment(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                             Visit&& visit) const {
     if (start.compare(end) >= 0)
         return;
     const FTParagraph* first = getParagraph(start.paragraph);
@@ -539,6 +542,14 @@ void FTDocument::visitSegment(const FTInsertionOffset& start, const FTInsertionO
     visit(*last, 1, end.offset, false);
 }
 
+template <class Visit>
+void FTDocument::visitSegment(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                              Visit&& visit) const {
+    if (start.compare(end) < 0 && getParagraph(start.paragraph) && getParagraph(end.paragraph))
+        prepareRuns(start.paragraph, end.paragraph);
+    walkSegment(start, end, std::forward<Visit>(visit));
+}
+
 std::unique_ptr<FTSegment> FTDocument::getSegment(const FTInsertionOffset& start,
                                                   const FTInsertionOffset& end) const {
     auto segment = std::make_unique<FTSegment>();
@@ -549,6 +560,24 @@ std::unique_ptr<FTSegment> FTDocument::getSegment(const FTInsertionOffset& start
             segment->addParagraph(&paragraph, first, last);
     });
     return segment;
+}
+
+std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control, const FTInsertionOffset& start,
+                                              const FTInsertionOffset& end,
+                                              std::vector<int>& unprepared) const {
+    std::unique_ptr<FTDocument> copy = cloneFrame(control);
+    unprepared.clear();
+    // A cut paragraph's runs come from its whole text: the two ends have theirs before they are cut.
+    if (start.compare(end) < 0) {
+        prepareRuns(start.paragraph, start.paragraph);
+        prepareRuns(end.paragraph, end.paragraph);
+    }
+    walkSegment(start, end, [&](const FTParagraph& paragraph, int first, int last, bool whole) {
+        if (whole && paragraph.isDirty())
+            unprepared.push_back(copy->getParagraphCount());
+        copy->adoptCopy(whole ? paragraph.clone() : paragraph.clone(first, last), control);
+    });
+    return copy;
 }
 
 void FTDocument::insertSegment(FTSegment& segment) {

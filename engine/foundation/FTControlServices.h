@@ -9,6 +9,7 @@
 #include <qnamespace.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,11 @@ public:
     // comes back into the text with its lines (an Undo, a Redo) keeps them only if it carries this stamp:
     // another means the control's look changed while it was out (the editor's font, size or colours).
     virtual std::uint32_t followerStampOfNow() { return 0; }
+    // What beforeComposingParagraph does, for the paragraphs of a copy of the document that another control
+    // (`copy`) holds apart from this one (a copied selection): a callable that the copy keeps, which goes on
+    // doing it in the control's look of now when this control is gone. None when beforeComposingParagraph
+    // does nothing.
+    virtual std::function<void(FTParagraph&)> followerForCopy(FTControlServices& copy) { return {}; }
 
     // Owner events. The bodies are what the control does when the owner handles nothing.
     virtual QString callXmlEncodeTag(const FTBase& object) { return QString(); }

@@ -1,7 +1,9 @@
 #include "ClipboardTestSupport.h"
 #include "support/CountingMimeData.h"
 
+#include "control/FTClipboardOffer.h"
 #include "control/FTClipboardWatch.h"
+#include "control/FTDragItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,65 @@ TEST_F(ClipboardTest, CopyOffersEngineXmlRtfAndTextWithLineFeeds) {
     EXPECT_EQ(events.count(QStringLiteral("TextChanged")), 0);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_FALSE(undo().isUndoable());
+}
+
+// A copy puts the text on the clipboard at once and makes its engine XML and RTF only when a paste asks,
+// from what the document held at the copy: the text changed since, they are the selection's XML and RTF of
+// then, and pasted back where the selection was they give the document as it was. Each range over a
+// styled text with a tab and a picture.
+TEST_F(ClipboardTest, TheRichFlavoursAreMadeWhenAskedAsTheSelectionWasAtTheCopy) {
+    struct Case {
+        const char* name;
+        int p0, o0, p1, o1;
+    };
+    const Case cases[] = {
+        {"inside one paragraph", 0, 2, 0, 7}, {"across three paragraphs", 0, 3, 2, 4},
+        {"whole paragraphs", 0, 0, 3, 0},     {"from a paragraph's end", 0, 12, 3, 5},
+        {"everything", 0, 0, 3, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(QStringLiteral("plain\tbold x\rsecond line\r\rlast words"));
+        doc().changeBoldStyle(at(0, 6), at(0, 10), true);
+        click(2, 0);
+        control->insertPicture(solidPicture(12, 8, Qt::red), QString());
+        const QString before = doc().getXML();
+        select(c.p0, c.o0, c.p1, c.o1);
+        const auto [start, end] = selectionRange();
+        const QByteArray xml = doc().getXML(start, end).toUtf8();
+        const QByteArray rtf = doc().getRTF(start, end).toLatin1();
+        const QString text = doc().getText(start, end);
+        control->editCopyAction();
+
+        const auto* offer = dynamic_cast<const FTClipboardOffer*>(clipboard().mimeData());
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->text(), FTFlavours::withPlatformLineEnds(text));
+        EXPECT_TRUE(offer->hasFormat(kEngineXmlMime) && offer->hasFormat(kRtfMime));
+        EXPECT_FALSE(offer->made(FTFlavours::kEngineXml) || offer->made(FTFlavours::kRtf))
+            << "made before a paste asked";
+
+        // The text changes after the copy; the offer keeps what the selection held.
+        control->selectAll();
+        type(QStringLiteral("new"));
+        const QByteArray offered = offer->data(kEngineXmlMime);
+        EXPECT_EQ(offered, xml);
+        EXPECT_EQ(offer->data(kRtfMime), rtf);
+        EXPECT_TRUE(offer->made(FTFlavours::kEngineXml) && offer->made(FTFlavours::kRtf));
+
+        // Pasted back in place of what was cut (which takes the clipboard), the engine XML gives the
+        // document as it was.
+        load(QStringLiteral("plain\tbold x\rsecond line\r\rlast words"));
+        doc().changeBoldStyle(at(0, 6), at(0, 10), true);
+        click(2, 0);
+        control->insertPicture(solidPicture(12, 8, Qt::red), QString());
+        select(c.p0, c.o0, c.p1, c.o1);
+        control->editCutAction();
+        auto engineXmlOnly = std::make_unique<QMimeData>();
+        engineXmlOnly->setData(kEngineXmlMime, offered);
+        putOnClipboard(std::move(engineXmlOnly));
+        control->editPasteAction();
+        EXPECT_EQ(doc().getXML(), before);
+    }
 }
 
 TEST_F(ClipboardTest, CopyWithNothingSelectedLeavesTheClipboardAlone) {
@@ -155,47 +216,91 @@ TEST_F(ClipboardTest, PasteTakesTheFirstFlavourInItsOrderOfPreference) {
     const QString text = QStringLiteral("text/plain");
     const std::vector<Case> cases = {
         {"engine XML beats RTF and text",
-         [&] { return with({{kEngineXmlMime, engineXml}, {kRtfMime, "{\\rtf1 R}"}, {text, "T"}}); },
-         {QStringLiteral("<Xy>")}, true, 0, true},
-        {"RTF beats text", [&] { return with({{kRtfMime, "{\\rtf1\\ansi {\\b R}tf}"}, {text, "T"}}); },
-         {QStringLiteral("<Rtf>")}, true, 0, true},
-        {"RTF under its other name", [&] { return with({{QStringLiteral("application/rtf"), "{\\rtf1 A}"}}); },
-         {QStringLiteral("<A>")}, true},
+         [&] {
+             return with({{kEngineXmlMime, engineXml}, {kRtfMime, "{\\rtf1 R}"}, {text, "T"}});
+         },
+         {QStringLiteral("<Xy>")},
+         true,
+         0,
+         true},
+        {"RTF beats text",
+         [&] {
+             return with({{kRtfMime, "{\\rtf1\\ansi {\\b R}tf}"}, {text, "T"}});
+         },
+         {QStringLiteral("<Rtf>")},
+         true,
+         0,
+         true},
+        {"RTF under its other name",
+         [&] {
+             return with({{QStringLiteral("application/rtf"), "{\\rtf1 A}"}});
+         },
+         {QStringLiteral("<A>")},
+         true},
         {"a fragment that is not engine XML gives way to the text",
-         [&] { return with({{kEngineXmlMime, "<not engine/>"}, {text, "T"}}); }, {QStringLiteral("<T>")}, true},
-        {"a picture file", [&] { return filesData({dir.filePath(QStringLiteral("photo.png"))}); },
-         {QStringLiteral("< >")}, false, 1},
+         [&] {
+             return with({{kEngineXmlMime, "<not engine/>"}, {text, "T"}});
+         },
+         {QStringLiteral("<T>")},
+         true},
+        {"a picture file",
+         [&] { return filesData({dir.filePath(QStringLiteral("photo.png"))}); },
+         {QStringLiteral("< >")},
+         false,
+         1},
         {"a text file holding RTF",
-         [&] { return filesData({dir.filePath(QStringLiteral("styled.txt"))}); }, {QStringLiteral("<Big>")},
-         false, 0, true},
-        {"an HTML file as its text", [&] { return filesData({dir.filePath(QStringLiteral("page.html"))}); },
-         {QStringLiteral("<<p>hi</p>>")}, false},
-        {"any other file as its name", [&] { return filesData({dir.filePath(QStringLiteral("paper.pdf"))}); },
-         {QStringLiteral("<paper.pdf>")}, false},
-        {"a missing file as nothing", [&] { return filesData({dir.filePath(QStringLiteral("gone.txt"))}); },
-         {QStringLiteral("<>")}, false},
+         [&] { return filesData({dir.filePath(QStringLiteral("styled.txt"))}); },
+         {QStringLiteral("<Big>")},
+         false,
+         0,
+         true},
+        {"an HTML file as its text",
+         [&] { return filesData({dir.filePath(QStringLiteral("page.html"))}); },
+         {QStringLiteral("<<p>hi</p>>")},
+         false},
+        {"any other file as its name",
+         [&] { return filesData({dir.filePath(QStringLiteral("paper.pdf"))}); },
+         {QStringLiteral("<paper.pdf>")},
+         false},
+        {"a missing file as nothing",
+         [&] { return filesData({dir.filePath(QStringLiteral("gone.txt"))}); },
+         {QStringLiteral("<>")},
+         false},
         {"a file beats the text a file manager puts beside it",
          [&] {
              auto data = filesData({dir.filePath(QStringLiteral("notes.txt"))});
              data->setText(dir.filePath(QStringLiteral("notes.txt")));
              return data;
          },
-         {QStringLiteral("<from a file>")}, true},
-        {"text with CRLF", [&] { return textData(QStringLiteral("a\r\nb")); },
-         {QStringLiteral("<a"), QStringLiteral("b>")}, true},
-        {"text with CR", [&] { return textData(QStringLiteral("a\rb")); },
-         {QStringLiteral("<a"), QStringLiteral("b>")}, true},
-        {"text with LF", [&] { return textData(QStringLiteral("a\nb")); },
-         {QStringLiteral("<a"), QStringLiteral("b>")}, true},
+         {QStringLiteral("<from a file>")},
+         true},
+        {"text with CRLF",
+         [&] { return textData(QStringLiteral("a\r\nb")); },
+         {QStringLiteral("<a"), QStringLiteral("b>")},
+         true},
+        {"text with CR",
+         [&] { return textData(QStringLiteral("a\rb")); },
+         {QStringLiteral("<a"), QStringLiteral("b>")},
+         true},
+        {"text with LF",
+         [&] { return textData(QStringLiteral("a\nb")); },
+         {QStringLiteral("<a"), QStringLiteral("b>")},
+         true},
         {"a picture",
          [&] {
              auto data = std::make_unique<QMimeData>();
              data->setImageData(solidPicture(8, 6));
              return data;
          },
-         {QStringLiteral("< >")}, true, 1},
-        {"nothing usable", [&] { return with({{QStringLiteral("application/x-other"), "?"}}); },
-         {QStringLiteral("<>")}, false},
+         {QStringLiteral("< >")},
+         true,
+         1},
+        {"nothing usable",
+         [&] {
+             return with({{QStringLiteral("application/x-other"), "?"}});
+         },
+         {QStringLiteral("<>")},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,12 +407,11 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenTwoControlsKeepsTheContent) {
 
     load(QString());
     control->editPasteAction();
-    EXPECT_EQ(paragraphsXml(at(0, 0), at(2, 4)),
-              [&] {
-                  static const QRegularExpression paragraphs(QStringLiteral("<Paragraphs>.*</Paragraphs>"),
-                                                             QRegularExpression::DotMatchesEverythingOption);
-                  return paragraphs.match(from.getXML(position(0, 0), position(2, 4))).captured(0);
-              }());
+    EXPECT_EQ(paragraphsXml(at(0, 0), at(2, 4)), [&] {
+        static const QRegularExpression paragraphs(QStringLiteral("<Paragraphs>.*</Paragraphs>"),
+                                                   QRegularExpression::DotMatchesEverythingOption);
+        return paragraphs.match(from.getXML(position(0, 0), position(2, 4))).captured(0);
+    }());
     EXPECT_EQ(pictureCount(1), 1);
     EXPECT_EQ(doc().getParagraph(1)->getAlignment(), 2);
 }

@@ -12,6 +12,8 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -286,6 +288,93 @@ TEST_F(MarkdownEditor, ACopyOfTextNotYetComposedCarriesItsColours) {
     EXPECT_TRUE(copied == expected) << "the copies differ from byte " << differ << ": "
                                     << copied.mid(differ, 80).toStdString() << " | "
                                     << expected.mid(differ, 80).toStdString();
+}
+
+// Every reader of runs meets a text never composed past its first screen in the runs the display would show
+// it in, as it reads an editor that composed everything, and reading breaks no line: the paragraphs that
+// waited still wait.
+TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
+    const QString longText = longMarkdown();
+    const auto flavours = [](const QMimeData* data) {
+        return data ? FTFlavours::read(*data, FTFlavours::kRtf) + '\n' +
+                          FTFlavours::read(*data, FTFlavours::kEngineXml)
+                    : QByteArray();
+    };
+    // The last paragraphs, from the middle of one far below the first screen.
+    const auto tail = [](FTDocument& document) {
+        const int last = document.getParagraphCount() - 1;
+        return std::make_pair(FTInsertionOffset(&document, last - 40, 3, false),
+                              FTInsertionOffset(&document, last, 5, false));
+    };
+    struct Reader {
+        const char* name;
+        std::function<QByteArray(ftcMarkdown&)> read;
+        // Whether the reader alone runs between the two counts of the paragraphs that wait (a selection
+        // made through the control composes its ends, a cut takes paragraphs away).
+        bool readsAlone = true;
+    };
+    const Reader readers[] = {
+        {"copy",
+         [&](ftcMarkdown& e) {
+             e._EditSelectAll_Action();
+             e.copySelected();
+             return flavours(QGuiApplication::clipboard()->mimeData());
+         },
+         false},
+        {"cut of the last paragraphs",
+         [&](ftcMarkdown& e) {
+             const auto [start, end] = tail(*e.getDoc());
+             e.getDoc()->setSelectionRange(start, end);
+             e.editCutAction();
+             return flavours(QGuiApplication::clipboard()->mimeData());
+         },
+         false},
+        {"drag",
+         [&](ftcMarkdown& e) {
+             e._EditSelectAll_Action();
+             const std::unique_ptr<FTDragItem> item = e.handleContentDrag(5, 5, true);
+             const std::unique_ptr<QMimeData> data = item ? item->mimeData() : nullptr;
+             return flavours(data.get());
+         },
+         false},
+        {"RTF of the whole text", [](ftcMarkdown& e) { return e.getDoc()->getRTF().toLatin1(); }},
+        {"engine XML of the whole text", [](ftcMarkdown& e) { return e.getDoc()->getXML().toUtf8(); }},
+        {"engine XML of the last paragraphs",
+         [&](ftcMarkdown& e) {
+             const auto [start, end] = tail(*e.getDoc());
+             return e.getDoc()->getXML(start, end).toUtf8();
+         }},
+        {"text colour of the last paragraphs",
+         [&](ftcMarkdown& e) {
+             const auto [start, end] = tail(*e.getDoc());
+             e.getDoc()->setSelectionRange(start, end);
+             bool uniform = false;
+             const QColor colour = e.getDoc()->selectionFontColor(uniform);
+             return colour.name().toLatin1() + (uniform ? " uniform" : " mixed");
+         }},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        SetUp();
+        setText(longText);
+        const int waiting = doc().getPendingParagraphCount();
+        ASSERT_GT(waiting, doc().getParagraphCount() / 2);
+        const QByteArray read = reader.read(*editor);
+        if (reader.readsAlone) {
+            EXPECT_EQ(doc().getPendingParagraphCount(), waiting) << "reading composed lines";
+        }
+
+        ComposedAtOnce atOnce(longText, measurer);
+        const QByteArray expected = reader.read(atOnce.editor);
+        ASSERT_FALSE(expected.isEmpty());
+        // Told apart by where they first differ: the texts are long.
+        qsizetype differ = 0;
+        while (differ < std::min(read.size(), expected.size()) && read[differ] == expected[differ])
+            ++differ;
+        EXPECT_TRUE(read == expected)
+            << "they differ from byte " << differ << ": " << read.mid(differ, 100).toStdString() << " | "
+            << expected.mid(differ, 100).toStdString();
+    }
 }
 
 TEST_F(MarkdownEditor, SelectAllTakesTheWholeDocument) {

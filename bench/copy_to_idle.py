@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Processor time and resident memory that Ctrl+C of a whole long text costs the whole program, beside its peer.
+
+Each run starts a program on a private X server (Xvfb) with a temporary home and the first start's preferences
+(tests/e2e/harness.py makes them), on real Markdown of the size given (the release notes in bench/data joined
+to themselves, as the benchmarks' real articles are): the program (build/release/bin/quorvelauthor) or its peer
+(peer_window, a QPlainTextEdit window with comparable colouring and a live count, in the same family and size).
+Once its window shows and it is idle, Ctrl+A, idle again, then Ctrl+C: what the copy costs is the processor
+time (every thread's, from /proc) from the key until the process stays idle (a second that adds less than 10 ms),
+less that idle second, and the growth of its resident memory (VmRSS) meanwhile. Then another program pastes
+the text (`xclip -o`) and the RTF (`-t text/rtf`, the program only), each timed the same way, and their sizes
+are checked. The sides take turns, round after round.
+
+    bench/copy_to_idle.py --build build/release --peer build/bench/bin/peer_window --megabytes 1.2 5.4
+"""
+
+import argparse
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+import harness  # noqa: E402
+from start_to_idle import cpu_seconds, visible_window  # noqa: E402
+
+ARTICLE = ROOT / "bench" / "data" / "node-20-changelog.md"
+
+
+def real_markdown(size):
+    once = ARTICLE.read_bytes()
+    joined = once * (size // len(once) + 1)
+    end = joined.find(b"\n", max(size - 1, 0))
+    return joined[:end + 1] if end >= 0 else joined
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def until_idle(pid, limit=180):
+    """Processor time from now until the process stays idle, less the idle second."""
+    start = cpu_seconds(pid)
+    samples = []
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        samples.append(cpu_seconds(pid))
+        if len(samples) > 20 and samples[-1] - samples[-21] < 0.010:
+            return samples[-21] - start
+        time.sleep(0.05)
+    raise harness.Failure("never became idle")
+
+
+def cost_of(pid, action):
+    """What the action gives, and the processor time from it until the process stays idle."""
+    before = cpu_seconds(pid)
+    value = action()
+    middle = cpu_seconds(pid)
+    return value, middle - before + until_idle(pid)
+
+
+def run_once(side, program, path, artifacts, label):
+    session = harness.Session(label, program, artifacts)
+    try:
+        session.write_prefs()
+        document = session.document(Path(path).name, data=Path(path).read_bytes())
+        log = open(Path(artifacts) / f"{label}.txt", "wb")
+        process = subprocess.Popen([str(program), str(document)], cwd=session.root, env=session.env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        try:
+            harness.wait_until(lambda: process.poll() is None and visible_window(session, document.name), 60,
+                               f"the window of {document.name}")
+            window = visible_window(session, document.name)
+            session.xdotool("windowactivate", "--sync", window, check=False)
+            session.xdotool("windowfocus", "--sync", window, check=False)
+            until_idle(process.pid)
+            session.xdotool("key", "--window", window, "ctrl+a")
+            until_idle(process.pid)
+            memory = resident_mb(process.pid)
+            _, copy = cost_of(process.pid, lambda: session.xdotool("key", "--window", window, "ctrl+c"))
+            result = {"copy": copy, "rss": resident_mb(process.pid) - memory}
+            targets = [("text", "UTF8_STRING")] + ([("rtf", "text/rtf")] if side == "program" else [])
+            for name, target in targets:
+                out, served = cost_of(process.pid, lambda: subprocess.run(
+                    ["xclip", "-selection", "clipboard", "-t", target, "-o"], env=session.env,
+                    capture_output=True, timeout=300).stdout)
+                result[name] = served
+                result[name + "MB"] = len(out) / 1e6
+                if name == "rtf":
+                    result["rtfok"] = out.startswith(b"{\\rtf")
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+            os.wait4(process.pid, 0)
+            log.close()
+        return result
+    finally:
+        session.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(ROOT / "build" / "release"))
+    parser.add_argument("--peer", default=str(ROOT / "build" / "bench" / "bin" / "peer_window"))
+    parser.add_argument("--megabytes", type=float, nargs="+", default=[1.2, 5.4])
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--artifacts", default=str(ROOT / "build" / "copy-to-idle"))
+    parser.add_argument("--sides", default="program,peer")
+    options = parser.parse_args()
+    artifacts = Path(options.artifacts)
+    artifacts.mkdir(parents=True, exist_ok=True)
+    programs = {"program": Path(options.build).resolve() / "bin" / "quorvelauthor",
+                "peer": Path(options.peer).resolve()}
+    sides = options.sides.split(",")
+    results = {}
+    for megabytes in options.megabytes:
+        path = artifacts / f"real-{megabytes}.md"
+        path.write_bytes(real_markdown(int(megabytes * 1024 * 1024)))
+        for round_ in range(options.rounds):
+            for side in sides:
+                label = f"{side}-{megabytes}-{round_}"
+                result = run_once(side, programs[side], path, artifacts, label)
+                results.setdefault((side, megabytes), []).append(result)
+                with open("/proc/loadavg") as f:
+                    load = f.read().split()[0]
+                print(f"{label}: " + ", ".join(f"{k} {v:.3f}" if isinstance(v, float) else f"{k} {v}"
+                                               for k, v in result.items()) + f" (load {load})", flush=True)
+    for (side, megabytes), runs in results.items():
+        keys = [k for k in runs[0] if isinstance(runs[0][k], float)]
+        print(f"{side} {megabytes} MB medians: " +
+              ", ".join(f"{k} {statistics.median(r[k] for r in runs):.3f}" for k in keys))
+
+
+if __name__ == "__main__":
+    main()
