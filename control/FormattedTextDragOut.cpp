@@ -153,6 +153,10 @@ void FormattedText::findSelectionRectangle(int& left, int& top, int& width, int&
     int minPage = INT_MAX;
     int maxPage = 0;
     for (FTParagraph* paragraph : doc->getSelectedParagraphs()) {
+        // A paragraph that waits to be composed was never drawn: no line of it shows, and reading its
+        // slices would compose it for nothing.
+        if (doc->isParagraphPending(paragraph->getAbsoluteIndex()))
+            continue;
         for (int k = 0; k < paragraph->getProxyItemCount(); ++k) {
             const FTParagraphProxy* slice = paragraph->getProxyItem(k)->asProxy();
             if (!slice)

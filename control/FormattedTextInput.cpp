@@ -89,7 +89,6 @@ bool FormattedText::SV_getLineAtCharacterIndex(FTDocument* document, int index, 
     if (!document || document != doc.get())
         return false;
     const FTInsertionOffset position = SV_getInsertionOffsetFromOffset(index);
-    document->composeParagraphNow(position.paragraph);
     FTParagraph* paragraph = document->getParagraph(position.paragraph);
     if (!paragraph)
         return false;
@@ -232,7 +231,6 @@ int FormattedText::BaselineAtIndex(int index) {
     if (!doc)
         return 0;
     const FTInsertionOffset position = SV_getInsertionOffsetFromOffset(index);
-    doc->composeParagraphNow(position.paragraph);
     const FTParagraph* paragraph = doc->getParagraph(position.paragraph);
     if (!paragraph)
         return 0;

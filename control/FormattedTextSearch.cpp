@@ -224,7 +224,7 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
             continue;
         // A copy, not its XML: writing a long paragraph out took longer than replacing in it.
         FTParagraphPtr before;
-        if (splits || (changed && paragraph->getLineCount() > 1)) {
+        if (splits || (changed && paragraph->getStandingLineCount() > 1)) {
             // The paragraph leaves the document whole, lines included, for the undo step to put back as
             // it was, and a copy of it takes its place: the copy holds no lines, so that no line keeps
             // the runs the replacements change, which would each be copied for the lines first, nor the

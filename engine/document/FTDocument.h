@@ -492,10 +492,10 @@ public:
     // the display keeps showing the same text. Until it does, the document reckons the display to stand
     // that much further down.
     int takeDisplayShift();
-    // Composes every waiting paragraph.
-    void composeAllPending();
-    void composeParagraphNow(int index) override;
-    void composeParagraphsNow(int first, int last);
+    // What every reader of a waiting paragraph's lines or slices meets first: the paragraph is composed
+    // in its slot, unless a composition or a drawing is walking the slices, which a composition in
+    // their middle would take away.
+    void composeWaitingParagraph(FTParagraph& paragraph) override;
     // Composes the waiting paragraphs within `height` pixels (display scale) above and below the
     // paragraph at the index: what a display brought to it shows, so that it is placed by the heights
     // the drawing keeps.
@@ -770,9 +770,6 @@ private:
     void composeShownAt(int y, bool keepTop);
     // Every waiting paragraph becomes an ordinary dirty one again.
     void stopWaiting();
-    // Composes the waiting paragraphs a move of the caret or of a selection's end may read the lines
-    // of: those of the caret and the ends, the ones next to them, and the last.
-    void composeAroundSelection();
     // The height a paragraph without lines is expected to take at the display scale, from the
     // paragraphs composed so far.
     double estimatedHeight(const FTParagraph& paragraph) const;
@@ -885,6 +882,19 @@ private:
     // The paragraph whose slices composition is clearing, so that its slot on the continuous page is
     // found without a search; -1 outside composition.
     int composingParagraph = -1;
+    // While above 0, a composition or a drawing walks the slices: reading a waiting paragraph's lines
+    // then leaves them as they stand (LinesHeld).
+    mutable int linesHeld = 0;
+    class LinesHeld {
+    public:
+        explicit LinesHeld(const FTDocument& document) : count(document.linesHeld) { ++count; }
+        ~LinesHeld() { --count; }
+        LinesHeld(const LinesHeld&) = delete;
+        LinesHeld& operator=(const LinesHeld&) = delete;
+
+    private:
+        int& count;
+    };
     // The paragraphs whose slices the last composition put back into the continuous page in place;
     // -1 when it rebuilt the page or composed nothing.
     int inPlaceFirst = -1;

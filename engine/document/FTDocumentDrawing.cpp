@@ -29,6 +29,7 @@ void FTDocument::drawChanges(int x, int y, int height, const std::vector<int>& c
         return;
     }
     QPainter* g = parentControl->getDisplay();
+    const LinesHeld held(*this);
     composeShown(y);
     const std::vector<FTDrawnSlice> before = std::exchange(drawnSlices, {});
     if (!g || pages.empty())
@@ -39,6 +40,7 @@ void FTDocument::drawChanges(int x, int y, int height, const std::vector<int>& c
 }
 
 void FTDocument::drawPageViewMode(int x, int y, int height) {
+    const LinesHeld held(*this);
     QPainter* g = parentControl->getDisplay();
     if (!g || pages.empty())
         return;
@@ -55,6 +57,7 @@ void FTDocument::drawPageViewMode(int x, int y, int height) {
 }
 
 void FTDocument::drawNormalViewMode(int x, int y) {
+    const LinesHeld held(*this);
     composeShown(y);
     QPainter* g = parentControl->getDisplay();
     drawnSlices.clear();
@@ -66,6 +69,7 @@ void FTDocument::drawNormalViewMode(int x, int y) {
 std::vector<FTDrawnSlice> FTDocument::getNormalViewSlices(int y) {
     if (pages.empty() || parentControl->isPageViewMode())
         return {};
+    const LinesHeld held(*this);
     composeShown(y);
     return pages.front()->normalViewSlices(*this, y);
 }

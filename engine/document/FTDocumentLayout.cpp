@@ -60,6 +60,7 @@ private:
 // ---- compose ----
 
 void FTDocument::compose() {
+    const LinesHeld held(*this);
     const int pagesBefore = getNumberOfPages();
     if (!parentControl->isPageViewMode() && composeWithinBudget()) {
         const FTPage* page = slottedPage();
@@ -614,8 +615,10 @@ bool FTDocument::composeWithinBudget() {
     if (!page->positionsMatchDisplay())
         page->computePositions();
     dirtyIndexes.clear();
-    for (const int index : later)
+    for (const int index : later) {
         pending.insert(index);
+        getParagraph(index)->setWaitingForLines(true);
+    }
     for (const int index : now)
         composeInSlot(index, *page);
     // What waits and is read now: the caret's paragraph and the selection's ends, placed by their lines,
@@ -657,6 +660,7 @@ double FTDocument::composeInSlot(int index, FTPage& page) {
         return 0.0;
     const double before = page.getSlotHeight(index);
     pending.erase(index);
+    paragraph->setWaitingForLines(false);
     layoutOnly.erase(index);
     {
         ZoomRestorer zoom(parentControl);
@@ -742,6 +746,7 @@ void FTDocument::composeShown(int y) {
 void FTDocument::composeShownAt(int y, bool keepTop) {
     if (pending.empty())
         return;
+    const LinesHeld held(*this);
     FTPage* page = slottedPage();
     if (!page)
         return;
@@ -789,6 +794,7 @@ void FTDocument::composeShownAt(int y, bool keepTop) {
 int FTDocument::composePending(int characters) {
     if (pending.empty())
         return takeDisplayShift();
+    const LinesHeld held(*this);
     FTPage* page = compositionBudget > 0 ? slottedPage() : nullptr;
     if (!page) {
         compose();
@@ -814,19 +820,21 @@ int FTDocument::composePending(int characters) {
     return takeDisplayShift();
 }
 
-void FTDocument::composeAllPending() {
-    while (!pending.empty())
-        composePending(INT_MAX);
-}
-
-void FTDocument::composeParagraphNow(int index) {
-    if (!pending.contains(index))
+void FTDocument::composeWaitingParagraph(FTParagraph& paragraph) {
+    if (linesHeld > 0 || composingParagraph >= 0)
         return;
+    const int index = paragraph.getAbsoluteIndex();
+    // A paragraph out of the list, or no longer waiting (marked again, or every one given up waiting).
+    if (getParagraph(index) != &paragraph || !pending.contains(index)) {
+        paragraph.setWaitingForLines(false);
+        return;
+    }
     FTPage* page = slottedPage();
     if (!page) {
         stopWaiting();
         return;
     }
+    const LinesHeld held(*this);
     const int anchor = shownAnchor();
     const double grown = composeInSlot(index, *page);
     if (index < anchor)
@@ -836,6 +844,7 @@ void FTDocument::composeParagraphNow(int index) {
 void FTDocument::composeAround(int index, int height) {
     if (pending.empty() || index < 0 || index >= getParagraphCount())
         return;
+    const LinesHeld held(*this);
     FTPage* page = slottedPage();
     if (!page) {
         stopWaiting();
@@ -883,9 +892,4 @@ void FTDocument::prepareRuns(int first, int last) const {
         if (paragraph->getFollowerStamp() != stamp)
             paragraph->optimizeParagraph();
     }
-}
-
-void FTDocument::composeParagraphsNow(int first, int last) {
-    for (int i = pending.firstFrom(first); i >= 0 && i <= last; i = pending.firstFrom(i + 1))
-        composeParagraphNow(i);
 }

@@ -58,23 +58,6 @@ int takeIndivisibleItem(const FTParagraph& paragraph, int line, int offset) {
 
 } // namespace
 
-// ---- what the moves read ----
-
-void FTDocument::composeAroundSelection() {
-    if (pending.empty())
-        return;
-    FTInsertionOffset start(this);
-    FTInsertionOffset end(this);
-    getSelectionRange(start, end);
-    // A move by lines reads the lines of the ends' paragraphs and of the next ones out; the last
-    // paragraph's are read going back from the document's end.
-    for (const int index : {getInsertionOffset().paragraph, start.paragraph, end.paragraph}) {
-        if (index >= 0)
-            composeParagraphsNow(index - 1, index + 1);
-    }
-    composeParagraphNow(getParagraphCount() - 1);
-}
-
 // ---- grapheme clusters ----
 
 int FTDocument::getClusterLength(const FTInsertionOffset& position, bool forward) const {
@@ -117,7 +100,6 @@ void FTDocument::moveInsertionPoint(int count, bool recompute) {
         result = stepCluster(*result, count > 0);
     if (!result)
         return;
-    composeParagraphNow(result->paragraph);
     if (isOffsetBetweenLines(*result))
         result->bias = true;
     insertionPoint->setInsertionPoint(&*result, recompute);
@@ -126,7 +108,6 @@ void FTDocument::moveInsertionPoint(int count, bool recompute) {
 void FTDocument::moveInsertionPointByLine(int lines, int x, double scale) {
     if (lines == 0)
         return;
-    composeAroundSelection();
     const FTInsertionOffset position = getInsertionOffset();
     FTParagraph* paragraph = getParagraph(position.paragraph);
     if (!paragraph)
@@ -165,7 +146,6 @@ void FTDocument::moveInsertionPointInCurrentLine(int x, double scale) {
 void FTDocument::moveToLine(FTParagraph* paragraph, int line, int x, double scale) {
     if (!paragraph)
         return;
-    composeParagraphNow(paragraph->getAbsoluteIndex());
     line = std::clamp(line, 0, lastLineOf(*paragraph));
     int target = 0;
     if (!paragraph->getLine(line))
@@ -248,7 +228,6 @@ void FTDocument::addClusterToSelection(bool forward) {
 void FTDocument::addToSelection(int count) {
     if (count == 0)
         return;
-    composeAroundSelection();
     FTInsertionOffset start(this);
     FTInsertionOffset end(this);
     int length = 0;

@@ -30,9 +30,11 @@ void FTDocument::print(QPainter& g, const QPageLayout& setup, int dotsPerInch, i
     const FTUtilities::DocumentMargins savedSize = docMargins;
     const FTUtilities::DisplayMargins savedMargins = margins;
     const double savedZoom = parentControl->getScale();
+    const int savedBudget = compositionBudget;
 
     // The screen's set-up comes back whether the print succeeds or fails.
     auto restore = [&] {
+        compositionBudget = savedBudget;
         setPageSize(savedSize.pageWidth, savedSize.pageHeight);
         setMargins(savedMargins.leftMargin, savedMargins.rightMargin, savedMargins.topMargin,
                    savedMargins.bottomMargin);
@@ -55,9 +57,10 @@ void FTDocument::print(QPainter& g, const QPageLayout& setup, int dotsPerInch, i
                        (savedMargins.bottomMargin - ((paper.height() - printable.height()) - top) / res));
         const double drawScale = res / 72.0;
         markAllParagraphsDirty();
+        // Printed pages hold every line: none is left to wait.
+        compositionBudget = 0;
         compose();
-        // Printed pages hold every line.
-        composeAllPending();
+        const LinesHeld held(*this);
 
         first = std::max(first, 0);
         last = std::min(last, getNumberOfPages() - 1);

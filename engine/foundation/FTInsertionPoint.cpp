@@ -43,8 +43,6 @@ void FTInsertionPoint::setInsertionPoint(int p, int o, bool recompute, bool b) {
         o = 0;
     if (p == 0 && o == 0)
         b = true;
-    // The caret is placed by its paragraph's lines.
-    document->composeParagraphNow(p);
     io.set(p, o);
     io.bias = b;
     findProxy();

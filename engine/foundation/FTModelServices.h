@@ -82,7 +82,4 @@ public:
     virtual FTParagraphServices* getParagraph(int index) const = 0;
     // Recomposes the dirty paragraphs and lets the caret find its page slice again.
     virtual void compose() = 0;
-    // A paragraph whose composition was put off (a long document after a new width or a new text) is
-    // composed now, before anything reads its lines; nothing for any other.
-    virtual void composeParagraphNow(int index) {}
 };

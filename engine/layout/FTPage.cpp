@@ -151,9 +151,9 @@ std::intptr_t FTPage::getFirstLineId() const {
         return -1;
     const FTParagraphProxy& first = *sliceAt(0);
     FTParagraph* paragraph = first.getParent();
-    if (!paragraph || paragraph->getLineCount() <= 0)
+    if (!paragraph || paragraph->getStandingLineCount() <= 0)
         return -1;
-    const FTLine* line = paragraph->getLine(first.getLineStart());
+    const FTLine* line = paragraph->getStandingLine(first.getLineStart());
     return line ? line->getId() : -1;
 }
 
@@ -379,7 +379,7 @@ FTInsertionOffset FTPage::getBeginOffset() const {
     FTParagraph* paragraph = first ? first->getParent() : nullptr;
     if (!paragraph)
         return endOfTextBefore();
-    const int offset = paragraph->getLineLength(0, first->getLineStart() - 1);
+    const int offset = paragraph->getStandingLineLength(0, first->getLineStart() - 1);
     return FTInsertionOffset(doc, paragraph->getAbsoluteIndex(), offset, false);
 }
 
@@ -389,10 +389,10 @@ FTInsertionOffset FTPage::getEndOffset() const {
     if (!paragraph)
         return endOfTextBefore();
     const int endLine = last->getLineEnd();
-    int offset = paragraph->getLineLength(0, endLine);
+    int offset = paragraph->getStandingLineLength(0, endLine);
     // Ending inside its paragraph, the page ends before the last character of its last line, so
     // that the caret stays on this page.
-    if (endLine < paragraph->getLineCount() - 1)
+    if (endLine < paragraph->getStandingLineCount() - 1)
         offset -= 1;
     return FTInsertionOffset(doc, paragraph->getAbsoluteIndex(), std::max(offset, 0), false);
 }

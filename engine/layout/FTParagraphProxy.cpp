@@ -93,12 +93,12 @@ double FTParagraphProxy::getHeight(bool withBeforeSpace, double scale) {
 double FTParagraphProxy::findLineHeightToOffset(int offset, bool toTop, double scale) const {
     if (!parent)
         return 0.0;
-    int start = parent->getLineLength(0, lineStart - 1);
+    int start = parent->getStandingLineLength(0, lineStart - 1);
     double above = 0.0;
     double total = 0.0;
-    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    const int last = std::min(lineEnd, parent->getStandingLineCount() - 1);
     for (int i = lineStart; i <= last; ++i) {
-        FTLine* line = parent->getLine(i);
+        FTLine* line = parent->getStandingLine(i);
         const int end = start + line->getLength();
         above = total;
         total += scale * line->getHeight(1.0);
@@ -112,9 +112,9 @@ double FTParagraphProxy::findLineHeightToOffset(int offset, bool toTop, double s
 bool FTParagraphProxy::containsPicture(const FTPicture& picture) const {
     if (!parent)
         return false;
-    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    const int last = std::min(lineEnd, parent->getStandingLineCount() - 1);
     for (int i = lineStart; i <= last; ++i) {
-        if (parent->getLine(i)->containsPicture(picture))
+        if (parent->getStandingLine(i)->containsPicture(picture))
             return true;
     }
     return false;
@@ -122,9 +122,9 @@ bool FTParagraphProxy::containsPicture(const FTPicture& picture) const {
 
 bool FTParagraphProxy::findPictureCoordinates(const FTPicture& picture, int& x, int& y) const {
     if (parent) {
-        const int last = std::min(lineEnd, parent->getLineCount() - 1);
+        const int last = std::min(lineEnd, parent->getStandingLineCount() - 1);
         for (int i = lineStart; i <= last; ++i) {
-            FTLine* line = parent->getLine(i);
+            FTLine* line = parent->getStandingLine(i);
             if (line->containsPicture(picture))
                 return line->findPictureCoordinates(picture, x, y);
         }
@@ -187,15 +187,15 @@ int FTParagraphProxy::lineRelativeX(int index, int rx, double scale) const {
 
 int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool& lineStartFlag) const {
     lineStartFlag = false;
-    if (!parent || parent->getLineCount() == 0)
+    if (!parent || parent->getStandingLineCount() == 0)
         return 0;
-    const int lastParagraphLine = parent->getLineCount() - 1;
+    const int lastParagraphLine = parent->getStandingLineCount() - 1;
     if (isPointAfterParagraph(drawBeforeSpace, y)) {
         // Below the slice: the end of the slice's own last line. On a slice that ends the paragraph
         // that is one past the paragraph's last character; on the first slice of a split paragraph
         // it is the end of the slice's last line, on this page.
         const int endLine = std::clamp(lineEnd, 0, lastParagraphLine);
-        FTLine* line = parent->getLine(endLine);
+        FTLine* line = parent->getStandingLine(endLine);
         if (endLine == lastParagraphLine)
             return line->getParagraphOffset() + line->getLength();
         return std::max(line->getParagraphOffset() - 1 + line->getLength(), 0);
@@ -217,7 +217,7 @@ int FTParagraphProxy::findOffset(int x, int y, int firstLine, int lastLine, bool
     lastLine = std::min(lastLine, lastParagraphLine);
     int result = 0;
     for (int i = std::max(firstLine, 0); i <= lastLine; ++i) {
-        FTLine* line = parent->getLine(i);
+        FTLine* line = parent->getStandingLine(i);
         const int lx = lineRelativeX(i, rx, scale);
         if (line->isPointInLine(rx, toInt(ry + yPos), true)) {
             if (lx < 0) {
@@ -236,9 +236,9 @@ FTPicture* FTParagraphProxy::isPointInPicture(int x, int y, double scale) const 
     if (!parent)
         return nullptr;
     FTControlServices* control = parent->parentControl;
-    const int n = parent->getLineCount();
+    const int n = parent->getStandingLineCount();
     for (int i = lineStart; i <= lineEnd && i <= n - 1; ++i) {
-        FTLine* line = parent->getLine(i);
+        FTLine* line = parent->getStandingLine(i);
         for (int k = 0; k < line->getItemCount(); ++k) {
             auto* picture = dynamic_cast<FTPicture*>(line->getItem(k).get());
             if (!picture)

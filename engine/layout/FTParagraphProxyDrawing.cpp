@@ -59,7 +59,7 @@ int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, 
 int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double printScale,
                                 FTInsertionPoint* caret, FTRows* ink, std::vector<FTRows>* painted,
                                 const std::vector<FTRows>* paintedThen) {
-    if (!parent || !parent->doc || parent->getLineCount() == 0)
+    if (!parent || !parent->doc || parent->getStandingLineCount() == 0)
         return 0;
     FTDocument& document = *parent->doc;
     FTControlServices& control = *parent->parentControl;
@@ -80,18 +80,18 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     const int top = toInt(y);
     const int filled = lineStart <= lineEnd ? drawBackground(g, toInt(xPos), top, printing, printScale) : 0;
 
-    FTLine* firstLine = parent->getLine(lineStart);
+    FTLine* firstLine = parent->getStandingLine(lineStart);
     const double caretX = x + 1;
     const double caretY = y + (firstLine ? firstLine->getAscent(scale) : 0.0);
 
     const int alignment = parent->getAlignment();
     const bool pilcrowSelected = isEndMarkSelected(document, *parent);
     int total = 0;
-    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    const int last = std::min(lineEnd, parent->getStandingLineCount() - 1);
     if (alignment == AlignmentLeft || alignment == AlignmentCenter || alignment == AlignmentRight) {
         const int first = std::max(lineStart, 0);
         for (int i = first; i <= last; ++i) {
-            FTLine* line = parent->getLine(i);
+            FTLine* line = parent->getStandingLine(i);
             const auto k = static_cast<size_t>(i - first);
             const FTRows* then = paintedThen && k < paintedThen->size() ? &(*paintedThen)[k] : nullptr;
             FTRows now;
@@ -116,7 +116,7 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
 }
 
 int FTParagraphProxy::getDrawnHeight(bool withBeforeSpace) const {
-    if (!parent || !parent->doc || parent->getLineCount() == 0)
+    if (!parent || !parent->doc || parent->getStandingLineCount() == 0)
         return 0;
     // Only the alignments drawLines draws lines for.
     const int alignment = parent->getAlignment();
@@ -124,9 +124,9 @@ int FTParagraphProxy::getDrawnHeight(bool withBeforeSpace) const {
         return 0;
     const double scale = parent->parentControl->getDisplayScale();
     int total = 0;
-    const int last = std::min(lineEnd, parent->getLineCount() - 1);
+    const int last = std::min(lineEnd, parent->getStandingLineCount() - 1);
     for (int i = std::max(lineStart, 0); i <= last; ++i)
-        total += parent->getLine(i)->getDrawnHeight(withBeforeSpace, scale);
+        total += parent->getStandingLine(i)->getDrawnHeight(withBeforeSpace, scale);
     return total;
 }
 
@@ -185,9 +185,9 @@ void FTParagraphProxy::drawInsertionPoint(QPainter& g, double x, double y, doubl
     int lineIndex = 0;
     int offsetInLine = 0;
     parent->findLine(lineStart, position.offset, position.bias, lineIndex, offsetInLine);
-    if (lineIndex < 0 || lineIndex >= parent->getLineCount())
+    if (lineIndex < 0 || lineIndex >= parent->getStandingLineCount())
         return;
-    FTLine* line = parent->getLine(lineIndex);
+    FTLine* line = parent->getStandingLine(lineIndex);
     const int inLine = position.offset - line->getParagraphOffset() + 1;
     if (parentControl->AutoComplete() && inLine >= line->getLength()) {
         QString prefix;

@@ -360,7 +360,10 @@ public:
     int getLineLength(int firstLine, int lastLine) const override;
     void getInsertionPoint(int startLine, FTInsertionPoint& caret, double& x, double& y, double& ascent,
                            double& descent) override;
-    int getProxyItemCount() const override { return static_cast<int>(proxies.size()); }
+    int getProxyItemCount() const override {
+        composeIfWaiting();
+        return static_cast<int>(proxies.size());
+    }
     FTParagraphProxyServices* getProxyItem(int index) override;
     FTParagraphProxyServices* getProxyById(int id) override;
     std::shared_ptr<FTParagraphServices> cloneParagraph() const override;
@@ -410,7 +413,22 @@ public:
     virtual double getHeight(bool withBeforeSpace, int firstLine, int lastLine, double scale) const;
     // None outside the list.
     virtual FTLine* getLine(int index) const;
-    virtual int getLineCount() const { return static_cast<int>(lines.size()); }
+    virtual int getLineCount() const {
+        composeIfWaiting();
+        return static_cast<int>(lines.size());
+    }
+    // The lines as they stand, never composing: what the paragraph's own slices read, which match the
+    // lines they were cut from even while the paragraph waits to be composed again.
+    FTLine* getStandingLine(int index) const {
+        return index >= 0 && index < getStandingLineCount() ? lines[static_cast<size_t>(index)].get()
+                                                            : nullptr;
+    }
+    int getStandingLineCount() const { return static_cast<int>(lines.size()); }
+    int getStandingLineLength(int firstLine, int lastLine) const;
+    // Set by the document while the paragraph waits to be composed: every reader of its lines or slices
+    // above then has it composed first (FTParagraphDocumentServices::composeWaitingParagraph).
+    void setWaitingForLines(bool waiting) { waitingForLines = waiting; }
+    bool isWaitingForLines() const { return waitingForLines; }
     virtual void notifyChangeScale();
     virtual QString dumpLines() const;
 
@@ -457,6 +475,11 @@ protected:
 
 private:
     void initialize(FTControlServices* control, int index);
+    void composeIfWaiting() const {
+        if (waitingForLines)
+            composeWaiting();
+    }
+    void composeWaiting() const;
     std::shared_ptr<FTParagraphStyle> documentParagraphStyle(int styleId) const;
     // The paragraph's own attributes as its element carries them.
     void writeAttributes(FTXmlAttributes& out) const;
@@ -586,6 +609,8 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
+    // Waits to be composed (setWaitingForLines); a paragraph found no longer waiting clears it.
+    mutable bool waitingForLines : 1 = false;
     // The sum of the items' lengths while it is known, of a paragraph of any length: one that is not
     // added up again at each reading keeps an edit of a long paragraph proportional to the change.
     static constexpr int kUnknownLength = -1;

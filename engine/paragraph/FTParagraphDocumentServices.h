@@ -54,4 +54,8 @@ public:
     // Grows at every change of that kind but a new width: lines composed at the same count for the
     // widths a paragraph has now still hold good measures, whatever widths came between.
     virtual unsigned getMeasureGeneration() const { return 0; }
+    // A paragraph that waits to be composed is read (its lines, its slices): the document composes it
+    // now, unless it is composing or drawing, when the lines stay as they stand. A document that lets
+    // nothing wait clears the paragraph's mark.
+    virtual void composeWaitingParagraph(FTParagraph& paragraph);
 };

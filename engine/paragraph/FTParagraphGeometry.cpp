@@ -48,6 +48,7 @@ int FTParagraph::getInsertionLine(int offset, bool bias, int& offsetInLine) cons
 }
 
 int FTParagraph::findOffsetInLine(int line, int x, double scale) const {
+    composeIfWaiting();
     return checkedLine(lines, line, "FTParagraph::findOffsetInLine")
         .findOffset(static_cast<double>(x), scale);
 }
@@ -62,6 +63,7 @@ int FTParagraph::getCaretOffset(int offset, bool bias) const {
 }
 
 double FTParagraph::getBaseLineOffset(int fromLine, int toLine) const {
+    composeIfWaiting();
     double sum = 0.0;
     for (int i = fromLine; i <= toLine; ++i) {
         FTLine& above = checkedLine(lines, i - 1, "FTParagraph::getBaseLineOffset");
@@ -80,7 +82,7 @@ double FTParagraph::getHeight(bool withBeforeSpace, int firstLine, int lastLine,
     if (lastLine < firstLine)
         return 0.0;
     double sum = withBeforeSpace ? getBeforeParagraphSpace() * 72.0 : 0.0;
-    const int last = getLineCount() - 1;
+    const int last = getStandingLineCount() - 1;
     for (int i = std::max(firstLine, 0); i <= lastLine && i <= last; ++i)
         sum += lines[static_cast<size_t>(i)]->getHeight(1.0);
     if (lastLine == last)
@@ -89,9 +91,8 @@ double FTParagraph::getHeight(bool withBeforeSpace, int firstLine, int lastLine,
 }
 
 FTLine* FTParagraph::getLine(int index) const {
-    if (index < 0 || index >= getLineCount())
-        return nullptr;
-    return lines[static_cast<size_t>(index)].get();
+    composeIfWaiting();
+    return getStandingLine(index);
 }
 
 void FTParagraph::notifyChangeScale() {

@@ -11,15 +11,29 @@
 
 FTParagraphDocumentServices::~FTParagraphDocumentServices() = default;
 
+void FTParagraphDocumentServices::composeWaitingParagraph(FTParagraph& paragraph) {
+    paragraph.setWaitingForLines(false);
+}
+
 // The one place where a paragraph reaches its document: the control's current document, which
 // implements FTParagraphDocumentServices. None while the control holds no document.
 FTParagraphDocumentServices* FTParagraph::paragraphDocument() const {
     return parentControl ? parentControl->getDoc() : nullptr;
 }
 
+void FTParagraph::composeWaiting() const {
+    FTParagraphDocumentServices* document = paragraphDocument();
+    if (!document) {
+        waitingForLines = false;
+        return;
+    }
+    document->composeWaitingParagraph(const_cast<FTParagraph&>(*this));
+}
+
 // ---- what positions, the caret and fragments ask of the composed lines and page slices ----
 
 void FTParagraph::findLine(int startLine, int offset, bool bias, int& lineIndex, int& offsetInLine) const {
+    composeIfWaiting();
     if (lines.empty()) {
         lineIndex = 0;
         offsetInLine = 0;
@@ -50,9 +64,14 @@ void FTParagraph::findLine(int startLine, int offset, bool bias, int& lineIndex,
 }
 
 int FTParagraph::getLineLength(int firstLine, int lastLine) const {
+    composeIfWaiting();
+    return getStandingLineLength(firstLine, lastLine);
+}
+
+int FTParagraph::getStandingLineLength(int firstLine, int lastLine) const {
     if (lastLine < firstLine)
         return 0;
-    if (firstLine < 0 || lastLine >= getLineCount())
+    if (firstLine < 0 || lastLine >= getStandingLineCount())
         throw FTOutOfRangeError("FTParagraph::getLineLength: no lines " + std::to_string(firstLine) + " to " +
                                 std::to_string(lastLine));
     int sum = 0;
@@ -63,6 +82,7 @@ int FTParagraph::getLineLength(int firstLine, int lastLine) const {
 
 void FTParagraph::getInsertionPoint(int startLine, FTInsertionPoint& caret, double& x, double& y,
                                     double& ascent, double& descent) {
+    composeIfWaiting();
     if (lines.empty())
         return;
     FTLine* first = getLine(startLine);
@@ -95,12 +115,14 @@ void FTParagraph::getInsertionPoint(int startLine, FTInsertionPoint& caret, doub
 }
 
 FTParagraphProxyServices* FTParagraph::getProxyItem(int index) {
+    composeIfWaiting();
     if (index < 0 || index >= getProxyItemCount())
         throw FTOutOfRangeError("FTParagraph::getProxyItem: no page slice " + std::to_string(index));
     return proxies[static_cast<size_t>(index)].get();
 }
 
 FTParagraphProxyServices* FTParagraph::getProxyById(int id) {
+    composeIfWaiting();
     for (const auto& proxy : proxies) {
         if (proxy->getProxyId() == id)
             return proxy.get();

@@ -123,3 +123,25 @@ TEST_F(Printing, AZoomedPageViewKeepsItsZoom) {
     EXPECT_EQ(printedScales[0], printer.resolution() / 72.0) << "the printer's resolution, whatever the zoom";
     EXPECT_EQ(control->getScale(), 1.5);
 }
+
+// A long text shown in edit view composes beyond its first screen only once the view moves: printing it at
+// once prints every line, as printing the text composed whole does, and the view still composes on demand.
+TEST_F(Printing, ATextNotYetComposedPrintsWhole) {
+    open();
+    control->setEditViewMode(0.2, 0.3, 0.4, 0.5);
+    QStringList lines;
+    for (int i = 0; i < 1500; ++i)
+        lines << QStringLiteral("line %1 of a text long enough to wait for its composition").arg(i);
+    setText(lines.join(QChar(13)));
+    ASSERT_TRUE(doc().hasPendingParagraphs());
+    const int printed = printRange(1, -1);
+    const QByteArray written = pdf();
+
+    doc().setCompositionBudget(0);
+    doc().markAllParagraphsDirty();
+    control->updateFull();
+    ASSERT_FALSE(doc().hasPendingParagraphs());
+    EXPECT_EQ(printRange(1, -1), printed);
+    EXPECT_EQ(pdf().count("/Type /Page\n"), written.count("/Type /Page\n"));
+    EXPECT_GT(printed, 20);
+}

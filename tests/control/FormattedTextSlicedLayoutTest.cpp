@@ -294,7 +294,7 @@ TEST_F(SlicedLayout, AnUndoneDeletionKeepsTheLinesBrokenForTheSameWidth) {
 
         int kept = 0;
         for (int i = 1; i < count - 1; ++i)
-            kept += doc().getParagraph(i)->getLine(0) == firstLines[static_cast<size_t>(i)] ? 1 : 0;
+            kept += doc().getParagraph(i)->getStandingLine(0) == firstLines[static_cast<size_t>(i)] ? 1 : 0;
         if (newWidth) {
             EXPECT_TRUE(doc().hasPendingParagraphs());
             finishComposing();

@@ -5,6 +5,7 @@
 #include "control/ControlTestSupport.h"
 #include "control/FTDragItem.h"
 #include "engine/items/FTStyleRun.h"
+#include "engine/layout/FTLine.h"
 #include "engine/paragraph/FTItemKinds.h"
 
 #include <QClipboard>
@@ -374,6 +375,92 @@ TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
         EXPECT_TRUE(read == expected)
             << "they differ from byte " << differ << ": " << read.mid(differ, 100).toStdString() << " | "
             << expected.mid(differ, 100).toStdString();
+    }
+}
+
+// Every reader of lines meets a paragraph never composed as an editor that composed everything lays it out:
+// the caret's moves by lines, the input method's line at a character, the selection's lines, a line's offset
+// at a point and the wrap points. Reading composes only what is read: the rest still waits.
+TEST_F(MarkdownEditor, EveryReaderOfLinesMeetsTextNotYetComposedAsComposed) {
+    // Headings over paragraphs of several lines, twice as long as a text composed at once.
+    QStringList paragraphs;
+    for (int i = 0, characters = 0; characters < 2 * FormattedText::kComposeAtOnce; ++i) {
+        paragraphs << QStringLiteral("## Part %1").arg(i);
+        QStringList words;
+        for (int w = 0; w < 50; ++w)
+            words << QStringLiteral("word%1").arg((i * 7 + w) % 13) + (w % 9 == 4 ? QStringLiteral(" *it*") : QString());
+        paragraphs << words.join(QLatin1Char(' '));
+        characters += static_cast<int>(paragraphs.back().size()) + 10;
+    }
+    const QString longText = paragraphs.join(QChar(13));
+    // A paragraph of several lines far below the first screen.
+    const auto far = [](FTDocument& document) { return document.getParagraphCount() - 41; };
+    struct Reader {
+        const char* name;
+        std::function<QString(ftcMarkdown&)> read;
+    };
+    const Reader readers[] = {
+        {"the caret moved down by lines",
+         [&](ftcMarkdown& e) {
+             FTDocument& d = *e.getDoc();
+             d.setInsertionPoint(far(d), 7, true);
+             d.moveInsertionPointByLine(5, 40, 1.0);
+             const FTInsertionOffset at = d.getInsertionOffset();
+             return QStringLiteral("%1:%2").arg(at.paragraph).arg(at.offset);
+         }},
+        {"the caret moved up by lines from the end",
+         [&](ftcMarkdown& e) {
+             FTDocument& d = *e.getDoc();
+             d.setInsertionPoint(d.getParagraphCount() - 1, d.getParagraph(d.getParagraphCount() - 1)->getLength(),
+                                 false);
+             d.moveInsertionPointByLine(-6, 40, 1.0);
+             const FTInsertionOffset at = d.getInsertionOffset();
+             return QStringLiteral("%1:%2").arg(at.paragraph).arg(at.offset);
+         }},
+        {"the input method's line at a character",
+         [&](ftcMarkdown& e) {
+             FTDocument& d = *e.getDoc();
+             const int index = d.insertionPointToOffset(far(d), 200);
+             FTLine* line = nullptr;
+             int offsetInLine = 0;
+             if (!e.SV_getLineAtCharacterIndex(&d, index, line, offsetInLine))
+                 return QStringLiteral("no line");
+             return QStringLiteral("%1+%2 at %3").arg(line->getParagraphOffset()).arg(line->getLength()).arg(offsetInLine);
+         }},
+        {"the lines of a selection",
+         [&](ftcMarkdown& e) {
+             FTDocument& d = *e.getDoc();
+             d.setSelectionRange(far(d), 150, far(d) + 2, 250);
+             int startParagraph = 0;
+             int startLine = 0;
+             int endParagraph = 0;
+             int endLine = 0;
+             d.findSelectionLines(startParagraph, startLine, endParagraph, endLine);
+             return QStringLiteral("%1:%2-%3:%4").arg(startParagraph).arg(startLine).arg(endParagraph).arg(endLine);
+         }},
+        {"the offset at a point on a line and the wrap there",
+         [&](ftcMarkdown& e) {
+             FTDocument& d = *e.getDoc();
+             const int p = far(d) + 4;
+             const int offset = d.findLineOffset(d.getParagraph(p), 0, 2, 1.0);
+             QString answer = QString::number(offset);
+             for (const int at : {offset - 1, offset})
+                 answer += d.isOffsetBetweenLines(FTInsertionOffset(&d, p, at, false)) ? " between" : " inside";
+             return answer;
+         }},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        SetUp();
+        setText(longText);
+        const int waiting = doc().getPendingParagraphCount();
+        ASSERT_GT(waiting, doc().getParagraphCount() / 2);
+        const QString read = reader.read(*editor);
+        EXPECT_GT(doc().getPendingParagraphCount(), waiting - 20) << "reading composed more than it read";
+
+        ComposedAtOnce atOnce(longText, measurer);
+        ASSERT_GT(atOnce.editor.getDoc()->getParagraph(far(*atOnce.editor.getDoc()))->getLineCount(), 3);
+        EXPECT_EQ(read, reader.read(atOnce.editor));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <climits>
+
 // A document composed in slices against the same document composed at once after every step: new
 // widths, new texts, typing, deletions, scrolling and caret moves interleaved with slices of random
 // sizes, on random texts. Every paragraph composed so far has the lines, the slice and the height the
@@ -302,7 +304,7 @@ TEST_P(CompositionInSlicesTest, AnEditedParagraphNeverWaitsWithItsOldLines) {
     });
     newWidth();
     ASSERT_TRUE(composedAlike());
-    EXPECT_TRUE(!slices.doc->isParagraphPending(paragraph) || slices.paragraph(paragraph).getLineCount() == 0)
+    EXPECT_TRUE(!slices.doc->isParagraphPending(paragraph) || slices.paragraph(paragraph).getStandingLineCount() == 0)
         << "paragraph " << paragraph << " waits with the lines of its old text";
     while (slices.doc->hasPendingParagraphs())
         slice();
@@ -329,7 +331,8 @@ TEST(CompositionInSlicesFixtureTest, TheTextAtTheTopOfTheDisplayKeepsItsPlace) {
     ASSERT_TRUE(doc.hasPendingParagraphs());
     EXPECT_GT(side.page().getEstimatedSlotCount(), 0) << "waiting paragraphs without lines have estimates";
     EXPECT_EQ(side.page().getVacantSlotCount(), 0);
-    doc.composeAllPending();
+    while (doc.hasPendingParagraphs())
+        doc.composePending(INT_MAX);
     const double wide = side.page().getTotalHeight();
     std::vector<double> wideHeights;
     for (int i = 0; i < doc.getParagraphCount(); ++i)
