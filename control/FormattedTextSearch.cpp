@@ -186,6 +186,11 @@ int FormattedText::replaceOccurrences(const QString& findText, const QString& re
     if (replaced > 0) {
         doc->markAllPagesDirty();
         doc->markDirtyParagraphsForSpellCheck();
+        // What the replacements changed outside the display is composed once shown or read, as a plain text
+        // view lays out only what it shows, not in slices after: over a long table that would cost more than
+        // replacing did.
+        if (caret.isSet())
+            doc->waitUntilShownOrRead(from.paragraph, caret.paragraph);
     }
     update(true, true);
     return replaced;

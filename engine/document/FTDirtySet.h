@@ -135,6 +135,24 @@ public:
         return static_cast<int>(w * kBits + static_cast<size_t>(std::countr_zero(rest)));
     }
 
+    // The same, passing over the indexes that `except` holds.
+    int firstFromExcept(int from, const FTDirtySet& except) const {
+        from = std::max(from, 0);
+        if (lowest == kNone)
+            return -1;
+        const size_t start = static_cast<size_t>(from) / kBits;
+        for (size_t w = std::max(start, lowest); w < used; ++w) {
+            std::uint64_t rest = words[w];
+            if (w == start)
+                rest &= ~std::uint64_t(0) << (static_cast<size_t>(from) % kBits);
+            if (w < except.used)
+                rest &= ~except.words[w];
+            if (rest != 0)
+                return static_cast<int>(w * kBits + static_cast<size_t>(std::countr_zero(rest)));
+        }
+        return -1;
+    }
+
     std::vector<int> indexes() const {
         std::vector<int> list;
         list.reserve(marked);

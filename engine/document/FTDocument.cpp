@@ -255,6 +255,7 @@ void FTDocument::clearParagraphs() {
         paragraph->clear();
     paragraphs.clear();
     pending.clear();
+    dormant.clear();
     layoutOnly.clear();
     displayShift = 0;
     composedMeasures = ComposedMeasures();
@@ -328,6 +329,7 @@ void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
     dirtyIndexes.shift(index, 1);
     unflaggedForSpelling.shift(index, 1);
     pending.shift(index, 1);
+    dormant.shift(index, 1);
     layoutOnly.shift(index, 1);
     if (pages.size() == 1 && !parentControl->isPageViewMode()) {
         FTPage& page = *pages.front();
@@ -362,7 +364,7 @@ FTParagraphPtr FTDocument::unlistParagraph(int index, bool keepContent) {
     dirtyIndexes.shift(index + 1, -1);
     unflaggedForSpelling.erase(index);
     unflaggedForSpelling.shift(index + 1, -1);
-    for (FTDirtySet* set : {&pending, &layoutOnly}) {
+    for (FTDirtySet* set : {&pending, &dormant, &layoutOnly}) {
         set->erase(index);
         set->shift(index + 1, -1);
     }
@@ -611,6 +613,7 @@ void FTDocument::setDirtyParagraph(int index) {
     }
     // A waiting paragraph marked again is composed as any other dirty one.
     pending.erase(index);
+    dormant.erase(index);
     dirtyIndexes.insert(index);
     unflaggedForSpelling.insert(index);
     if (markingForLayout)
@@ -632,6 +635,7 @@ void FTDocument::clearDirtyParagraphs() {
     dirtyIndexes.clear();
     unflaggedForSpelling.clear();
     pending.clear();
+    dormant.clear();
     layoutOnly.clear();
 }
 
@@ -645,6 +649,7 @@ void FTDocument::scanForDirtyParagraphs() {
     unflaggedForSpelling.clear();
     // Waiting paragraphs are flagged dirty: the scan finds them again.
     pending.clear();
+    dormant.clear();
     layoutOnly.clear();
     for (int i = 0; i < getParagraphCount(); ++i) {
         FTParagraph& paragraph = *paragraphs[static_cast<size_t>(i)];
@@ -696,6 +701,7 @@ void FTDocument::markAllParagraphsDirtyForLayout() {
     }
     // Those that waited are marked again, as any other.
     pending.clear();
+    dormant.clear();
 }
 
 void FTDocument::reportEveryParagraphChanged() {

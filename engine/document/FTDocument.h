@@ -481,9 +481,15 @@ public:
     // default) composes everything at once always.
     void setCompositionBudget(int characters) { compositionBudget = std::max(characters, 0); }
     int getCompositionBudget() const { return compositionBudget; }
-    bool hasPendingParagraphs() const { return !pending.empty(); }
+    // Whether paragraphs wait that the slices compose; those that wait until shown or read do not count.
+    bool hasPendingParagraphs() const { return pending.size() > dormant.size(); }
+    // Every paragraph that waits, also until shown or read.
     int getPendingParagraphCount() const { return static_cast<int>(pending.size()); }
     bool isParagraphPending(int index) const { return pending.contains(index); }
+    // The paragraphs from first to last that wait, now or after the next composition, are composed only
+    // once shown or read, not by the slices: what a change of many paragraphs outside the display leaves,
+    // as a plain text view lays out only what it shows. Their slots keep the heights they had or estimates.
+    void waitUntilShownOrRead(int first, int last);
     // Composes the waiting paragraphs the display shows, then others, those below the display first,
     // until about `characters` characters were composed. Answers takeDisplayShift.
     int composePending(int characters);
@@ -842,6 +848,11 @@ private:
     // (a new width: their lines still hold their text); whether such a marking is under way; where
     // the next slice begins.
     FTDirtySet pending;
+    // Those of the waiting paragraphs that the slices pass over, and the span whose paragraphs the next
+    // composition leaves waiting joins them (waitUntilShownOrRead).
+    FTDirtySet dormant;
+    int dormantFirst = -1;
+    int dormantLast = -1;
     FTDirtySet layoutOnly;
     bool markingForLayout = false;
     unsigned layoutGeneration = 0;

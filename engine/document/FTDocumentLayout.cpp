@@ -11,6 +11,8 @@
 #include "engine/layout/FTParagraphProxy.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -62,6 +64,8 @@ private:
 void FTDocument::compose() {
     const LinesHeld held(*this);
     const int pagesBefore = getNumberOfPages();
+    // A span given to wait until shown or read is for this composition only.
+    const auto forgetSpan = qScopeGuard([this] { dormantFirst = dormantLast = -1; });
     if (!parentControl->isPageViewMode() && composeWithinBudget()) {
         const FTPage* page = slottedPage();
         setNormalViewLength(page && resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
@@ -579,6 +583,7 @@ void FTDocument::stopWaiting() {
         return;
     pending.forEach([this](int index) { dirtyIndexes.insert(index); });
     pending.clear();
+    dormant.clear();
 }
 
 bool FTDocument::composeWithinBudget() {
@@ -617,6 +622,10 @@ bool FTDocument::composeWithinBudget() {
     dirtyIndexes.clear();
     for (const int index : later) {
         pending.insert(index);
+        if (index >= dormantFirst && index <= dormantLast)
+            dormant.insert(index);
+        else
+            dormant.erase(index);
         getParagraph(index)->setWaitingForLines(true);
     }
     for (const int index : now)
@@ -660,6 +669,7 @@ double FTDocument::composeInSlot(int index, FTPage& page) {
         return 0.0;
     const double before = page.getSlotHeight(index);
     pending.erase(index);
+    dormant.erase(index);
     paragraph->setWaitingForLines(false);
     layoutOnly.erase(index);
     {
@@ -806,10 +816,10 @@ int FTDocument::composePending(int characters) {
     const int anchor = shownAnchor();
     composeShown();
     long long composedCharacters = 0;
-    while (composedCharacters < characters && !pending.empty()) {
-        int index = pending.firstFrom(pendingCursor);
+    while (composedCharacters < characters && hasPendingParagraphs()) {
+        int index = pending.firstFromExcept(pendingCursor, dormant);
         if (index < 0)
-            index = pending.firstFrom(0);
+            index = pending.firstFromExcept(0, dormant);
         pendingCursor = index + 1;
         composedCharacters += getParagraph(index)->getLength() + kParagraphCharacters;
         const double grown = composeInSlot(index, *page);
@@ -818,6 +828,16 @@ int FTDocument::composePending(int characters) {
     }
     setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
     return takeDisplayShift();
+}
+
+void FTDocument::waitUntilShownOrRead(int first, int last) {
+    first = std::max(first, 0);
+    if (last < first)
+        return;
+    for (int i = pending.firstFrom(first); i >= 0 && i <= last; i = pending.firstFrom(i + 1))
+        dormant.insert(i);
+    dormantFirst = first;
+    dormantLast = last;
 }
 
 void FTDocument::composeWaitingParagraph(FTParagraph& paragraph) {

@@ -220,8 +220,10 @@ std::shared_ptr<FTStyleRun> FTStyleRun::cloneRun() const {
     auto run = std::make_shared<FTStyleRun>(parentControl, false);
     copy(*run);
     run->bold = bold;
-    run->setFont(font());
-    run->setFontSize(fontSize());
+    // The name and the size were checked when this run took them (or are still to be looked up): the copy
+    // shares them as they stand, without looking the name up again for every copy of a long table.
+    run->mfont = mfont;
+    run->mfontSize = mfontSize;
     run->italic = italic;
     run->originalFontSize = originalFontSize;
     run->scriptLevel = scriptLevel;

@@ -1,6 +1,7 @@
 #include "engine/undo/FTCUndoReplacements.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/FTInsertionPoint.h"
 #include "engine/paragraph/FTParagraph.h"
 
 #include <string>
@@ -40,6 +41,20 @@ std::vector<FTParagraphPtr> FTCUndoReplacements::swapParagraphs(int first, int c
     return d.takeParagraphs(first, count);
 }
 
+void FTCUndoReplacements::swapEach(const std::function<void()>& swaps) {
+    // The caret passes every paragraph put back: the control hears of one move, to where the last leaves it,
+    // not of one for each row of a long table.
+    FTInsertionPoint& caret = *document().getInsertionPoint();
+    caret.holdReports();
+    try {
+        swaps();
+    } catch (...) {
+        caret.releaseReports(false);
+        throw;
+    }
+    caret.releaseReports();
+}
+
 void FTCUndoReplacements::selectParagraphs(int first, int last) {
     FTDocument& d = document();
     const FTParagraph* end = d.getParagraph(last);
@@ -53,12 +68,16 @@ void FTCUndoReplacements::undo() {
     if (changed.empty())
         return;
     // From the last: the paragraphs in front of one still stand where the replacements left them.
-    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
-        std::vector<FTParagraphPtr> before;
-        before.push_back(std::move(it->before));
-        it->after = swapParagraphs(it->index, it->count, std::move(before));
-    }
+    swapEach([this] {
+        for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+            std::vector<FTParagraphPtr> before;
+            before.push_back(std::move(it->before));
+            it->after = swapParagraphs(it->index, it->count, std::move(before));
+        }
+    });
     const auto [first, last] = spanBefore();
+    // As the replacements left them: what comes back outside the display is composed once shown or read.
+    document().waitUntilShownOrRead(first, last);
     selectParagraphs(first, last);
 }
 
@@ -66,11 +85,14 @@ void FTCUndoReplacements::redo() {
     if (changed.empty())
         return;
     // From the first: those in front of one already stand where the replacements left them.
-    for (FTReplacedParagraph& paragraph : changed) {
-        std::vector<FTParagraphPtr> taken =
-            swapParagraphs(paragraph.index, 1, std::exchange(paragraph.after, {}));
-        paragraph.before = std::move(taken.front());
-    }
+    swapEach([this] {
+        for (FTReplacedParagraph& paragraph : changed) {
+            std::vector<FTParagraphPtr> taken =
+                swapParagraphs(paragraph.index, 1, std::exchange(paragraph.after, {}));
+            paragraph.before = std::move(taken.front());
+        }
+    });
     const auto [first, last] = spanAfter();
+    document().waitUntilShownOrRead(first, last);
     selectParagraphs(first, last);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/undo/FTCUndoBase.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,8 @@ private:
     std::vector<FTParagraphPtr> swapParagraphs(int first, int count, std::vector<FTParagraphPtr> kept);
     // Selects paragraphs first to last whole, as a replay of a change of a range leaves it selected.
     void selectParagraphs(int first, int last);
+    // Runs the swaps with the caret's reports held, one move reported at the end.
+    void swapEach(const std::function<void()>& swaps);
 
     std::vector<FTReplacedParagraph> changed;
 };

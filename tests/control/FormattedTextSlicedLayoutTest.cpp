@@ -382,3 +382,80 @@ TEST_F(SlicedLayout, AnUndoneOrRedoneReplaceAllKeepsTheLinesBrokenForTheSameWidt
         EXPECT_TRUE(composedAsTheTwin());
     }
 }
+
+// Replace All in every row of a long table leaves what it changed outside the display waiting, and the slices
+// do not compose it, as a plain text view lays out only what it shows: the display, the caret's moves and
+// every reader of lines meet those paragraphs composed as the twin composed them. What its Undo and Redo give
+// back without lines waits the same way, and they move the caret once. (A row of one line keeps its line through the replacements and is
+// composed at once; its Undo gives back a copy without lines. A row of two lines leaves the document whole
+// for the undo step, and its copy without lines takes the replacements.)
+TEST_F(SlicedLayout, WhatReplaceAllChangedOutsideTheDisplayIsComposedWhenShownOrRead) {
+    const struct {
+        const char* name;
+        bool twoLines;
+        bool splits;
+        bool waits[3]; // replaced, undone, redone
+    } cases[] = {
+        {"rows of two lines", true, false, {true, false, false}},
+        {"rows of two lines, a paragraph end", true, true, {true, false, false}},
+        {"rows of one line", false, false, {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList rows;
+        for (int i = 0, characters = 0; characters < 2 * FormattedText::kComposeAtOnce; ++i) {
+            QString row = QStringLiteral("row %1 says\tcell %2\tcell %3").arg(i).arg(i * 7 % 100).arg(i % 13);
+            if (c.twoLines)
+                row += QStringLiteral("\tand a cell long enough to go on to a second line");
+            characters += static_cast<int>(row.size());
+            rows << row;
+        }
+        resizeBoth(600, 400);
+        setBoth(rows.join(QChar(13)));
+        finishComposing();
+        ASSERT_EQ(doc().getParagraph(7)->getLineCount(), c.twoLines ? 2 : 1);
+        // The display moved once: from then on the slices compose whatever else waits.
+        keyBoth(Qt::Key_PageDown);
+        const auto compare = [&](const char* step, bool waits) {
+            SCOPED_TRACE(step);
+            if (waits)
+                EXPECT_GT(doc().getPendingParagraphCount(), doc().getParagraphCount() / 2) << "nothing waits";
+            EXPECT_FALSE(doc().hasPendingParagraphs()) << "the slices would compose what waits";
+            EXPECT_FALSE(control->composeSlice());
+            // Moves by lines from the middle of the text, and the display at the top.
+            for (TestControl* one : {control.get(), twin.get()})
+                one->getDoc()->setInsertionPoint(one->getDoc()->getParagraphCount() / 2, 5, false);
+            for (int i = 0; i < 4; ++i)
+                keyBoth(Qt::Key_Down);
+            keyBoth(Qt::Key_End);
+            EXPECT_EQ(doc().getInsertionOffset().paragraph, twin->getDoc()->getInsertionOffset().paragraph);
+            EXPECT_EQ(doc().getInsertionOffset().offset, twin->getDoc()->getInsertionOffset().offset);
+            keyBoth(Qt::Key_Home, Qt::ControlModifier);
+            EXPECT_EQ(shown(*control), shown(*twin));
+            // Reads every paragraph's lines.
+            EXPECT_TRUE(composedAsTheTwin());
+        };
+        FTInsertionOffset unset;
+        unset.clear();
+        for (TestControl* one : {control.get(), twin.get()}) {
+            ASSERT_GT(one->replaceAllRecorded(QStringLiteral("says"), QLatin1String(c.splits ? "tells\rmore" : "tells"),
+                                              unset, unset, QStringLiteral("Replace")),
+                      0);
+        }
+        compare("replaced", c.waits[0]);
+        // From the end of the text, the caret passes every row put back: the owner hears of one move, not of
+        // one a row.
+        keyBoth(Qt::Key_End, Qt::ControlModifier);
+        owner.caretMoves.clear();
+        for (TestControl* one : {control.get(), twin.get()})
+            one->_EditUndo_Action();
+        EXPECT_LE(owner.caretMoves.size(), 1u);
+        compare("undone", c.waits[1]);
+        keyBoth(Qt::Key_End, Qt::ControlModifier);
+        owner.caretMoves.clear();
+        for (TestControl* one : {control.get(), twin.get()})
+            one->_EditRedo_Action();
+        EXPECT_LE(owner.caretMoves.size(), 1u);
+        compare("redone", c.waits[2]);
+    }
+}

@@ -38,6 +38,14 @@ protected:
         editor->update(true, true);
     }
     QString text() { return doc().getText(); }
+    // A fresh editor on a long text, most of it waiting to be composed: answers how many paragraphs wait.
+    int openWaiting(const QString& longText) {
+        SetUp();
+        setText(longText);
+        const int waiting = doc().getPendingParagraphCount();
+        EXPECT_GT(waiting, doc().getParagraphCount() / 2);
+        return waiting;
+    }
     // The selection as "p:o-p:o", or "none".
     QString selection() {
         if (!doc().isSelected())
@@ -356,10 +364,7 @@ TEST_F(MarkdownEditor, EveryReaderOfRunsMeetsTextNotYetComposedColoured) {
     };
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.name);
-        SetUp();
-        setText(longText);
-        const int waiting = doc().getPendingParagraphCount();
-        ASSERT_GT(waiting, doc().getParagraphCount() / 2);
+        const int waiting = openWaiting(longText);
         const QByteArray read = reader.read(*editor);
         if (reader.readsAlone) {
             EXPECT_EQ(doc().getPendingParagraphCount(), waiting) << "reading composed lines";
@@ -451,10 +456,7 @@ TEST_F(MarkdownEditor, EveryReaderOfLinesMeetsTextNotYetComposedAsComposed) {
     };
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.name);
-        SetUp();
-        setText(longText);
-        const int waiting = doc().getPendingParagraphCount();
-        ASSERT_GT(waiting, doc().getParagraphCount() / 2);
+        const int waiting = openWaiting(longText);
         const QString read = reader.read(*editor);
         EXPECT_GT(doc().getPendingParagraphCount(), waiting - 20) << "reading composed more than it read";
 

@@ -132,3 +132,35 @@ TEST(FTDirtySetTest, RandomMarkingClearingAndMovingMatchesTheSetOfKeys) {
         ASSERT_TRUE(sameAs(set, model)) << "after step " << step;
     }
 }
+
+// The first index at or after a place that another set does not hold: what the composition in slices takes
+// next, passing over the paragraphs that wait until shown or read.
+TEST(FTDirtySetTest, TheFirstIndexOutsideAnotherSetMatchesTheSetsOfKeys) {
+    QRandomGenerator random(47);
+    for (int round = 0; round < 300; ++round) {
+        FTDirtySet set;
+        FTDirtySet except;
+        std::set<int> model;
+        // Sets of any size against each other, the second often a part of the first, as it is in the document.
+        const int reach = random.bounded(1, 700);
+        for (int i = random.bounded(40); i > 0; --i) {
+            const int index = random.bounded(reach);
+            set.insert(index);
+            model.insert(index);
+            if (random.bounded(3) != 0)
+                except.insert(index);
+        }
+        for (int i = random.bounded(10); i > 0; --i)
+            except.insert(random.bounded(reach + 200));
+        for (const int from : {-1, 0, 1, 63, 64, 65, 127, 128, 129, 300, reach - 1, reach, 1000}) {
+            int expected = -1;
+            for (auto it = model.lower_bound(std::max(from, 0)); it != model.end(); ++it) {
+                if (!except.contains(*it)) {
+                    expected = *it;
+                    break;
+                }
+            }
+            ASSERT_EQ(set.firstFromExcept(from, except), expected) << "round " << round << " from " << from;
+        }
+    }
+}
