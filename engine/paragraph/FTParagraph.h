@@ -428,7 +428,6 @@ public:
     // Set by the document while the paragraph waits to be composed: every reader of its lines or slices
     // above then has it composed first (FTParagraphDocumentServices::composeWaitingParagraph).
     void setWaitingForLines(bool waiting) { waitingForLines = waiting; }
-    bool isWaitingForLines() const { return waitingForLines; }
     virtual void notifyChangeScale();
     virtual QString dumpLines() const;
 
