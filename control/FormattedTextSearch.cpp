@@ -248,13 +248,14 @@ int FormattedText::replaceInParagraphs(const QString& findText, const QString& r
         if (!splits) {
             // Each occurrence is deleted and the text put in as an author's edit does, in a part of the
             // paragraph cut around it.
-            paragraph->replaceStretches(starts, n, inserted);
+            const bool normal = paragraph->replaceStretches(starts, n, inserted);
             const int delta = static_cast<int>(inserted.size()) - n;
             const int after = starts.back() + static_cast<int>(starts.size() - 1) * delta +
                               static_cast<int>(inserted.size());
             caret = FTInsertionOffset(doc.get(), i, after, after == 0);
             // As the deletion of an occurrence leaves its paragraph.
-            paragraph->optimizeParagraph();
+            if (!normal)
+                paragraph->optimizeParagraph();
         } else {
             last = replaceSplitting(*doc, *paragraph, starts, n, pieces, caret);
             shift += last - i;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -9,8 +10,9 @@
 
 struct FTFontName::Entry {
     QString name;
-    // Guarded by the table's lock, like the table itself.
-    std::size_t holders = 0;
+    // Counted without the lock while a holder stays (copying a run copies its name); the last one lets
+    // the name go under the lock, where a look-up could take it up again.
+    std::atomic<std::size_t> holders = 0;
 };
 
 namespace {
@@ -21,9 +23,8 @@ struct NameHash {
 
 } // namespace
 
-// The engine runs on the application's thread, but a name's holders are counted under a lock all
-// the same: a miscounted holder would free a name still in use, and the lock costs little beside
-// making or dropping a run.
+// The engine runs on the application's thread, but the table is kept under a lock all the same: a
+// miscounted holder would free a name still in use.
 struct FTFontName::Table {
     std::mutex lock;
     // The key shares its characters with the entry's name.
@@ -48,15 +49,14 @@ FTFontName::FTFontName(const QString& name) {
         slot = std::make_unique<Entry>();
         slot->name = name;
     }
-    ++slot->holders;
+    slot->holders.fetch_add(1, std::memory_order_relaxed);
     entry = slot.get();
 }
 
 FTFontName::FTFontName(const FTFontName& other) noexcept : entry(other.entry) {
-    if (entry) {
-        std::lock_guard guard(table().lock);
-        ++entry->holders;
-    }
+    // The other holder keeps the count above zero: nothing can let the name go meanwhile.
+    if (entry)
+        entry->holders.fetch_add(1, std::memory_order_relaxed);
 }
 
 FTFontName& FTFontName::operator=(const FTFontName& other) noexcept {
@@ -82,9 +82,17 @@ FTFontName::~FTFontName() {
 void FTFontName::release() noexcept {
     if (!entry)
         return;
+    std::size_t holders = entry->holders.load(std::memory_order_relaxed);
+    while (holders > 1) {
+        if (entry->holders.compare_exchange_weak(holders, holders - 1, std::memory_order_acq_rel,
+                                                 std::memory_order_relaxed)) {
+            entry = nullptr;
+            return;
+        }
+    }
     Table& t = table();
     std::lock_guard guard(t.lock);
-    if (--entry->holders == 0) {
+    if (entry->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         // The key is looked up by a copy: erasing destroys the entry's own name.
         const QString key = entry->name;
         t.entries.erase(key);

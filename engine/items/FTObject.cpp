@@ -143,11 +143,14 @@ std::shared_ptr<FTObject> FTObject::clone() const {
 }
 
 void FTObject::copy(FTBase& base) const {
-    FTBase::copy(base);
-    auto* item = dynamic_cast<FTObject*>(&base);
-    if (!item)
-        return;
-    FTObject& target = *item;
+    if (auto* item = dynamic_cast<FTObject*>(&base))
+        copy(*item);
+    else
+        FTBase::copy(base);
+}
+
+void FTObject::copy(FTObject& target) const {
+    FTBase::copy(target);
     target.endPosition = endPosition;
     target.startPosition = startPosition;
     target.backgroundColor = backgroundColor;

@@ -152,6 +152,8 @@ public:
 
     // The item's link, shadow, opacity and mark colour (the defaults where it holds no block).
     const FTItemExtras& extras() const { return extrasData ? extrasData->values : defaultExtras(); }
+    // Whether the two hold one block of extras (or none): then their extras are the same.
+    bool sharesExtrasWith(const FTObject& other) const { return extrasData == other.extrasData; }
     // Takes them as a whole: values equal to the defaults hold no block, and items given equal values
     // one after another (reading a document) share one.
     void setExtras(const FTItemExtras& values);
@@ -285,6 +287,8 @@ protected:
 
     // Copies the tag and, into another item, this item's fields; the kinds' clones use it.
     void copy(FTBase& target) const override;
+    // The same into an item known as one, as every clone of a long table's items makes it.
+    void copy(FTObject& target) const;
 
     // Hooks of the kinds. A hook a kind does not implement answers 0, false or nothing. A kind that
     // paints a selection highlight in PaintBackground gives its rectangle in `selection`.

@@ -664,20 +664,33 @@ void FTStyleRun::copyStyleData(FTStyleRun& target) const {
 
 // ---- comparison and listings ----
 
+namespace {
+
+bool sameRgb(const QColor& a, const QColor& b) {
+    return a == b || a.rgb() == b.rgb();
+}
+
+} // namespace
+
 bool FTStyleRun::isSameStyle(const FTStyleRun& other) const {
-    if (marked != other.marked)
+    // Normalising a paragraph compares every pair of neighbours: the flags first, the names and colours
+    // only when those agree.
+    if (marked != other.marked || bold != other.bold || italic != other.italic ||
+        underline != other.underline || scriptLevel != other.scriptLevel || misspelled != other.misspelled ||
+        strikeThrough != other.strikeThrough || fontSize() != other.fontSize())
         return false;
+    if (!(mfont.sharesNameWith(other.mfont) && !mfont.isEmpty()) &&
+        font().compare(other.font(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (!sameRgb(textColor, other.textColor) || !sameRgb(getBackgroundColor(), other.getBackgroundColor()))
+        return false;
+    if (sharesExtrasWith(other))
+        return true;
     const FTItemExtras& x = extras();
     const FTItemExtras& y = other.extras();
     if (marked && other.marked && x.markColor.rgb() != y.markColor.rgb())
         return false;
-    return bold == other.bold && font().compare(other.font(), Qt::CaseInsensitive) == 0 &&
-           italic == other.italic && fontSize() == other.fontSize() &&
-           textColor.rgb() == other.textColor.rgb() && underline == other.underline &&
-           scriptLevel == other.scriptLevel && misspelled == other.misspelled &&
-           strikeThrough == other.strikeThrough &&
-           getBackgroundColor().rgb() == other.getBackgroundColor().rgb() &&
-           x.HyperLink.compare(y.HyperLink, Qt::CaseInsensitive) == 0 && x.hasShadow == y.hasShadow &&
+    return x.HyperLink.compare(y.HyperLink, Qt::CaseInsensitive) == 0 && x.hasShadow == y.hasShadow &&
            x.shadowBlur == y.shadowBlur && x.shadowColor.rgb() == y.shadowColor.rgb() &&
            x.shadowOffset == y.shadowOffset && x.shadowOpacity == y.shadowOpacity &&
            x.shadowAngle == y.shadowAngle && x.colorOpacity == y.colorOpacity;

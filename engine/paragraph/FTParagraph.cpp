@@ -58,6 +58,16 @@ void FTParagraph::initialize(FTControlServices* control, int index) {
     addObjectFast(std::make_shared<FTStyleRun>(control, true));
 }
 
+namespace {
+
+void prefetchItem(const FTObject& item) {
+    const char* at = reinterpret_cast<const char*>(&item);
+    for (size_t line = 0; line < sizeof(FTStyleRun); line += 64)
+        __builtin_prefetch(at + line);
+}
+
+} // namespace
+
 std::shared_ptr<FTParagraph> FTParagraph::clone() const {
     auto copy = std::make_shared<FTParagraph>(parentControl, -1, *this);
     copy->clearItems(-1);
@@ -66,13 +76,24 @@ std::shared_ptr<FTParagraph> FTParagraph::clone() const {
     // have its positions overwritten by the source's edits and the other way round.
     // The copy holds its items as this paragraph does, tabs side by side included.
     copy->items.reserve(items.size());
-    for (const auto& item : items) {
+    // The items lie apart in memory: each one's first lines are asked for a few items ahead, so that
+    // copying a long table waits for memory once per stretch of items rather than once per item.
+    constexpr size_t ahead = 4;
+    for (size_t k = 0; k < std::min(ahead, items.size()); ++k)
+        prefetchItem(*items[k]);
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k + ahead < items.size())
+            prefetchItem(*items[k + ahead]);
+        const ItemPtr& item = items[k];
         ItemPtr itemCopy = item->clone();
         itemCopy->setParagraph(copy.get());
         copy->items.push_back(std::move(itemCopy));
     }
     copy->length = kUnknownLength;
     copy->positionsChanged = true;
+    // Items that read alike give one text: the copy keeps this one's rather than walking its items again.
+    copy->currentText = currentText;
+    copy->textReadsAlike = textReadsAlike;
     return copy;
 }
 

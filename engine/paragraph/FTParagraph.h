@@ -198,8 +198,15 @@ public:
     // work grows with the paragraph's length and not with its square, whatever stands between the
     // stretches. The paragraph comes out as deleting each stretch and inserting the text at its place, one
     // after another, would leave it (whatever runs, links, tabs, pictures and markers the stretches touch),
-    // in its normal form but for what the last insertion left.
-    void replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
+    // in its normal form but for what the last insertion left; answers true where that left it in its
+    // normal form all the same (runs whose text changed and none emptied), so that it needs no normalising.
+    bool replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted);
+    // replaceStretches where every stretch leaves its run to take the text in its place, as the deletion
+    // and insertion would (the stretch inside one run, with the run's text in front of it or a tab or the
+    // paragraph's start, and the run's text behind it or a tab or the paragraph's end; or a whole run that
+    // normalising keeps while empty): each run's text is rebuilt once, and the answer is true. A text with
+    // tabs, or any other stretch, changes nothing and answers false. Needs the paragraph in normal form.
+    bool replaceWithinRuns(const std::vector<int>& starts, int removed, const QString& inserted);
     // Replace All's cut of a paragraph whose replacement holds paragraph ends, so that each occurrence is
     // replaced in a paragraph that holds only the text around it. Between two stretches (`removed`
     // characters at each of `starts`, ascending) the first place is taken, after one character past the
@@ -539,6 +546,16 @@ private:
     void unshareRuns(int first, int last) const;
     // The same for the runs at the given item indices, in one pass over the lines however many they are.
     void unshareRunsAt(const std::vector<int>& indices) const;
+    // Marks the paragraph, `before` characters long, changed by replacing the stretches.
+    void stretchesReplaced(const std::vector<int>& starts, int removed, int before);
+    // A stretch that replaceWithinRuns replaces: the index of its run, and where in the run it begins.
+    struct StretchInRun {
+        int item;
+        int at;
+    };
+    // The stretches in order where replaceWithinRuns can replace them all; false where it cannot.
+    bool planWithinRuns(const std::vector<int>& starts, int removed, const QString& inserted,
+                        std::vector<StretchInRun>& plan) const;
     static bool isSpace(const QString& s);
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;

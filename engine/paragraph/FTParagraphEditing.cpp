@@ -742,14 +742,137 @@ std::shared_ptr<FTStyleRun> pieceOf(const FTStyleRun& run, const QString& text) 
 
 } // namespace
 
-void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted) {
+void FTParagraph::stretchesReplaced(const std::vector<int>& starts, int removed, int before) {
+    forgetText();
+    length = kUnknownLength;
+    positionsChanged = true;
+    updatePositions(true);
+    // The characters after the last stretch stay as they were, moved.
+    makeDirtyFrom(starts.front(), std::max(before - (starts.back() + removed), 0));
+    if (getLength() > 0)
+        makeSpellingDirty();
+    else
+        spellingDirty = false;
+}
+
+bool FTParagraph::planWithinRuns(const std::vector<int>& starts, int removed, const QString& inserted,
+                                 std::vector<StretchInRun>& plan) const {
+    if (starts.empty() || removed <= 0 || inserted.contains(QLatin1Char('\t')))
+        return false;
+    const int delta = static_cast<int>(inserted.size()) - removed;
+    const int count = getItemCount();
+    plan.clear();
+    plan.reserve(starts.size());
+    // How many stretches the last run edited holds.
+    int earlier = 0;
+    int index = 0;
+    // Where the item at `index` begins, counting characters from 0.
+    int itemStart = 0;
+    for (const int start : starts) {
+        while (index < count && itemStart + items[index]->getLength() <= start) {
+            itemStart += items[index]->getLength();
+            ++index;
+        }
+        if (index >= count)
+            return false;
+        const FTStyleRun* run = asRun(items[index]);
+        const int runLength = items[index]->getLength();
+        if (!run || start + removed > itemStart + runLength ||
+            runLength != static_cast<int>(run->getText(false).size()))
+            return false;
+        if (plan.empty() || plan.back().item != index)
+            earlier = 0;
+        // The run's characters in front of the stretch and behind it once the stretches before are replaced.
+        const int inFront = start - itemStart + earlier * delta;
+        const int behind = itemStart + runLength - (start + removed);
+        FTObject* previous = index > 0 ? items[index - 1].get() : nullptr;
+        const FTObject* next = index + 1 < count ? items[index + 1].get() : nullptr;
+        // Text put in where the run ends meets no empty item waiting there.
+        const bool tabOrNothingBehind = !next || isTab(*next);
+        if (inFront > 0) {
+            // Insertion takes the run that holds the character in front of the caret; at a link's end,
+            // it would leave the link.
+            if (behind == 0 && (!tabOrNothingBehind || run->isHyperlink()))
+                return false;
+        } else {
+            if (earlier > 0 || run->isHyperlink())
+                return false;
+            if (behind > 0) {
+                // The caret after a tab, or at the paragraph's start, puts text into the run after it.
+                if (previous && !isTab(*previous))
+                    return false;
+            } else {
+                // The run emptied stays, as normalising leaves it between these neighbours, and takes the
+                // text as the last empty item at the caret.
+                if (!tabOrNothingBehind ||
+                    emptyRunDropped(*run, previous ? asRun(previous) : nullptr, nullptr,
+                                    previous && isPicture(*previous), false, index == 0, index == count - 1))
+                    return false;
+            }
+        }
+        plan.push_back({index, start - itemStart});
+        ++earlier;
+    }
+    return true;
+}
+
+bool FTParagraph::replaceWithinRuns(const std::vector<int>& starts, int removed, const QString& inserted) {
+    std::vector<StretchInRun> plan;
+    if (!planWithinRuns(starts, removed, inserted, plan))
+        return false;
+    std::vector<int> edited;
+    for (const StretchInRun& stretch : plan)
+        if (edited.empty() || edited.back() != stretch.item)
+            edited.push_back(stretch.item);
+    const int delta = static_cast<int>(inserted.size()) - removed;
+    const int before = getLength();
+    // The paragraph's text, where it is known, changes as its runs do: made here, while the paragraph is
+    // at hand, it spares the word count and the colouring a walk over every changed paragraph's items.
+    const bool textKnown = !currentText.isNull();
+    const bool readsAlike = textReadsAlike;
+    QString text;
+    if (textKnown) {
+        text.reserve(currentText.size() + static_cast<qsizetype>(starts.size()) * delta);
+        int from = 0;
+        for (const int start : starts) {
+            text += QStringView(currentText).mid(from, start - from);
+            text += inserted;
+            from = start + removed;
+        }
+        text += QStringView(currentText).mid(from);
+        if (text.isNull())
+            text = QString::fromLatin1("");
+    }
+    unshareRunsAt(edited);
+    std::vector<FTStyleRun::Replacement> parts;
+    for (size_t e = 0; e < plan.size();) {
+        const int item = plan[e].item;
+        parts.clear();
+        for (; e < plan.size() && plan[e].item == item; ++e)
+            parts.push_back({plan[e].at, removed, true});
+        asRun(items[static_cast<size_t>(item)])->replaceParts(parts, inserted);
+    }
+    stretchesReplaced(starts, removed, before);
+    if (textKnown) {
+        Q_ASSERT(textView(false) == text);
+        currentText = std::move(text);
+        // Runs changed their text only: pictures and markers stand where they stood.
+        textReadsAlike = readsAlike;
+    }
+    return true;
+}
+
+bool FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, const QString& inserted) {
     separateTabs();
     if (starts.empty() || removed <= 0)
-        return;
+        return false;
     // Replacing one stretch after another normalises the paragraph at the first deletion: done first
     // here, every later change is next to a stretch.
     optimizeParagraph();
     const int before = getLength();
+    // Runs that kept text in a paragraph in normal form leave it so.
+    if (replaceWithinRuns(starts, removed, inserted))
+        return !inserted.isEmpty();
     // The text between its tabs and the tabs, as the document puts a text with tabs in.
     QStringList pieces;
     for (qsizetype from = 0; from < inserted.size();) {
@@ -933,16 +1056,8 @@ void FTParagraph::replaceStretches(const std::vector<int>& starts, int removed, 
         source[next]->setParagraph(this);
         items.push_back(std::move(source[next]));
     }
-    forgetText();
-    length = kUnknownLength;
-    positionsChanged = true;
-    updatePositions(true);
-    // The characters after the last stretch stay as they were, moved.
-    makeDirtyFrom(starts.front(), std::max(before - (starts.back() + removed), 0));
-    if (getLength() > 0)
-        makeSpellingDirty();
-    else
-        spellingDirty = false;
+    stretchesReplaced(starts, removed, before);
+    return false;
 }
 
 std::vector<std::pair<int, FTParagraph::ItemList>>

@@ -4,6 +4,8 @@
 #include "WindowTestSupport.h"
 
 #include "app/AppPrefs.h"
+#include "editor/LiveWordCount.h"
+#include "editor/myLabelClass.h"
 
 #include "engine/items/FTStyleRun.h"
 #include "engine/layout/FTLine.h"
@@ -202,6 +204,51 @@ TEST_F(WindowRunsAfterEdits, WithoutColouringReplaceAllAroundTabsLeavesWhatOpeni
                 QCoreApplication::processEvents();
             }
         }
+    }
+}
+
+// Replace All without a paragraph end over rows of cells and over prose, coloured, with the live count on: a
+// word that is a whole cell, one inside a cell or a sentence, one inside code, bold or a link, first and
+// last in a row, rows long enough to wrap; replaced by a word, by several or by nothing. Each paragraph
+// comes out coloured and broken into lines as opening the text gives it, and counted as counting the text
+// afresh counts it; its Undo gives back the text and its look as they were.
+TEST_F(WindowRunsAfterEdits, ReplaceAllInCellsAndProseLeavesWhatOpeningGivesAndCountsIt) {
+    app->prefs->setBoolean(QStringLiteral("livewordcount"), true);
+    AppPrefs::write(*app->prefs, AppPrefs::useColorSyntaxing, true);
+    QByteArray text;
+    for (int row = 0; row < 12; ++row) {
+        text += "target\tcell " + QByteArray::number(row) + "\ttarget\ta targeted word\t`target`\t**target**";
+        if (row % 3 == 0)
+            text += "\tand a cell long enough to wrap the row onto a second line of the window target";
+        text += "\n";
+    }
+    text += "A sentence where the target stands inside, [a target](http://example.org/) and *target*.\n"
+            "\ttarget\n"
+            "target\n";
+    const char* const replacements[] = {"word", "", "two words"};
+    for (const char* replacement : replacements) {
+        SCOPED_TRACE(std::string("by \"") + replacement + "\"");
+        docWindow* window = shown(QStringLiteral("doc.md"), text);
+        ftcMarkdown* editor = window->ftcArea;
+        const QStringList opened = describeWindow(doc(window));
+        const QString openedText = doc(window).getText();
+        FTInsertionOffset unset;
+        unset.clear();
+        ASSERT_GT(editor->replaceAllRecorded(QStringLiteral("target"), QString::fromUtf8(replacement), unset,
+                                             unset, QStringLiteral("Replace")),
+                  50);
+        editor->textChangedByCommand();
+        editor->update(true, true);
+        QCoreApplication::processEvents();
+        expectAsFresh(window, "replaced");
+        EXPECT_EQ(window->status->getText(), LiveWordCount(doc(window)).statusText(true)) << "replaced";
+        editor->_EditUndo_Action();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doc(window).getText(), openedText);
+        EXPECT_EQ(describeWindow(doc(window)), opened) << "undone";
+        EXPECT_EQ(window->status->getText(), LiveWordCount(doc(window)).statusText(true)) << "undone";
+        window->close();
+        QCoreApplication::processEvents();
     }
 }
 
