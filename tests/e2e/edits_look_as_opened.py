@@ -136,10 +136,10 @@ def resize(session, program, window, size):
 
 
 def shots(session, window, label):
-    """Screenshots of the window half a blink apart, so that one of them catches the caret as the other
-    window's does."""
+    """Screenshots of the window half a blink apart over more than a whole blink cycle, so that one of them
+    catches the caret as the other window's does even when a loaded machine answers the last key late."""
     taken = []
-    for i in range(4):
+    for i in range(7):
         taken.append(session.screenshot(f"{label}-{i}", window))
         time.sleep(0.17)
     return taken
