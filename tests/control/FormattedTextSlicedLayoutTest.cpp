@@ -445,17 +445,15 @@ TEST_F(SlicedLayout, WhatReplaceAllChangedOutsideTheDisplayIsComposedWhenShownOr
         compare("replaced", c.waits[0]);
         // From the end of the text, the caret passes every row put back: the owner hears of one move, not of
         // one a row.
-        keyBoth(Qt::Key_End, Qt::ControlModifier);
-        owner.caretMoves.clear();
-        for (TestControl* one : {control.get(), twin.get()})
-            one->_EditUndo_Action();
-        EXPECT_LE(owner.caretMoves.size(), 1u);
-        compare("undone", c.waits[1]);
-        keyBoth(Qt::Key_End, Qt::ControlModifier);
-        owner.caretMoves.clear();
-        for (TestControl* one : {control.get(), twin.get()})
-            one->_EditRedo_Action();
-        EXPECT_LE(owner.caretMoves.size(), 1u);
-        compare("redone", c.waits[2]);
+        const auto replay = [&](bool (FormattedText::*action)(), const char* step, bool waits) {
+            keyBoth(Qt::Key_End, Qt::ControlModifier);
+            owner.caretMoves.clear();
+            for (TestControl* one : {control.get(), twin.get()})
+                (one->*action)();
+            EXPECT_LE(owner.caretMoves.size(), 1u) << step;
+            compare(step, waits);
+        };
+        replay(&FormattedText::_EditUndo_Action, "undone", c.waits[1]);
+        replay(&FormattedText::_EditRedo_Action, "redone", c.waits[2]);
     }
 }
