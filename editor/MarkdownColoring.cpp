@@ -461,9 +461,12 @@ std::shared_ptr<FTStyleRun> MarkdownColoring::createStyleRun(const QString& text
         if (run.use_count() > 1)
             run.reset();
     }
-    if (run)
+    if (run) {
+        // A paragraph that came in rich (a drop, a paste without text) gave the cache runs with formats of
+        // their own, which the colouring never sets: new text shows none of them.
+        run->takeNewRunLook();
         run->setText(text);
-    else
+    } else
         run = std::make_shared<FTStyleRun>(&control, text, true);
     run->setFont(font);
     run->setFontSize(fontSize);

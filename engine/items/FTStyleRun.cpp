@@ -560,6 +560,26 @@ void FTStyleRun::reset() {
         misspelled = false;
 }
 
+void FTStyleRun::takeNewRunLook() {
+    const FTStyleRun fresh(parentControl, false);
+    backgroundColor = fresh.backgroundColor;
+    textColor = fresh.textColor;
+    marked = fresh.marked;
+    strikeThrough = fresh.strikeThrough;
+    underline = fresh.underline;
+    useBackgroundColorFlag = fresh.useBackgroundColorFlag;
+    setExtras(fresh.extras());
+    bold = fresh.bold;
+    italic = fresh.italic;
+    misspelled = fresh.misspelled;
+    saveRun = fresh.saveRun;
+    scriptLevel = fresh.scriptLevel;
+    characterStyle = fresh.characterStyle;
+    defaultCharacterStyle.reset();
+    originalFontSize = fresh.originalFontSize;
+    reset();
+}
+
 void FTStyleRun::forgetWidths() {
     wholeMeasured = false;
     plainAdvances = -1;

@@ -79,6 +79,9 @@ public:
     bool isHyperlink() const { return !extras().HyperLink.isEmpty(); }
     bool isMonolithic() const override { return false; }
     void reset() override;
+    // A run used again for other text: every format takes the value a new run has (bold, italic, lines,
+    // link, mark, script level, named style, colours), while the text and what measuring it learnt stay.
+    void takeNewRunLook();
 
     // Named character styles.
     void changeCharacterStyle(int styleId);

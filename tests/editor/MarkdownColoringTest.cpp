@@ -1,6 +1,7 @@
 #include "MarkdownTestSupport.h"
 
 #include "engine/foundation/FTInsertionPoint.h"
+#include "engine/items/FTItemSupport.h"
 #include "engine/layout/FTLine.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTTabStop.h"
@@ -10,8 +11,12 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -690,6 +695,77 @@ TEST_F(MarkdownColoringTest, TabsSideBySideSurviveRtfAndTextRoundTrips) {
     EXPECT_EQ(fromText.texts(), paragraphs);
     for (int p = 0; p < 3; ++p)
         EXPECT_EQ(describe(*fromText.document->getParagraph(p)), describe(*editor.document->getParagraph(p)));
+}
+
+TEST_F(MarkdownColoringTest, ARunUsedAgainCarriesNoFormatOfItsEarlierText) {
+    // Rich text reaches the window through a drop or a paste without text: its runs carry formats that the
+    // colouring never sets, and the colouring keeps every run it takes out for new text.
+    struct FormatCase {
+        const char* name;
+        std::function<void(FTStyleRun&)> apply;
+    };
+    const std::vector<FormatCase> cases = {
+        {"bold", [](FTStyleRun& run) { run.changeStyle(StyleBold, true); }},
+        {"italic", [](FTStyleRun& run) { run.changeStyle(StyleItalic, true); }},
+        {"underline", [](FTStyleRun& run) { run.changeStyle(StyleUnderline, true); }},
+        {"strike-through", [](FTStyleRun& run) { run.changeStyle(StyleStrikeThrough, true); }},
+        {"superscript", [](FTStyleRun& run) { run.changeStyle(StyleSuperscript, true); }},
+        {"link", [](FTStyleRun& run) { run.ChangeHyperLink(QStringLiteral("https://example.com/"), true); }},
+        {"mark", [](FTStyleRun& run) { run.changeMark(QColor(255, 255, 0)); }},
+        {"shadow", [](FTStyleRun& run) { run.ChangeShadow(true, QColor(0, 0, 255), 2, 3, 0.5, 45); }},
+        {"misspelled", [](FTStyleRun& run) { run.changeMisspelledWord(true); }},
+    };
+    const auto runsOf = [](const FTDocument& document) {
+        QStringList runs;
+        for (int p = 0; p < document.getParagraphCount(); ++p) {
+            const FTParagraph& paragraph = *document.getParagraph(p);
+            for (int i = 0; i < paragraph.getItemCount(); ++i) {
+                if (FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i))) {
+                    pugi::xml_document xml;
+                    pugi::xml_node element = xml.append_child("r");
+                    FTXmlElementAttributes attributes(element);
+                    run->writeRunAttributes(attributes);
+                    std::ostringstream out;
+                    element.print(out, "", pugi::format_raw);
+                    runs << QString::fromStdString(out.str()) + (run->misspelled ? "~" : "");
+                }
+            }
+        }
+        return runs;
+    };
+    const QString tab(QChar(9));
+    const QString text = "a" + tab + "cell" + tab + "b";
+    const auto freshRuns = [&](const QString& shown) {
+        MarkdownEditor fresh;
+        fresh.setText(shown);
+        return std::make_pair(runsOf(*fresh.document), fresh.document->getRTF());
+    };
+    const auto recoloured = freshRuns(text);
+    const auto typed = freshRuns("a" + tab + "cell *x*" + tab + "b");
+
+    for (const FormatCase& format : cases) {
+        SCOPED_TRACE(format.name);
+        MarkdownEditor rich;
+        rich.setText(text);
+        const auto formatEveryRun = [&] {
+            FTParagraph& paragraph = *rich.document->getParagraph(0);
+            for (int i = 0; i < paragraph.getItemCount(); ++i) {
+                if (FTStyleRun* run = FTItemKinds::asRun(paragraph.getItem(i)))
+                    format.apply(*run);
+            }
+        };
+        // Coloured again, the paragraph's own runs come back for its cells in another order.
+        formatEveryRun();
+        rich.coloring->colorCodeLine(0);
+        EXPECT_EQ(runsOf(*rich.document), recoloured.first);
+        EXPECT_EQ(rich.document->getRTF(), recoloured.second);
+        // Typing colours the paragraph again from the same runs, into more of them.
+        formatEveryRun();
+        rich.click(0, 6);
+        rich.type(QStringLiteral(" *x*"));
+        EXPECT_EQ(runsOf(*rich.document), typed.first);
+        EXPECT_EQ(rich.document->getRTF(), typed.second);
+    }
 }
 
 TEST(MarkdownColoringProperty, ColouringAfterEditsEqualsColouringFromScratch) {
