@@ -225,7 +225,9 @@ def root_shows_the_preview(session, article, her_folders):
             cache.symlink_to(elsewhere)
             os.lchown(cache, HER, HER)
         program = session.start(article, label=label, env=env)
-        close_boxes(session, program, "article.md")
+        # Its start says once, as the first root run's did, that her support folder is not root's to use.
+        _, buttons = session.message_box()
+        session.click_accessible(next(iter(buttons.values())))
         window = program.wait_window("article.md")
         program.focus(window)
         # The top of the page under the strip, where the article's first lines stand.
@@ -240,7 +242,7 @@ def root_shows_the_preview(session, article, her_folders):
             bands = row_bands(shot, crop=page)
             return (bands and all(height < 40 for _, height in bands)
                     and session.differing_pixels(shot, edit_shot, page) >= 300)
-        wait_until(preview_drawn, 90, "the preview page to be drawn", interval=1)
+        wait_until(preview_drawn, 90, "the preview page to be drawn", interval=0.5)
         window = program.wait_window("article.md")
         program.focus(window)
         program.key("ctrl+q")
