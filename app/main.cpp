@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Run as root with another user's folders, Qt keeps nothing of its own in them.
-    QtFolders::keepOutOfHerFolders(QStringLiteral(P_tmpdir));
+    // Run as root with another user's folders, Qt and the libraries keep nothing of their own in them.
+    QtFolders::keepOutOfHerFolders(QStringLiteral(P_tmpdir), QtFolders::runningUsersHome());
     QuorvelApplication application(argc, argv);
     try {
         // One program serves the session: when one is running, it opens this start's files and this start

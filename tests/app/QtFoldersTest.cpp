@@ -1,6 +1,7 @@
 // Run as root with another user's folders (as sudo -E leaves HOME, the XDG folders, XDG_RUNTIME_DIR and
 // TMPDIR), the program keeps what Qt makes and writes on its behalf out of them: the file dialog's settings,
-// which name the folders root visited, the runtime folder Qt makes when it has none, and temporary files.
+// which name the folders root visited, the runtime folder Qt makes when it has none, temporary files, and the
+// caches of Qt and the libraries under it.
 
 #include "app/QtFolders.h"
 
@@ -113,7 +114,7 @@ TEST(QtFolders, ARootRunKeepsWhatQtMakesAndWritesOutOfHerFolders) {
         settingsAsTheEnvironmentNamesThem();
         const QString herSettings = herHome + QStringLiteral("/.config/QtProject.conf");
 
-        QtFolders::keepOutOfHerFolders(systemTemporary);
+        QtFolders::keepOutOfHerFolders(systemTemporary, rootsHome);
         useTheFileDialog(visited);
         const QString runtimeUsed = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         QTemporaryFile temporaryFile;
@@ -142,4 +143,79 @@ TEST(QtFolders, ARootRunKeepsWhatQtMakesAndWritesOutOfHerFolders) {
         }
     }
     settingsAsTheEnvironmentNamesThem();
+}
+
+// The cache folder Qt, the graphics driver, the fonts and the browser engine take from the environment
+// (XDG_CACHE_HOME, else .cache in HOME): where it lies in her folders or is hers, root's run caches in its
+// own home, or nowhere when that is no folder of root's own; anywhere else it stays as named.
+TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root runs with another user's folders";
+    enum class Named { Nothing, InHerHome, HerLinkElsewhere, RootsElsewhere };
+    enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
+    struct Case {
+        const char* name;
+        bool withHerFolders;
+        Named named;
+        RootsHome rootsHome;
+        // The cache folder Qt takes afterwards, in the test's folder unless absolute.
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"none named, her home", true, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
+        {"her own named in her home", true, Named::InHerHome, RootsHome::WithCache, "root/.cache"},
+        {"her link elsewhere to a folder of hers", true, Named::HerLinkElsewhere, RootsHome::WithoutCache,
+         "root/.cache"},
+        {"root's own named elsewhere", true, Named::RootsElsewhere, RootsHome::WithoutCache, "roots-cache"},
+        {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
+        {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
+        {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
+        {"root's own folders, its own cache named", false, Named::RootsElsewhere, RootsHome::WithCache,
+         "roots-cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+        const QString herHome = temp.filePath(QStringLiteral("her"));
+        const QString herCache = herHome + QStringLiteral("/.cache");
+        const QString herElsewhere = temp.filePath(QStringLiteral("her-cache"));
+        const QString herLink = temp.filePath(QStringLiteral("her-link"));
+        const QString rootsHome = temp.filePath(QStringLiteral("root"));
+        const QString rootsCache = rootsHome + QStringLiteral("/.cache");
+        const QString rootsElsewhere = temp.filePath(QStringLiteral("roots-cache"));
+        for (const QString& folder :
+             {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.rootsHome != RootsHome::Missing) {
+            ASSERT_TRUE(QDir().mkpath(rootsHome));
+        }
+        if (c.rootsHome == RootsHome::WithCache) {
+            ASSERT_TRUE(QDir().mkpath(rootsCache));
+        }
+        if (c.rootsHome == RootsHome::CacheLinkToHers) {
+            ASSERT_TRUE(QFile::link(herElsewhere, rootsCache));
+        }
+        ASSERT_TRUE(QFile::link(herElsewhere, herLink));
+        for (const QString& hers :
+             {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere, herLink})
+            ASSERT_EQ(::lchown(native(hers).constData(), her, herGroup), 0);
+
+        const QString home = c.withHerFolders ? herHome : rootsHome;
+        const ScopedEnv homeVariable("HOME", native(home));
+        const ScopedEnv config("XDG_CONFIG_HOME", native(home + QStringLiteral("/.config")));
+        const ScopedEnv data("XDG_DATA_HOME", native(home + QStringLiteral("/.local/share")));
+        const QString named = c.named == Named::InHerHome          ? herCache
+                              : c.named == Named::HerLinkElsewhere ? herLink
+                              : c.named == Named::RootsElsewhere   ? rootsElsewhere
+                                                                   : QString();
+        const ScopedEnv cache("XDG_CACHE_HOME", native(named));
+        if (named.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+
+        QtFolders::keepOutOfHerFolders(temp.path(), rootsHome);
+        const QString expected = QString::fromLatin1(c.expected);
+        EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString(),
+                  (QDir::isAbsolutePath(expected) ? expected : temp.filePath(expected)).toStdString());
+    }
 }

@@ -4,14 +4,15 @@ XDG_DATA_HOME: it opens her article, changes and saves it, and quits. Everything
 folders is still hers afterwards: her preferences file (hers, 0600), the article, and any folder it made
 there. Then she starts the program herself: it reads her preferences, reopens her article, and has nothing to
 say about folders or files that are not hers. Root runs it again with her preferences a link to root's own and
-her runtime folder missing, and she starts it once more with her preferences left root's."""
+her runtime folder missing, and she starts it once more with her preferences left root's. Last, root shows her
+article's preview with no cache folder named, once with her ~/.cache missing and once with it a link of hers."""
 
 import base64
 import os
 import stat
 import time
 
-from harness import check, read_bytes_when, run, wait_until
+from harness import check, read_bytes_when, row_bands, run, wait_until
 from shared_folder_link import save_as_dialog
 
 HER = 4242
@@ -99,6 +100,7 @@ def scenario(session):
 
     root_with_her_link(session, article, her_folders)
     her_own_run_after_root_left_her_preferences(session, article, env)
+    root_shows_the_preview(session, article, her_folders)
 
 
 def close_boxes(session, program, window_title):
@@ -200,6 +202,60 @@ def her_own_run_after_root_left_her_preferences(session, article, env):
     check(stat.S_ISREG(info.st_mode) and info.st_uid == HER and stat.S_IMODE(info.st_mode) == 0o600,
           f"her preferences are {info.st_uid}:{oct(info.st_mode)} after her quit")
     check(session.stored_file_list("openfilelist") == [str(article)], "her quit did not save her open document")
+
+
+def root_shows_the_preview(session, article, her_folders):
+    """Root shows her article's preview with XDG_CACHE_HOME unset, as sudo -E leaves it on a desktop that sets
+    none, and quits. The page is drawn through OpenGL, as on a desktop, which is when Qt keeps its compiled
+    shaders: nothing Qt, the browser engine or the libraries under them cache is made in her folders or where a
+    link of hers points. Her ~/.cache is missing first (root's run does not make it), then a link of hers to a
+    folder of hers elsewhere (nothing of root's appears there)."""
+    env = dict(session.env)
+    del env["XDG_CACHE_HOME"]
+    del env["QT_QUICK_BACKEND"]
+    # The graphics driver is unloaded before the program ends, and LeakSanitizer cannot name what it
+    # allocated: leaks are looked for in the runs above, which draw the page in software.
+    env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    cache = session.home / ".cache"
+    elsewhere = session.root / "her-cache"
+    elsewhere.mkdir(mode=0o700)
+    os.chown(elsewhere, HER, HER)
+    for label, linked in (("root-preview", False), ("root-preview-link", True)):
+        if linked:
+            cache.symlink_to(elsewhere)
+            os.lchown(cache, HER, HER)
+        program = session.start(article, label=label, env=env)
+        # Its start says once, as the first root run's did, that her support folder is not root's to use.
+        _, buttons = session.message_box()
+        session.click_accessible(next(iter(buttons.values())))
+        window = program.wait_window("article.md")
+        program.focus(window)
+        # The top of the page under the strip, where the article's first lines stand.
+        page = (0, 40, program.geometry(window)[2], 80)
+        edit_shot = session.screenshot(f"{label}-edit", window)
+        program.key("ctrl+shift+p")
+
+        # Showing the browser view makes Qt create the window anew (for its drawing surface): its id changes,
+        # and the new one is black until the page is drawn. The page's text is set unlike the editor's.
+        def preview_drawn():
+            shot = session.screenshot(f"{label}-shown", program.wait_window("article.md"))
+            bands = row_bands(shot, crop=page)
+            return (bands and all(height < 40 for _, height in bands)
+                    and session.differing_pixels(shot, edit_shot, page) >= 300)
+        wait_until(preview_drawn, 90, "the preview page to be drawn", interval=0.5)
+        window = program.wait_window("article.md")
+        program.focus(window)
+        program.key("ctrl+q")
+        program.check_clean_exit()
+
+        if linked:
+            check(cache.is_symlink() and os.readlink(cache) == str(elsewhere), "her link at ~/.cache was replaced")
+        else:
+            check(not os.path.lexists(cache) or os.lstat(cache).st_uid == HER,
+                  f"root's run made her {cache} its own")
+        taken = [f"{path} ({os.lstat(path).st_uid})" for path in everything_under(*her_folders, elsewhere)
+                 if os.lstat(path).st_uid != HER]
+        check(not taken, f"root's preview left these in her folders or where her link points: {taken}")
 
 
 if __name__ == "__main__":

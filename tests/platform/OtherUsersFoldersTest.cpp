@@ -19,14 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -576,4 +582,103 @@ TEST(OtherUsersFolders, AFileInHerFoldersIsReadWithNoMoreReachThanHers) {
     }
     // Root's own reach is whole again.
     EXPECT_EQ(bytesOf(QDir(roots).filePath(QStringLiteral("private.xml"))), "root's");
+}
+
+namespace {
+
+// The user, group and groups lines ("Uid:", "Gid:", "Groups:") of a thread's status: the real, effective,
+// saved and file system user and group, and the supplementary groups.
+std::string identityIn(const QString& status) {
+    QFile file(status);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    std::string identity;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Uid:") || line.startsWith("Gid:") || line.startsWith("Groups:"))
+            identity += line.simplified().toStdString() + "\n";
+    return identity;
+}
+
+std::string groupsOfThisThread() {
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    if (::getgroups(int(groups.size()), groups.data()) != int(groups.size()))
+        return "unreadable";
+    std::string listed;
+    for (const gid_t group : groups)
+        listed += std::to_string(group) + " ";
+    return listed;
+}
+
+} // namespace
+
+// A file in her folders is read on the reading thread with her user, group and groups, and on that thread
+// alone: every other thread of the program keeps its own while the read goes on. The read is held in its open
+// (the system asks this test whether the file may be opened), so that both threads are looked at meanwhile.
+TEST(OtherUsersFolders, ReadingWithHerReachLeavesEveryOtherThreadAsItWas) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root reads as another user";
+    QTemporaryDir temp(QStringLiteral(P_tmpdir "/reach-XXXXXX"));
+    ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString file = QDir(home).filePath(QStringLiteral("hers.xml"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(putBytes(file, "hers"));
+    ASSERT_TRUE(giveTo(home, her, herGroup));
+    ASSERT_TRUE(giveTo(file, her, herGroup));
+    const ScopedEnv runsWith("HOME", native(home));
+
+    FileIO::Descriptor asked(
+        ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_REPORT_TID, O_RDONLY | O_CLOEXEC));
+    if (!asked.isOpen())
+        GTEST_SKIP() << "the system does not ask before a file is opened: " << std::strerror(errno);
+    ASSERT_EQ(::fanotify_mark(asked.get(), FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, native(file).constData()),
+              0)
+        << std::strerror(errno);
+
+    const std::string before = identityIn(QStringLiteral("/proc/thread-self/status"));
+    const std::string groupsBefore = groupsOfThisThread();
+    ASSERT_NE(before.find("Groups:"), std::string::npos) << before;
+    std::string read;
+    std::thread reader([&file, &read] {
+        struct stat info {};
+        const FileIO::Descriptor opened(FileIO::openToRead(file, info));
+        QByteArray text;
+        read = !opened.isOpen()                             ? "error " + std::to_string(errno)
+               : FileIO::readWhole(opened.get(), text) == 0 ? text.toStdString()
+                                                            : "unread";
+    });
+
+    // No ASSERT from here to the join: the reader must be let go whatever is found.
+    // A change of identity that the C library gives every thread interrupts this one's waits on the way.
+    struct pollfd waiting {
+        asked.get(), POLLIN, 0
+    };
+    int ready = 0;
+    do
+        ready = ::poll(&waiting, 1, 10000);
+    while (ready < 0 && errno == EINTR);
+    fanotify_event_metadata event{};
+    ssize_t got = 0;
+    do
+        got = ready == 1 ? ::read(asked.get(), &event, sizeof event) : 0;
+    while (got < 0 && errno == EINTR);
+    const bool held = got == sizeof event && event.vers == FANOTIFY_METADATA_VERSION && event.fd >= 0;
+    EXPECT_TRUE(held) << "the read never opened the file";
+    if (held) {
+        const std::string reading = identityIn(QStringLiteral("/proc/self/task/%1/status").arg(event.pid));
+        // She is no user the system knows: her groups are her folder's group alone.
+        const std::string hersNow = "Uid: 0 0 0 " + std::to_string(her) + "\nGid: 0 0 0 " +
+                                    std::to_string(herGroup) + "\nGroups: " + std::to_string(herGroup) + "\n";
+        EXPECT_EQ(reading, hersNow) << "the reading thread does not act as her while it opens her file";
+        EXPECT_EQ(identityIn(QStringLiteral("/proc/thread-self/status")), before);
+        EXPECT_EQ(groupsOfThisThread(), groupsBefore);
+        const fanotify_response allow{event.fd, FAN_ALLOW};
+        EXPECT_EQ(::write(asked.get(), &allow, sizeof allow), ssize_t(sizeof allow));
+        ::close(event.fd);
+    }
+    // Whatever it still holds is let go.
+    asked.reset();
+    reader.join();
+    EXPECT_EQ(read, "hers");
+    EXPECT_EQ(identityIn(QStringLiteral("/proc/thread-self/status")), before);
 }
