@@ -43,7 +43,11 @@ function(quorvel_test name folder)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_test_main GTest::gtest GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE QUORVEL_DEFAULT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${folder}/data")
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # Eight sources to a unit share the parsing of the Qt and GoogleTest headers (see the files compiled alone
+    # in tests/CMakeLists.txt). A fixture in an anonymous namespace is then no longer in the main file of its
+    # unit, which GCC warns about for every test that derives from it.
+    set_target_properties(${name} PROPERTIES AUTOMOC ON UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
         add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_color=no)

@@ -362,8 +362,9 @@ TEST_F(CrashRecovery, ThousandsOfStrayCopiesAreLookedAtWithoutALockEach) {
         QFile out(file);
         return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     };
-    // Copies of the saved text or of nothing, half with the lock of a killed program: nothing to lose.
-    constexpr int kStray = 20000;
+    // Copies of the saved text or of nothing, half with the lock of a killed program: nothing to lose. A lock
+    // taken for each would show as thousands of lock files made, as it would for ten times as many copies.
+    constexpr int kStray = 2000;
     const QByteArray savedNote = BackupCopies::noteBytes({saved, QStringLiteral("saved.md")});
     const QByteArray untitledNote = BackupCopies::noteBytes({QString(), QStringLiteral("Untitled 3")});
     for (int i = 0; i < kStray; ++i) {

@@ -137,16 +137,21 @@ TEST_F(PrimarySelection, AMiddleClickPastesAtThePointAsOneStepAndLeavesTheSelect
     EXPECT_FALSE(control->getUndoManager()->isUndoable());
 
     // Nothing held, or no selection clipboard on the platform: a middle click changes nothing.
+    // Each click lets the button go again: a button left held down is the whole application's, and a later
+    // test's pointer would meet it.
     clipboard.held.clear();
     press(point, {}, Qt::MiddleButton);
+    release(point, {}, Qt::MiddleButton);
     EXPECT_EQ(doc().getText(), before);
     clipboard.held = QStringLiteral("x");
     control->setSelectionClipboard(nullptr);
     press(point, {}, Qt::MiddleButton);
+    release(point, {}, Qt::MiddleButton);
     EXPECT_EQ(doc().getText(), before);
     // Nor in a read-only control.
     control->setSelectionClipboard(&clipboard);
     control->setReadOnly(true);
     press(point, {}, Qt::MiddleButton);
+    release(point, {}, Qt::MiddleButton);
     EXPECT_EQ(doc().getText(), before);
 }

@@ -2,14 +2,18 @@
 """What an edit leaves on the screen is what opening the same text shows: a selection deleted across a
 paragraph end with Backspace, where the join closes a code span, and, with the colouring off, text pasted
 with tabs and typed over, Replace All with a paragraph end pasted into the find window next to tabs, and an
-Undo after a new text size in the preferences; with the colouring on and off, whole paragraphs that an Undo
-or a Redo puts back after a new text size or font, or after the colouring was switched off; and, in a small
-window, a selection from a line near the top to the end of a text of several screens deleted, which leaves
-a text the window holds whole. Each window is compared, pixel by pixel, with the window the program shows
-when it opens the saved result afresh."""
+Undo after a new text size in the preferences; and, in a small window, a selection from a line near the top
+to the end of a text of several screens deleted, which leaves a text the window holds whole. Each window is
+compared, pixel by pixel, with the window the program shows when it opens the saved result afresh.
+
+The Undo after a new text size and the small window are edits_look_as_opened_sizes.py; whole paragraphs that
+an Undo (edits_look_as_opened_undo*.py) or a Redo (edits_look_as_opened_redo*.py) puts back after a new text
+size or font, or after the colouring was switched off, with the colouring on and off, are compared the same
+way. Each is a scenario of its own, of a few program runs, so that they run side by side."""
 
 import itertools
 import re
+import subprocess
 import time
 
 from harness import check, read_bytes_when, run, wait_until
@@ -145,10 +149,29 @@ def shots(session, window, label):
     return taken
 
 
-def scenario(session):
+def fewest_differing(session, edited, opened):
+    """The fewest pixels in which a shot of the edited window differs from a shot of the window opened afresh.
+    Most shots of one window are alike (the caret shown or not), so each drawing is compared once, and not at
+    all when both windows showed it."""
+    def drawings(paths):
+        signatures = subprocess.run(["identify", "-format", "%#\n", *map(str, paths)], check=True,
+                                    capture_output=True, text=True, timeout=30).stdout.split()
+        check(len(signatures) == len(paths),
+              f"identify gave {len(signatures)} signatures for {len(paths)} shots")
+        return dict(zip(signatures, paths))
+    edited, opened = drawings(edited), drawings(opened)
+    if edited.keys() & opened.keys():
+        return 0
+    return min(session.differing_pixels(a, b) for a, b in itertools.product(edited.values(), opened.values()))
+
+
+def scenario(session, cases=None):
+    """Runs the cases named in cases (all when None)."""
     # Every case runs, so that one failure does not hide another.
     unlike = []
-    for name, colouring, text, steps, result in CASES:
+    chosen = [case for case in CASES if cases is None or case[0] in cases]
+    check(chosen and (cases is None or len(chosen) == len(cases)), f"no such cases: {cases}")
+    for name, colouring, text, steps, result in chosen:
         size, caret = AS_LEFT.get(name, (None, None))
         session.write_prefs(usecolorsyntaxing=colouring)
         path = session.document(f"{name}.md", text=text)
@@ -184,7 +207,7 @@ def scenario(session):
         time.sleep(0.5)
         program.key(*(caret or ["ctrl+Home"]))
         opened = shots(session, window, f"{name}-opened")
-        differing = min(session.differing_pixels(a, b) for a, b in itertools.product(edited, opened))
+        differing = fewest_differing(session, edited, opened)
         print(f"{name}: {differing:.0f} pixels differ from the text opened afresh")
         if differing:
             unlike.append(f"{name} ({differing:.0f} pixels)")
@@ -193,5 +216,15 @@ def scenario(session):
     check(not unlike, f"unlike the text opened afresh: {', '.join(unlike)}")
 
 
+def group(way, colouring):
+    """The names of the cases that put back whole paragraphs that way ("undo-whole-paragraph" or
+    "redo-replace-all"), with the colouring on (and then switched off in one of them) or off."""
+    return [case[0] for case in CASES if case[0].startswith(way + "-after-") and case[1] == colouring]
+
+
+# The cases of this scenario; those with a size of their own run in edits_look_as_opened_sizes.py.
+FIRST = ["backspace-across-paragraphs", "tabs-typed-over-uncoloured", "replace-all-paragraph-end-uncoloured"]
+SIZES = ["undo-after-new-size-uncoloured", "delete-to-end-in-a-small-window"]
+
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=380, accessibility=True))
+    raise SystemExit(run(lambda session: scenario(session, FIRST), budget=200, accessibility=True))

@@ -5,6 +5,7 @@
 #include "editor/docWindow.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
+#include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
 
 #include <QApplication>
@@ -21,9 +22,6 @@
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 inline void PrintTo(const QStringList& list, std::ostream* out) {
     *out << "[\n  " << list.join(QStringLiteral("\n  ")).toStdString() << "\n]";
 }

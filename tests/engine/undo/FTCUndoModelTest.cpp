@@ -199,21 +199,23 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
     // return to.
     std::map<int, quint64> stateNumbers;
     std::map<quint64, QString> documentOfState;
-    const auto sameDocumentAsBefore = [&]() -> ::testing::AssertionResult {
-        const auto [seen, fresh] = documentOfState.try_emplace(undo->getState(), doc->getXML());
-        if (fresh || seen->second == doc->getXML())
+    // The document's XML is written once for each state it is compared in: writing it costs more than the
+    // edit.
+    const auto sameDocumentAsBefore = [&](const QString& xml) -> ::testing::AssertionResult {
+        const auto [seen, fresh] = documentOfState.try_emplace(undo->getState(), xml);
+        if (fresh || seen->second == xml)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "state " << undo->getState()
-               << " stood for another document: " << xmlDifference(doc->getXML(), seen->second);
+               << " stood for another document: " << xmlDifference(xml, seen->second);
     };
     states[0] = doc->getXML();
     stateNumbers[0] = undo->getState();
-    const auto afterStep = [&] {
+    const auto afterStep = [&](const QString& xml) {
         const int depth = undoDepth(*undo);
-        if (!states.count(depth) || states[depth] != doc->getXML())
+        if (!states.count(depth) || states[depth] != xml)
             madeBy[depth] = lastEdit;
-        states[depth] = doc->getXML();
+        states[depth] = xml;
         stateNumbers[depth] = undo->getState();
     };
     const int edits = 350;
@@ -222,8 +224,9 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         // The control updates, and so composes, after every command.
         doc->compose();
         ASSERT_TRUE(everyParagraphHasItems(*doc)) << "after " << lastEdit;
-        afterStep();
-        ASSERT_TRUE(sameDocumentAsBefore()) << "after " << lastEdit;
+        const QString xml = doc->getXML();
+        afterStep(xml);
+        ASSERT_TRUE(sameDocumentAsBefore(xml)) << "after " << lastEdit;
     }
     const int depth = undoDepth(*undo);
     const QString final = doc->getXML();
@@ -235,26 +238,28 @@ void UndoModelTest::run(std::initializer_list<int> kinds) {
         undo->undo();
         doc->compose();
         ASSERT_EQ(undoDepth(*undo), k - 1);
-        ASSERT_TRUE(doc->getXML() == states[k - 1])
-            << xmlDifference(doc->getXML(), states[k - 1]) << "\nafter undoing " << name.toStdString()
+        const QString xml = doc->getXML();
+        ASSERT_TRUE(xml == states[k - 1])
+            << xmlDifference(xml, states[k - 1]) << "\nafter undoing " << name.toStdString()
             << " to step " << k - 1 << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
         ASSERT_EQ(undo->getState(), stateNumbers[k - 1]) << "after undoing to step " << k - 1;
-        ASSERT_TRUE(sameDocumentAsBefore()) << "after undoing to step " << k - 1;
+        ASSERT_TRUE(sameDocumentAsBefore(xml)) << "after undoing to step " << k - 1;
     }
     EXPECT_FALSE(undo->isUndoable());
     for (int k = 1; k <= depth; ++k) {
         ASSERT_TRUE(undo->isRedoable());
         undo->redo();
         doc->compose();
-        ASSERT_TRUE(doc->getXML() == states[k])
-            << xmlDifference(doc->getXML(), states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
+        const QString xml = doc->getXML();
+        ASSERT_TRUE(xml == states[k])
+            << xmlDifference(xml, states[k]) << "\nafter redoing " << undo->getUndoName().toStdString()
             << " to step " << k << " of " << depth << "\nthe step was " << madeBy[k] << "\nbefore it\n"
             << states[k - 1].toStdString() << "\nafter it\n"
             << states[k].toStdString();
         ASSERT_EQ(undo->getState(), stateNumbers[k]) << "after redoing to step " << k;
-        ASSERT_TRUE(sameDocumentAsBefore()) << "after redoing to step " << k;
+        ASSERT_TRUE(sameDocumentAsBefore(xml)) << "after redoing to step " << k;
     }
     EXPECT_FALSE(undo->isRedoable());
     EXPECT_EQ(doc->getXML(), final);
