@@ -19,7 +19,9 @@
 #include <QTest>
 
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 using namespace window_test;
 
@@ -258,11 +260,25 @@ TEST_F(ViewAfterEdits, AViewBroughtToRowsComposedWhenShownShowsThemAsAWindowComp
          },
          false},
     };
-    int count = 0;
+    // The window opened on the text and composed whole, brought there each way.
+    std::vector<Brought> composedWhole;
+    docWindow* opened = shownWindow(QStringLiteral("opened.md"), text);
+    timersByHand(opened);
+    while (opened->ftcArea->composeSlice()) {
+    }
     for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        ++count;
-        docWindow* edited = shownWindow(QStringLiteral("edited%1.md").arg(count), text);
+        fromTheStart(opened);
+        way.bring(opened);
+        composedWhole.push_back(brought(*opened->ftcArea));
+        ASSERT_EQ(composedWhole.back().barAtItsEnd, way.toTheEnd) << way.name;
+    }
+    find->parentWindow = nullptr;
+    opened->close();
+    flushDeletions();
+
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        docWindow* edited = shownWindow(QStringLiteral("edited%1.md").arg(i), text);
         timersByHand(edited);
         // Before the view moved: what the window did not show is composed only once shown.
         find->parentWindow = edited;
@@ -276,34 +292,23 @@ TEST_F(ViewAfterEdits, AViewBroughtToRowsComposedWhenShownShowsThemAsAWindowComp
         served(edited);
         ASSERT_EQ(edited->documentText(), text) << "the Undo did not put the text back";
         fromTheStart(edited);
-        way.bring(edited);
+        ways[i].bring(edited);
         // As the window shows it now, before anything draws it again.
         const Brought left = brought(*edited->ftcArea);
-        EXPECT_GT(doc(edited).getPendingParagraphCount(), doc(edited).getParagraphCount() / 2)
-            << "rows never shown were composed";
-
-        docWindow* opened = shownWindow(QStringLiteral("opened%1.md").arg(count), text);
-        timersByHand(opened);
-        while (opened->ftcArea->composeSlice()) {
-        }
-        fromTheStart(opened);
-        way.bring(opened);
-        const Brought fresh = brought(*opened->ftcArea);
-        ASSERT_EQ(fresh.barAtItsEnd, way.toTheEnd);
-
+        const Brought& fresh = composedWhole[i];
         EXPECT_TRUE(left.displayAtTheBar) << "the display stands elsewhere than the bar";
         EXPECT_EQ(left.caretRow, fresh.caretRow) << "the caret stands elsewhere on the display";
-        if (way.toTheEnd) {
+        if (ways[i].toTheEnd) {
             EXPECT_TRUE(left.barAtItsEnd) << "the bar is not at its end";
             EXPECT_EQ(left.belowTheLastLine, fresh.belowTheLastLine) << "the last line stands elsewhere";
         }
         EXPECT_TRUE(left.picture == fresh.picture)
             << "the window shows otherwise than the text composed whole";
+        EXPECT_GT(doc(edited).getPendingParagraphCount(), doc(edited).getParagraphCount() / 2)
+            << "rows never shown were composed";
         find->parentWindow = nullptr;
-        for (docWindow* window : {edited, opened}) {
-            window->setContentsChanged(false);
-            window->close();
-        }
+        edited->setContentsChanged(false);
+        edited->close();
         flushDeletions();
     }
 }
