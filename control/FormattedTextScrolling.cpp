@@ -183,7 +183,9 @@ void FormattedText::keepShownText(int moved) {
 }
 
 void FormattedText::composeAroundCaret() {
-    if (!doc || !doc->hasPendingParagraphs() || isPageViewMode())
+    // Also those that wait until shown or read, which the slices leave: the view brought to the caret
+    // shows them.
+    if (!doc || doc->getPendingParagraphCount() == 0 || isPageViewMode())
         return;
     const double shrink = scale < 1.0 ? scale : 1.0;
     doc->composeAround(doc->getInsertionOffset().paragraph, truncated(getDisplayHeight() / shrink));

@@ -685,6 +685,9 @@ double FTDocument::composeInSlot(int index, FTPage& page) {
     unflaggedForSpelling.erase(index);
     page.fillSlot(index, paragraph->getProxyItem(0)->asProxy());
     page.updatePositions(index, index);
+    // The length the bar reaches to follows every paragraph composed in its slot, also one that a drawing or
+    // a reader composes: the bar fitted after it then ends where the text does, not where the estimate did.
+    setNormalViewLength(resolution != 0.0 ? page.getTotalHeight() / resolution : 0.0);
 
     const int lines = paragraph->getLineCount();
     double lineHeights = 0.0;
@@ -826,7 +829,6 @@ int FTDocument::composePending(int characters) {
         if (index < anchor)
             displayShift += FTItemSupport::truncated(grown);
     }
-    setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
     return takeDisplayShift();
 }
 
@@ -891,8 +893,6 @@ void FTDocument::composeAround(int index, int height) {
         compose(i);
         reached += page->getSlotHeight(i);
     }
-    // The length the bar reaches to.
-    setNormalViewLength(resolution != 0.0 ? page->getTotalHeight() / resolution : 0.0);
 }
 
 void FTDocument::prepareRuns(int first, int last) const {

@@ -1,17 +1,27 @@
 // An edit that leaves the text shorter than the window leaves the window showing what a window opened on the
 // text that is left shows at the same size, with the caret at the same place: the text from its top, no
-// scroll bar the text does not need, the lines broken at the full width.
+// scroll bar the text does not need, the lines broken at the full width. A view brought to rows of a long
+// text that were composed only once shown shows them as a window opened on the text does.
 
 #include "WindowTestSupport.h"
 
+#include "app/MenuBar1.h"
 #include "control/FTControlTimers.h"
+#include "control/FTScrollbar.h"
+#include "dialogs/FindWindow.h"
 #include "engine/layout/FTLine.h"
+#include "engine/layout/FTPage.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 using namespace window_test;
 
@@ -27,6 +37,36 @@ QString lines(int count) {
     QString text;
     for (int i = 1; i <= count; ++i)
         text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
+// Rows of tab-separated cells, more characters than a window composes at once. Every other row holds "the" in
+// front of words set apart by blanks, which take one row of the window; the rows between hold fourteen cells
+// of a letter each, which take two rows of few characters. A row's height estimated from its length, by the
+// characters that full rows of the window held, is then three rows for a row that holds "the", two more than
+// it takes.
+QString rowsOfCells() {
+    QRandomGenerator random(87);
+    const auto word = [&random](int letters) {
+        QString w;
+        for (int n = 0; n < letters; ++n)
+            w += QChar(u'a' + random.bounded(26));
+        return w;
+    };
+    QString text;
+    for (int row = 0; row < 2200; ++row) {
+        QStringList cells;
+        if (row % 2 == 0) {
+            for (int c = 0; c < 14; ++c)
+                cells << word(1);
+            text += cells.join(QLatin1Char('\t'));
+        } else {
+            while (cells.join(QLatin1Char(' ')).size() < 34)
+                cells << word(2 + random.bounded(6));
+            text += QLatin1String("the\t") + cells.join(QLatin1Char(' '));
+        }
+        text += QLatin1Char('\n');
+    }
     return text;
 }
 
@@ -51,6 +91,46 @@ protected:
         window->ftcArea->getUpdateTimer()->tick();
         QCoreApplication::processEvents();
     }
+    // The caret at the start of the text, come from a selection as the Undo of Replace All leaves one: the
+    // caret stays hidden until it next blinks, in either window.
+    void fromTheStart(docWindow* window) {
+        const MenuBar1::Handler* selectAll =
+            app->menus().handler(window->ftcArea, QStringLiteral("EditSelectAll"));
+        ASSERT_TRUE(selectAll && (*selectAll)(-1));
+        key(window, Qt::Key_Home, Qt::ControlModifier);
+    }
+    // A view brought somewhere in a long text. The rows above it that were never shown may keep estimated
+    // heights: the display stands where the text around it is composed, not at as many pixels from the text's
+    // start as in a window that composed everything.
+    struct Brought {
+        QImage picture;
+        bool barAtItsEnd = false;
+        bool displayAtTheBar = false;
+        // Where the caret's row begins on the display, when the display shows it.
+        std::optional<int> caretRow;
+        // The display's pixels below the bottom of the text's last line.
+        int belowTheLastLine = 0;
+    };
+    static Brought brought(FormattedText& editor) {
+        const FTScrollbar& bar = *editor.getVScrollbar();
+        Brought seen;
+        // The text's part of the window: the bar's handle stands otherwise where rows above were never shown.
+        seen.picture = editor.getDisplayPicture().copy();
+        seen.barAtItsEnd = bar.value() == bar.maximum();
+        seen.displayAtTheBar = editor.getYDisplayPosition() == -bar.value();
+        const double end = editor.getDoc()->getPage(0)->getTotalHeight();
+        seen.belowTheLastLine =
+            editor.getDisplayHeight() - editor.getYDisplayPosition() - static_cast<int>(end);
+        int top = 0;
+        int bottom = 0;
+        if (editor.findCaretBand(top, bottom) && top >= bar.value() &&
+            bottom <= bar.value() + editor.getDisplayHeight())
+            seen.caretRow = top - bar.value();
+        return seen;
+    }
+    // The caret's blink and the slices compose only when the test ticks them, so that two windows are drawn
+    // at the same moments.
+    static void timersByHand(docWindow* window) { window->ftcArea->setTimersDrivenByHand(true); }
     static void key(docWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window->ftcArea, key, modifiers);
         served(window);
@@ -139,6 +219,96 @@ TEST_F(ViewAfterEdits, AKeyThatDeletesDownToAShortTextShowsWhatOpeningTheRestSho
             window->setContentsChanged(false);
             window->close();
         }
+        flushDeletions();
+    }
+}
+
+// Replace All and its Undo leave the rows they changed outside the display to be composed once shown, those
+// the Undo puts back with heights estimated from their lengths. A view brought to such rows shows them as a
+// window opened on the text and composed whole does, however far the estimates were off and whatever drawing
+// composed rows since: the end keys and the bar dragged to its end show the last line at the bottom of the
+// window, and Find shows the row it found where that window shows it. None composes more than the rows around
+// the view.
+TEST_F(ViewAfterEdits, AViewBroughtToRowsComposedWhenShownShowsThemAsAWindowComposedWhole) {
+    const QString text = rowsOfCells();
+    ASSERT_GT(text.size(), FormattedText::kComposeAtOnce);
+    FindWindow* find = FindWindow::instance();
+    const struct {
+        const char* name;
+        std::function<void(docWindow*)> bring;
+        bool toTheEnd;
+    } ways[] = {
+        {"Ctrl+End", [](docWindow* w) { key(w, Qt::Key_End, Qt::ControlModifier); }, true},
+        {"Shift+Ctrl+End", [](docWindow* w) { key(w, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier); },
+         true},
+        {"the bar dragged to its end",
+         [](docWindow* w) {
+             FTScrollbar& bar = *w->ftcArea->getVScrollbar();
+             bar.setSliderDown(true);
+             bar.setValue(bar.maximum());
+             bar.setSliderDown(false);
+             served(w);
+         },
+         true},
+        {"Find of a row in the middle",
+         [&text, find](docWindow* w) {
+             // The words of a row that held "the", after it: found there only.
+             find->parentWindow = w;
+             find->tfFind->setText(text.section(QLatin1Char('\n'), 1201, 1201).section(QLatin1Char('\t'), 1));
+             find->pbFind_Action();
+             served(w);
+         },
+         false},
+    };
+    // The window opened on the text and composed whole, brought there each way.
+    std::vector<Brought> composedWhole;
+    docWindow* opened = shownWindow(QStringLiteral("opened.md"), text);
+    timersByHand(opened);
+    while (opened->ftcArea->composeSlice()) {
+    }
+    for (const auto& way : ways) {
+        fromTheStart(opened);
+        way.bring(opened);
+        composedWhole.push_back(brought(*opened->ftcArea));
+        ASSERT_EQ(composedWhole.back().barAtItsEnd, way.toTheEnd) << way.name;
+    }
+    find->parentWindow = nullptr;
+    opened->close();
+    flushDeletions();
+
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        docWindow* edited = shownWindow(QStringLiteral("edited%1.md").arg(i), text);
+        timersByHand(edited);
+        // Before the view moved: what the window did not show is composed only once shown.
+        find->parentWindow = edited;
+        find->tfFind->setText(QStringLiteral("the"));
+        find->tfReplace->setText(QStringLiteral("THE"));
+        find->pbReplaceAll_Action();
+        // Back from the find window.
+        activate(edited);
+        const MenuBar1::Handler* undo = app->menus().handler(edited->ftcArea, QStringLiteral("EditUndo"));
+        ASSERT_TRUE(undo && (*undo)(-1));
+        served(edited);
+        ASSERT_EQ(edited->documentText(), text) << "the Undo did not put the text back";
+        fromTheStart(edited);
+        ways[i].bring(edited);
+        // As the window shows it now, before anything draws it again.
+        const Brought left = brought(*edited->ftcArea);
+        const Brought& fresh = composedWhole[i];
+        EXPECT_TRUE(left.displayAtTheBar) << "the display stands elsewhere than the bar";
+        EXPECT_EQ(left.caretRow, fresh.caretRow) << "the caret stands elsewhere on the display";
+        if (ways[i].toTheEnd) {
+            EXPECT_TRUE(left.barAtItsEnd) << "the bar is not at its end";
+            EXPECT_EQ(left.belowTheLastLine, fresh.belowTheLastLine) << "the last line stands elsewhere";
+        }
+        EXPECT_TRUE(left.picture == fresh.picture)
+            << "the window shows otherwise than the text composed whole";
+        EXPECT_GT(doc(edited).getPendingParagraphCount(), doc(edited).getParagraphCount() / 2)
+            << "rows never shown were composed";
+        find->parentWindow = nullptr;
+        edited->setContentsChanged(false);
+        edited->close();
         flushDeletions();
     }
 }
