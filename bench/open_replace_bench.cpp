@@ -23,6 +23,8 @@
 //   one row and in rows of ten cells, with and without a paragraph end in the replacement, at 256 KB,
 //   512 KB and 1 MB; and its Undo and Redo, beside QPlainTextEdit's own Undo and Redo of its edit block
 //   (the Replace All before them, and the Undo before a Redo, untimed);
+// - beside each Replace All, how much more of the heap its side holds after it and how many new pages the
+//   system gave the process for it (a page first touched costs far more than memory freed before);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The generated Markdown comes from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -46,6 +48,9 @@
 #include "prefs/prefsClass.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -402,6 +407,41 @@ QString replaceLabel(const benchmark::State& state) {
            (state.range(3) == 1 ? QStringLiteral(", paragraph ends") : QString());
 }
 
+// What a timed step takes of memory: how much more of the heap the process holds after it (megabytes), and
+// how many new pages the system gave the process for it, each at its first touch, which costs far more than
+// taking memory the process freed before.
+class MemoryTaken {
+public:
+    void start() {
+        heap = heapInUse();
+        pages = minorFaults();
+    }
+    void stop() {
+        heldMegabytes += (heapInUse() - heap) / static_cast<double>(kMegabyte);
+        newPages += minorFaults() - pages;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["heldMB"] = benchmark::Counter(heldMegabytes, benchmark::Counter::kAvgIterations);
+        state.counters["newPages"] = benchmark::Counter(newPages, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static double heapInUse() {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    }
+    static double minorFaults() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_minflt);
+    }
+
+    double heap = 0.0;
+    double pages = 0.0;
+    double heldMegabytes = 0.0;
+    double newPages = 0.0;
+};
+
 void BM_ReplaceAll_Window(benchmark::State& state) {
     ReplaceFile file(
         state,
@@ -412,6 +452,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
     find->tfReplace->setText(replacementOf(state));
     int replaced = 0;
     int paragraphs = 0;
+    MemoryTaken memory;
     for (auto _ : state) {
         state.PauseTiming();
         file.at(round++);
@@ -422,6 +463,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         windowbench::composeTheRest(window);
         settle();
         find->parentWindow = window;
+        memory.start();
         state.ResumeTiming();
 
         find->pbReplaceAll_Action();
@@ -429,6 +471,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         settle();
 
         state.PauseTiming();
+        memory.stop();
         replaced = window->ftcArea->replaceCount;
         paragraphs = window->ftcArea->getDoc()->getParagraphCount();
         find->parentWindow = nullptr;
@@ -437,6 +480,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
     }
     state.counters["replacements"] = replaced;
     state.counters["paragraphs"] = paragraphs;
+    memory.report(state);
     state.SetComplexityN(state.range(0));
     state.SetLabel(replaceLabel(state).toStdString());
 }
@@ -474,6 +518,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
     quint32 round = 0;
     int replaced = 0;
     int paragraphs = 0;
+    MemoryTaken memory;
     for (auto _ : state) {
         state.PauseTiming();
         if (text.isEmpty() || drawnAnew(state))
@@ -482,6 +527,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         auto peer = std::make_unique<PeerWindow>();
         peer->load(text);
         settle();
+        memory.start();
         state.ResumeTiming();
 
         QTextDocument& document = *peer->edit->document();
@@ -492,11 +538,13 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         settle();
 
         state.PauseTiming();
+        memory.stop();
         peer.reset();
         state.ResumeTiming();
     }
     state.counters["replacements"] = replaced;
     state.counters["paragraphs"] = paragraphs;
+    memory.report(state);
     state.SetComplexityN(state.range(0));
     state.SetLabel(replaceLabel(state).toStdString());
 }
