@@ -6,11 +6,11 @@
 //   QSyntaxHighlighter reading the same file, laying out every block in the same font at the same line width
 //   and painting;
 // - Replace All through the find window (its undo record of one step, the count, the redraw) beside
-//   QPlainTextEdit replacing in one edit block the occurrences it found in one pass over its text (a loop
-//   of QTextDocument::find would copy a long paragraph's text at every occurrence): 10,000 occurrences
-//   among 100,000 short paragraphs, and 1,000 and 10,000 in one paragraph of 1 MB of real Markdown (the
-//   release notes in bench/data, Latin text with a few accented and Cyrillic names and no emoji, their lines
-//   joined into one paragraph, the article's first fifth coming again after its end), with the word
+//   QPlainTextEdit replacing in one edit block the occurrences it found in one pass over its blocks' text
+//   (the cheapest plain loop, see replaceInPeer): 10,000 occurrences among 100,000 short paragraphs, and
+//   1,000 and 10,000 in one paragraph of 1 MB of real Markdown (the release notes in bench/data, Latin text
+//   with a few accented and Cyrillic names and no emoji, their lines joined into one paragraph, the article
+//   taken from another of its lines at every iteration and joined to itself up to the size), with the word
 //   after each stretch of it or before it (the paragraph then begins with the word); and, for every shape
 //   the word takes in Markdown (plain, a code span, bold, a link, right after a link or a code span, twice
 //   side by side after a code span), how the time grows with a paragraph of 256 KB, 512 KB and 1 MB holding
@@ -23,6 +23,8 @@
 //   one row and in rows of ten cells, with and without a paragraph end in the replacement, at 256 KB,
 //   512 KB and 1 MB; and its Undo and Redo, beside QPlainTextEdit's own Undo and Redo of its edit block
 //   (the Replace All before them, and the Undo before a Redo, untimed);
+// - beside each Replace All, how much more of the heap its side holds after it and how many new pages the
+//   system gave the process for it (a page first touched costs far more than memory freed before);
 // Each side's time runs until the event loop has nothing left to do after its last repaint: what it leaves
 // for later is part of what it costs.
 // The generated Markdown comes from a fixed seed: headings, prose in long and in hard-wrapped lines with
@@ -46,6 +48,9 @@
 #include "prefs/prefsClass.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -190,11 +195,24 @@ QString cellTable(qsizetype bytes, quint32 seed, int cells) {
     return row;
 }
 
-// One paragraph of about `bytes` of the real article, its lines joined by blanks, holding the word in
-// its shape `hits` times at even steps, each at the start of a word of the article; the word goes in
-// front of each stretch, so that the paragraph begins with it, unless the shape puts it last.
-QString oneLongParagraph(qsizetype bytes, int hits, int shape) {
-    QString text = QString::fromUtf8(realarticle::realMarkdown(bytes).left(bytes));
+// The real article from the start of one of its lines on, another line for every `round` (the first at
+// round 0), joined to itself up to `bytes`: a new text at every round, of the same words.
+QByteArray realArticleFrom(qsizetype bytes, quint32 round) {
+    const QByteArray once = realarticle::article();
+    qsizetype start = 0;
+    if (round > 0) {
+        // A prime step, so that the rounds' starts spread over the article.
+        start = once.indexOf('\n', static_cast<qsizetype>(round) * 104729 % once.size()) + 1;
+    }
+    return realarticle::realMarkdown(bytes + start).mid(start, bytes);
+}
+
+// One paragraph of about `bytes` of the real article (from its place at `round`), its lines joined by
+// blanks, holding the word in its shape `hits` times at even steps, each at the start of a word of the
+// article; the word goes in front of each stretch, so that the paragraph begins with it, unless the shape
+// puts it last.
+QString oneLongParagraph(qsizetype bytes, int hits, int shape, quint32 round) {
+    QString text = QString::fromUtf8(realArticleFrom(bytes, round));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString piece = shaped(shape);
     const qsizetype step = text.size() / hits;
@@ -339,8 +357,9 @@ void BM_Open_Peer(benchmark::State& state) {
 // ---- Replace All ----
 
 // The documents, by the benchmark's arguments (kilobytes, hits, shape): 0 kilobytes is 100,000 short
-// paragraphs with the word in every tenth; otherwise one paragraph of that size holding the word that
-// many times in that shape, or a table of real-word cells of that size, new at every `round`.
+// paragraphs with the word in every tenth; otherwise one paragraph of real Markdown of that size holding the
+// word that many times in that shape, or a table of real-word cells of that size, either new at every
+// `round`.
 QString replaceDocument(const benchmark::State& state, quint32 round) {
     const qsizetype kilobytes = state.range(0);
     if (kilobytes == 0)
@@ -348,12 +367,12 @@ QString replaceDocument(const benchmark::State& state, quint32 round) {
     if (state.range(2) == Cells || state.range(2) == CellRows)
         return cellTable(kilobytes * 1024, kSeed + round, state.range(2) == CellRows ? kCellsInRow : 0);
     return oneLongParagraph(kilobytes * 1024, static_cast<int>(state.range(1)),
-                            static_cast<int>(state.range(2)));
+                            static_cast<int>(state.range(2)), round);
 }
 
-// Whether the document is new at every round.
+// Whether the document is new at every round: all but the short paragraphs.
 bool drawnAnew(const benchmark::State& state) {
-    return state.range(0) != 0 && (state.range(2) == Cells || state.range(2) == CellRows);
+    return state.range(0) != 0;
 }
 
 // The file of the window's document at `round`: written once, or at every round for a text drawn anew.
@@ -388,6 +407,41 @@ QString replaceLabel(const benchmark::State& state) {
            (state.range(3) == 1 ? QStringLiteral(", paragraph ends") : QString());
 }
 
+// What a timed step takes of memory: how much more of the heap the process holds after it (megabytes), and
+// how many new pages the system gave the process for it, each at its first touch, which costs far more than
+// taking memory the process freed before.
+class MemoryTaken {
+public:
+    void start() {
+        heap = heapInUse();
+        pages = minorFaults();
+    }
+    void stop() {
+        heldMegabytes += (heapInUse() - heap) / static_cast<double>(kMegabyte);
+        newPages += minorFaults() - pages;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["heldMB"] = benchmark::Counter(heldMegabytes, benchmark::Counter::kAvgIterations);
+        state.counters["newPages"] = benchmark::Counter(newPages, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static double heapInUse() {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    }
+    static double minorFaults() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_minflt);
+    }
+
+    double heap = 0.0;
+    double pages = 0.0;
+    double heldMegabytes = 0.0;
+    double newPages = 0.0;
+};
+
 void BM_ReplaceAll_Window(benchmark::State& state) {
     ReplaceFile file(
         state,
@@ -398,6 +452,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
     find->tfReplace->setText(replacementOf(state));
     int replaced = 0;
     int paragraphs = 0;
+    MemoryTaken memory;
     for (auto _ : state) {
         state.PauseTiming();
         file.at(round++);
@@ -408,6 +463,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         windowbench::composeTheRest(window);
         settle();
         find->parentWindow = window;
+        memory.start();
         state.ResumeTiming();
 
         find->pbReplaceAll_Action();
@@ -415,6 +471,7 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
         settle();
 
         state.PauseTiming();
+        memory.stop();
         replaced = window->ftcArea->replaceCount;
         paragraphs = window->ftcArea->getDoc()->getParagraphCount();
         find->parentWindow = nullptr;
@@ -423,25 +480,32 @@ void BM_ReplaceAll_Window(benchmark::State& state) {
     }
     state.counters["replacements"] = replaced;
     state.counters["paragraphs"] = paragraphs;
+    memory.report(state);
     state.SetComplexityN(state.range(0));
     state.SetLabel(replaceLabel(state).toStdString());
 }
 
-// The peer's Replace All, one step of its undo: the occurrences found in one pass over the text, ignoring
-// case as the find window does, then replaced from the last one back in one edit block, so that each one's
-// place still holds. Answers how many it replaced.
+// The peer's Replace All, one step of its undo: one pass over its blocks' text finds the occurrences,
+// ignoring case as the find window does, then they are replaced from the last one back in one edit block, so
+// that each one's place still holds. Of the plain loops, this one costs the least: replacing from the first
+// one on, the places moved by what the earlier ones changed, makes as many edits and costs as much or a few
+// hundredths more (its Undo and Redo too), and a loop of QTextDocument::find, which copies the text of the
+// block it searches at every occurrence, costs a tenth to a fifth more. Answers how many it replaced.
 int replaceInPeer(QTextDocument& document, const QString& replacement) {
-    const QString plain = document.toPlainText();
     const QStringMatcher finder(QLatin1String(kFind), Qt::CaseInsensitive);
-    const qsizetype length = qstrlen(kFind);
-    std::vector<qsizetype> found;
-    for (qsizetype at = finder.indexIn(plain); at >= 0; at = finder.indexIn(plain, at + length))
-        found.push_back(at);
+    const int length = static_cast<int>(qstrlen(kFind));
+    std::vector<int> found;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const int position = block.position();
+        for (qsizetype at = finder.indexIn(text); at >= 0; at = finder.indexIn(text, at + length))
+            found.push_back(position + static_cast<int>(at));
+    }
     QTextCursor edit(&document);
     edit.beginEditBlock();
     for (auto at = found.rbegin(); at != found.rend(); ++at) {
-        edit.setPosition(static_cast<int>(*at));
-        edit.setPosition(static_cast<int>(*at + length), QTextCursor::KeepAnchor);
+        edit.setPosition(*at);
+        edit.setPosition(*at + length, QTextCursor::KeepAnchor);
         edit.insertText(replacement);
     }
     edit.endEditBlock();
@@ -454,6 +518,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
     quint32 round = 0;
     int replaced = 0;
     int paragraphs = 0;
+    MemoryTaken memory;
     for (auto _ : state) {
         state.PauseTiming();
         if (text.isEmpty() || drawnAnew(state))
@@ -462,6 +527,7 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         auto peer = std::make_unique<PeerWindow>();
         peer->load(text);
         settle();
+        memory.start();
         state.ResumeTiming();
 
         QTextDocument& document = *peer->edit->document();
@@ -472,11 +538,13 @@ void BM_ReplaceAll_Peer(benchmark::State& state) {
         settle();
 
         state.PauseTiming();
+        memory.stop();
         peer.reset();
         state.ResumeTiming();
     }
     state.counters["replacements"] = replaced;
     state.counters["paragraphs"] = paragraphs;
+    memory.report(state);
     state.SetComplexityN(state.range(0));
     state.SetLabel(replaceLabel(state).toStdString());
 }

@@ -408,11 +408,11 @@ void applyLooks(FormattedText& control, const std::vector<Look>& looks) {
 } // namespace
 
 // Every shape a word takes in Markdown (plain, a code span, bold, a link, the word alone in its run,
-// opening or ending a link, right after a link, code, a picture or a marker, twice side by side, at the
-// paragraph's start and end), replaced by a text or by one holding paragraph ends (first, last, alone, two
-// in a row): Replace All gives what replacing one occurrence after another gives, leaves the caret there
-// and nothing selected, is one undo step, and its undo and redo bring back the document before and after,
-// round after round.
+// opening or ending a link with text, a tab or the paragraph's end behind it, right after a link, code, a
+// picture or a marker, twice side by side, at the paragraph's start and end), replaced by a text or by one
+// holding paragraph ends (first, last, alone, two in a row): Replace All gives what replacing one occurrence
+// after another gives, leaves the caret there and nothing selected, is one undo step, and its undo and redo
+// bring back the document before and after, round after round.
 TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherGivesAndUndoes) {
     struct Shape {
         const char* name;
@@ -425,6 +425,8 @@ TEST_F(SearchTest, ReplaceAllInEveryShapeOfRunGivesWhatReplacingOneAfterAnotherG
         {"bold", "ab **ab** xab", {{0, 3, 5, Look::Bold}}},
         {"link", "see ab and abc", {{0, 4, 6, Look::Link}, {0, 11, 14, Look::Link}}},
         {"link ends with it", "see cab now", {{0, 4, 7, Look::Link}}},
+        {"link ends with it at a tab", "cab\tab", {{0, 0, 3, Look::Link}}},
+        {"link ends with it and the paragraph", "ab cab", {{0, 3, 6, Look::Link}}},
         {"after a link", "go ab ab", {{0, 0, 2, Look::Link}, {0, 3, 4, Look::Code}}},
         {"two links side by side", "ab ab", {{0, 0, 2, Look::Link}, {0, 3, 5, Look::OtherLink}}},
         {"twice after code", "xabab abab", {{0, 0, 1, Look::Code}, {0, 6, 8, Look::Code}}},
