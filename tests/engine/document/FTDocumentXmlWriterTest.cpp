@@ -216,10 +216,12 @@ TEST_F(FTDocumentXmlWriterTest, TheCopyOfARangeWritesTheRangesRecordedFlavours) 
         const int last = copy->getParagraphCount() - 1;
         const FTInsertionOffset start(copied, 0, 0, false);
         const FTInsertionOffset end(copied, last, copy->getParagraph(last)->getLength(), false);
-        EXPECT_EQ(copy->getRTF(start, end).toLatin1().toStdString(),
-                  rtf.at(QLatin1String(name)).toStdString());
-        EXPECT_EQ(withoutStyleIds(copy->getXML(start, end)).toUtf8().toStdString(),
-                  xml.at(QLatin1String(name)).toUtf8().toStdString());
+        EXPECT_EQ(copy->getRTFBytes(start, end).toStdString(), rtf.at(QLatin1String(name)).toStdString());
+        const QByteArray xmlBytes = copy->getXMLBytes(start, end);
+        EXPECT_EQ(withoutStyleIds(QString::fromUtf8(xmlBytes)).toStdString(),
+                  xml.at(QLatin1String(name)).toStdString());
+        // The bytes are those of the text, not merely read as it.
+        EXPECT_EQ(xmlBytes.toStdString(), copy->getXML(start, end).toUtf8().toStdString());
         copyControl.document = nullptr;
     }
 }
