@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -176,6 +177,8 @@ template <class Case> void run(benchmark::State& state, Step step, const QString
         // The clipboard lets go of the copy before the next text opens.
         clipboard().clear();
         settle();
+        // The freed memory is given back on another thread.
+        QThreadPool::globalInstance()->waitForDone();
         dropped += residentMB() - before;
         side.reset();
         settle();
