@@ -1,19 +1,24 @@
 // Copy (Ctrl+C) of a whole long text in a document window beside a QPlainTextEdit with the comparable
-// colouring, in the same font and size, on real Markdown (the release-notes article in bench/data joined to
-// itself up to 1.2, 5.4 and 14 MB): Select All right after the file opened (a long text is composed only
-// where it shows until the display moves), then the copy, timed from the command until the event loop is
-// idle, with what the process's resident memory grew by meanwhile (`rssMB`). Every iteration opens a new
-// text: the article joined from another of its lines on.
+// colouring, in the same font and size, on mixed real Markdown (MixedMarkdown.h: the release notes, the
+// contributor guides and Korean prose in turn) of 1.2, 5.4 and 14 MB: Select All right after the file opened
+// (a long text is composed only where it shows until the display moves), then the copy, timed from the
+// command until the event loop is idle. Every iteration opens a new text.
 //
-// What a later paste asks of the copy is timed apart: the text (`PasteText`), and the rich flavours
-// (`PasteRich`: the window's engine XML and RTF, the peer's HTML). The peer's mime data makes all its
-// flavours (HTML, OpenDocument and text) at the first request of any of them, whichever it is.
+// What a later paste asks of the copy is timed apart: the text (`PasteText`), the window's RTF
+// (`PasteRtf`) and its engine XML (`PasteXml`), each the first request of its flavour, and the peer's first
+// paste of any flavour (`PasteRich`: its mime data makes its HTML, OpenDocument and text at once, whichever
+// is asked for).
+//
+// Counters: `rssMB`, what the process's resident memory grew by over the step; `peakMB`, how far its peak
+// rose above where it stood before the step (freed memory given back to the system first, on both sides);
+// for the pastes, `droppedMB`, the resident memory left above that start once the clipboard has let go of
+// the copy; `pastedMB`, the size of what was asked for.
 //
 // Run under an X server (QT_QPA_PLATFORM=xcb with DISPLAY set) for the platform's clipboard; offscreen
 // Qt keeps the clipboard in the process. The process's processor time is reported.
 
 #include "ApplicationMain.h"
-#include "RealArticle.h"
+#include "MixedMarkdown.h"
 #include "WindowSession.h"
 
 #include "app/MenuBar1.h"
@@ -30,6 +35,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QThreadPool>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -48,26 +56,10 @@ Session& session() {
     return *shared;
 }
 
-// The release notes from their line `first` (of every 101st) on, then their lines before it: the same
-// Markdown in another order.
-QByteArray rotatedArticle(int turn) {
-    const QByteArray& once = realarticle::article();
-    qsizetype at = 0;
-    for (int line = 0; line < 101 * turn; ++line) {
-        const qsizetype next = once.indexOf('\n', at);
-        if (next < 0 || next + 1 >= once.size()) {
-            at = 0;
-            break;
-        }
-        at = next + 1;
-    }
-    return once.mid(at) + once.left(at);
-}
-
-// A new article of the size in tenths of a megabyte, as a file.
+// A new mixed article of the size in tenths of a megabyte, as a file.
 QString articleFile(qsizetype tenths, int turn) {
     return session().write(QStringLiteral("copy%1-%2.md").arg(tenths).arg(turn),
-                           realarticle::realMarkdown(tenths * 1024 * 1024 / 10, rotatedArticle(turn)));
+                           mixedmarkdown::article(tenths * 1024 * 1024 / 10, turn));
 }
 
 void settle() {
@@ -76,13 +68,29 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
-// The process's resident memory, in megabytes.
-double residentMB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+// A field of /proc/self/status ("VmRSS", "VmHWM"), in megabytes.
+double statusMB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return 0.0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+double residentMB() {
+    return statusMB("VmRSS");
+}
+
+// Gives freed memory back to the system and starts the peak (VmHWM) afresh from the resident memory of now.
+void restartPeak() {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 QClipboard& clipboard() {
@@ -139,12 +147,15 @@ enum class Step { Copy, PasteText, PasteRich };
 template <class Case> void run(benchmark::State& state, Step step, const QStringList& richTypes) {
     int turn = 0;
     double grown = 0.0;
+    double peak = 0.0;
+    double dropped = 0.0;
     qsizetype bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto side = std::make_unique<Case>(state.range(0), turn++);
         if (step != Step::Copy)
             side->copy();
+        restartPeak();
         const double before = residentMB();
         state.ResumeTiming();
 
@@ -162,18 +173,30 @@ template <class Case> void run(benchmark::State& state, Step step, const QString
 
         state.PauseTiming();
         grown += residentMB() - before;
+        peak += statusMB("VmHWM") - before;
         // The clipboard lets go of the copy before the next text opens.
         clipboard().clear();
+        settle();
+        // The freed memory is given back on another thread.
+        QThreadPool::globalInstance()->waitForDone();
+        dropped += residentMB() - before;
         side.reset();
         settle();
         state.ResumeTiming();
     }
-    state.counters["rssMB"] = benchmark::Counter(grown / static_cast<double>(state.iterations()));
-    state.counters["pastedMB"] = benchmark::Counter(static_cast<double>(bytes) / (1024.0 * 1024.0) /
-                                                    static_cast<double>(state.iterations()));
+    const auto perIteration = [&state](double total) {
+        return benchmark::Counter(total / static_cast<double>(state.iterations()));
+    };
+    state.counters["rssMB"] = perIteration(grown);
+    state.counters["peakMB"] = perIteration(peak);
+    if (step != Step::Copy)
+        state.counters["droppedMB"] = perIteration(dropped);
+    state.counters["pastedMB"] = perIteration(static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
 
-const QStringList kWindowRich{QStringLiteral("application/x-quorvel-ftcx"), QStringLiteral("text/rtf")};
+const QStringList kWindowRtf{QStringLiteral("text/rtf")};
+const QStringList kWindowXml{QStringLiteral("application/x-quorvel-ftcx")};
+// Any of the three makes all of them.
 const QStringList kPeerRich{QStringLiteral("text/html")};
 
 void BM_Copy_Window(benchmark::State& state) {
@@ -188,8 +211,11 @@ void BM_PasteText_Window(benchmark::State& state) {
 void BM_PasteText_Peer(benchmark::State& state) {
     run<PeerCase>(state, Step::PasteText, {});
 }
-void BM_PasteRich_Window(benchmark::State& state) {
-    run<WindowCase>(state, Step::PasteRich, kWindowRich);
+void BM_PasteRtf_Window(benchmark::State& state) {
+    run<WindowCase>(state, Step::PasteRich, kWindowRtf);
+}
+void BM_PasteXml_Window(benchmark::State& state) {
+    run<WindowCase>(state, Step::PasteRich, kWindowXml);
 }
 void BM_PasteRich_Peer(benchmark::State& state) {
     run<PeerCase>(state, Step::PasteRich, kPeerRich);
@@ -206,7 +232,8 @@ BENCHMARK(BM_Copy_Window)->Apply(sizes);
 BENCHMARK(BM_Copy_Peer)->Apply(sizes);
 BENCHMARK(BM_PasteText_Window)->Apply(sizes);
 BENCHMARK(BM_PasteText_Peer)->Apply(sizes);
-BENCHMARK(BM_PasteRich_Window)->Apply(sizes);
+BENCHMARK(BM_PasteRtf_Window)->Apply(sizes);
+BENCHMARK(BM_PasteXml_Window)->Apply(sizes);
 BENCHMARK(BM_PasteRich_Peer)->Apply(sizes);
 
 int main(int argc, char** argv) {

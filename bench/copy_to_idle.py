@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Processor time and resident memory that Ctrl+C of a whole long text costs the whole program, beside its peer.
+"""Processor time and resident memory that Ctrl+C of a whole long text and pastes of it cost the whole program,
+beside its peer.
 
 Each run starts a program on a private X server (Xvfb) with a temporary home and the first start's preferences
-(tests/e2e/harness.py makes them), on real Markdown of the size given (the release notes in bench/data joined
-to themselves, as the benchmarks' real articles are): the program (build/release/bin/quorvelauthor) or its peer
-(peer_window, a QPlainTextEdit window with comparable colouring and a live count, in the same family and size).
-Once its window shows and it is idle, Ctrl+A, idle again, then Ctrl+C: what the copy costs is the processor
-time (every thread's, from /proc) from the key until the process stays idle (a second that adds less than 10 ms),
-less that idle second, and the growth of its resident memory (VmRSS) meanwhile. Then another program pastes
-the text (`xclip -o`) and the RTF (`-t text/rtf`, the program only), each timed the same way, and their sizes
-are checked. The sides take turns, round after round.
+(tests/e2e/harness.py makes them), on mixed real Markdown of the size given (the release notes, the contributor
+guides and Korean prose in turn, as copy_bench reads it, written by build/bench/bin/mixed_markdown): the program
+(build/release/bin/quorvelauthor) or its peer (peer_window, a QPlainTextEdit window with comparable colouring
+and a live count, in the same family and size). Once its window shows and it is idle, Ctrl+A, idle again, then
+Ctrl+C: what the copy costs is the processor time (every thread's, from /proc) from the key until the process
+stays idle (a second that adds less than 10 ms), less that idle second, and the growth of its resident memory
+(VmRSS) meanwhile. Then another program pastes the text (`xclip -o`) and, from the program, the RTF
+(`-t text/rtf`) and the engine XML (`-t application/x-quorvel-ftcx`), each timed the same way, with how far
+the resident memory's peak (VmHWM, started afresh before each) rose above where it stood. The peer's mime
+data makes its HTML, OpenDocument and text at its first paste, whichever flavour is asked for: its text paste
+is that first paste. Last, Ctrl+Home, Shift+Right and Ctrl+C put a one-letter copy in the long one's place:
+its cost (and `replaceWindow`, that of the window's thread alone, idle time included), and the resident
+memory left then (`kept`: above where it stood before the long copy). The sides
+take turns, round after round.
 
     bench/copy_to_idle.py --build build/release --peer build/bench/bin/peer_window --megabytes 1.2 5.4
 """
@@ -29,22 +36,35 @@ sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from start_to_idle import cpu_seconds, visible_window  # noqa: E402
 
-ARTICLE = ROOT / "bench" / "data" / "node-20-changelog.md"
+def mixed_markdown(program, path, megabytes):
+    subprocess.run([str(program), str(path), str(megabytes)], check=True)
 
 
-def real_markdown(size):
-    once = ARTICLE.read_bytes()
-    joined = once * (size // len(once) + 1)
-    end = joined.find(b"\n", max(size - 1, 0))
-    return joined[:end + 1] if end >= 0 else joined
+def status_mb(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) / 1024
+    return 0.0
 
 
 def resident_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+    return status_mb(pid, "VmRSS")
+
+
+def restart_peak(pid):
+    """Starts the process's peak resident memory (VmHWM) afresh from where it stands."""
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
+
+
+def main_thread_seconds(pid):
+    """The processor time of the process's first thread, the one its windows live on."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        return 0.0
 
 
 def until_idle(pid, limit=180):
@@ -89,15 +109,29 @@ def run_once(side, program, path, artifacts, label):
             memory = resident_mb(process.pid)
             _, copy = cost_of(process.pid, lambda: session.xdotool("key", "--window", window, "ctrl+c"))
             result = {"copy": copy, "rss": resident_mb(process.pid) - memory}
-            targets = [("text", "UTF8_STRING")] + ([("rtf", "text/rtf")] if side == "program" else [])
+            targets = [("text", "UTF8_STRING")]
+            if side == "program":
+                targets += [("rtf", "text/rtf"), ("xml", "application/x-quorvel-ftcx")]
             for name, target in targets:
+                standing = resident_mb(process.pid)
+                restart_peak(process.pid)
                 out, served = cost_of(process.pid, lambda: subprocess.run(
                     ["xclip", "-selection", "clipboard", "-t", target, "-o"], env=session.env,
                     capture_output=True, timeout=300).stdout)
                 result[name] = served
+                result[name + "Peak"] = status_mb(process.pid, "VmHWM") - standing
                 result[name + "MB"] = len(out) / 1e6
                 if name == "rtf":
-                    result["rtfok"] = out.startswith(b"{\\rtf")
+                    result["rtfok"] = out.startswith(b"{\\rtf") and out.endswith(b"}")
+                if name == "xml":
+                    result["xmlok"] = out.startswith(b"<?xml") and out.endswith(b"</root>")
+            result["held"] = resident_mb(process.pid) - memory
+            on_window = main_thread_seconds(process.pid)
+            _, replace = cost_of(process.pid, lambda: session.xdotool(
+                "key", "--window", window, "ctrl+Home", "shift+Right", "ctrl+c"))
+            result["replace"] = replace
+            result["replaceWindow"] = main_thread_seconds(process.pid) - on_window
+            result["kept"] = resident_mb(process.pid) - memory
         finally:
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
@@ -112,6 +146,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(ROOT / "build" / "release"))
     parser.add_argument("--peer", default=str(ROOT / "build" / "bench" / "bin" / "peer_window"))
+    parser.add_argument("--mixed-markdown", default=str(ROOT / "build" / "bench" / "bin" / "mixed_markdown"))
     parser.add_argument("--megabytes", type=float, nargs="+", default=[1.2, 5.4])
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--artifacts", default=str(ROOT / "build" / "copy-to-idle"))
@@ -124,8 +159,8 @@ def main():
     sides = options.sides.split(",")
     results = {}
     for megabytes in options.megabytes:
-        path = artifacts / f"real-{megabytes}.md"
-        path.write_bytes(real_markdown(int(megabytes * 1024 * 1024)))
+        path = artifacts / f"mixed-{megabytes}.md"
+        mixed_markdown(options.mixed_markdown, path, megabytes)
         for round_ in range(options.rounds):
             for side in sides:
                 label = f"{side}-{megabytes}-{round_}"

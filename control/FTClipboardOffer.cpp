@@ -7,6 +7,7 @@
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionOffset.h"
 #include "engine/paragraph/FTParagraph.h"
+#include "platform/FreedMemory.h"
 
 #include <QPointer>
 
@@ -63,6 +64,14 @@ private:
     bool inhibited = false;
 };
 
+// Gives the memory freed by the members declared after it back to the system, once they are gone.
+struct GivesBackFreedMemory {
+    GivesBackFreedMemory() = default;
+    GivesBackFreedMemory(const GivesBackFreedMemory&) = delete;
+    GivesBackFreedMemory& operator=(const GivesBackFreedMemory&) = delete;
+    ~GivesBackFreedMemory() { FreedMemory::giveBack(); }
+};
+
 } // namespace
 
 class FTClipboardOffer::Snapshot {
@@ -85,13 +94,12 @@ public:
         }
         return *madeText;
     }
-    // The flavour's bytes, made on the first request.
+    // The flavour's bytes, made on the first request straight from the copy, which is the offer's own.
     const QByteArray& flavour(bool rtf) {
         std::optional<QByteArray>& made = rtf ? rtfBytes : xmlBytes;
         if (!made) {
             const auto [start, end] = wholeCopy();
-            // The RTF writer escapes every character outside ASCII.
-            made = rtf ? copy->getRTF(start, end).toLatin1() : copy->getXML(start, end).toUtf8();
+            made = rtf ? copy->getRTFBytes(start, end) : copy->getXMLBytes(start, end);
         }
         return *made;
     }
@@ -105,6 +113,9 @@ private:
                 FTInsertionOffset(copy.get(), last, paragraph ? paragraph->getLength() : 0, false)};
     }
 
+    // A long copy and its flavours take hundreds of megabytes, which the process would keep once the
+    // clipboard let go of them.
+    GivesBackFreedMemory givesBack;
     CopyControl control;
     std::unique_ptr<FTDocument> copy;
     std::optional<QString> madeText;

@@ -2,16 +2,22 @@
 
 #include "rtf/RTFDictionary.h"
 #include "rtf/RTFEscaping.h"
+#include "rtf/RTFOutput.h"
 #include "rtf/RTFWriter.h"
 
 #include <QLocale>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString twips(double inches) {
-    return QString::number(RTFUtilities::inchesToTWIPS(inches));
+// A control word and its parameter in twips, then a blank.
+void appendTwips(RTFOutput& out, const char* word, double inches) {
+    out.append(word, qsizetype(std::strlen(word)));
+    out.appendNumber(RTFUtilities::inchesToTWIPS(inches));
+    out.append(' ');
 }
 
 bool sameColor(const QColor& a, const QColor& b) {
@@ -31,6 +37,50 @@ RTFContext::~RTFContext() = default;
 RTFContext& RTFContext::newSubcontext() {
     contextList.push_back(std::make_unique<RTFContext>());
     return *contextList.back();
+}
+
+RTFContext& RTFContext::newSubcontext(std::vector<std::unique_ptr<RTFContext>>& spare) {
+    if (spare.empty())
+        return newSubcontext();
+    contextList.push_back(std::move(spare.back()));
+    spare.pop_back();
+    return *contextList.back();
+}
+
+void RTFContext::clear(std::vector<std::unique_ptr<RTFContext>>& spare) {
+    afterSpace = 0;
+    alignment = RTFUtilities::RTFAlignNone;
+    backgroundColor = QColor(0, 0, 0);
+    beforeSpace = 0;
+    bold = false;
+    characterStyleName.clear();
+    firstIndent = 0;
+    font.clear();
+    fontSize = 0;
+    foregroundColor = QColor(0, 0, 0);
+    HyperLink.clear();
+    italic = false;
+    leftMargin = 0;
+    lineSpacing = 0;
+    pageBreak = false;
+    paragraphBackgroundColor = QColor(0, 0, 0);
+    paragraphStyleName.clear();
+    pictData.clear();
+    plain = false;
+    rightMargin = 0;
+    strikeThrough = false;
+    tabstops.clear();
+    text.clear();
+    underline = false;
+    useBackgroundColor = false;
+    useForegroundColor = false;
+    useParagraphBackgroundColor = false;
+    scriptLevel = 0;
+    for (std::unique_ptr<RTFContext>& sub : contextList) {
+        sub->clear(spare);
+        spare.push_back(std::move(sub));
+    }
+    contextList.clear();
 }
 
 void RTFContext::setSubscript(qint32 size) {
@@ -61,101 +111,119 @@ void RTFContext::findFontNames(RTFDictionary& fonts) const {
         sub->findFontNames(fonts);
 }
 
-void RTFContext::appendCharacterWords(QString& out, const RTFWriter& writer, bool linked) const {
-    if (!font.isEmpty())
-        out += writer.getFontNumber(font) + u' ';
-    if (fontSize > 0)
-        out += u"\\fs"_s + RTFEscaping::parameter(qint64(fontSize) * 2) + u' ';
+void RTFContext::appendCharacterWords(RTFOutput& out, const RTFWriter& writer, bool linked) const {
+    if (!font.isEmpty()) {
+        out.append(writer.fontWord(font));
+        out.append(' ');
+    }
+    if (fontSize > 0) {
+        out.append("\\fs");
+        // Doubled, and held to the range of a control word's parameter.
+        out.appendNumber(std::min<qint64>(qint64(fontSize) * 2, std::numeric_limits<qint32>::max()));
+        out.append(' ');
+    }
     if (bold)
-        out += u"\\b "_s;
+        out.append("\\b ");
     if (italic)
-        out += u"\\i "_s;
+        out.append("\\i ");
     // A link is always underlined; it shows in the link colour unless the run has a colour of its own.
     if (underline || linked)
-        out += u"\\ul "_s;
+        out.append("\\ul ");
     if (strikeThrough)
-        out += u"\\strike "_s;
-    if (useForegroundColor)
-        out += u"\\cf"_s + writer.getColorNumber(foregroundColor) + u' ';
-    else if (linked)
-        out += u"\\cf"_s + writer.GetHyperLinkColorNumber() + u' ';
+        out.append("\\strike ");
+    if (useForegroundColor || linked) {
+        out.append("\\cf");
+        out.append(useForegroundColor ? writer.colorIndex(foregroundColor) : writer.hyperlinkColorIndex());
+        out.append(' ');
+    }
     if (useBackgroundColor) {
-        const QString number = writer.getColorNumber(backgroundColor);
-        out += u"\\chshdng0\\chcbpat"_s + number + u" \\cb"_s + number + u' ';
+        const QByteArray& number = writer.colorIndex(backgroundColor);
+        out.append("\\chshdng0\\chcbpat");
+        out.append(number);
+        out.append(" \\cb");
+        out.append(number);
+        out.append(' ');
     }
     if (scriptLevel > 0)
-        out += u"\\super "_s;
+        out.append("\\super ");
     else if (scriptLevel < 0)
-        out += u"\\sub "_s;
+        out.append("\\sub ");
 }
 
-QString RTFContext::getRTF(const RTFWriter& writer) const {
-    QString out;
+void RTFContext::write(RTFOutput& out, const RTFWriter& writer) const {
     if (pageBreak)
-        out += u"\\pagebb"_s;
+        out.append("\\pagebb");
     const qsizetype afterPageBreak = out.size();
 
     if (!paragraphStyleName.isEmpty())
-        out += writer.getParagraphStyle(paragraphStyleName);
+        out.append(writer.paragraphStyleWords(paragraphStyleName));
     if (!characterStyleName.isEmpty())
-        out += writer.getCharacterStyle(characterStyleName);
+        out.append(writer.characterStyleWords(characterStyleName));
 
     switch (alignment) {
     case RTFUtilities::RTFAlignLeft:
-        out += u"\\ql "_s;
+        out.append("\\ql ");
         break;
     case RTFUtilities::RTFAlignCenter:
-        out += u"\\qc "_s;
+        out.append("\\qc ");
         break;
     case RTFUtilities::RTFAlignRight:
-        out += u"\\qr "_s;
+        out.append("\\qr ");
         break;
     case RTFUtilities::RTFAlignFull:
-        out += u"\\qf "_s;
+        out.append("\\qf ");
         break;
     default:
         break;
     }
 
     if (beforeSpace > 0)
-        out += u"\\sb"_s + twips(beforeSpace) + u' ';
+        appendTwips(out, "\\sb", beforeSpace);
     if (afterSpace > 0)
-        out += u"\\sa"_s + twips(afterSpace) + u' ';
-    if (lineSpacing > 0)
-        out += u"\\sl"_s + QString::number(RTFEscaping::lineSpacingTwips(lineSpacing)) + u" \\slmult1 "_s;
+        appendTwips(out, "\\sa", afterSpace);
+    if (lineSpacing > 0) {
+        out.append("\\sl");
+        out.appendNumber(RTFEscaping::lineSpacingTwips(lineSpacing));
+        out.append(" \\slmult1 ");
+    }
     if (leftMargin != 0)
-        out += u"\\li"_s + twips(leftMargin) + u' ';
+        appendTwips(out, "\\li", leftMargin);
     if (rightMargin != 0)
-        out += u"\\ri"_s + twips(rightMargin) + u' ';
+        appendTwips(out, "\\ri", rightMargin);
     if (firstIndent != 0)
-        out += u"\\fi"_s + twips(firstIndent) + u' ';
-    if (useParagraphBackgroundColor)
-        out += u"\\cbpat"_s + writer.getColorNumber(paragraphBackgroundColor) + u' ';
+        appendTwips(out, "\\fi", firstIndent);
+    if (useParagraphBackgroundColor) {
+        out.append("\\cbpat");
+        out.append(writer.colorIndex(paragraphBackgroundColor));
+        out.append(' ');
+    }
 
     const bool linked = !HyperLink.isEmpty();
     if (linked) {
         // The run's formatting goes inside the result group, where it applies to the link's text.
-        out += u"{\\field{\\*\\fldinst{HYPERLINK \""_s + RTFEscaping::fieldArgument(HyperLink) +
-               u"\"}}{\\fldrslt "_s;
+        out.append("{\\field{\\*\\fldinst{HYPERLINK \"");
+        RTFEscaping::appendFieldArgument(out, HyperLink);
+        out.append("\"}}{\\fldrslt ");
         appendCharacterWords(out, writer, true);
-        out += text + u"}}"_s;
+        RTFEscaping::appendText(out, text);
+        out.append("}}");
     } else {
         appendCharacterWords(out, writer, false);
     }
 
     for (const double stop : tabstops)
-        out += u"\\tx"_s + twips(stop) + u' ';
+        appendTwips(out, "\\tx", stop);
 
     if (!pictData.isEmpty())
-        out += pictData;
+        out.appendAscii(pictData);
     else if (!linked)
-        out += text;
+        RTFEscaping::appendText(out, text);
 
     // "\pagebb" ends at the next backslash or brace; anything else would run into its name or number.
     if (pageBreak && out.size() > afterPageBreak) {
-        const QChar next = out.at(afterPageBreak);
-        if (next != u'\\' && next != u'{' && next != u'}')
-            out.insert(afterPageBreak, u' ');
+        const char next = out.at(afterPageBreak);
+        if (next != '\\' && next != '{' && next != '}')
+            out.insert(afterPageBreak, ' ');
     }
 
     for (std::size_t i = 0; i < contextList.size(); ++i) {
@@ -163,14 +231,14 @@ QString RTFContext::getRTF(const RTFWriter& writer) const {
         // An empty run writes no text that a reader could give its formatting to, and a tab item has no font
         // of its own: a tab goes into the empty run before it, so that the runs a reader makes beside the
         // tab take that run's formatting.
+        out.append('{');
+        sub.write(out, writer);
         if (i + 1 < contextList.size() && sub.isEmptyRun() && contextList[i + 1]->isBareTab()) {
-            out += u'{' + sub.getRTF(writer) + contextList[i + 1]->getRTF(writer) + u'}';
+            contextList[i + 1]->write(out, writer);
             ++i;
-            continue;
         }
-        out += u'{' + sub.getRTF(writer) + u'}';
+        out.append('}');
     }
-    return out;
 }
 
 bool RTFContext::isEmptyRun() const {

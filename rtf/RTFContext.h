@@ -10,6 +10,7 @@
 #include <vector>
 
 class RTFDictionary;
+class RTFOutput;
 class RTFWriter;
 
 // What one paragraph, or one run inside a paragraph, is to say in RTF, and the writing of it. The writer's
@@ -39,7 +40,7 @@ public:
     double rightMargin = 0;
     bool strikeThrough = false;
     QList<double> tabstops;
-    QString text; // already in RTF form
+    QString text; // plain text, escaped when written
     bool underline = false;
     bool useBackgroundColor = false;
     bool useForegroundColor = false;
@@ -58,18 +59,23 @@ public:
     QString dump() const;
     void findColors(RTFDictionary& colors) const;
     void findFontNames(RTFDictionary& fonts) const;
-    // The context's control words, link field, text or picture, then its run contexts in braces. Fonts and
-    // colours are named through the writer's tables, which must hold them (the writer collects them first).
-    QString getRTF(const RTFWriter& writer) const;
-    // A new empty run context at the end of this context's list.
+    // Appends the context's control words, link field, text or picture, then its run contexts in braces.
+    // Fonts and colours are named through the writer's tables, which must hold them (the writer collects
+    // them first).
+    void write(RTFOutput& out, const RTFWriter& writer) const;
+    // A new empty run context at the end of this context's list: one of `spare` when it has one.
     RTFContext& newSubcontext();
+    RTFContext& newSubcontext(std::vector<std::unique_ptr<RTFContext>>& spare);
+    // Back to the state of a new context, its run contexts emptied and handed to `spare` for reuse: a
+    // writer that writes one paragraph at a time takes its contexts from there rather than the heap.
+    void clear(std::vector<std::unique_ptr<RTFContext>>& spare);
     // 0 when both carry the same 19 attributes (or one of two one-character texts is a tab), else -1.
     qint32 Operator_Compare(const RTFContext& other) const;
     void setSubscript(qint32 size);
     void setSuperscript(qint32 size);
 
 private:
-    void appendCharacterWords(QString& out, const RTFWriter& writer, bool linked) const;
+    void appendCharacterWords(RTFOutput& out, const RTFWriter& writer, bool linked) const;
     // A run context without text, picture, link or runs of its own.
     bool isEmptyRun() const;
     // A tab item's context: one tab and no character formatting of its own.

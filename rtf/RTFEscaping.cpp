@@ -1,11 +1,11 @@
 #include "rtf/RTFEscaping.h"
 
+#include "rtf/RTFOutput.h"
+
 #include <QString>
 
 #include <cmath>
 #include <limits>
-
-using namespace Qt::StringLiterals;
 
 namespace RTFEscaping {
 
@@ -13,39 +13,61 @@ namespace {
 
 enum class Mode { Text, Name, Field };
 
-void appendHexByte(QString& out, uint value) {
+void appendHexByte(RTFOutput& out, uint value) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    out += u"\\'"_s;
-    out += QLatin1Char(digits[(value >> 4) & 0xF]);
-    out += QLatin1Char(digits[value & 0xF]);
+    char* d = out.room(4);
+    d[0] = '\\';
+    d[1] = '\'';
+    d[2] = digits[(value >> 4) & 0xF];
+    d[3] = digits[value & 0xF];
+    out.advance(d + 4);
 }
 
 // "\u" takes a signed 16-bit number: units from 32768 up are written less 65536.
-void appendUnicodeUnit(QString& out, char16_t unit) {
-    out += u"\\uc0\\u"_s;
-    out += QString::number(qint16(unit));
-    out += u' ';
+void appendUnicodeUnit(RTFOutput& out, char16_t unit) {
+    out.append("\\uc0\\u");
+    out.appendNumber(qint16(unit));
+    out.append(' ');
 }
 
-void appendCodePoint(QString& out, char32_t code) {
+void appendCodePoint(RTFOutput& out, char32_t code) {
     if (code > 0xFFFF) {
-        const char16_t pair[2] = {QChar::highSurrogate(code), QChar::lowSurrogate(code)};
-        appendUnicodeUnit(out, pair[0]);
-        appendUnicodeUnit(out, pair[1]);
+        appendUnicodeUnit(out, QChar::highSurrogate(code));
+        appendUnicodeUnit(out, QChar::lowSurrogate(code));
     } else {
         appendUnicodeUnit(out, char16_t(code));
     }
 }
 
-QString escape(const QString& plain, Mode mode) {
-    QString out;
-    out.reserve(plain.size() + plain.size() / 4 + 8);
+// Printable ASCII that the mode writes as it is.
+bool passes(char16_t c, Mode mode) {
+    if (c < 0x20 || c >= 0x7F || c == u'\\' || c == u'{' || c == u'}')
+        return false;
+    return !(mode == Mode::Name && c == u';') && !(mode == Mode::Field && c == u'"');
+}
+
+void escape(RTFOutput& out, QStringView plain, Mode mode) {
+    const char16_t* const units = plain.utf16();
     const qsizetype n = plain.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = plain.at(i);
+        // Most text is printable ASCII: a stretch of it is copied at once.
+        qsizetype end = i;
+        while (end < n && passes(units[end], mode))
+            ++end;
+        if (end > i) {
+            char* d = out.room(end - i);
+            for (qsizetype k = i; k < end; ++k)
+                *d++ = static_cast<char>(units[k]);
+            out.advance(d);
+            i = end;
+            if (i == n)
+                break;
+        }
+
+        const QChar c(units[i]);
         char32_t code = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < n && plain.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, plain.at(i + 1));
+        if (c.isHighSurrogate() && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            code = QChar::surrogateToUcs4(c, QChar(units[i + 1]));
             ++i;
         } else if (c.isSurrogate()) {
             code = 0xFFFD;
@@ -53,36 +75,31 @@ QString escape(const QString& plain, Mode mode) {
 
         if (code == u'\\' || code == u'{' || code == u'}') {
             if (mode == Mode::Field && code == u'\\')
-                out += u"\\\\"_s; // the field's own escape of the backslash, itself escaped for RTF
-            out += u'\\';
-            out += QChar(code);
+                out.append("\\\\"); // the field's own escape of the backslash, itself escaped for RTF
+            out.append('\\');
+            out.append(static_cast<char>(code));
             continue;
         }
         if (mode == Mode::Field) {
             // A quote inside the quoted target: the field's own escape (\") is taken literally by some
             // readers and cut short by others, while every reader takes a URL's own escape.
             if (code == u'"')
-                out += u"%22"_s;
-            else if (code >= 0x20 && code < 0x7F)
-                out += QChar(code);
+                out.append("%22");
             else
                 appendCodePoint(out, code);
             continue;
         }
         if (code < 0x20 || code == 0x7F) {
-            const bool passes = code == u'\t' || code == u'\n' || code == u'\r';
-            if (passes && mode == Mode::Text)
-                out += QChar(code);
+            const bool raw = code == u'\t' || code == u'\n' || code == u'\r';
+            if (raw && mode == Mode::Text)
+                out.append(static_cast<char>(code));
             else
                 appendHexByte(out, code);
             continue;
         }
-        if (code == u';' && mode == Mode::Name) {
-            appendHexByte(out, code);
-            continue;
-        }
+        // What is left below 0x80 is the ";" of a name.
         if (code < 0x80) {
-            out += QChar(code);
+            appendHexByte(out, code);
             continue;
         }
         // "\'" bytes are read in the document's ANSI code page, where 0x80..0x9F are other characters.
@@ -92,21 +109,38 @@ QString escape(const QString& plain, Mode mode) {
         }
         appendCodePoint(out, code);
     }
-    return out;
+}
+
+QString escaped(QStringView plain, Mode mode) {
+    RTFOutput out;
+    escape(out, plain, mode);
+    return QString::fromLatin1(out.take());
 }
 
 } // namespace
 
+void appendText(RTFOutput& out, QStringView plain) {
+    escape(out, plain, Mode::Text);
+}
+
+void appendName(RTFOutput& out, QStringView plain) {
+    escape(out, plain, Mode::Name);
+}
+
+void appendFieldArgument(RTFOutput& out, QStringView plain) {
+    escape(out, plain, Mode::Field);
+}
+
 QString text(const QString& plain) {
-    return escape(plain, Mode::Text);
+    return escaped(plain, Mode::Text);
 }
 
 QString name(const QString& plain) {
-    return escape(plain, Mode::Name);
+    return escaped(plain, Mode::Name);
 }
 
 QString fieldArgument(const QString& plain) {
-    return escape(plain, Mode::Field);
+    return escaped(plain, Mode::Field);
 }
 
 QString parameter(qint64 value) {

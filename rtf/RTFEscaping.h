@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
 class QString;
+class RTFOutput;
 
 // How the writer turns text and numbers into RTF. Everything it produces is 7-bit ASCII, so the document
 // survives any byte-oriented transport, and no text can close a group or start a control word.
@@ -23,6 +25,11 @@ QString name(const QString& plain);
 // the double quote is written as the URL escape "%22", and every character outside printable ASCII as a
 // "\uc0\u" word.
 QString fieldArgument(const QString& plain);
+
+// The same three escapes appended to a document's bytes.
+void appendText(RTFOutput& out, QStringView plain);
+void appendName(RTFOutput& out, QStringView plain);
+void appendFieldArgument(RTFOutput& out, QStringView plain);
 
 // A control word parameter: the value as decimal text, saturated to the signed 32-bit range.
 QString parameter(qint64 value);

@@ -2,8 +2,12 @@
 
 #include "rtf/RTFContext.h"
 #include "rtf/RTFEscaping.h"
+#include "rtf/RTFOutput.h"
 
 #include <QColor>
+
+#include <cstring>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -14,13 +18,20 @@ RTFWriter::RTFWriter() : defaultContext(std::make_unique<RTFContext>()) {
 RTFWriter::~RTFWriter() = default;
 
 void RTFWriter::newParagraph() {
-    contextList.push_back(std::make_unique<RTFContext>());
-    currentContext = contextList.back().get();
     subcontext = nullptr;
+    if (pass == Pass::Hold) {
+        contextList.push_back(std::make_unique<RTFContext>());
+        currentContext = contextList.back().get();
+        return;
+    }
+    finishStreamedParagraph(false);
+    currentContext = streamed.get();
+    streamedOpen = true;
 }
 
 void RTFWriter::startGroup() {
-    subcontext = &currentContext->newSubcontext();
+    subcontext =
+        pass == Pass::Hold ? &currentContext->newSubcontext() : &currentContext->newSubcontext(spare);
 }
 
 void RTFWriter::endGroup() {
@@ -154,7 +165,7 @@ void RTFWriter::setSuperscript(qint32 points) {
 }
 
 void RTFWriter::setText(const QString& text) {
-    getContext().text = RTFEscaping::text(text);
+    getContext().text = text;
 }
 
 void RTFWriter::setUnderline() {
@@ -189,28 +200,124 @@ QString RTFWriter::getParagraphStyle(const QString& name) const {
     return {};
 }
 
-QString RTFWriter::getRTF() {
-    // Everything is collected and numbered afresh, so asking twice gives the same document.
-    rtfData.clear();
-    iHyperlinkColor = -1;
-    findFontNames();
-    findColors();
-    writeProlog();
-    writeFontTable();
-    writeColorTable();
-    writeStylesheet();
-    writeInfogroup();
-    writePreliminaries();
-    writeContent();
-    rtfData.append(QStringLiteral("}"));
-    return rtfData.join(QString());
+const QByteArray& RTFWriter::fontWord(const QString& name) const {
+    auto found = fontWords.constFind(name);
+    if (found == fontWords.cend())
+        found = fontWords.insert(name, getFontNumber(name).toLatin1());
+    return *found;
 }
 
-void RTFWriter::findFontNames() {
-    fontList.clear();
-    defaultContext->findFontNames(fontList);
+const QByteArray& RTFWriter::colorIndex(const QColor& color) const {
+    // The table's entries are the colours' red, green and blue.
+    const QRgb key = color.rgb() & RGB_MASK;
+    auto found = colorIndexes.constFind(key);
+    if (found == colorIndexes.cend())
+        found = colorIndexes.insert(key, getColorNumber(color).toLatin1());
+    return *found;
+}
+
+const QByteArray& RTFWriter::paragraphStyleWords(const QString& name) const {
+    auto found = paragraphStyleWordsByName.constFind(name);
+    if (found == paragraphStyleWordsByName.cend())
+        found = paragraphStyleWordsByName.insert(name, getParagraphStyle(name).toLatin1());
+    return *found;
+}
+
+const QByteArray& RTFWriter::characterStyleWords(const QString& name) const {
+    auto found = characterStyleWordsByName.constFind(name);
+    if (found == characterStyleWordsByName.cend())
+        found = characterStyleWordsByName.insert(name, getCharacterStyle(name).toLatin1());
+    return *found;
+}
+
+QString RTFWriter::getRTF() {
+    return QString::fromLatin1(getRTFBytes());
+}
+
+QByteArray RTFWriter::getRTFBytes() {
+    // Everything is collected and numbered afresh, so asking twice gives the same document.
+    startTables();
     for (const auto& context : contextList)
-        context->findFontNames(fontList);
+        enterTables(*context);
+    endTables();
+    RTFOutput out;
+    writeHead(out);
+    for (std::size_t i = 0; i < contextList.size(); ++i)
+        writeParagraph(out, *contextList[i], i + 1 == contextList.size());
+    out.append('}');
+    return out.take();
+}
+
+QByteArray RTFWriter::writeParagraphs(const std::function<void()>& paragraphs) {
+    if (!contextList.empty())
+        throw std::logic_error("RTFWriter::writeParagraphs: the writer holds paragraphs already");
+    if (!streamed)
+        streamed = std::make_unique<RTFContext>();
+    startTables();
+    streamParagraphs(Pass::Collect, paragraphs);
+    endTables();
+    RTFOutput out;
+    writeHead(out);
+    output = &out;
+    streamParagraphs(Pass::Write, paragraphs);
+    output = nullptr;
+    out.append('}');
+    return out.take();
+}
+
+void RTFWriter::streamParagraphs(Pass of, const std::function<void()>& paragraphs) {
+    const auto toTheDefault = [this] {
+        currentContext = defaultContext.get();
+        subcontext = nullptr;
+        streamed->clear(spare);
+        streamedOpen = false;
+    };
+    pass = of;
+    toTheDefault();
+    try {
+        paragraphs();
+        finishStreamedParagraph(true);
+    } catch (...) {
+        pass = Pass::Hold;
+        output = nullptr;
+        toTheDefault();
+        throw;
+    }
+    pass = Pass::Hold;
+    toTheDefault();
+}
+
+void RTFWriter::finishStreamedParagraph(bool last) {
+    if (!streamedOpen)
+        return;
+    if (pass == Pass::Collect)
+        enterTables(*streamed);
+    else
+        writeParagraph(*output, *streamed, last);
+    subcontext = nullptr;
+    streamed->clear(spare);
+    streamedOpen = false;
+}
+
+void RTFWriter::startTables() {
+    fontList.clear();
+    colorList.clear();
+    iHyperlinkColor = -1;
+    hyperlinkColorBytes.clear();
+    fontWords.clear();
+    colorIndexes.clear();
+    paragraphStyleWordsByName.clear();
+    characterStyleWordsByName.clear();
+    colorList.set(RTFUtilities::colorToString(QColor(0, 0, 0)), QString());
+    enterTables(*defaultContext);
+}
+
+void RTFWriter::enterTables(const RTFContext& context) {
+    context.findFontNames(fontList);
+    context.findColors(colorList);
+}
+
+void RTFWriter::endTables() {
     for (const RTFCharacterStyle& style : characterStyles) {
         if (!style.getFontName().isEmpty())
             fontList.set(style.getFontName(), QString());
@@ -222,115 +329,113 @@ void RTFWriter::findFontNames() {
     // The default context's font is written as font 0 by itself.
     if (!defaultContext->font.isEmpty())
         fontList.remove(defaultContext->font);
-}
-
-void RTFWriter::findColors() {
-    colorList.clear();
-    colorList.set(RTFUtilities::colorToString(QColor(0, 0, 0)), QString());
-    defaultContext->findColors(colorList);
-    for (const auto& context : contextList)
-        context->findColors(colorList);
     for (const RTFCharacterStyle& style : characterStyles)
         style.findColors(colorList);
     for (const RTFParagraphStyle& style : paragraphStyles)
         style.findColors(colorList);
 }
 
-void RTFWriter::writeProlog() {
-    rtfData.append(QStringLiteral("{\\rtf1 \\ansi \\deff0 "));
+void RTFWriter::writeHead(RTFOutput& out) {
+    out.append("{\\rtf1 \\ansi \\deff0 ");
+    writeFontTable(out);
+    writeColorTable(out);
+    writeStylesheet(out);
+    // The document carries no information group.
+    writePreliminaries(out);
 }
 
-void RTFWriter::writeFontTable() {
-    rtfData.append(QStringLiteral("{\\fonttbl "));
+void RTFWriter::writeFontTable(RTFOutput& out) {
+    out.append("{\\fonttbl ");
     qint32 number = 0;
     const QString& defaultFont = defaultContext->font;
     if (!defaultFont.isEmpty()) {
-        rtfData.append(u"{\\f0\\fnil "_s + RTFEscaping::name(defaultFont) + u";}"_s);
+        out.append("{\\f0\\fnil ");
+        RTFEscaping::appendName(out, defaultFont);
+        out.append(";}");
         number = 1;
     }
     const QList<QString> names = fontList.keys();
     for (const QString& name : names) {
         const QString reference = u"\\f"_s + QString::number(number);
-        rtfData.append(u'{' + reference + u"\\fnil "_s + RTFEscaping::name(name) + u";}"_s);
+        out.append('{');
+        out.appendAscii(reference);
+        out.append("\\fnil ");
+        RTFEscaping::appendName(out, name);
+        out.append(";}");
         fontList.set(name, reference);
         ++number;
     }
     if (!defaultFont.isEmpty())
         fontList.set(defaultFont, QStringLiteral("\\f0"));
-    rtfData.append(QStringLiteral("}"));
+    out.append('}');
 }
 
-void RTFWriter::writeColorTable() {
-    rtfData.append(QStringLiteral("{\\colortbl ;"));
+void RTFWriter::writeColorTable(RTFOutput& out) {
+    out.append("{\\colortbl ;");
     const QList<QString> keys = colorList.keys();
     qint32 number = 1;
     for (const QString& key : keys) {
         const QStringList rgb = key.split(u' ');
-        rtfData.append(u"\\red"_s + rgb.value(0) + u"\\green"_s + rgb.value(1) + u"\\blue"_s + rgb.value(2) +
-                       u';');
+        out.appendAscii(u"\\red"_s + rgb.value(0) + u"\\green"_s + rgb.value(1) + u"\\blue"_s + rgb.value(2) +
+                        u';');
         colorList.set(key, QString::number(number));
         if (rgb.value(0) == u"0"_s && rgb.value(1) == u"0"_s && rgb.value(2) == u"255"_s)
             iHyperlinkColor = number;
         ++number;
     }
     if (iHyperlinkColor == -1) {
-        rtfData.append(QStringLiteral("\\red0\\green0\\blue255;"));
+        out.append("\\red0\\green0\\blue255;");
         iHyperlinkColor = number;
     }
-    rtfData.append(QStringLiteral("}"));
+    hyperlinkColorBytes = QByteArray::number(iHyperlinkColor);
+    out.append('}');
 }
 
-void RTFWriter::writeStylesheet() {
+void RTFWriter::writeStylesheet(RTFOutput& out) {
     if (characterStyles.empty() && paragraphStyles.empty())
         return;
-    rtfData.append(QStringLiteral("{\\stylesheet "));
+    out.append("{\\stylesheet ");
     qint32 number = 0;
     for (RTFParagraphStyle& style : paragraphStyles) {
         style.setStyleNumber(number++);
-        writeParagraphStyle(style);
+        out.append("{\\s");
+        out.appendNumber(style.getStyleNumber());
+        out.append(' ');
+        out.appendAscii(style.getAttributes(*this));
+        RTFEscaping::appendName(out, style.getStyleName());
+        out.append(";}");
     }
     for (RTFCharacterStyle& style : characterStyles) {
         style.setStyleNumber(number++);
-        writeCharacterStyle(style);
+        out.append("{\\*\\cs");
+        out.appendNumber(style.getStyleNumber());
+        out.append(" \\additive ");
+        out.appendAscii(style.getAttributes(*this));
+        RTFEscaping::appendName(out, style.getStyleName());
+        out.append(";}");
     }
-    rtfData.append(QStringLiteral("}"));
+    out.append('}');
 }
 
-void RTFWriter::writeParagraphStyle(const RTFParagraphStyle& style) {
-    rtfData.append(u"{\\s"_s + QString::number(style.getStyleNumber()) + u' ');
-    rtfData.append(style.getAttributes(*this));
-    rtfData.append(RTFEscaping::name(style.getStyleName()));
-    rtfData.append(QStringLiteral(";}"));
-}
-
-void RTFWriter::writeCharacterStyle(const RTFCharacterStyle& style) {
-    rtfData.append(u"{\\*\\cs"_s + QString::number(style.getStyleNumber()) + u' ');
-    rtfData.append(QStringLiteral("\\additive "));
-    rtfData.append(style.getAttributes(*this));
-    rtfData.append(RTFEscaping::name(style.getStyleName()));
-    rtfData.append(QStringLiteral(";}"));
-}
-
-// The document carries no information group.
-void RTFWriter::writeInfogroup() {}
-
-void RTFWriter::writePreliminaries() {
-    const auto word = [this](const QString& name, qint32 twips) {
-        rtfData.append(name + QString::number(twips) + u' ');
+void RTFWriter::writePreliminaries(RTFOutput& out) {
+    const auto word = [&out](const char* name, qint32 twips) {
+        out.append(name, qsizetype(std::strlen(name)));
+        out.appendNumber(twips);
+        out.append(' ');
     };
-    word(u"\\margl"_s, docAttributes.leftMargin);
-    word(u"\\margr"_s, docAttributes.rightMargin);
-    word(u"\\margt"_s, docAttributes.topMargin);
-    word(u"\\margb"_s, docAttributes.bottomMargin);
-    word(u"\\paperw"_s, docAttributes.pageWidth);
-    word(u"\\paperh"_s, docAttributes.pageHeight);
+    word("\\margl", docAttributes.leftMargin);
+    word("\\margr", docAttributes.rightMargin);
+    word("\\margt", docAttributes.topMargin);
+    word("\\margb", docAttributes.bottomMargin);
+    word("\\paperw", docAttributes.pageWidth);
+    word("\\paperh", docAttributes.pageHeight);
 }
 
-void RTFWriter::writeContent() {
-    const std::size_t count = contextList.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        rtfData.append(QStringLiteral("{\\pard "));
-        rtfData.append(contextList[i]->getRTF(*this));
-        rtfData.append(i + 1 < count ? QStringLiteral("\\par}") : QStringLiteral("}"));
-    }
+void RTFWriter::writeParagraph(RTFOutput& out, const RTFContext& context, bool last) const {
+    out.append("{\\pard ");
+    context.write(out, *this);
+    if (last)
+        out.append('}');
+    else
+        out.append("\\par}");
 }

@@ -10,6 +10,7 @@
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/paragraph/FTParagraphDocumentServices.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -36,6 +37,7 @@ class FTStyleRun;
 class FTTabStop;
 class FTUpdateDataTimer;
 class FTXmlTextWriter;
+class RTFWriter;
 class QPageLayout;
 class QPainter;
 
@@ -242,6 +244,10 @@ public:
     virtual void setText(const QString& text);
     virtual QString getRTF();
     virtual QString getRTF(const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // The same as the bytes of the RTF document (7-bit ASCII), written straight from the paragraphs one
+    // at a time: neither a copy of them nor the writer's account of all of them is held.
+    QByteArray getRTFBytes();
+    QByteArray getRTFBytes(const FTInsertionOffset& start, const FTInsertionOffset& end);
     // The RTF readers are defined with the RTF import.
     void setRTF(const QString& rtf);
     bool insertRtfString(const QString& rtf);
@@ -252,6 +258,8 @@ public:
     virtual QString getXML();
     // A document whose "Paragraphs" holds the range's paragraphs.
     virtual QString getXML(const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // The same as UTF-8, written straight into bytes: no text of the whole is made to be converted.
+    QByteArray getXMLBytes(const FTInsertionOffset& start, const FTInsertionOffset& end);
     // The selection's XML and bounds; "" and the caret twice when nothing is selected.
     virtual QString getSelectedXML(FTInsertionOffset& start, FTInsertionOffset& end);
     // A new XML document with "root" and its four head sections.
@@ -816,6 +824,14 @@ private:
     QString getXMLThroughDom(const FTInsertionOffset& start, const FTInsertionOffset& end);
     // Writes the document's XML up to its paragraphs, leaving "Paragraphs" open.
     void startXmlText(FTXmlTextWriter& out);
+    // The range's XML through the text writer, for a document of this very kind.
+    void writeXml(FTXmlTextWriter& out, const FTInsertionOffset& start, const FTInsertionOffset& end);
+    // Gives the writer the document's styles and page set-up, which come before its paragraphs.
+    void startRTF(RTFWriter& writer) const;
+    // The paragraphs a fragment of the range would hold, in order, without copying them: this document's
+    // own, but for an end paragraph cut short, whose cut copy `cuts` keeps. Their runs are prepared.
+    std::vector<FTParagraph*> segmentParagraphs(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                                                std::vector<std::shared_ptr<FTParagraph>>& cuts);
     // The copy clone makes, without any paragraph.
     std::unique_ptr<FTDocument> cloneFrame(FTControlServices* control) const;
     // Puts a paragraph copy at the end of this copy of a document, bound to its control.

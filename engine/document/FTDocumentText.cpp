@@ -2,7 +2,6 @@
 
 #include "engine/foundation/FTCharacterStyle.h"
 #include "engine/foundation/FTParagraphStyle.h"
-#include "engine/foundation/FTSegment.h"
 #include "engine/foundation/FTUtilities.h"
 #include "rtf/RTFWriter.h"
 
@@ -90,30 +89,40 @@ void FTDocument::setText(const QString& text) {
     setInsertionPoint(0, 0, false);
 }
 
-QString FTDocument::getRTF() {
-    prepareRuns(0, getParagraphCount() - 1);
-    RTFWriter writer;
+void FTDocument::startRTF(RTFWriter& writer) const {
     for (const auto& [id, style] : characterStyles)
         style->getRTF(writer, nullptr);
     for (const auto& [key, style] : paragraphStyles)
         style->getRTF(writer);
     writer.setPageSize(getPageWidth(), getPageHeight());
     writer.setDocumentMargins(getLeftMargin(), getRightMargin(), getTopMargin(), getBottomMargin());
-    for (const auto& paragraph : paragraphs)
-        paragraph->getRTF(writer);
-    return writer.getRTF();
+}
+
+QString FTDocument::getRTF() {
+    return QString::fromLatin1(getRTFBytes());
 }
 
 QString FTDocument::getRTF(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    return QString::fromLatin1(getRTFBytes(start, end));
+}
+
+QByteArray FTDocument::getRTFBytes() {
+    prepareRuns(0, getParagraphCount() - 1);
     RTFWriter writer;
-    for (const auto& [id, style] : characterStyles)
-        style->getRTF(writer, nullptr);
-    for (const auto& [key, style] : paragraphStyles)
-        style->getRTF(writer);
-    writer.setPageSize(getPageWidth(), getPageHeight());
-    writer.setDocumentMargins(getLeftMargin(), getRightMargin(), getTopMargin(), getBottomMargin());
-    const std::unique_ptr<FTSegment> segment = getSegment(start, end);
-    for (int i = 0; i < segment->getNumberOfParagraphs(); ++i)
-        segment->getParagraph(i)->asParagraph()->getRTF(writer);
-    return writer.getRTF();
+    startRTF(writer);
+    return writer.writeParagraphs([&] {
+        for (const auto& paragraph : paragraphs)
+            paragraph->getRTF(writer);
+    });
+}
+
+QByteArray FTDocument::getRTFBytes(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    RTFWriter writer;
+    startRTF(writer);
+    std::vector<std::shared_ptr<FTParagraph>> cuts;
+    const std::vector<FTParagraph*> list = segmentParagraphs(start, end, cuts);
+    return writer.writeParagraphs([&] {
+        for (FTParagraph* paragraph : list)
+            paragraph->getRTF(writer);
+    });
 }

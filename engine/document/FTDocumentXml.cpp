@@ -279,6 +279,20 @@ QString FTDocument::getXML(const FTInsertionOffset& start, const FTInsertionOffs
     if (typeid(*this) != typeid(FTDocument))
         return getXMLThroughDom(start, end);
     FTXmlTextWriter out;
+    writeXml(out, start, end);
+    return out.takeText();
+}
+
+QByteArray FTDocument::getXMLBytes(const FTInsertionOffset& start, const FTInsertionOffset& end) {
+    if (typeid(*this) != typeid(FTDocument))
+        return getXMLThroughDom(start, end).toUtf8();
+    FTXmlTextWriter out(FTXmlTextWriter::Output::Utf8);
+    writeXml(out, start, end);
+    return out.takeUtf8();
+}
+
+void FTDocument::writeXml(FTXmlTextWriter& out, const FTInsertionOffset& start,
+                          const FTInsertionOffset& end) {
     qsizetype estimate = 4096;
     for (int i = std::max(start.paragraph, 0); i <= std::min(end.paragraph, getParagraphCount() - 1); ++i)
         estimate += xmlLengthEstimate(*paragraphs[static_cast<size_t>(i)]);
@@ -303,7 +317,6 @@ QString FTDocument::getXML(const FTInsertionOffset& start, const FTInsertionOffs
     });
     out.endElement();
     out.endElement();
-    return out.takeText();
 }
 
 QString FTDocument::getSelectedXML(FTInsertionOffset& start, FTInsertionOffset& end) {
@@ -560,6 +573,22 @@ std::unique_ptr<FTSegment> FTDocument::getSegment(const FTInsertionOffset& start
             segment->addParagraph(&paragraph, first, last);
     });
     return segment;
+}
+
+std::vector<FTParagraph*> FTDocument::segmentParagraphs(const FTInsertionOffset& start,
+                                                        const FTInsertionOffset& end,
+                                                        std::vector<std::shared_ptr<FTParagraph>>& cuts) {
+    std::vector<FTParagraph*> list;
+    visitSegment(start, end, [&](const FTParagraph& paragraph, int first, int last, bool whole) {
+        if (whole || (first <= 1 && last >= paragraph.getLength())) {
+            // One of this document's own paragraphs, handed out as it is by the walk.
+            list.push_back(const_cast<FTParagraph*>(&paragraph));
+            return;
+        }
+        cuts.push_back(paragraph.clone(first, last));
+        list.push_back(cuts.back().get());
+    });
+    return list;
 }
 
 std::unique_ptr<FTDocument> FTDocument::clone(FTControlServices* control, const FTInsertionOffset& start,

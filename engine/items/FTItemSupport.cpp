@@ -136,8 +136,9 @@ bool isAscii(const QString& text) {
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Base64 with padding, the form QByteArray::toBase64 gives, of bytes or of UTF-16 units below 0x80.
-template <typename Unit> char16_t* writeBase64(char16_t* d, const Unit* units, qsizetype size) {
+// Base64 with padding, the form QByteArray::toBase64 gives, of bytes or of UTF-16 units below 0x80, as
+// UTF-16 units or bytes.
+template <typename Out, typename Unit> Out* writeBase64(Out* d, const Unit* units, qsizetype size) {
     const auto byte = [units](qsizetype i) {
         return static_cast<unsigned>(static_cast<unsigned char>(units[i]));
     };
@@ -153,95 +154,111 @@ template <typename Unit> char16_t* writeBase64(char16_t* d, const Unit* units, q
         const unsigned v = byte(i) << 16 | (i + 1 < size ? byte(i + 1) << 8 : 0);
         d[0] = kBase64Digits[v >> 18];
         d[1] = kBase64Digits[(v >> 12) & 63];
-        d[2] = i + 1 < size ? kBase64Digits[(v >> 6) & 63] : u'=';
-        d[3] = u'=';
+        d[2] = i + 1 < size ? kBase64Digits[(v >> 6) & 63] : '=';
+        d[3] = '=';
         d += 4;
+    }
+    return d;
+}
+
+// ASCII text, a unit for each character.
+template <typename Out> Out* writeAscii(Out* d, const char* ascii, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i)
+        *d++ = static_cast<unsigned char>(ascii[i]);
+    return d;
+}
+
+// An attribute value as pugixml writes it and QString reads it back: the value ends at its first NUL
+// (the DOM holds C strings), the other control characters become two-digit character references, and
+// &, < and the quote become entities. The units are UTF-16 or UTF-8, written as they come; either way
+// everything that is escaped is ASCII.
+template <typename Out, typename Unit> Out* writeEscaped(Out* d, const Unit* units, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Unit>>(units[i]);
+        if (c >= 32 && c != '&' && c != '<' && c != '"') {
+            *d++ = static_cast<Out>(c);
+            continue;
+        }
+        if (c == 0)
+            break;
+        if (c == '&') {
+            d = writeAscii(d, "&amp;", 5);
+        } else if (c == '<') {
+            d = writeAscii(d, "&lt;", 4);
+        } else if (c == '"') {
+            d = writeAscii(d, "&quot;", 6);
+        } else {
+            *d++ = '&';
+            *d++ = '#';
+            *d++ = static_cast<Out>('0' + c / 10);
+            *d++ = static_cast<Out>('0' + c % 10);
+            *d++ = ';';
+        }
     }
     return d;
 }
 
 } // namespace
 
-FTXmlTextWriter::FTXmlTextWriter() = default;
+FTXmlTextWriter::FTXmlTextWriter(Output output) : utf8(output == Output::Utf8) {}
 
 FTXmlTextWriter::~FTXmlTextWriter() = default;
 
 QString FTXmlTextWriter::takeText() {
-    buffer.resize(used);
+    textBuffer.resize(used);
     // The text may be kept for long (an undo record): it should not hold the room it grew by.
-    buffer.squeeze();
+    textBuffer.squeeze();
     data = nullptr;
     used = capacity = 0;
-    return std::move(buffer);
+    return std::move(textBuffer);
 }
 
-void FTXmlTextWriter::reserve(qsizetype characters) {
-    if (characters > capacity)
-        grow(characters - used);
+QByteArray FTXmlTextWriter::takeUtf8() {
+    byteBuffer.resize(used);
+    // The bytes may be kept for long (a clipboard flavour): they should not hold the room they grew by.
+    byteBuffer.squeeze();
+    data = nullptr;
+    used = capacity = 0;
+    return std::move(byteBuffer);
+}
+
+void FTXmlTextWriter::reserve(qsizetype units) {
+    if (units > capacity)
+        grow(units - used);
 }
 
 void FTXmlTextWriter::grow(qsizetype count) {
     capacity = std::max({used + count, capacity + capacity / 2, qsizetype(4096)});
-    buffer.resize(capacity);
-    data = reinterpret_cast<char16_t*>(buffer.data());
+    if (utf8) {
+        byteBuffer.resize(capacity);
+        data = byteBuffer.data();
+    } else {
+        textBuffer.resize(capacity);
+        data = textBuffer.data();
+    }
 }
 
 void FTXmlTextWriter::append(const char* ascii) {
     const qsizetype size = static_cast<qsizetype>(std::strlen(ascii));
-    char16_t* d = room(size);
-    for (qsizetype i = 0; i < size; ++i)
-        d[i] = static_cast<unsigned char>(ascii[i]);
-    used += size;
-}
-
-// An attribute value as pugixml writes it and QString reads it back: the value ends at its first NUL
-// (the DOM holds C strings), the other control characters become two-digit character references, and
-// &, < and the quote become entities.
-void FTXmlTextWriter::appendEscaped(const char16_t* units, qsizetype size) {
-    char16_t* const start = room(size * 6);
-    char16_t* d = start;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i];
-        if (c >= 32 && c != u'&' && c != u'<' && c != u'"') {
-            *d++ = c;
-            continue;
-        }
-        const auto put = [&d](const char* entity) {
-            while (*entity)
-                *d++ = static_cast<char16_t>(*entity++);
-        };
-        if (c == 0)
-            break;
-        if (c == u'&') {
-            put("&amp;");
-        } else if (c == u'<') {
-            put("&lt;");
-        } else if (c == u'"') {
-            put("&quot;");
-        } else {
-            *d++ = u'&';
-            *d++ = u'#';
-            *d++ = static_cast<char16_t>(u'0' + c / 10);
-            *d++ = static_cast<char16_t>(u'0' + c % 10);
-            *d++ = u';';
-        }
-    }
-    used += d - start;
+    put(size, [&](auto* d) { return writeAscii(d, ascii, size); });
 }
 
 void FTXmlTextWriter::appendBase64(const char* bytes, qsizetype size) {
-    char16_t* const start = room((size + 2) / 3 * 4);
-    used += writeBase64(start, bytes, size) - start;
+    put((size + 2) / 3 * 4, [&](auto* d) { return writeBase64(d, bytes, size); });
 }
 
 void FTXmlTextWriter::appendInteger(long long value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     const qsizetype size = result.ptr - digits;
-    char16_t* d = room(size);
-    for (qsizetype i = 0; i < size; ++i)
-        d[i] = static_cast<char16_t>(digits[i]);
-    used += size;
+    put(size, [&](auto* d) { return writeAscii(d, digits, size); });
+}
+
+void FTXmlTextWriter::appendUnit(char c) {
+    put(1, [c](auto* d) {
+        *d = static_cast<unsigned char>(c);
+        return d + 1;
+    });
 }
 
 void FTXmlTextWriter::declaration() {
@@ -250,8 +267,7 @@ void FTXmlTextWriter::declaration() {
 
 void FTXmlTextWriter::startElement(const char* name) {
     closeStartTag();
-    *room(1) = u'<';
-    ++used;
+    appendUnit('<');
     append(name);
     openElements.push_back(name);
     startTagOpen = true;
@@ -271,8 +287,7 @@ void FTXmlTextWriter::endElement() {
 
 void FTXmlTextWriter::closeStartTag() {
     if (startTagOpen) {
-        *room(1) = u'>';
-        ++used;
+        appendUnit('>');
         startTagOpen = false;
     }
 }
@@ -282,10 +297,15 @@ void FTXmlTextWriter::node(const pugi::xml_node& node) {
     printed.clear();
     StringSink sink(printed);
     node.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
-    const QString text = QString::fromUtf8(printed.data(), static_cast<qsizetype>(printed.size()));
-    char16_t* d = room(text.size());
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), d);
-    used += text.size();
+    if (utf8) {
+        const qsizetype size = static_cast<qsizetype>(printed.size());
+        std::copy_n(printed.data(), size, room<char>(size));
+        used += size;
+        return;
+    }
+    const QString read = QString::fromUtf8(printed.data(), static_cast<qsizetype>(printed.size()));
+    std::copy_n(reinterpret_cast<const char16_t*>(read.utf16()), read.size(), room<char16_t>(read.size()));
+    used += read.size();
 }
 
 pugi::xml_document& FTXmlTextWriter::scratchDocument() {
@@ -305,23 +325,30 @@ void FTXmlTextWriter::itemThroughDom(FTObject& item) {
 
 void FTXmlTextWriter::beginValue(const char* key) {
     const qsizetype size = static_cast<qsizetype>(std::strlen(key));
-    char16_t* d = room(size + 3);
-    *d++ = u' ';
-    for (qsizetype i = 0; i < size; ++i)
-        *d++ = static_cast<unsigned char>(key[i]);
-    *d++ = u'=';
-    *d = u'"';
-    used += size + 3;
+    put(size + 3, [&](auto* d) {
+        *d++ = ' ';
+        d = writeAscii(d, key, size);
+        *d++ = '=';
+        *d++ = '"';
+        return d;
+    });
 }
 
 void FTXmlTextWriter::text(const char* key, const QString& value) {
     beginValue(key);
+    const auto escaped = [this](const auto* units, qsizetype size) {
+        put(size * 6, [&](auto* d) { return writeEscaped(d, units, size); });
+    };
     if (isAscii(value)) {
-        appendEscaped(reinterpret_cast<const char16_t*>(value.utf16()), value.size());
+        escaped(reinterpret_cast<const char16_t*>(value.utf16()), value.size());
+    } else if (utf8) {
+        // What the DOM held: the value's UTF-8, broken surrogates replaced.
+        const QByteArray held = value.toUtf8();
+        escaped(held.constData(), held.size());
     } else {
-        // What the DOM held was the value's UTF-8, broken surrogates replaced, read back as the text.
+        // What the DOM held, read back as the text.
         const QString readBack = QString::fromUtf8(value.toUtf8());
-        appendEscaped(reinterpret_cast<const char16_t*>(readBack.utf16()), readBack.size());
+        escaped(reinterpret_cast<const char16_t*>(readBack.utf16()), readBack.size());
     }
     endValue();
 }
@@ -359,11 +386,9 @@ void FTXmlTextWriter::integer(const char* key, int value) {
 void FTXmlTextWriter::color(const char* key, const QColor& value) {
     beginValue(key);
     appendInteger(value.red());
-    *room(1) = u' ';
-    ++used;
+    appendUnit(' ');
     appendInteger(value.green());
-    *room(1) = u' ';
-    ++used;
+    appendUnit(' ');
     appendInteger(value.blue());
     endValue();
 }
@@ -373,11 +398,11 @@ void FTXmlTextWriter::base64(const char* key, const QString& value) {
     if (isAscii(value)) {
         // Below 0x80 the UTF-16 units are the UTF-8 bytes.
         const qsizetype size = value.size();
-        char16_t* const start = room((size + 2) / 3 * 4);
-        used += writeBase64(start, reinterpret_cast<const char16_t*>(value.utf16()), size) - start;
+        const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
+        put((size + 2) / 3 * 4, [&](auto* d) { return writeBase64(d, units, size); });
     } else {
-        const QByteArray utf8 = value.toUtf8();
-        appendBase64(utf8.constData(), utf8.size());
+        const QByteArray utf8Bytes = value.toUtf8();
+        appendBase64(utf8Bytes.constData(), utf8Bytes.size());
     }
     endValue();
 }

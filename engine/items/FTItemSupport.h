@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -77,21 +78,24 @@ private:
 };
 
 // Writes engine XML straight into text, character for character as pugixml serialises the same elements
-// without indentation and QString reads that back from UTF-8: the writer of whole documents and ranges,
-// which would otherwise build a DOM of every paragraph and run only to print it and convert the print.
-// Elements of kinds it does not know (pictures, host objects) are built as DOM elements by their own
-// getXML and printed in place.
+// without indentation and QString reads that back from UTF-8, or into the UTF-8 bytes of that text: the
+// writer of whole documents and ranges, which would otherwise build a DOM of every paragraph and run only to
+// print it and convert the print. Elements of kinds it does not know (pictures, host objects) are built as
+// DOM elements by their own getXML and printed in place.
 class FTXmlTextWriter final : public FTXmlAttributes {
 public:
-    FTXmlTextWriter();
+    enum class Output { Text, Utf8 };
+    explicit FTXmlTextWriter(Output output = Output::Text);
     ~FTXmlTextWriter() override;
     FTXmlTextWriter(const FTXmlTextWriter&) = delete;
     FTXmlTextWriter& operator=(const FTXmlTextWriter&) = delete;
 
-    // The text written so far, which the writer gives up.
+    // What was written so far, which the writer gives up: as text (Output::Text) or as its UTF-8
+    // (Output::Utf8).
     QString takeText();
-    // Room for this many characters in all, so that a long text is not copied as it grows.
-    void reserve(qsizetype characters);
+    QByteArray takeUtf8();
+    // Room for this many characters or bytes in all, so that a long text is not copied as it grows.
+    void reserve(qsizetype units);
 
     // The declaration pugixml puts in front of a document.
     void declaration();
@@ -115,27 +119,38 @@ public:
     void tagOf(const FTBase& object) override;
 
 private:
-    // Room for at least `count` more characters; the place to write them.
-    char16_t* room(qsizetype count) {
+    // Room for at least `count` more units of the output (char16_t for text, char for UTF-8); the place
+    // to write them.
+    template <typename Unit> Unit* room(qsizetype count) {
         if (used + count > capacity)
             grow(count);
-        return data + used;
+        return static_cast<Unit*>(data) + used;
+    }
+    // Writes at most `most` units: `fill` is given the place, in the output's units, and returns where it
+    // stopped.
+    template <typename Fill> void put(qsizetype most, Fill&& fill) {
+        if (utf8) {
+            char* const d = room<char>(most);
+            used += fill(d) - d;
+        } else {
+            char16_t* const d = room<char16_t>(most);
+            used += fill(d) - d;
+        }
     }
     void grow(qsizetype count);
     void append(const char* ascii);
-    void appendEscaped(const char16_t* units, qsizetype size);
+    void appendUnit(char ascii);
     void appendBase64(const char* bytes, qsizetype size);
     void appendInteger(long long value);
     void beginValue(const char* key);
-    void endValue() {
-        *room(1) = u'"';
-        ++used;
-    }
+    void endValue() { appendUnit('"'); }
     // Closes a start tag that is still open, as a child is about to follow.
     void closeStartTag();
 
-    QString buffer;
-    char16_t* data = nullptr;
+    const bool utf8;
+    QString textBuffer;
+    QByteArray byteBuffer;
+    void* data = nullptr;
     qsizetype used = 0;
     qsizetype capacity = 0;
     std::vector<const char*> openElements;

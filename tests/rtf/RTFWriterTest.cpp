@@ -25,10 +25,13 @@ QString content(const QString& rtf) {
     return rtf.mid(start, rtf.size() - start - 1);
 }
 
+// The text as the writer writes it: the paragraph's group without "{\pard " and its closing brace.
 QString escaped(const QString& text) {
     RTFWriter writer;
+    writer.newParagraph();
     writer.setText(text);
-    return writer.getContext().text;
+    const QString paragraph = content(writer.getRTF());
+    return paragraph.mid(7, paragraph.size() - 8);
 }
 
 } // namespace
@@ -303,4 +306,110 @@ TEST(RTFWriterStylesheet, FontsAndColoursNamedOnlyByAStyleEnterTheTables) {
                        "\\red0\\green0\\blue255;}")));
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\s0 \\f0 \\cf3 \\cb2 Heading;}")));
     EXPECT_TRUE(RTFCheck::wellFormedError(rtf).isEmpty());
+}
+
+// ---- a document written paragraph by paragraph ----
+
+namespace {
+
+// Paragraphs whose fonts and colours the tables first meet late, a style's font only a paragraph uses, a
+// link (which takes the link colour, pure blue only in the last paragraph), a tab after an empty run, a
+// page break and text to escape; `extra` more plain paragraphs.
+void paragraphsToStream(RTFWriter& writer, int extra) {
+    const auto run = [&writer](const QString& font, const QString& text) {
+        writer.startGroup();
+        writer.setFont(font);
+        writer.setText(text);
+        writer.endGroup();
+    };
+    writer.newParagraph();
+    writer.setParagraphStyle(QStringLiteral("heading"));
+    run(QStringLiteral("Palatino"), QStringLiteral("Title {1}"));
+    writer.newParagraph();
+    writer.setPageBreak();
+    run(QStringLiteral("Courier"), QString());
+    writer.startGroup();
+    writer.setText(QStringLiteral("\t"));
+    writer.endGroup();
+    writer.startGroup();
+    writer.setFont(QStringLiteral("Helvetica"));
+    writer.setHyperLink(QStringLiteral("https://example.org/a\"b"));
+    writer.setForegroundColor(QColor(200, 0, 0));
+    writer.setText(QStringLiteral("link \u00e9 \u4e2d"));
+    writer.endGroup();
+    for (int i = 0; i < extra; ++i) {
+        writer.newParagraph();
+        run(i % 2 ? QStringLiteral("Helvetica") : QStringLiteral("Times"), QStringLiteral("plain %1").arg(i));
+    }
+    writer.newParagraph();
+    writer.setParagraphBackgroundColor(QColor(0, 0, 255));
+    writer.startGroup();
+    writer.setFont(QStringLiteral("Menlo"));
+    writer.setBackgroundColor(QColor(1, 2, 3));
+    writer.setText(QStringLiteral("\U0001F600 last"));
+    writer.endGroup();
+}
+
+void startDocument(RTFWriter& writer) {
+    RTFParagraphStyle heading(QStringLiteral("Heading"));
+    heading.setFontName(QStringLiteral("Optima"));
+    heading.setTextColor(QColor(10, 20, 30));
+    writer.addParagraphStyle(heading);
+    RTFCharacterStyle code(QStringLiteral("Code"));
+    code.setFontName(QStringLiteral("Courier"));
+    writer.addCharacterStyle(code);
+    writer.setFont(QStringLiteral("Geneva"));
+    writer.setDocumentMargins(1, 1.5, 0.5, 0.25);
+}
+
+} // namespace
+
+TEST(RTFWriterParagraphs, WrittenOneAtATimeTheyAreTheDocumentHeldWhole) {
+    for (const int extra : {0, 1, 40}) {
+        SCOPED_TRACE(extra);
+        RTFWriter held;
+        startDocument(held);
+        paragraphsToStream(held, extra);
+        const QByteArray whole = held.getRTFBytes();
+        EXPECT_EQ(whole, held.getRTF().toLatin1());
+
+        RTFWriter streamed;
+        startDocument(streamed);
+        int passes = 0;
+        const QByteArray written = streamed.writeParagraphs([&] {
+            ++passes;
+            paragraphsToStream(streamed, extra);
+        });
+        EXPECT_EQ(passes, 2);
+        EXPECT_EQ(written.toStdString(), whole.toStdString());
+        EXPECT_TRUE(RTFCheck::wellFormedError(QString::fromLatin1(written)).isEmpty());
+    }
+}
+
+TEST(RTFWriterParagraphs, NoParagraphsGiveTheHeadAlone) {
+    RTFWriter held;
+    startDocument(held);
+    RTFWriter streamed;
+    startDocument(streamed);
+    EXPECT_EQ(streamed.writeParagraphs([] {}), held.getRTFBytes());
+}
+
+TEST(RTFWriterParagraphs, AWriterHoldingParagraphsRefusesAndAFailedPassLeavesItUsable) {
+    RTFWriter holding;
+    holding.newParagraph();
+    EXPECT_THROW(holding.writeParagraphs([] {}), std::logic_error);
+
+    // A pass that throws halfway leaves the writer holding nothing of it.
+    RTFWriter writer;
+    EXPECT_THROW(writer.writeParagraphs([&] {
+        writer.newParagraph();
+        writer.setText(QStringLiteral("half"));
+        throw std::runtime_error("no more");
+    }),
+                 std::runtime_error);
+    const QByteArray again = writer.writeParagraphs([&] {
+        writer.newParagraph();
+        writer.setText(QStringLiteral("whole"));
+    });
+    EXPECT_TRUE(again.endsWith("{\\pard whole}}")) << again.toStdString();
 }

@@ -9,12 +9,15 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 // The engine XML is the undo record of Replace All, the clipboard's engine flavour and what setXML reads
 // back, so its text must not change by a byte when the writer does: these tests hold the writer to a
 // recorded output of a document that uses everything it can write, and to the DOM-built text that a
-// document of a subclass (which may see the whole DOM in its SaveXML hook) still gets.
+// document of a subclass (which may see the whole DOM in its SaveXML hook) still gets. The RTF, the
+// clipboard's other rich flavour, is held to a recorded output of the same document, and both flavours of
+// the copy of a range that a copy to the clipboard takes to the range's.
 
 namespace {
 
@@ -106,15 +109,16 @@ protected:
         }
     }
 
-    // Every output of the fixture, named, in a fixed order. The ranges come before the whole
-    // document, whose writing puts the paragraphs in their normal form.
-    std::vector<std::pair<QString, QString>> outputs(FTDocument& d) {
+    using Range = std::pair<FTInsertionOffset, FTInsertionOffset>;
+
+    // The fixture's ranges, named.
+    static std::vector<std::pair<const char*, Range>> ranges(FTDocument& d) {
         const auto at = [&d](int paragraph, int offset) {
             return FTInsertionOffset(&d, paragraph, offset, false);
         };
         const int last = d.getParagraphCount() - 1;
         const int lastLength = d.getParagraph(last)->getLength();
-        const std::vector<std::pair<const char*, std::pair<FTInsertionOffset, FTInsertionOffset>>> ranges = {
+        return {
             {"all", {at(0, 0), at(last, lastLength)}},
             {"partial ends", {at(0, 3), at(4, 6)}},
             {"inside one paragraph", {at(1, 2), at(1, 9)}},
@@ -126,8 +130,18 @@ protected:
             {"empty range", {at(2, 0), at(2, 0)}},
             {"reversed range", {at(4, 3), at(1, 1)}},
         };
+    }
+
+    // Every output of the fixture, named, in a fixed order. The ranges come before the whole
+    // document, whose writing puts the paragraphs in their normal form.
+    std::vector<std::pair<QString, QString>> outputs(FTDocument& d) {
+        const auto at = [&d](int paragraph, int offset) {
+            return FTInsertionOffset(&d, paragraph, offset, false);
+        };
+        const int last = d.getParagraphCount() - 1;
+        const int lastLength = d.getParagraph(last)->getLength();
         std::vector<std::pair<QString, QString>> texts;
-        for (const auto& [name, range] : ranges)
+        for (const auto& [name, range] : ranges(d))
             texts.emplace_back(QString::fromLatin1(name),
                                withoutStyleIds(d.getXML(range.first, range.second)));
         texts.emplace_back(QStringLiteral("whole document"), withoutStyleIds(d.getXML()));
@@ -136,6 +150,21 @@ protected:
         return texts;
     }
 };
+
+// The outputs recorded in a file of the tests' data: one a line, "name<TAB>text" (the writers escape tabs
+// and line breaks inside values), by name.
+std::map<QString, QString> recorded(const char* name) {
+    QFile file(qEnvironmentVariable("QUORVEL_TEST_DATA", QStringLiteral(QUORVEL_DEFAULT_TEST_DATA)) +
+               QLatin1Char('/') + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    std::map<QString, QString> outputs;
+    for (const QString& line :
+         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        outputs[line.left(tab)] = line.mid(tab + 1);
+    }
+    return outputs;
+}
 
 } // namespace
 
@@ -152,6 +181,48 @@ TEST_F(FTDocumentXmlWriterTest, FixtureWritesTheRecordedText) {
         const qsizetype tab = lines[i].indexOf(QLatin1Char('\t'));
         EXPECT_EQ(lines[i].left(tab), written[i].first);
         EXPECT_EQ(lines[i].mid(tab + 1), written[i].second) << written[i].first.toStdString();
+    }
+}
+
+// The RTF of every range of the fixture and of the whole document, as recorded.
+TEST_F(FTDocumentXmlWriterTest, FixtureWritesTheRecordedRtf) {
+    fill(*doc, control);
+    const std::map<QString, QString> rtf = recorded("engine-rtf-writer.txt");
+    for (const auto& [name, range] : ranges(*doc)) {
+        ASSERT_TRUE(rtf.count(QLatin1String(name))) << name;
+        EXPECT_EQ(doc->getRTF(range.first, range.second).toStdString(),
+                  rtf.at(QLatin1String(name)).toStdString())
+            << name;
+    }
+    EXPECT_EQ(doc->getRTF().toStdString(), rtf.at(QStringLiteral("whole document")).toStdString());
+}
+
+// What a copy to the clipboard gives a paste: the range's paragraphs copied into a document of their own,
+// then written whole as each flavour's bytes, are the range's recorded RTF and engine XML.
+TEST_F(FTDocumentXmlWriterTest, TheCopyOfARangeWritesTheRangesRecordedFlavours) {
+    fill(*doc, control);
+    const std::map<QString, QString> rtf = recorded("engine-rtf-writer.txt");
+    const std::map<QString, QString> xml = recorded("engine-xml-writer.txt");
+    for (const auto& [name, range] : ranges(*doc)) {
+        if (range.first.compare(range.second) >= 0)
+            continue;
+        SCOPED_TRACE(name);
+        DocumentTestControl copyControl;
+        std::vector<int> unprepared;
+        std::unique_ptr<FTDocument> copy = doc->clone(&copyControl, range.first, range.second, unprepared);
+        FTDocument* const copied = copy.get();
+        copyControl.document = copied;
+        copyControl.onXmlEncodeTag = [copied](const FTBase& object) { return tagOf(object, copied); };
+        const int last = copy->getParagraphCount() - 1;
+        const FTInsertionOffset start(copied, 0, 0, false);
+        const FTInsertionOffset end(copied, last, copy->getParagraph(last)->getLength(), false);
+        EXPECT_EQ(copy->getRTFBytes(start, end).toStdString(), rtf.at(QLatin1String(name)).toStdString());
+        const QByteArray xmlBytes = copy->getXMLBytes(start, end);
+        EXPECT_EQ(withoutStyleIds(QString::fromUtf8(xmlBytes)).toStdString(),
+                  xml.at(QLatin1String(name)).toStdString());
+        // The bytes are those of the text, not merely read as it.
+        EXPECT_EQ(xmlBytes.toStdString(), copy->getXML(start, end).toUtf8().toStdString());
+        copyControl.document = nullptr;
     }
 }
 
