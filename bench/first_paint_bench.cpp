@@ -3,6 +3,10 @@
 // - one resize of a window holding 255,000 paragraphs: until the next paint is on the screen, and until the
 //   window has composed every paragraph for the new width in the background; the peer until its paint, and
 //   until it has laid out every block for the new width (the work the window's background does);
+// - the first key after such a resize, typed before the window has painted the new width, as a key that
+//   follows the resize at once comes: a letter at the top of the text or in the middle, from the resize
+//   until the editor has painted the letter (the resize's paint comes first, and nothing of the background
+//   composing for the new width has run); the peer the same;
 // - opening the 14 MB article: until the first paint, and until every paragraph is composed; the peer until
 //   its first paint, and until it has laid out every block.
 // Each on the generated article and on real Markdown (`real`: a release-notes article from bench/data joined
@@ -24,6 +28,7 @@
 #include "RealArticle.h"
 #include "WindowSession.h"
 
+#include "control/FTControlTimers.h"
 #include "editor/docWindow.h"
 #include "editor/ftcMarkdown.h"
 #include "engine/document/FTDocument.h"
@@ -31,15 +36,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -149,6 +161,162 @@ void BM_Resize_Peer(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    state.counters["paragraphs"] = peer.edit->document()->blockCount();
+}
+
+// ---- the first key after a resize ----
+
+// Posts a key to a window, as the window system's keys come, and runs the event loop until the widget that
+// shows it has painted what the key did (`shown`, or any paint once the key has reached the widget that
+// takes it).
+class KeyToPaint : public QObject {
+public:
+    KeyToPaint(QWidget* takesKey, QWidget* showsKey, std::function<bool()> shown = {})
+        : takesKey(takesKey), showsKey(showsKey), shown(std::move(shown)) {
+        takesKey->installEventFilter(this);
+        showsKey->installEventFilter(this);
+    }
+    ~KeyToPaint() override {
+        if (takesKey)
+            takesKey->removeEventFilter(this);
+        if (showsKey)
+            showsKey->removeEventFilter(this);
+    }
+    KeyToPaint(const KeyToPaint&) = delete;
+    KeyToPaint& operator=(const KeyToPaint&) = delete;
+
+    // False when no paint came within a second.
+    bool type(QWindow* window, Qt::Key key, const QString& text) {
+        QEventLoop loop;
+        waiting = &loop;
+        taken = false;
+        painted = false;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        loop.exec();
+        waiting = nullptr;
+        return painted;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == takesKey && event->type() == QEvent::KeyPress) {
+            taken = true;
+        } else if (waiting && taken && watched == showsKey && event->type() == QEvent::Paint &&
+                   (!shown || shown())) {
+            painted = true;
+            waiting->quit();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> takesKey;
+    QPointer<QWidget> showsKey;
+    std::function<bool()> shown;
+    QEventLoop* waiting = nullptr;
+    bool taken = false;
+    bool painted = false;
+};
+
+// The letter of an iteration: each key types another one, so that neither side meets a word it has just
+// shaped.
+std::pair<Qt::Key, QString> letter(int turn) {
+    const int at = turn % 26;
+    return {static_cast<Qt::Key>(Qt::Key_A + at), QString(QChar(u'a' + at))};
+}
+
+// Where the key goes: the text's start, where opening leaves the caret (`middle` 0), or a line of words in
+// the middle of the text, shown (`middle` 1), as (paragraph, offset).
+std::pair<int, int> keyPlace(bool real, bool middle) {
+    if (!middle)
+        return {0, 0};
+    if (real)
+        return realarticle::middleOfProse(readText(realFile()));
+    return {markdownpeer::middleProse(kResizeParagraphs), 20};
+}
+
+// real 1: the real article, else the generated one. The letter is taken out again, untimed, and the
+// background composing finished before the next resize.
+void BM_KeyAfterResize_Window(benchmark::State& state) {
+    // Only the key paints: no caret blinks meanwhile, on either side.
+    QApplication::setCursorFlashTime(0);
+    const bool real = state.range(0) != 0;
+    docWindow* window = session().app->OpenDocument(resizeFile(real));
+    ftcMarkdown* editor = window->ftcArea;
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    editor->setFocus();
+    window->repaint();
+    finishComposing(*window);
+    if (!editor->getFocusState())
+        state.SkipWithError("the editor has no keyboard focus");
+    const auto [paragraph, offset] = keyPlace(real, state.range(1) != 0);
+    editor->setInsertionPoint(paragraph, offset, true);
+    editor->scrollToCaret();
+    editor->getInsertionPointTimer()->setDrivenByHand(true);
+    window->repaint();
+    finishComposing(*window);
+    const auto typedText = [editor, at = paragraph] {
+        return editor->getDoc()->getParagraph(at)->getText(true);
+    };
+    const QString before = typedText();
+    // The editor's redraw serves the request the key leaves; a paint before that shows the old picture.
+    KeyToPaint watch(editor, editor, [editor] { return !editor->getUpdateFlag(); });
+    int turn = 0;
+    for (auto _ : state) {
+        window->resize(nextWidth(*window), kWindowHeight);
+        const auto [key, text] = letter(turn++);
+        if (!watch.type(window->windowHandle(), key, text))
+            state.SkipWithError("the editor was not painted after the key");
+
+        state.PauseTiming();
+        watch.type(window->windowHandle(), Qt::Key_Backspace, QString());
+        finishComposing(*window);
+        state.ResumeTiming();
+    }
+    if (typedText() != before)
+        state.SkipWithError("typing and taking the letter out again changed the text");
+    state.counters["paragraphs"] = editor->getDoc()->getParagraphCount();
+    closeWindow(window);
+}
+
+void BM_KeyAfterResize_Peer(benchmark::State& state) {
+    QApplication::setCursorFlashTime(0);
+    const bool real = state.range(0) != 0;
+    PeerWindow peer;
+    peer.load(real ? readText(realFile()) : markdownpeer::markdownText(kResizeParagraphs));
+    peer.window.activateWindow();
+    QApplication::setActiveWindow(&peer.window);
+    peer.edit->setFocus();
+    const auto [paragraph, offset] = keyPlace(real, state.range(1) != 0);
+    QTextCursor cursor(peer.edit->document());
+    cursor.setPosition(peer.edit->document()->findBlockByNumber(paragraph).position() + offset);
+    peer.edit->setTextCursor(cursor);
+    peer.edit->ensureCursorVisible();
+    peer.window.repaint();
+    QCoreApplication::processEvents();
+    const auto typedText = [&peer, at = paragraph] {
+        return peer.edit->document()->findBlockByNumber(at).text();
+    };
+    const QString before = typedText();
+    KeyToPaint watch(peer.edit, peer.edit->viewport());
+    int turn = 0;
+    for (auto _ : state) {
+        peer.window.resize(nextWidth(peer.window), kWindowHeight);
+        const auto [key, text] = letter(turn++);
+        if (!watch.type(peer.window.windowHandle(), key, text))
+            state.SkipWithError("the peer was not painted after the key");
+
+        state.PauseTiming();
+        watch.type(peer.window.windowHandle(), Qt::Key_Backspace, QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (typedText() != before)
+        state.SkipWithError("typing and taking the letter out again changed the text");
     state.counters["paragraphs"] = peer.edit->document()->blockCount();
 }
 
@@ -262,6 +430,16 @@ BENCHMARK(BM_Resize_Window)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Resize_Peer)
     ->ArgNames({"total", "real"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_KeyAfterResize_Window)
+    ->ArgNames({"real", "middle"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_KeyAfterResize_Peer)
+    ->ArgNames({"real", "middle"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();

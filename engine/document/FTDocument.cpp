@@ -142,6 +142,7 @@ void FTDocument::adoptCopy(const FTParagraphPtr& paragraphCopy, FTControlService
     paragraphCopy->doc = this;
     for (int i = 0; i < paragraphCopy->getItemCount(); ++i)
         paragraphCopy->getItem(i)->doc = this;
+    paragraphCopy->clearWaitingNote();
     paragraphs.push_back(paragraphCopy);
 }
 
@@ -321,6 +322,7 @@ void FTDocument::updateParagraphIndexes(int from) {
 }
 
 void FTDocument::listParagraph(int index, const FTParagraphPtr& paragraph) {
+    paragraph->clearWaitingNote();
     paragraphs.insert(static_cast<size_t>(index), paragraph);
     // The set names paragraphs by index, so the paragraphs after an insertion or removal keep their
     // place in it only if their indexes move with them. Kept in step here, a deletion need not scan

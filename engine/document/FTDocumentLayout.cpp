@@ -620,14 +620,22 @@ bool FTDocument::composeWithinBudget() {
     if (!page->positionsMatchDisplay())
         page->computePositions();
     dirtyIndexes.clear();
-    for (const int index : later) {
+    for (const int index : later)
         pending.insert(index);
-        if (index >= dormantFirst && index <= dormantLast)
-            dormant.insert(index);
-        else
-            dormant.erase(index);
-        getParagraph(index)->setWaitingForLines(true);
+    // Those in the span given wait until shown or read, the others as any other: a new width, which sets
+    // every paragraph waiting and none of them so, does not go through them twice.
+    if (dormantFirst >= 0 || !dormant.empty()) {
+        for (const int index : later) {
+            if (index >= dormantFirst && index <= dormantLast)
+                dormant.insert(index);
+            else
+                dormant.erase(index);
+        }
     }
+    // Every paragraph asks again whether it waits when it is read: the waiting ones are not each touched,
+    // which at a new width of a long text are all of them.
+    if (!later.empty())
+        countParagraphsSetWaiting();
     for (const int index : now)
         composeInSlot(index, *page);
     // What waits and is read now: the caret's paragraph and the selection's ends, placed by their lines,
@@ -670,7 +678,7 @@ double FTDocument::composeInSlot(int index, FTPage& page) {
     const double before = page.getSlotHeight(index);
     pending.erase(index);
     dormant.erase(index);
-    paragraph->setWaitingForLines(false);
+    paragraph->noteNotWaiting(getWaitingCount());
     layoutOnly.erase(index);
     {
         ZoomRestorer zoom(parentControl);
@@ -843,14 +851,15 @@ void FTDocument::waitUntilShownOrRead(int first, int last) {
 }
 
 void FTDocument::composeWaitingParagraph(FTParagraph& paragraph) {
-    if (linesHeld > 0 || composingParagraph >= 0)
-        return;
     const int index = paragraph.getAbsoluteIndex();
-    // A paragraph out of the list, or no longer waiting (marked again, or every one given up waiting).
+    // A paragraph out of the list, or not waiting (never set waiting, marked again, or every one given up
+    // waiting): it need not ask again until paragraphs are set waiting again.
     if (getParagraph(index) != &paragraph || !pending.contains(index)) {
-        paragraph.setWaitingForLines(false);
+        paragraph.noteNotWaiting(getWaitingCount());
         return;
     }
+    if (linesHeld > 0 || composingParagraph >= 0)
+        return;
     FTPage* page = slottedPage();
     if (!page) {
         stopWaiting();

@@ -432,9 +432,12 @@ public:
     }
     int getStandingLineCount() const { return static_cast<int>(lines.size()); }
     int getStandingLineLength(int firstLine, int lastLine) const;
-    // Set by the document while the paragraph waits to be composed: every reader of its lines or slices
-    // above then has it composed first (FTParagraphDocumentServices::composeWaitingParagraph).
-    void setWaitingForLines(bool waiting) { waitingForLines = waiting; }
+    // Every reader of the lines or slices above asks the document to compose the paragraph first if it
+    // waits (FTParagraphDocumentServices::composeWaitingParagraph), unless the document said that it did
+    // not wait as of its present waiting count. A paragraph listed in a document forgets what any
+    // document said (clearWaitingNote): another document's count tells nothing of this one's.
+    void noteNotWaiting(unsigned waitingCount) const { notWaitingAt = waitingCount; }
+    void clearWaitingNote() { notWaitingAt = 0; }
     virtual void notifyChangeScale();
     virtual QString dumpLines() const;
 
@@ -481,11 +484,7 @@ protected:
 
 private:
     void initialize(FTControlServices* control, int index);
-    void composeIfWaiting() const {
-        if (waitingForLines)
-            composeWaiting();
-    }
-    void composeWaiting() const;
+    void composeIfWaiting() const;
     std::shared_ptr<FTParagraphStyle> documentParagraphStyle(int styleId) const;
     // The paragraph's own attributes as its element carries them.
     void writeAttributes(FTXmlAttributes& out) const;
@@ -625,8 +624,6 @@ private:
     bool spellingDirty : 1 = false;
     // While currentText is cached: every item reads the same with picture codes as without.
     mutable bool textReadsAlike : 1 = false;
-    // Waits to be composed (setWaitingForLines); a paragraph found no longer waiting clears it.
-    mutable bool waitingForLines : 1 = false;
     // The sum of the items' lengths while it is known, of a paragraph of any length: one that is not
     // added up again at each reading keeps an edit of a long paragraph proportional to the change.
     static constexpr int kUnknownLength = -1;
@@ -644,6 +641,8 @@ private:
     unsigned composedGeneration = 0;
     unsigned composedMeasureGeneration = 0;
     std::uint32_t followerStamp = 0;
+    // The document's waiting count when it last said that the paragraph did not wait; 0 when none did.
+    mutable unsigned notWaitingAt = 0;
 };
 
 using FTParagraphPtr = std::shared_ptr<FTParagraph>;

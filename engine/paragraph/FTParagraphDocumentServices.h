@@ -54,8 +54,24 @@ public:
     // Grows at every change of that kind but a new width: lines composed at the same count for the
     // widths a paragraph has now still hold good measures, whatever widths came between.
     virtual unsigned getMeasureGeneration() const { return 0; }
-    // A paragraph that waits to be composed is read (its lines, its slices): the document composes it
-    // now, unless it is composing or drawing, when the lines stay as they stand. A document that lets
-    // nothing wait clears the paragraph's mark.
+    // A paragraph that may wait to be composed is read (its lines, its slices): the document composes it
+    // now, unless it is composing or drawing, when the lines stay as they stand. One that does not wait
+    // notes the count below (FTParagraph::noteNotWaiting); a document that lets nothing wait says so.
     virtual void composeWaitingParagraph(FTParagraph& paragraph);
+
+    // Grows each time the document sets paragraphs waiting to be composed. A paragraph found not waiting
+    // at one count does not ask again until the count grows, so that setting every paragraph of a long
+    // text waiting (the lines of a new width) touches none of them: a resize would otherwise reach into
+    // every paragraph, scattered over the heap, before its paint.
+    unsigned getWaitingCount() const { return waitingCount; }
+
+protected:
+    void countParagraphsSetWaiting() {
+        // 0 is the count of a paragraph that never asked.
+        if (++waitingCount == 0)
+            waitingCount = 1;
+    }
+
+private:
+    unsigned waitingCount = 1;
 };

@@ -12,7 +12,7 @@
 FTParagraphDocumentServices::~FTParagraphDocumentServices() = default;
 
 void FTParagraphDocumentServices::composeWaitingParagraph(FTParagraph& paragraph) {
-    paragraph.setWaitingForLines(false);
+    paragraph.noteNotWaiting(getWaitingCount());
 }
 
 // The one place where a paragraph reaches its document: the control's current document, which
@@ -21,13 +21,11 @@ FTParagraphDocumentServices* FTParagraph::paragraphDocument() const {
     return parentControl ? parentControl->getDoc() : nullptr;
 }
 
-void FTParagraph::composeWaiting() const {
+void FTParagraph::composeIfWaiting() const {
+    // Without a document nothing waits.
     FTParagraphDocumentServices* document = paragraphDocument();
-    if (!document) {
-        waitingForLines = false;
-        return;
-    }
-    document->composeWaitingParagraph(const_cast<FTParagraph&>(*this));
+    if (document && document->getWaitingCount() != notWaitingAt)
+        document->composeWaitingParagraph(const_cast<FTParagraph&>(*this));
 }
 
 // ---- what positions, the caret and fragments ask of the composed lines and page slices ----
