@@ -22,6 +22,7 @@
 // and no other: a peer made to lay out every block first has every one of them to lay out again.
 
 #include "ApplicationMain.h"
+#include "KeysToPaint.h"
 #include "KoreanText.h"
 #include "MarkdownArticle.h"
 #include "MarkdownPeer.h"
@@ -36,19 +37,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextBlock>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -166,67 +161,6 @@ void BM_Resize_Peer(benchmark::State& state) {
 
 // ---- the first key after a resize ----
 
-// Posts a key to a window, as the window system's keys come, and runs the event loop until the widget that
-// shows it has painted what the key did (`shown`, or any paint once the key has reached the widget that
-// takes it).
-class KeyToPaint : public QObject {
-public:
-    KeyToPaint(QWidget* takesKey, QWidget* showsKey, std::function<bool()> shown = {})
-        : takesKey(takesKey), showsKey(showsKey), shown(std::move(shown)) {
-        takesKey->installEventFilter(this);
-        showsKey->installEventFilter(this);
-    }
-    ~KeyToPaint() override {
-        if (takesKey)
-            takesKey->removeEventFilter(this);
-        if (showsKey)
-            showsKey->removeEventFilter(this);
-    }
-    KeyToPaint(const KeyToPaint&) = delete;
-    KeyToPaint& operator=(const KeyToPaint&) = delete;
-
-    // False when no paint came within a second.
-    bool type(QWindow* window, Qt::Key key, const QString& text) {
-        QEventLoop loop;
-        waiting = &loop;
-        taken = false;
-        painted = false;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-        loop.exec();
-        waiting = nullptr;
-        return painted;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == takesKey && event->type() == QEvent::KeyPress) {
-            taken = true;
-        } else if (waiting && taken && watched == showsKey && event->type() == QEvent::Paint &&
-                   (!shown || shown())) {
-            painted = true;
-            waiting->quit();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> takesKey;
-    QPointer<QWidget> showsKey;
-    std::function<bool()> shown;
-    QEventLoop* waiting = nullptr;
-    bool taken = false;
-    bool painted = false;
-};
-
-// The letter of an iteration: each key types another one, so that neither side meets a word it has just
-// shaped.
-std::pair<Qt::Key, QString> letter(int turn) {
-    const int at = turn % 26;
-    return {static_cast<Qt::Key>(Qt::Key_A + at), QString(QChar(u'a' + at))};
-}
-
 // Where the key goes: the text's start, where opening leaves the caret (`middle` 0), or a line of words in
 // the middle of the text, shown (`middle` 1), as (paragraph, offset).
 std::pair<int, int> keyPlace(bool real, bool middle) {
@@ -264,16 +198,15 @@ void BM_KeyAfterResize_Window(benchmark::State& state) {
     };
     const QString before = typedText();
     // The editor's redraw serves the request the key leaves; a paint before that shows the old picture.
-    KeyToPaint watch(editor, editor, [editor] { return !editor->getUpdateFlag(); });
+    windowbench::KeysToPaint watch(editor, editor, [editor] { return !editor->getUpdateFlag(); });
     int turn = 0;
     for (auto _ : state) {
         window->resize(nextWidth(*window), kWindowHeight);
-        const auto [key, text] = letter(turn++);
-        if (!watch.type(window->windowHandle(), key, text))
+        if (watch.type(window->windowHandle(), {windowbench::letter(turn++)}, 1000) == 0)
             state.SkipWithError("the editor was not painted after the key");
 
         state.PauseTiming();
-        watch.type(window->windowHandle(), Qt::Key_Backspace, QString());
+        watch.type(window->windowHandle(), {{Qt::Key_Backspace, QString()}}, 1000);
         finishComposing(*window);
         state.ResumeTiming();
     }
@@ -302,16 +235,15 @@ void BM_KeyAfterResize_Peer(benchmark::State& state) {
         return peer.edit->document()->findBlockByNumber(at).text();
     };
     const QString before = typedText();
-    KeyToPaint watch(peer.edit, peer.edit->viewport());
+    windowbench::KeysToPaint watch(peer.edit, peer.edit->viewport());
     int turn = 0;
     for (auto _ : state) {
         peer.window.resize(nextWidth(peer.window), kWindowHeight);
-        const auto [key, text] = letter(turn++);
-        if (!watch.type(peer.window.windowHandle(), key, text))
+        if (watch.type(peer.window.windowHandle(), {windowbench::letter(turn++)}, 1000) == 0)
             state.SkipWithError("the peer was not painted after the key");
 
         state.PauseTiming();
-        watch.type(peer.window.windowHandle(), Qt::Key_Backspace, QString());
+        watch.type(peer.window.windowHandle(), {{Qt::Key_Backspace, QString()}}, 1000);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -17,6 +17,7 @@
 // server. Caret blinking is off on both sides, so that only the key paints.
 
 #include "ApplicationMain.h"
+#include "KeysToPaint.h"
 #include "MarkdownPeer.h"
 #include "RealArticle.h"
 #include "WindowSession.h"
@@ -37,10 +38,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -59,6 +58,7 @@
 namespace {
 
 using markdownpeer::markdownText;
+using windowbench::letter;
 using markdownpeer::middleProse;
 
 constexpr int kWindowWidth = 800;
@@ -95,22 +95,13 @@ void settle(int milliseconds) {
     loop.exec();
 }
 
-// Follows keys to the screen: the keys that reach the widget that takes them, and the paints of the widget
-// that shows them once the last key expected has arrived.
-class KeyWatch : public QObject {
+// Times keys to the screen (KeysToPaint): the wall time until the paint, and the processor time until what
+// they left waiting is done.
+class KeyWatch {
 public:
     // shown: whether a paint of showsKeys shows what the keys did (none: every paint after them does).
     KeyWatch(QWidget* takesKeys, QWidget* showsKeys, std::function<bool()> shown = {})
-        : takesKeys(takesKeys), showsKeys(showsKeys), shown(std::move(shown)) {
-        takesKeys->installEventFilter(this);
-        showsKeys->installEventFilter(this);
-    }
-    ~KeyWatch() override {
-        if (takesKeys)
-            takesKeys->removeEventFilter(this);
-        if (showsKeys)
-            showsKeys->removeEventFilter(this);
-    }
+        : keys(takesKeys, showsKeys, std::move(shown)) {}
 
     struct Timing {
         double wall = 0.0;
@@ -136,57 +127,22 @@ public:
 
     // Posts the keys to the window, one press and release each, and runs the event loop until the editor
     // is painted after the last of them; the processor time runs on until what they left waiting is done.
-    Timing type(QWindow* window, const std::vector<std::pair<Qt::Key, QString>>& keys) {
-        expected = static_cast<int>(keys.size());
-        taken = 0;
-        paints = 0;
-        QEventLoop loop;
-        waiting = &loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(2000);
-
+    Timing type(QWindow* window, const std::vector<std::pair<Qt::Key, QString>>& typed) {
         const double cpuStart = processSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (const auto& [key, text] : keys) {
-            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-        }
-        loop.exec();
+        const int paints = keys.type(window, typed);
         const auto end = std::chrono::steady_clock::now();
-        waiting = nullptr;
         Timing timing;
         timing.painted = paints > 0;
         settle(kDeferredMs);
         timing.cpu = std::max(processSeconds() - cpuStart - idle, 0.0);
         timing.wall = std::chrono::duration<double>(end - start).count();
-        timing.paints = paints;
+        timing.paints = keys.paintCount();
         return timing;
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == takesKeys && event->type() == QEvent::KeyPress) {
-            ++taken;
-        } else if (watched == showsKeys && event->type() == QEvent::Paint && taken == expected &&
-                   (!shown || shown())) {
-            ++paints;
-            if (waiting)
-                waiting->quit();
-        }
-        return false;
-    }
-
 private:
-    // The window may go before the watch.
-    QPointer<QWidget> takesKeys;
-    QPointer<QWidget> showsKeys;
-    std::function<bool()> shown;
-    QEventLoop* waiting = nullptr;
-    int expected = 0;
-    int taken = 0;
-    int paints = 0;
+    windowbench::KeysToPaint keys;
     double idle = 0.0;
 };
 
@@ -197,13 +153,6 @@ double percentile(std::vector<double> values, double fraction) {
     const size_t at =
         std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
     return values[at];
-}
-
-// The letter typed at a key's turn: each key of a run types another word than the one before it, so that
-// neither side meets a text it has just measured or shaped.
-std::pair<Qt::Key, QString> letter(int turn) {
-    const int at = turn % 26;
-    return {static_cast<Qt::Key>(Qt::Key_A + at), QString(QChar(u'a' + at))};
 }
 
 // Types a letter and takes it out again with Backspace, kKeys times; times the letter. A burst types kBurst
