@@ -15,7 +15,36 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer looks for leaks once the program has ended, after Qt has let go of the graphics driver and
+// the plugins it loaded: an unloaded library's globals no longer hold what they point to, and what they held
+// is reported as leaked, from a module that can no longer be named. Every library loaded by the end of the
+// application object stays mapped until the process is gone, so what it keeps is found through its own
+// globals and what it truly leaks carries its name.
+void keepLibrariesLoadedToTheEnd() {
+    std::vector<std::string> loaded;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(names)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    // Opened again outside the walk, which holds the loader's list locked.
+    for (const std::string& name : loaded)
+        ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 // The files this start was given, as absolute names in the file system's bytes: the arguments that the
 // application object left (it takes its own options out), a relative one taken in the current folder.
@@ -82,6 +111,9 @@ int main(int argc, char** argv) {
     // Run as root with another user's folders, Qt and the libraries keep nothing of their own in them.
     QtFolders::keepOutOfHerFolders(QStringLiteral(P_tmpdir), QtFolders::runningUsersHome());
     QuorvelApplication application(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    qAddPostRoutine(keepLibrariesLoadedToTheEnd);
+#endif
     try {
         // One program serves the session: when one is running, it opens this start's files and this start
         // ends, before it reads the preferences or reopens anything.

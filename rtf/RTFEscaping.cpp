@@ -111,12 +111,6 @@ void escape(RTFOutput& out, QStringView plain, Mode mode) {
     }
 }
 
-QString escaped(QStringView plain, Mode mode) {
-    RTFOutput out;
-    escape(out, plain, mode);
-    return QString::fromLatin1(out.take());
-}
-
 } // namespace
 
 void appendText(RTFOutput& out, QStringView plain) {
@@ -129,18 +123,6 @@ void appendName(RTFOutput& out, QStringView plain) {
 
 void appendFieldArgument(RTFOutput& out, QStringView plain) {
     escape(out, plain, Mode::Field);
-}
-
-QString text(const QString& plain) {
-    return escaped(plain, Mode::Text);
-}
-
-QString name(const QString& plain) {
-    return escaped(plain, Mode::Name);
-}
-
-QString fieldArgument(const QString& plain) {
-    return escaped(plain, Mode::Field);
 }
 
 QString parameter(qint64 value) {

@@ -10,25 +10,20 @@ class RTFOutput;
 // survives any byte-oriented transport, and no text can close a group or start a control word.
 namespace RTFEscaping {
 
-// Body text: "\", "{" and "}" escaped; tab, line feed and carriage return as they are; other C0 control
-// characters and DEL as "\'" escapes; U+00A0..U+00FF as "\'" and two hex digits; everything else, U+0080..
-// U+009F included (those bytes are other characters in the ANSI code page), as "\uc0\u" words, a character
-// beyond U+FFFF as its UTF-16 surrogate pair. A lone surrogate (text that is not valid UTF-16) is written as
-// U+FFFD.
-QString text(const QString& plain);
+// Body text appended to a document's bytes: "\", "{" and "}" escaped; tab, line feed and carriage return as
+// they are; other C0 control characters and DEL as "\'" escapes; U+00A0..U+00FF as "\'" and two hex digits;
+// everything else, U+0080..U+009F included (those bytes are other characters in the ANSI code page), as
+// "\uc0\u" words, a character beyond U+FFFF as its UTF-16 surrogate pair. A lone surrogate (text that is not
+// valid UTF-16) is written as U+FFFD.
+void appendText(RTFOutput& out, QStringView plain);
 
 // A font or style name, whose entry a raw ";" would end: like body text, but ";" and every control
 // character are written as "\'" escapes.
-QString name(const QString& plain);
+void appendName(RTFOutput& out, QStringView plain);
 
 // A quoted argument of a field instruction (a link target): "\" gets the field's own escape (a backslash),
 // the double quote is written as the URL escape "%22", and every character outside printable ASCII as a
 // "\uc0\u" word.
-QString fieldArgument(const QString& plain);
-
-// The same three escapes appended to a document's bytes.
-void appendText(RTFOutput& out, QStringView plain);
-void appendName(RTFOutput& out, QStringView plain);
 void appendFieldArgument(RTFOutput& out, QStringView plain);
 
 // A control word parameter: the value as decimal text, saturated to the signed 32-bit range.

@@ -410,9 +410,8 @@ class Session:
             "LANG": "C.UTF-8",
             # Composed characters (a dead key, then a letter) reach the editor as input method events.
             "QT_IM_MODULE": "compose",
-            # The virtual screen has no GPU. On the OpenGL road the preview's scene graph loads a driver
-            # that is unloaded again before the program ends, whose allocations LeakSanitizer then reports
-            # without being able to name them; the software renderer draws the same page without it.
+            # The virtual screen has no GPU: the preview's scene graph draws in software, with or without a
+            # graphics driver on the machine. The scenarios about the OpenGL road take this away.
             "QT_QUICK_BACKEND": "software",
         })
         env.setdefault("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu")

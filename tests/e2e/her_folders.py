@@ -213,9 +213,6 @@ def root_shows_the_preview(session, article, her_folders):
     env = dict(session.env)
     del env["XDG_CACHE_HOME"]
     del env["QT_QUICK_BACKEND"]
-    # The graphics driver is unloaded before the program ends, and LeakSanitizer cannot name what it
-    # allocated: leaks are looked for in the runs above, which draw the page in software.
-    env["ASAN_OPTIONS"] += ":detect_leaks=0"
     cache = session.home / ".cache"
     elsewhere = session.root / "her-cache"
     elsewhere.mkdir(mode=0o700)

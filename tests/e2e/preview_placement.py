@@ -21,11 +21,8 @@ SWITCH = (80, 36)
 
 def scenario(session):
     # The page is drawn through OpenGL, as on an author's desktop: on that road the browser view needs the
-    # window's native surface to be of its own kind, which is what moved the window. The graphics driver is
-    # unloaded before the program ends, and LeakSanitizer cannot name what it allocated: leaks are looked for
-    # in the other scenarios, which draw the page in software.
+    # window's native surface to be of its own kind, which is what moved the window.
     session.env.pop("QT_QUICK_BACKEND", None)
-    session.env["ASAN_OPTIONS"] += ":detect_leaks=0"
     session.write_prefs()
     article = session.document("article.md", text=ARTICLE)
     other = session.document("other.md", text="Another document, behind the article.\n")
