@@ -26,15 +26,42 @@ bool runningUsersFolder(const QString& path) {
            info.st_uid == ::geteuid();
 }
 
-// Whether the cache folder the libraries take from the environment would be made or written in her folders:
-// it lies in them by its name, or what stands there (a link of hers followed) is not the running user's.
+// Whether the runtime folder holds a session bus of the running user's, which the D-Bus library takes when
+// no address is named.
+bool runningUsersBus() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &info) == 0 &&
+           S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// Whether what stands at `path`, links followed, is the running user's.
+bool runningUsers(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+// Whether the cache folder the libraries take from the environment would be made or written where she
+// decides: it lies in her folders by its name; a link on its way is not the running user's (its owner says
+// where it leads); or the folder itself, the folder it lies in, or the nearest folder that stands above it
+// (where it would be made) is not the running user's.
 bool cacheOutOfReach() {
     const QString named = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString cache = named.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : named;
+    const QString cache = QDir::cleanPath(
+        QFileInfo(named.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : named).absoluteFilePath());
     if (FileIO::herFolderHolding(cache))
         return true;
-    struct stat info {};
-    return ::stat(QFile::encodeName(cache).constData(), &info) == 0 && info.st_uid != ::geteuid();
+    QString standing = QStringLiteral("/");
+    for (const QString& name : cache.split(u'/', Qt::SkipEmptyParts)) {
+        const QString next = standing.endsWith(u'/') ? standing + name : standing + u'/' + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(next).constData(), &info) != 0)
+            return !runningUsers(standing);
+        if (S_ISLNK(info.st_mode) && info.st_uid != ::geteuid())
+            return true;
+        standing = next;
+    }
+    return !runningUsers(cache) || !runningUsers(QFileInfo(cache).absolutePath());
 }
 
 // The running user's own cache folder in `ownHome`, or nowhere where that is not its own or lies in hers.
@@ -79,6 +106,11 @@ void keepOutOfHerFolders(const QString& systemTemporary, const QString& ownHome)
     // XDG_CACHE_HOME, and so do the programs started from here.
     if (cacheOutOfReach())
         qputenv("XDG_CACHE_HOME", ownCache(ownHome));
+    // With no session bus named and none in the runtime folder, the D-Bus library starts one for the display
+    // (dbus-launch), which records its address under HOME and outlives the program. An address no library
+    // can reach keeps it from starting one, here and in the programs started from here.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !runningUsersBus())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 } // namespace QtFolders

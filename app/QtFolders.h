@@ -19,10 +19,13 @@ QString runningUsersHome();
 // `systemTemporary` when TMPDIR lies in her folders; a runtime folder that is not the running user's (hers,
 // or missing, which Qt would make as the running user's) is left alone, so that Qt makes the running user's
 // own in the temporary folder; and when the cache folder (XDG_CACHE_HOME, else .cache in HOME) lies in her
-// folders or is not the running user's, every cache goes to `.cache` in `ownHome` (the running user's own
+// folders, is reached through a link that is not the running user's, or is, lies in or would be made in a
+// folder that is not the running user's, every cache goes to `.cache` in `ownHome` (the running user's own
 // home, see runningUsersHome), or, where that is no folder of the running user's own outside her folders,
-// nowhere. Anything else stays as the environment names it. Called before anything of Qt's or of the
-// libraries reads its settings, its runtime folder or its cache folder.
+// nowhere; and where no session bus is named and the runtime folder holds none of the running user's, none
+// is started (the D-Bus library would start one and record its address under HOME). Anything else stays as
+// the environment names it. Called before anything of Qt's or of the libraries reads its settings, its
+// runtime folder, its cache folder or its session bus.
 void keepOutOfHerFolders(const QString& systemTemporary, const QString& ownHome);
 
 } // namespace QtFolders

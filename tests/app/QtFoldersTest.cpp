@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QLocalServer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -146,12 +147,22 @@ TEST(QtFolders, ARootRunKeepsWhatQtMakesAndWritesOutOfHerFolders) {
 }
 
 // The cache folder Qt, the graphics driver, the fonts and the browser engine take from the environment
-// (XDG_CACHE_HOME, else .cache in HOME): where it lies in her folders or is hers, root's run caches in its
-// own home, or nowhere when that is no folder of root's own; anywhere else it stays as named.
+// (XDG_CACHE_HOME, else .cache in HOME): where it lies in her folders, is hers, would be made in a folder of
+// hers or is reached through a link of hers, root's run caches in its own home, or nowhere when that is no
+// folder of root's own; anywhere else it stays as named.
 TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root runs with another user's folders";
-    enum class Named { Nothing, InHerHome, HerLinkElsewhere, RootsElsewhere };
+    enum class Named {
+        Nothing,
+        InHerHome,
+        HerLinkElsewhere,
+        RootsElsewhere,
+        MissingInHersElsewhere,
+        MissingInRoots,
+        MissingThroughHerLink,
+        MissingThroughHerLinkToRoots,
+    };
     enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
     struct Case {
         const char* name;
@@ -167,6 +178,14 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         {"her link elsewhere to a folder of hers", true, Named::HerLinkElsewhere, RootsHome::WithoutCache,
          "root/.cache"},
         {"root's own named elsewhere", true, Named::RootsElsewhere, RootsHome::WithoutCache, "roots-cache"},
+        {"a missing one named in a folder of hers outside her home", true, Named::MissingInHersElsewhere,
+         RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in a folder of root's", true, Named::MissingInRoots, RootsHome::WithoutCache,
+         "roots-cache/cache"},
+        {"a missing one named through her link to her folder", true, Named::MissingThroughHerLink,
+         RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named through her link to root's folder", true, Named::MissingThroughHerLinkToRoots,
+         RootsHome::WithoutCache, "root/.cache"},
         {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
         {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
         {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
@@ -181,6 +200,7 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const QString herCache = herHome + QStringLiteral("/.cache");
         const QString herElsewhere = temp.filePath(QStringLiteral("her-cache"));
         const QString herLink = temp.filePath(QStringLiteral("her-link"));
+        const QString herLinkToRoots = temp.filePath(QStringLiteral("her-link-to-roots"));
         const QString rootsHome = temp.filePath(QStringLiteral("root"));
         const QString rootsCache = rootsHome + QStringLiteral("/.cache");
         const QString rootsElsewhere = temp.filePath(QStringLiteral("roots-cache"));
@@ -197,18 +217,36 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
             ASSERT_TRUE(QFile::link(herElsewhere, rootsCache));
         }
         ASSERT_TRUE(QFile::link(herElsewhere, herLink));
+        ASSERT_TRUE(QFile::link(rootsElsewhere, herLinkToRoots));
         for (const QString& hers :
-             {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere, herLink})
+             {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere, herLink, herLinkToRoots})
             ASSERT_EQ(::lchown(native(hers).constData(), her, herGroup), 0);
 
         const QString home = c.withHerFolders ? herHome : rootsHome;
         const ScopedEnv homeVariable("HOME", native(home));
         const ScopedEnv config("XDG_CONFIG_HOME", native(home + QStringLiteral("/.config")));
         const ScopedEnv data("XDG_DATA_HOME", native(home + QStringLiteral("/.local/share")));
-        const QString named = c.named == Named::InHerHome          ? herCache
-                              : c.named == Named::HerLinkElsewhere ? herLink
-                              : c.named == Named::RootsElsewhere   ? rootsElsewhere
-                                                                   : QString();
+        const QString named = [&] {
+            switch (c.named) {
+            case Named::Nothing:
+                return QString();
+            case Named::InHerHome:
+                return herCache;
+            case Named::HerLinkElsewhere:
+                return herLink;
+            case Named::RootsElsewhere:
+                return rootsElsewhere;
+            case Named::MissingInHersElsewhere:
+                return herElsewhere + QStringLiteral("/cache");
+            case Named::MissingInRoots:
+                return rootsElsewhere + QStringLiteral("/cache");
+            case Named::MissingThroughHerLink:
+                return herLink + QStringLiteral("/cache");
+            case Named::MissingThroughHerLinkToRoots:
+                return herLinkToRoots + QStringLiteral("/cache");
+            }
+            return QString();
+        }();
         const ScopedEnv cache("XDG_CACHE_HOME", native(named));
         if (named.isEmpty())
             qunsetenv("XDG_CACHE_HOME");
@@ -218,4 +256,57 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString(),
                   (QDir::isAbsolutePath(expected) ? expected : temp.filePath(expected)).toStdString());
     }
+}
+
+// With no session bus named, the D-Bus library takes the one in the runtime folder, and without one it starts
+// a bus for the display that records its address in HOME. Root's run with her folders names none that
+// could be started; a bus it was given, or one of its own in its runtime folder, stays its bus.
+TEST(QtFolders, ARootRunWithHerFoldersStartsNoSessionBus) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root runs with another user's folders";
+    enum class Runtime { Hers, RootsWithoutBus, RootsWithBus };
+    const struct {
+        const char* name;
+        Runtime runtime;
+        const char* named;
+        const char* expected; // nullptr: none named afterwards, so the runtime folder's bus is taken
+    } cases[] = {
+        {"none named, her runtime folder", Runtime::Hers, nullptr, "disabled:"},
+        {"none named, root's runtime folder without a bus", Runtime::RootsWithoutBus, nullptr, "disabled:"},
+        {"none named, root's runtime folder with its bus", Runtime::RootsWithBus, nullptr, nullptr},
+        {"one named", Runtime::Hers, "unix:path=/run/named/bus", "unix:path=/run/named/bus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
+        const QString herHome = temp.filePath(QStringLiteral("her"));
+        const QString herRun = temp.filePath(QStringLiteral("her-run"));
+        const QString rootsRun = temp.filePath(QStringLiteral("roots-run"));
+        for (const QString& folder : {herHome, herRun, rootsRun})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(native(herHome).constData(), her, herGroup), 0);
+        ASSERT_EQ(::chown(native(herRun).constData(), her, herGroup), 0);
+        ASSERT_EQ(::chmod(native(rootsRun).constData(), 0700), 0);
+        QLocalServer bus;
+        if (c.runtime == Runtime::RootsWithBus) {
+            ASSERT_TRUE(bus.listen(rootsRun + QStringLiteral("/bus")));
+        }
+        const ScopedEnv homeVariable("HOME", native(herHome));
+        const ScopedEnv config("XDG_CONFIG_HOME", native(herHome + QStringLiteral("/.config")));
+        const ScopedEnv data("XDG_DATA_HOME", native(herHome + QStringLiteral("/.local/share")));
+        const ScopedEnv cache("XDG_CACHE_HOME", native(temp.filePath(QStringLiteral("roots-cache"))));
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", native(c.runtime == Runtime::Hers ? herRun : rootsRun));
+        const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.named ? QByteArray(c.named) : QByteArray());
+        if (!c.named)
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+        QtFolders::keepOutOfHerFolders(temp.path(), temp.filePath(QStringLiteral("root")));
+        if (c.expected) {
+            EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(), c.expected);
+        } else {
+            EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
+        }
+    }
+    settingsAsTheEnvironmentNamesThem();
 }

@@ -5,14 +5,16 @@ folders is still hers afterwards: her preferences file (hers, 0600), the article
 there. Then she starts the program herself: it reads her preferences, reopens her article, and has nothing to
 say about folders or files that are not hers. Root runs it again with her preferences a link to root's own and
 her runtime folder missing, and she starts it once more with her preferences left root's. Last, root shows her
-article's preview with no cache folder named, once with her ~/.cache missing and once with it a link of hers."""
+article's preview with no cache folder named, once with her ~/.cache missing and once with it a link of hers,
+and once with a cache folder named in a folder of hers and no session bus named."""
 
 import base64
 import os
+import shutil
 import stat
 import time
 
-from harness import check, read_bytes_when, row_bands, run, wait_until
+from harness import Failure, check, read_bytes_when, row_bands, run, wait_until
 from shared_folder_link import save_as_dialog
 
 HER = 4242
@@ -204,27 +206,86 @@ def her_own_run_after_root_left_her_preferences(session, article, env):
     check(session.stored_file_list("openfilelist") == [str(article)], "her quit did not save her open document")
 
 
+def display_processes(display):
+    """The processes that run on the display (DISPLAY in their environment), by id."""
+    found = set()
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/environ", "rb") as environ:
+                if f"DISPLAY={display}".encode() in environ.read().split(b"\0"):
+                    found.add(int(name))
+        except OSError:
+            continue
+    return found
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip() or str(pid)
+    except OSError:
+        return str(pid)
+
+
+def close_box_by_keyboard(program):
+    """Closes the box the start shows with Return, as a run that reaches no accessibility bus cannot be read."""
+    program.wait_window("Quorvel Author")
+
+    # Qt may make the box's window anew as it shows it: the box is looked for again at every try.
+    def closed():
+        boxes = program.windows("Quorvel Author")
+        if boxes:
+            session = program.session
+            session.xdotool("windowactivate", "--sync", str(boxes[0]), check=False)
+            if session.focused_window() == boxes[0]:
+                program.key("Return")
+            time.sleep(0.5)
+        return not program.windows("Quorvel Author")
+    wait_until(closed, 30, "the start's box to close", interval=0.2)
+
+
 def root_shows_the_preview(session, article, her_folders):
-    """Root shows her article's preview with XDG_CACHE_HOME unset, as sudo -E leaves it on a desktop that sets
-    none, and quits. The page is drawn through OpenGL, as on a desktop, which is when Qt keeps its compiled
-    shaders: nothing Qt, the browser engine or the libraries under them cache is made in her folders or where a
-    link of hers points. Her ~/.cache is missing first (root's run does not make it), then a link of hers to a
-    folder of hers elsewhere (nothing of root's appears there)."""
-    env = dict(session.env)
-    del env["XDG_CACHE_HOME"]
-    del env["QT_QUICK_BACKEND"]
+    """Root shows her article's preview and quits. The page is drawn through OpenGL, as on a desktop, which is
+    when Qt keeps its compiled shaders: nothing Qt, the browser engine or the libraries under them cache is
+    made in her folders or where a link of hers points. First with XDG_CACHE_HOME unset, as sudo -E leaves it
+    on a desktop that sets none: her ~/.cache is missing (root's run does not make it), then a link of hers to a
+    folder of hers elsewhere (nothing of root's appears there). Last with XDG_CACHE_HOME naming a folder not
+    made yet in a folder of hers outside her home, and no session bus named, as sudo -E leaves it from a
+    session that names none (ssh -X, startx), with D-Bus able to start one for the display: root's run makes
+    no cache there, starts no bus that would record itself in her home, and leaves no process behind."""
     cache = session.home / ".cache"
     elsewhere = session.root / "her-cache"
     elsewhere.mkdir(mode=0o700)
     os.chown(elsewhere, HER, HER)
-    for label, linked in (("root-preview", False), ("root-preview-link", True)):
-        if linked:
+    hers_outside = session.root / "her-srv"
+    hers_outside.mkdir(mode=0o755)
+    os.chown(hers_outside, HER, HER)
+    her_runtime = session.root / "her-runtime-too"
+    her_runtime.mkdir(mode=0o700)
+    os.chown(her_runtime, HER, HER)
+    check(shutil.which("dbus-launch"), "D-Bus's dbus-launch is not installed (scripts/deps installs it)")
+    for label in ("root-preview", "root-preview-link", "root-without-bus"):
+        env = dict(session.env)
+        del env["XDG_CACHE_HOME"]
+        del env["QT_QUICK_BACKEND"]
+        if label == "root-preview-link":
             cache.symlink_to(elsewhere)
             os.lchown(cache, HER, HER)
+        without_bus = label == "root-without-bus"
+        if without_bus:
+            del env["DBUS_SESSION_BUS_ADDRESS"]
+            env["XDG_CACHE_HOME"] = str(hers_outside / "cache")
+            env["XDG_RUNTIME_DIR"] = str(her_runtime)
+        before = display_processes(env["DISPLAY"])
         program = session.start(article, label=label, env=env)
         # Its start says once, as the first root run's did, that her support folder is not root's to use.
-        _, buttons = session.message_box()
-        session.click_accessible(next(iter(buttons.values())))
+        if without_bus:
+            close_box_by_keyboard(program)
+        else:
+            _, buttons = session.message_box()
+            session.click_accessible(next(iter(buttons.values())))
         window = program.wait_window("article.md")
         program.focus(window)
         # The top of the page under the strip, where the article's first lines stand.
@@ -245,14 +306,24 @@ def root_shows_the_preview(session, article, her_folders):
         program.key("ctrl+q")
         program.check_clean_exit()
 
-        if linked:
+        if label == "root-preview-link":
             check(cache.is_symlink() and os.readlink(cache) == str(elsewhere), "her link at ~/.cache was replaced")
         else:
             check(not os.path.lexists(cache) or os.lstat(cache).st_uid == HER,
                   f"root's run made her {cache} its own")
-        taken = [f"{path} ({os.lstat(path).st_uid})" for path in everything_under(*her_folders, elsewhere)
+        left = []
+        if without_bus:
+            check(not (hers_outside / "cache").exists(), f"root's run made {hers_outside / 'cache'}")
+            try:
+                wait_until(lambda: not display_processes(env["DISPLAY"]) - before, 10,
+                           "the processes root's run started to end")
+            except Failure:
+                left = [process_name(pid) for pid in sorted(display_processes(env["DISPLAY"]) - before)]
+        taken = [f"{path} ({os.lstat(path).st_uid})" for path in everything_under(*her_folders, elsewhere,
+                                                                                   hers_outside)
                  if os.lstat(path).st_uid != HER]
-        check(not taken, f"root's preview left these in her folders or where her link points: {taken}")
+        check(not taken and not left, f"root's run ({label}) left these in her folders or where her link points: "
+                                      f"{taken}, and these running: {left}")
 
 
 if __name__ == "__main__":

@@ -39,8 +39,9 @@ extern "C" {
 [[gnu::visibility("default")]] const void** __driDriverGetExtensions_swrast() {
     const char* real = std::getenv("QUORVEL_REAL_DRIVER");
     void* driver = real ? ::dlopen(real, RTLD_NOW | RTLD_LOCAL) : nullptr;
-    const auto get =
-        driver ? reinterpret_cast<GetExtensions>(::dlsym(driver, "__driDriverGetExtensions_swrast")) : nullptr;
+    const auto get = driver
+                         ? reinterpret_cast<GetExtensions>(::dlsym(driver, "__driDriverGetExtensions_swrast"))
+                         : nullptr;
     return get ? get() : nullptr;
 }
 }
