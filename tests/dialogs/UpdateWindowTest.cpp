@@ -23,12 +23,16 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sched.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
 #endif
 
 namespace {
@@ -108,19 +112,51 @@ QString communicationError(int code) {
 
 const QString feedTarget = QStringLiteral("/updates/author.xml");
 
-// The heap the process holds: bytes allocated and not yet freed (what the address sanitizer keeps in
-// quarantine after a free is not counted: the program let go of it).
-qint64 heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-#endif
-}
+// The heap the process holds, counted as every allocation and every free happens, in whichever thread: no
+// sampling, whose lateness on a busy machine (a sampler held between reading one thread's figures and the
+// next's) would count memory long freed as held. What the address sanitizer keeps in quarantine after a free
+// is not counted: the program let go of it.
+class HeapCount {
+public:
+    static void start() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
+        (void)installed;
+    }
+    static qint64 now() { return held.load(std::memory_order_relaxed); }
+    static void resetPeak() { highest.store(now(), std::memory_order_relaxed); }
+    static qint64 peak() { return highest.load(std::memory_order_relaxed); }
 
-// The largest growth of the heap while it lives, sampled on a thread of its own so that a busy event loop
-// cannot hide a peak.
+private:
+    static void allocated(const volatile void*, size_t size) {
+        const qint64 reached = held.fetch_add(qint64(size), std::memory_order_relaxed) + qint64(size);
+        qint64 seen = highest.load(std::memory_order_relaxed);
+        while (reached > seen && !highest.compare_exchange_weak(seen, reached, std::memory_order_relaxed)) {
+        }
+    }
+    static void freed(const volatile void* pointer) {
+        held.fetch_sub(qint64(__sanitizer_get_allocated_size(pointer)), std::memory_order_relaxed);
+    }
+    static inline std::atomic<qint64> held = 0;
+    static inline std::atomic<qint64> highest = 0;
+};
+
+// The largest growth of the heap while it lives.
+class HeapWatch {
+public:
+    HeapWatch() {
+        HeapCount::start();
+        start = HeapCount::now();
+        HeapCount::resetPeak();
+    }
+    qint64 peakGrowth() const { return HeapCount::peak() - start; }
+
+private:
+    qint64 start = 0;
+};
+#else
+// The largest growth of the heap (bytes allocated and not yet freed) while it lives, sampled on a thread of
+// its own so that a busy event loop cannot hide a peak.
 class HeapWatch {
 public:
     HeapWatch() : start(heapInUse()), peak(start), sampler([this] { sample(); }) {}
@@ -131,6 +167,10 @@ public:
     qint64 peakGrowth() const { return peak - start; }
 
 private:
+    static qint64 heapInUse() {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    }
     void sample() {
         while (!stop) {
             peak = std::max(peak.load(), heapInUse());
@@ -142,6 +182,47 @@ private:
     std::atomic<qint64> peak;
     std::atomic<bool> stop = false;
     std::thread sampler;
+};
+#endif
+
+// For its life, the calling thread, and every thread it starts meanwhile, runs on two of the processors the
+// process may use, which two more threads keep busy: a machine that other work keeps busy.
+class TwoBusyCores {
+public:
+    TwoBusyCores() {
+        CPU_ZERO(&kept);
+        if (::sched_getaffinity(0, sizeof kept, &kept) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &kept)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        pinned = ::sched_setaffinity(0, sizeof two, &two) == 0;
+        for (int i = 0; i < 2; ++i)
+            spinners.emplace_back([this] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~TwoBusyCores() {
+        stop = true;
+        for (std::thread& spinner : spinners)
+            spinner.join();
+        if (pinned)
+            ::sched_setaffinity(0, sizeof kept, &kept);
+    }
+    TwoBusyCores(const TwoBusyCores&) = delete;
+    TwoBusyCores& operator=(const TwoBusyCores&) = delete;
+
+private:
+    cpu_set_t kept;
+    bool pinned = false;
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> spinners;
 };
 
 // Collects what the program logs while it lives.
@@ -631,6 +712,9 @@ TEST_F(UpdateCheck, AnEndlessDownloadHoldsLittleMemoryAndEndsWithAMessage) {
         patient.downloadSizeLimit = qint64(64) * 1024 * 1024;
         serveFeed(QStringLiteral("2.2.0"), endless.url(QStringLiteral("/files/u.zip")));
 
+        // The window's thread shares two processors with work that keeps them busy, and with Qt's network
+        // thread, which may read the socket faster than the window takes the pieces.
+        const TwoBusyCores busy;
         HeapWatch heap;
         window = new updateWindow(patient);
         window->start();
