@@ -415,6 +415,10 @@ class Session:
             "QT_QUICK_BACKEND": "software",
         })
         env.setdefault("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu")
+        # No session bus but the session's own (see _start_accessibility): neither the developer's, nor one that
+        # D-Bus would start for the display (dbus-launch), which records itself in the home and outlives the
+        # run.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         repository = Path(__file__).resolve().parents[2]
         # The test script's sanitizer options, with one exception: the browser engine's library (the
         # preview) frees some objects with a sized delete that does not match the size they were made with,
