@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+// The passes of a drawing. Ink may stand out of its line's band (an underscore or a descender one row
+// below it, a mark above), so every line's backgrounds are painted before any line's glyphs: a line's
+// background never covers what its neighbour drew.
+enum FTDrawPasses : unsigned { FTDrawBackgrounds = 1, FTDrawForegrounds = 2, FTDrawAll = 3 };
+
 // Rows of the display, from top up to (not including) bottom; none when bottom is not below top.
 struct FTRows {
     int top = 0;

@@ -780,10 +780,11 @@ double FTLine::drawingScale(bool printing, double printScale) const {
 int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page,
                  double x, double y, int leftLimit, int rightLimit, int alignmentCode, bool printing,
                  double printScale, bool lastParagraphOfDocument, bool pilcrowSelected, FTRows* ink,
-                 const FTRows* paintedThen, FTRows* painted) {
+                 const FTRows* paintedThen, FTRows* painted, unsigned passes) {
     FTControlServices& services = control();
-    services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit, rightLimit,
-                          alignmentCode, printing, printScale);
+    if (passes & FTDrawBackgrounds)
+        services.callDrawLine(slice, this, g, withBeforeSpace, firstIndent, page, x, y, leftLimit, rightLimit,
+                              alignmentCode, printing, printScale);
     if (items.empty())
         return getDrawnHeight(withBeforeSpace, 1.0);
     drawBeforeSpace = withBeforeSpace;
@@ -796,13 +797,13 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
     if (withBeforeSpace)
         baselineOffset += FTUtilities::getScaledLength(getBeforeSpace(), scale, 72.0);
     const double baseline = y + baselineOffset;
-    int bandPixels = 0;
     // A line whose ink cannot reach the painter's clip is placed, as hit tests and the caret read it,
     // but not painted: its text is neither shaped nor drawn. Ink may stand out of the band (stacked
     // accents, a tall glyph of a fallback font) by as much as the band is high, so a line that near
     // the clip is painted: what a clip shows then never depends on where the clip ends, and a drawing
     // clipped to the rows that changed gives those rows the pixels a whole drawing gives them.
     const double band = getLineHeight(withBeforeSpace, scale);
+    const int bandPixels = static_cast<int>(band);
     const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
     // The rows the line's ink may reach where its glyphs are not known.
     const auto mayReach = [&] { return FTRows{static_cast<int>(y - band), static_cast<int>(y + 2 * band)}; };
@@ -817,13 +818,21 @@ int FTLine::draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int
             outsideClip = y + 2 * band <= clip.top() || y - band >= clip.bottom();
     }
     if (outsideClip) {
-        bandPixels = static_cast<int>(band);
         if (ink)
             ink->add(mayReach());
-    } else {
+    } else if (passes & FTDrawBackgrounds) {
+        drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
+    }
+    if (!outsideClip && (passes & FTDrawForegrounds)) {
         const FTLineGlyphs::InkScope glyphs;
-        bandPixels = drawBackgrounds(g, x, y, leftLimit, rightLimit, withBeforeSpace, printing, printScale);
         drawForegrounds(g, page, x, baseline, leftLimit, rightLimit, printing, printScale);
+        // The mark's place is measured only where the mark is shown.
+        if (placesPilcrow(printing) && control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow)) {
+            double end = x;
+            for (size_t i = 0; i < items.size(); ++i)
+                end = entryEnd(i, x, end, scale);
+            handlePilcrow(g, static_cast<int>(end), static_cast<int>(y), bandPixels, scale, FTDrawForegrounds);
+        }
         QRectF box;
         FTRows reached;
         if ((ink || painted) && paintsOnlyGlyphsInItsBand() && glyphs.box(box)) {
@@ -867,7 +876,7 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
     const double scale = drawingScale(printing, printScale);
     const double band = getLineHeight(withBeforeSpace, scale);
     // Past the last item only the paragraph-end mark is placed.
-    const bool markFollows = !endOfDoc && !printing && (lineType == LineTypeLast || lineType == LineTypeOnly);
+    const bool markFollows = placesPilcrow(printing);
     double cursor = x;
     int p = paragraphOffset;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -885,10 +894,7 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
             // as it, and that width is kept at the scale of 1.
             if (last && !markFollows)
                 break;
-            if (items.size() == 1 && scale == 1.0)
-                cursor = x + getWidth(1.0);
-            else
-                cursor += entryWidth(entry, scale, cursor - x);
+            cursor = entryEnd(i, x, cursor, scale);
         } else if (FTTab* tab = asTab(entry.item.get()); tab && tab->getTabCount() > 1) {
             // Tab by tab, each where a lone tab would stand; the row keeps the span of its highlights as
             // the selection's extent reads them (their widths added up).
@@ -912,13 +918,34 @@ int FTLine::drawBackgrounds(QPainter& g, double x, double y, int leftLimit, int 
                                        rightLimit, y, band, printing, printScale, selection);
             if (selection != kNoSelection)
                 keepSelection(i, selection);
-            cursor += entry.item->getWidth(scale, cursor - x);
+            cursor = entryEnd(i, x, cursor, scale);
         }
         p += entry.length();
     }
     if (!endOfDoc && !printing)
-        handlePilcrow(g, static_cast<int>(cursor), static_cast<int>(y), static_cast<int>(band), scale);
+        handlePilcrow(g, static_cast<int>(cursor), static_cast<int>(y), static_cast<int>(band), scale,
+                      FTDrawBackgrounds);
     return static_cast<int>(band);
+}
+
+bool FTLine::placesPilcrow(bool printing) const {
+    return !endOfDoc && !printing && (lineType == LineTypeLast || lineType == LineTypeOnly);
+}
+
+double FTLine::entryEnd(size_t i, double x, double cursor, double scale) {
+    const Entry& entry = items[i];
+    if (entry.isPart()) {
+        // A line of one part is as wide as it, and that width is kept at the scale of 1.
+        if (items.size() == 1 && scale == 1.0)
+            return x + getWidth(1.0);
+        return cursor + entryWidth(entry, scale, cursor - x);
+    }
+    if (FTTab* tab = asTab(entry.item.get()); tab && tab->getTabCount() > 1) {
+        for (int k = 1; k <= tab->getTabCount(); ++k)
+            cursor += tab->getTabWidth(k, scale, cursor - x);
+        return cursor;
+    }
+    return cursor + entry.item->getWidth(scale, cursor - x);
 }
 
 void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, int leftLimit, int rightLimit,
@@ -955,19 +982,21 @@ void FTLine::drawForegrounds(QPainter& g, int page, double x, double baseline, i
     }
 }
 
-void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale) {
+void FTLine::handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale, unsigned passes) {
     if (lineType != LineTypeLast && lineType != LineTypeOnly)
         return;
     // Most lines show no mark: the mark's font is made only for those that do.
-    const bool shown = control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow);
-    if (!selectPilcrow && !shown)
+    const bool shown =
+        (passes & FTDrawForegrounds) && control().ShowPilcrows() && (control().ShowInvisibles() || selectPilcrow);
+    const bool filled = (passes & FTDrawBackgrounds) && selectPilcrow;
+    if (!filled && !shown)
         return;
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(10.0 * scale))));
     font.setBold(false);
     font.setItalic(false);
     const QString mark(QChar(0x00B6));
-    if (selectPilcrow) {
+    if (filled) {
         const int w = static_cast<int>(QFontMetricsF(font).horizontalAdvance(mark) + 1);
         // The fill every selected item of the line shows, with or without the focus.
         const QColor fill = FTSelectionColors::getFill(control().getFocusState());

@@ -175,10 +175,12 @@ public:
     // known), and gives them in `painted` too when it paints. A line whose ink cannot reach the clip is
     // not painted: the rows it painted when last drawn at the same place (`paintedThen`) tell where its
     // ink reaches, where they are known; else its band does.
+    // `passes` says what is painted: the event and the backgrounds (with the selected mark's fill), the
+    // foregrounds (with the mark), or both; `painted` is given by the foregrounds' pass.
     int draw(FTParagraphProxy* slice, QPainter& g, bool withBeforeSpace, int firstIndent, int page, double x,
              double y, int leftLimit, int rightLimit, int alignmentCode, bool printing, double printScale,
              bool lastParagraphOfDocument, bool pilcrowSelected, FTRows* ink = nullptr,
-             const FTRows* paintedThen = nullptr, FTRows* painted = nullptr);
+             const FTRows* paintedThen = nullptr, FTRows* painted = nullptr, unsigned passes = FTDrawAll);
     // What draw answers at the drawing scale, without drawing.
     int getDrawnHeight(bool withBeforeSpace, double scale);
     // Whether all the line paints besides its glyphs stays within its band: every item a style run
@@ -252,7 +254,12 @@ private:
     static SideTable& sideTable();
     FTControlServices& control() const;
     // The paragraph-end mark of a line that ends its paragraph, and its selection highlight.
-    void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale);
+    // The selected mark's fill with the backgrounds, the mark itself with the foregrounds.
+    void handlePilcrow(QPainter& g, int x, int y, int bandHeight, double scale, unsigned passes);
+    // Whether the line places the paragraph-end mark after its last item.
+    bool placesPilcrow(bool printing) const;
+    // Where the entry at i ends when it starts at cursor on a line whose left is x.
+    double entryEnd(size_t i, double x, double cursor, double scale);
     double drawingScale(bool printing, double printScale) const;
     // Forgets the ascent and height measured at another scale.
     void measureAt(double scale);

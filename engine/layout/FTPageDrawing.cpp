@@ -137,10 +137,15 @@ void FTPage::drawPageViewMode(QPainter& g, FTDocument& document, int x, int y, F
     }
 
     parentControl->callPrePageDraw(*target, this, printing, printScale);
-    double t = FTUtilities::getScaledLength(document.getTopMargin(), inner, 72.0);
-    for (int index = 0; index < getParagraphCount(); ++index) {
-        if (const ProxyPtr slice = sliceAt(index))
-            t += slice->drawPageView(*target, index != 0, t, caret, printing, inner);
+    // Every slice's backgrounds before any slice's glyphs: ink that stands out of its band is not
+    // covered by the slice below.
+    const double pageTop = FTUtilities::getScaledLength(document.getTopMargin(), inner, 72.0);
+    for (const unsigned pass : {FTDrawBackgrounds, FTDrawForegrounds}) {
+        double t = pageTop;
+        for (int index = 0; index < getParagraphCount(); ++index) {
+            if (const ProxyPtr slice = sliceAt(index))
+                t += slice->drawPageView(*target, index != 0, t, caret, printing, inner, pass);
+        }
     }
     if (!printing && document.showMarginGuides()) {
         const double scale = parentControl->getDisplayScale();
@@ -234,30 +239,57 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
         };
         const QRegion clip = target.hasClipping() ? target.clipRegion() : QRegion();
         const QRect clipBounds = clip.boundingRect();
+        // Every slice's backgrounds are painted before any slice's glyphs, so that ink standing out of
+        // its band is not covered by the next slice's background: the walk paints the backgrounds and
+        // keeps what the glyphs' pass needs.
+        struct Shown {
+            FTParagraphProxy* slice;
+            bool withBeforeSpace;
+            double top;
+            // The last drawing's record where the slice is drawn as then, else none.
+            const FTDrawnSlice* was;
+            bool paint;
+            FTDrawnSlice placed;
+        };
+        std::vector<Shown> shown;
         forEachShownSlice(document, y, [&](int index, FTParagraphProxy& slice, double top) {
-            FTDrawnSlice placed{slice.getProxyId(), toInt(top), 0, {}};
-            const FTDrawnSlice* was = before ? drawnBefore(placed.id) : nullptr;
-            if (was && !isChanged(placed.id) &&
-                was->samePlace({placed.id, placed.top, slice.getDrawnHeight(index != 0), {}})) {
+            Shown one{&slice, index != 0, top, nullptr, true, {slice.getProxyId(), toInt(top), 0, {}}};
+            const FTDrawnSlice* was = before ? drawnBefore(one.placed.id) : nullptr;
+            if (was && !isChanged(one.placed.id) &&
+                was->samePlace({one.placed.id, one.placed.top, slice.getDrawnHeight(index != 0), {}})) {
                 // The same drawing as then: painted again only where it meets the clip, each line where
                 // the ink it painted then does, since a line's ink may reach past its neighbours'.
-                placed = *was;
-                if (!was->ink.isEmpty() &&
-                    clip.intersects(QRect(clipBounds.left(), was->ink.top, std::max(clipBounds.width(), 1),
-                                          was->ink.bottom - was->ink.top))) {
+                one.was = was;
+                one.placed = *was;
+                one.paint = !was->ink.isEmpty() &&
+                            clip.intersects(QRect(clipBounds.left(), was->ink.top, std::max(clipBounds.width(), 1),
+                                                  was->ink.bottom - was->ink.top));
+                if (one.paint) {
                     FTRows repainted;
-                    slice.drawNormalView(target, index != 0, top, caret, repainted, nullptr, &was->lines);
+                    slice.drawNormalView(target, one.withBeforeSpace, top, caret, repainted, nullptr, &was->lines,
+                                         FTDrawBackgrounds);
                 }
-                if (drawn)
-                    drawn->push_back(placed);
-                return placed.height;
+            } else {
+                one.placed.height = slice.drawNormalView(target, one.withBeforeSpace, top, caret, one.placed.ink,
+                                                         nullptr, nullptr, FTDrawBackgrounds);
             }
-            placed.height =
-                slice.drawNormalView(target, index != 0, top, caret, placed.ink, &placed.lines, nullptr);
-            if (drawn)
-                drawn->push_back(placed);
-            return placed.height;
+            shown.push_back(one);
+            return one.placed.height;
         });
+        for (Shown& one : shown) {
+            if (one.was) {
+                if (one.paint) {
+                    FTRows repainted;
+                    one.slice->drawNormalView(target, one.withBeforeSpace, one.top, caret, repainted, nullptr,
+                                              &one.was->lines, FTDrawForegrounds);
+                }
+            } else {
+                one.slice->drawNormalView(target, one.withBeforeSpace, one.top, caret, one.placed.ink,
+                                          &one.placed.lines, nullptr, FTDrawForegrounds);
+            }
+            if (drawn)
+                drawn->push_back(std::move(one.placed));
+        }
 
         if (document.showMarginGuides()) {
             int left = toInt(document.getLeftMargin() * 72.0 * scale);

@@ -2,10 +2,10 @@
 
 #include "engine/foundation/FTModelServices.h"
 #include "engine/foundation/FTValueStructures.h"
+#include "engine/layout/FTDrawnSlice.h"
 #include "engine/paragraph/FTParagraph.h"
 
 class FTInsertionPoint;
-struct FTRows;
 class FTPage;
 class FTPicture;
 class QPainter;
@@ -103,13 +103,18 @@ public:
     // `paintedThen`, what `painted` gave when the same slice was last drawn at the same place: a line is
     // painted again only where the rows it painted then meet g's clip (where those are not known, where
     // its band comes near the clip).
+    // With `passes`, only the paragraph's background and its lines' backgrounds, or only the lines'
+    // foregrounds and the caret: a page draws every slice's backgrounds before any slice's glyphs, so
+    // that ink standing out of its band is not covered by the next slice. `painted` is given by the
+    // foregrounds' pass.
     int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret, FTRows& ink,
-                       std::vector<FTRows>* painted, const std::vector<FTRows>* paintedThen);
+                       std::vector<FTRows>* painted, const std::vector<FTRows>* paintedThen,
+                       unsigned passes = FTDrawAll);
     virtual int drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
-                             bool printing, double printScale);
+                             bool printing, double printScale, unsigned passes = FTDrawAll);
     int drawLines(QPainter& g, double y, bool printing, double printScale, FTInsertionPoint* caret,
                   FTRows* ink = nullptr, std::vector<FTRows>* painted = nullptr,
-                  const std::vector<FTRows>* paintedThen = nullptr);
+                  const std::vector<FTRows>* paintedThen = nullptr, unsigned passes = FTDrawAll);
     // What drawNormalView answers, without drawing.
     int getDrawnHeight(bool withBeforeSpace) const;
     // Answers how many rows the background filled from y (none without a background).

@@ -45,20 +45,20 @@ int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y
 
 int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
                                      FTRows& ink, std::vector<FTRows>* painted,
-                                     const std::vector<FTRows>* paintedThen) {
+                                     const std::vector<FTRows>* paintedThen, unsigned passes) {
     drawBeforeSpace = withBeforeSpace;
-    return drawLines(g, y, false, 1.0, caret, &ink, painted, paintedThen);
+    return drawLines(g, y, false, 1.0, caret, &ink, painted, paintedThen, passes);
 }
 
 int FTParagraphProxy::drawPageView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
-                                   bool printing, double printScale) {
+                                   bool printing, double printScale, unsigned passes) {
     drawBeforeSpace = withBeforeSpace;
-    return drawLines(g, y, printing, printScale, caret);
+    return drawLines(g, y, printing, printScale, caret, nullptr, nullptr, nullptr, passes);
 }
 
 int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double printScale,
                                 FTInsertionPoint* caret, FTRows* ink, std::vector<FTRows>* painted,
-                                const std::vector<FTRows>* paintedThen) {
+                                const std::vector<FTRows>* paintedThen, unsigned passes) {
     if (!parent || !parent->doc || parent->getStandingLineCount() == 0)
         return 0;
     FTDocument& document = *parent->doc;
@@ -78,7 +78,9 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     if (control.isPageViewMode())
         setYPosition(y);
     const int top = toInt(y);
-    const int filled = lineStart <= lineEnd ? drawBackground(g, toInt(xPos), top, printing, printScale) : 0;
+    const int filled = lineStart <= lineEnd && (passes & FTDrawBackgrounds)
+                           ? drawBackground(g, toInt(xPos), top, printing, printScale)
+                           : 0;
 
     FTLine* firstLine = parent->getStandingLine(lineStart);
     const double caretX = x + 1;
@@ -101,8 +103,9 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
                 lx = x;
             const int h =
                 line->draw(this, g, drawBeforeSpace, toInt(indent), page, lx, y, toInt(x), toInt(rightLimit),
-                           alignment, printing, printScale, lastParagraph, pilcrowSelected, ink, then, &now);
-            if (painted)
+                           alignment, printing, printScale, lastParagraph, pilcrowSelected, ink, then, &now,
+                           passes);
+            if (painted && (passes & FTDrawForegrounds))
                 painted->push_back(now);
             total += h;
             y += h;
@@ -111,7 +114,8 @@ int FTParagraphProxy::drawLines(QPainter& g, double y, bool printing, double pri
     // The slice's rows, and those its paragraph's background filled.
     if (ink)
         ink->add(top, top + std::max(total, filled));
-    drawInsertionPoint(g, caretX, caretY, rightLimit, caret, ink);
+    if (passes & FTDrawForegrounds)
+        drawInsertionPoint(g, caretX, caretY, rightLimit, caret, ink);
     return total;
 }
 
