@@ -35,7 +35,8 @@ const QRgb kCaret = qRgb(0, 255, 0);
 struct Placed {
     int pairTop = 0;
     int belowTop = 0;
-    // The first row the letters of the line below ink.
+    // The first row the letters of the line below ink (in a font whose letters stand out of their band, a
+    // row of the line's own band).
     int belowInk = 0;
     int loneTop = 0;
     // The columns the line spans, and those the line below spans.
@@ -89,26 +90,39 @@ protected:
     QImage shown() { return window->ftcArea->getDisplayPicture().convertToFormat(QImage::Format_RGB32); }
 
     FTLine& line(int paragraph) { return *doc(window).getParagraph(paragraph)->getLine(0); }
+    // In page view a line records where it stands on its page, which the display places at this point.
+    QPoint pageOrigin() {
+        const FormattedText& control = *window->ftcArea;
+        return {control.getXDisplayPosition() + control.getDisplayAlignmentOffset(),
+                control.getYDisplayPosition() + doc(window).getPageTop(0, control.getScale())};
+    }
     int top(int paragraph) {
-        return line(paragraph).getTop() - std::abs(window->ftcArea->getYDisplayPosition());
+        const int recorded = line(paragraph).getTop();
+        // Outside page view the line records its top on the continuous page.
+        if (!window->ftcArea->isPageViewMode())
+            return recorded - std::abs(window->ftcArea->getYDisplayPosition());
+        return recorded + pageOrigin().y();
+    }
+    int leftOf(int paragraph) {
+        return line(paragraph).getXPos() + (window->ftcArea->isPageViewMode() ? pageOrigin().x() : 0);
     }
     int rightOf(int paragraph) {
-        FTLine& l = line(paragraph);
-        return l.getXPos() + static_cast<int>(l.getWidth(window->ftcArea->getDisplayScale()));
+        return leftOf(paragraph) +
+               static_cast<int>(line(paragraph).getWidth(window->ftcArea->getDisplayScale()));
     }
 
     // The pair and the copy where the window drew them last; the line below's ink found in `unselected`, a
-    // drawing without a selection, as `inkOffset` rows below its band's top.
+    // drawing without a selection, as `inkOffset` rows below the line's top.
     Placed placed(const QImage& unselected) {
         Placed at;
         at.pairTop = top(firstOfPair);
         at.belowTop = top(firstOfPair + 1);
         at.loneTop = top(firstOfPair + 4);
-        at.left = line(firstOfPair).getXPos();
+        at.left = leftOf(firstOfPair);
         at.right = rightOf(firstOfPair);
         at.belowRight = rightOf(firstOfPair + 1);
-        // The first row below the line's band where the letters of the line below ink what the copy does not.
-        for (int y = at.belowTop; y < unselected.height() && !inkOffset; ++y) {
+        // The first row where the letters of the line below ink what the copy does not.
+        for (int y = at.pairTop; y < unselected.height() && !inkOffset; ++y) {
             int inked = 0;
             for (int x = at.left; x < at.belowRight; ++x) {
                 if ((unselected.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF && unselected.pixel(x, y) != kCaret &&
@@ -116,30 +130,29 @@ protected:
                     ++inked;
             }
             if (inked > kBelow.size() / 2)
-                inkOffset = y - at.belowTop;
+                inkOffset = y - at.pairTop;
         }
-        at.belowInk = at.belowTop + inkOffset.value_or(0);
+        at.belowInk = at.pairTop + inkOffset.value_or(0);
         return at;
     }
 
-    // The first pixel of the line's columns, from the top of its band down to the line below's ink, where the
-    // pair shows other than the copy with nothing below it. With the line below selected, its rows are
-    // compared only where the copy's glyphs are dark: there the pair must show ink over the selection's fill.
+    // The first pixel of the line's columns, from the top of its band down through the line below's band,
+    // where the pair shows less of the line's ink than the copy with nothing below it. Above the line below's
+    // ink (and its selection) the pair must show just what the copy does; further down, where the line below
+    // may add ink or a fill of its own, the pair must show ink wherever the copy's glyphs are dark.
     static std::optional<QPoint> hiddenInk(const QImage& image, const Placed& at, bool belowSelected = false) {
-        for (int y = at.pairTop; y < at.belowInk; ++y) {
+        const int end = std::min(at.belowTop + (at.belowTop - at.pairTop), image.height() - at.loneTop + at.pairTop);
+        for (int y = at.pairTop; y < end; ++y) {
             const int copyRow = y - at.pairTop + at.loneTop;
-            const QRgb fill = image.pixel(std::min(at.right + 2, image.width() - 1), y);
+            const bool exact = y < at.belowInk && (!belowSelected || y < at.belowTop);
             for (int x = std::max(at.left - 2, 0); x < std::min(at.right + 2, image.width()); ++x) {
                 const QRgb pair = image.pixel(x, y);
                 const QRgb copy = image.pixel(x, copyRow);
                 if (pair == kCaret)
                     continue;
-                if (!belowSelected || y < at.belowTop) {
-                    if (pair != copy)
-                        return QPoint(x, y);
-                } else if (qGray(copy) < 128 && pair == fill) {
+                // A background or a selection's fill is light where the glyphs are dark.
+                if (exact ? pair != copy : qGray(copy) < 128 && qGray(pair) >= 176)
                     return QPoint(x, y);
-                }
             }
         }
         return std::nullopt;
@@ -167,21 +180,31 @@ using namespace neighbouring_ink;
 
 TEST_P(AtEverySize, EveryFontDrawsTheInkOfALineWholeAboveALineOfText) {
     const int size = GetParam();
+    const QString firstStart = docWindow::fontFamilyInUse(QStringLiteral("Monaco"));
     QStringList hidden;
-    for (const QString& family : QFontDatabase::families()) {
+    // Every family in the window's view, and the first start's in page view too.
+    QList<std::pair<QString, bool>> views;
+    for (const QString& family : QFontDatabase::families())
+        views.append({family, false});
+    views.append({firstStart, true});
+    for (const auto& [family, pageView] : views) {
         for (const bool colouring : {true, false}) {
             use(family, size, colouring);
+            if (pageView)
+                window->ftcArea->setPageViewMode();
             setText();
             inkOffset.reset();
             const QImage image = drawnWhole();
             const Placed at = placed(image);
-            const QString what = QStringLiteral("%1 %2%3").arg(family).arg(size).arg(
-                colouring ? QString() : QStringLiteral(" without colouring"));
-            // The rows compared reach into the line below, where its letters begin below the top of its band:
-            // in every font with letters of an x-height (a font of symbols gives its own to the letters, which
-            // may fill the band: there the line's own band is compared).
+            const QString what = QStringLiteral("%1 %2%3%4")
+                                     .arg(family)
+                                     .arg(size)
+                                     .arg(colouring ? QString() : QStringLiteral(" without colouring"))
+                                     .arg(pageView ? QStringLiteral(" in page view") : QString());
+            // In the first start's font the rows compared pixel for pixel reach into the line below, down to
+            // where its letters begin (a font whose letters stand out of their band is held to the ink alone).
             if (at.belowTop <= at.pairTop ||
-                (family == docWindow::fontFamilyInUse(QStringLiteral("Monaco")) && at.belowInk <= at.belowTop)) {
+                (family == firstStart && at.belowInk <= at.belowTop)) {
                 hidden << what + QStringLiteral(": the line below shows no rows free of its letters");
                 continue;
             }
