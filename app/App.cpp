@@ -3,6 +3,7 @@
 #include "app/AppPrefs.h"
 #include "app/CutOffSaves.h"
 #include "app/OpeningNotes.h"
+#include "app/StartTypeAhead.h"
 #include "app/vorlLibrary.h"
 #include "control/FTClipboardWatch.h"
 #include "dialogs/AppVersion.h"
@@ -230,6 +231,9 @@ bool App::UnhandledException(std::exception_ptr error) {
 // ---- Start-up ----
 
 void App::Open(const QStringList& filesToOpen) {
+    // From the splash screen on, until a document window takes keys, what the author types is kept for it.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        new StartTypeAhead(this);
     if (services.showSplashScreen)
         services.showSplashScreen();
     launching = true;

@@ -198,6 +198,9 @@ private:
     // Files handed over while a quit asks about changes: they open if the author keeps the program going.
     QList<QStringList> handedOverWhileQuitting;
     bool spellingFolderMissingShown = false;
+    // The support folder is asked for at the start, at each backup and by spelling: why it cannot be used
+    // is written to standard error once.
+    bool supportFolderRefusalSaid = false;
     bool prefsSaveFailureShown = false;
     bool enablingFailed = false;
     bool inEnablingPass = false;

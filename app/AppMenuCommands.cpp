@@ -9,6 +9,7 @@
 #include "editor/quickRefWindow.h"
 #include "editor/spellingModule.h"
 #include "editor/windowRefClass.h"
+#include "platform/FileIO.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SpecialFolders.h"
@@ -16,9 +17,13 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -279,8 +284,25 @@ QString App::getSupportFolder(QString* failureReason) {
     const QString folder = QDir(applicationSupport).filePath(QStringLiteral("Vezuvi Folder"));
     // It holds the author's backups and spelling words: no other user of the machine may look in.
     QString reason;
+    struct stat before {};
+    const bool stoodBefore = ::lstat(QFile::encodeName(folder).constData(), &before) == 0;
     if (!PrivateFolder::make(folder, &reason)) {
-        qWarning("Couldn't make the support folder %s: %s", qUtf8Printable(folder), qUtf8Printable(reason));
+        if (!supportFolderRefusalSaid) {
+            supportFolderRefusalSaid = true;
+            struct stat now {};
+            // Run as root with her folders, the folder is made as hers (or was hers already): it stands, and
+            // is hers to use, not this run's.
+            if (FileIO::herFolderHolding(folder) &&
+                ::lstat(QFile::encodeName(folder).constData(), &now) == 0 && S_ISDIR(now.st_mode) &&
+                now.st_uid != ::geteuid())
+                qWarning("The support folder %s %s %s's: this run does not use it, so it looks for no cut-off "
+                         "saves and keeps no backups.",
+                         qUtf8Printable(folder), stoodBefore ? "is" : "was made as",
+                         qUtf8Printable(FileIO::userName(now.st_uid)));
+            else
+                qWarning("The support folder %s cannot be used: %s", qUtf8Printable(folder),
+                         qUtf8Printable(reason));
+        }
         if (failureReason)
             *failureReason = QStringLiteral("\"%1\": %2").arg(folder, reason);
         return QString();

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <cerrno>
+#include <climits>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,27 +43,122 @@ bool runningUsers(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
+// The kernel follows at most this many links in one name before it gives up (ELOOP).
+constexpr int linksFollowedAtMost = 40;
+
+// Where a name leads as the kernel resolves it, for a folder that may not be there yet.
+struct Resolved {
+    // The walk met what the running user does not decide: a link that is not the running user's, a name
+    // looked up in a folder that is not the running user's (its owner decides what stands there), or a name
+    // the kernel would refuse (a name under a file, too many links).
+    bool outOfReach = false;
+    // The folder the walk stands in last, links followed: the cache folder itself when it stands, else the
+    // nearest folder above where it would be made.
+    QString standing;
+    // The folders still to be made under `standing`, in order.
+    QStringList missing;
+};
+
+QString joined(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString parentOf(const QString& folder) {
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+}
+
+// Walks the absolute name `path` as the kernel does, one component after another, never cleaned as text
+// first: "." stays, ".." goes to the parent of the folder reached so far (links already followed), a link
+// is read and its target walked in its place (a relative one from the link's folder). The libraries hand the
+// name to the kernel as it is, so "her-link/.." is the parent of where her link points, not the folder that
+// holds the link; and a missing folder is made, so a ".." after it comes back to where it would be made.
+Resolved resolve(const QString& path) {
+    Resolved walk;
+    walk.standing = QStringLiteral("/");
+    QStringList ahead = path.split(u'/', Qt::SkipEmptyParts);
+    int links = 0;
+    while (!ahead.isEmpty()) {
+        const QString name = ahead.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (!walk.missing.isEmpty()) {
+            if (name == QLatin1String(".."))
+                walk.missing.removeLast();
+            else
+                walk.missing.append(name);
+            continue;
+        }
+        // Whoever owns the folder decides what stands at any name in it, and can change it after this walk.
+        if (!runningUsers(walk.standing)) {
+            walk.outOfReach = true;
+            return walk;
+        }
+        if (name == QLatin1String("..")) {
+            walk.standing = parentOf(walk.standing);
+            continue;
+        }
+        const QString next = joined(walk.standing, name);
+        const QByteArray native = QFile::encodeName(next);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0) {
+            // Nothing there: it is made, as a folder of the running user's, in the folder reached so far.
+            if (errno != ENOENT) {
+                walk.outOfReach = true;
+                return walk;
+            }
+            walk.missing.append(name);
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            // Its owner says where it leads.
+            if (info.st_uid != ::geteuid() || ++links > linksFollowedAtMost) {
+                walk.outOfReach = true;
+                return walk;
+            }
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+            if (length <= 0 || length >= target.size()) {
+                walk.outOfReach = true;
+                return walk;
+            }
+            target.truncate(length);
+            const QString leads = QFile::decodeName(target);
+            if (leads.startsWith(u'/'))
+                walk.standing = QStringLiteral("/");
+            ahead = leads.split(u'/', Qt::SkipEmptyParts) + ahead;
+            continue;
+        }
+        // The kernel looks no name up under a file.
+        if (!S_ISDIR(info.st_mode) && !ahead.isEmpty()) {
+            walk.outOfReach = true;
+            return walk;
+        }
+        walk.standing = next;
+    }
+    return walk;
+}
+
 // Whether the cache folder the libraries take from the environment would be made or written where she
-// decides: it lies in her folders by its name; a link on its way is not the running user's (its owner says
-// where it leads); or the folder itself, the folder it lies in, or the nearest folder that stands above it
-// (where it would be made) is not the running user's.
+// decides. Its name is judged as the kernel resolves it when the libraries use it (see resolve): it lies in
+// her folders; a link on its way is not the running user's (its owner says where it leads); a folder on its
+// way is not the running user's; or the folder itself, the folder it lies in, or the nearest folder that
+// stands above it (where it would be made) is not the running user's.
 bool cacheOutOfReach() {
     const QString named = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString cache = QDir::cleanPath(
-        QFileInfo(named.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : named).absoluteFilePath());
+    const QString given = named.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : named;
+    const QString absolute = QDir::isAbsolutePath(given) ? given : joined(QDir::currentPath(), given);
+    if (FileIO::herFolderHolding(QDir::cleanPath(absolute)))
+        return true;
+    const Resolved walk = resolve(absolute);
+    if (walk.outOfReach)
+        return true;
+    const QString cache = walk.missing.isEmpty() ? walk.standing : joined(walk.standing, walk.missing.join(u'/'));
     if (FileIO::herFolderHolding(cache))
         return true;
-    QString standing = QStringLiteral("/");
-    for (const QString& name : cache.split(u'/', Qt::SkipEmptyParts)) {
-        const QString next = standing.endsWith(u'/') ? standing + name : standing + u'/' + name;
-        struct stat info {};
-        if (::lstat(QFile::encodeName(next).constData(), &info) != 0)
-            return !runningUsers(standing);
-        if (S_ISLNK(info.st_mode) && info.st_uid != ::geteuid())
-            return true;
-        standing = next;
-    }
-    return !runningUsers(cache) || !runningUsers(QFileInfo(cache).absolutePath());
+    if (!walk.missing.isEmpty())
+        return !runningUsers(walk.standing);
+    return !runningUsers(cache) || !runningUsers(parentOf(cache));
 }
 
 // The running user's own cache folder in `ownHome`, or nowhere where that is not its own or lies in hers.

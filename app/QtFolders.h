@@ -18,8 +18,9 @@ QString runningUsersHome();
 // without remembered folders); temporary files, and the runtime folder Qt makes when it has none, go to
 // `systemTemporary` when TMPDIR lies in her folders; a runtime folder that is not the running user's (hers,
 // or missing, which Qt would make as the running user's) is left alone, so that Qt makes the running user's
-// own in the temporary folder; and when the cache folder (XDG_CACHE_HOME, else .cache in HOME) lies in her
-// folders, is reached through a link that is not the running user's, or is, lies in or would be made in a
+// own in the temporary folder; and when the cache folder (XDG_CACHE_HOME, else .cache in HOME), its name
+// taken as the kernel resolves it (".." after a link goes up from where the link leads), lies in her folders,
+// is reached through a link or a folder that is not the running user's, or is, lies in or would be made in a
 // folder that is not the running user's, every cache goes to `.cache` in `ownHome` (the running user's own
 // home, see runningUsersHome), or, where that is no folder of the running user's own outside her folders,
 // nowhere; and where no session bus is named and the runtime folder holds none of the running user's, none

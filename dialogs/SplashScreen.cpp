@@ -69,6 +69,20 @@ void SplashScreen::showModal() {
 }
 
 void SplashScreen::keyPressEvent(QKeyEvent* event) {
+    // A modifier alone is no key yet: Ctrl+End closes it at End, which then goes on with its Ctrl.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        event->ignore();
+        return;
+    default:
+        break;
+    }
     close();
     event->ignore();
 }

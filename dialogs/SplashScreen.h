@@ -12,7 +12,7 @@ class QTimer;
 
 // The borderless window shown first at start-up (and by the About command with Alt held): version, build
 // date, author logo and application icon. It closes itself when its period has run out, or at the first key
-// or mouse press, and is destroyed with its timer when it closes.
+// (a modifier alone is none) or mouse press, and is destroyed with its timer when it closes.
 class SplashScreen : public QDialog {
     Q_OBJECT
 public:

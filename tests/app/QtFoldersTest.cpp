@@ -162,6 +162,12 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         MissingInRoots,
         MissingThroughHerLink,
         MissingThroughHerLinkToRoots,
+        // The libraries hand the name to the kernel uncleaned: ".." after a link is the parent of where the
+        // link leads, and /proc/self/cwd leads to the folder the program was started from.
+        UpThroughHerLink,
+        UpThroughRootsLink,
+        UpFromCwdOfHers,
+        UpFromCwdOfRoots,
     };
     enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
     struct Case {
@@ -186,6 +192,14 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
          RootsHome::WithoutCache, "root/.cache"},
         {"a missing one named through her link to root's folder", true, Named::MissingThroughHerLinkToRoots,
          RootsHome::WithoutCache, "root/.cache"},
+        {"her link to a folder of hers outside her home, then ..", true, Named::UpThroughHerLink,
+         RootsHome::WithoutCache, "root/.cache"},
+        {"root's link to a folder of root's, then ..", true, Named::UpThroughRootsLink, RootsHome::WithoutCache,
+         "roots-link/../cache"},
+        {"/proc/self/cwd/.. started from a folder of hers", true, Named::UpFromCwdOfHers, RootsHome::WithoutCache,
+         "root/.cache"},
+        {"/proc/self/cwd/.. started from a folder of root's", true, Named::UpFromCwdOfRoots,
+         RootsHome::WithoutCache, "/proc/self/cwd/../cache"},
         {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
         {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
         {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
@@ -204,9 +218,18 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const QString rootsHome = temp.filePath(QStringLiteral("root"));
         const QString rootsCache = rootsHome + QStringLiteral("/.cache");
         const QString rootsElsewhere = temp.filePath(QStringLiteral("roots-cache"));
-        for (const QString& folder :
-             {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere})
+        // A folder of hers outside her home, with a folder of hers in it, and one of root's.
+        const QString herSrv = temp.filePath(QStringLiteral("her-srv"));
+        const QString herSrvInner = herSrv + QStringLiteral("/inner");
+        const QString rootsInner = rootsElsewhere + QStringLiteral("/inner");
+        const QString rootsFolder = temp.filePath(QStringLiteral("roots-folder"));
+        const QString herLinkOutside = rootsFolder + QStringLiteral("/her-link");
+        const QString rootsLink = temp.filePath(QStringLiteral("roots-link"));
+        for (const QString& folder : {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere,
+                                      herSrvInner, rootsInner, rootsFolder})
             ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(herSrvInner, herLinkOutside));
+        ASSERT_TRUE(QFile::link(rootsInner, rootsLink));
         if (c.rootsHome != RootsHome::Missing) {
             ASSERT_TRUE(QDir().mkpath(rootsHome));
         }
@@ -218,8 +241,8 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         }
         ASSERT_TRUE(QFile::link(herElsewhere, herLink));
         ASSERT_TRUE(QFile::link(rootsElsewhere, herLinkToRoots));
-        for (const QString& hers :
-             {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere, herLink, herLinkToRoots})
+        for (const QString& hers : {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere, herLink,
+                                    herLinkToRoots, herSrv, herSrvInner, herLinkOutside})
             ASSERT_EQ(::lchown(native(hers).constData(), her, herGroup), 0);
 
         const QString home = c.withHerFolders ? herHome : rootsHome;
@@ -244,14 +267,29 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
                 return herLink + QStringLiteral("/cache");
             case Named::MissingThroughHerLinkToRoots:
                 return herLinkToRoots + QStringLiteral("/cache");
+            case Named::UpThroughHerLink:
+                return herLinkOutside + QStringLiteral("/../cache");
+            case Named::UpThroughRootsLink:
+                return rootsLink + QStringLiteral("/../cache");
+            case Named::UpFromCwdOfHers:
+            case Named::UpFromCwdOfRoots:
+                return QStringLiteral("/proc/self/cwd/../cache");
             }
             return QString();
         }();
         const ScopedEnv cache("XDG_CACHE_HOME", native(named));
         if (named.isEmpty())
             qunsetenv("XDG_CACHE_HOME");
+        const QString startedFrom = QDir::currentPath();
+        if (c.named == Named::UpFromCwdOfHers) {
+            ASSERT_TRUE(QDir::setCurrent(herSrvInner));
+        }
+        if (c.named == Named::UpFromCwdOfRoots) {
+            ASSERT_TRUE(QDir::setCurrent(rootsInner));
+        }
 
         QtFolders::keepOutOfHerFolders(temp.path(), rootsHome);
+        ASSERT_TRUE(QDir::setCurrent(startedFrom));
         const QString expected = QString::fromLatin1(c.expected);
         EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString(),
                   (QDir::isAbsolutePath(expected) ? expected : temp.filePath(expected)).toStdString());

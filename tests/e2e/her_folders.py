@@ -46,18 +46,24 @@ def scenario(session):
     give_to_her(*her_folders)
 
     # Root's run says once, as it starts, that her support folder is not its own to look for cut-off saves
-    # in; it makes nothing of its own there.
+    # in; it makes nothing of its own there. The author types at once: Ctrl+End as the splash screen shows
+    # (it closes at the key), then her line into the notice that comes up. The notice is answered by its own
+    # key alone (the line's Space and "o" do not answer it), and the document takes every key, in order.
     program = session.start(article)
+    wait_until(lambda: session.focused_window() in program.windows(), 60, "a window of the start to take keys")
+    program.key("ctrl+End")
     texts, buttons = session.message_box()
+    wait_until(lambda: session.focused_window() in program.windows(), 30, "the notice to take keys")
+    program.type(TYPED)
+    time.sleep(0.5)
     session.screenshot("root-told")
+    check(session.message_boxes() and not program.windows("article.md"),
+          "the line typed into the start's notice answered it")
     told = "belongs to another user (user 4242)"
     check(any(told in text for text in texts), f"root's start says {texts}, without {told!r}")
-    session.click_accessible(next(iter(buttons.values())))
-    window = program.wait_window("article.md")
+    program.key("Return")
+    window = program.wait_window("article.md*")
     program.focus(window)
-    program.key("ctrl+End")
-    program.type(TYPED)
-    wait_until(lambda: program.title(window) == "article.md*", 10, "the title to take the mark")
     program.key("ctrl+s")
     read_bytes_when(article, lambda data: data == (TEXT + TYPED).encode("utf-8"), 20, "the save of her article")
     session.screenshot("root-saved")
@@ -69,6 +75,10 @@ def scenario(session):
     program.focus(window)
     program.key("ctrl+q")
     program.check_clean_exit()
+    # Standard error says once what became of her support folder, and no failure to make it.
+    said = [line for line in program.error_output().splitlines() if "support folder" in line]
+    check(len(said) == 1 and "was made as user 4242's" in said[0] and "Couldn't" not in said[0],
+          f"root's run said of the support folder: {said}")
 
     taken = [f"{path} ({os.lstat(path).st_uid}:{os.lstat(path).st_gid})" for path in everything_under(*her_folders)
              if os.lstat(path).st_uid != HER or os.lstat(path).st_gid != HER]
@@ -230,7 +240,11 @@ def process_name(pid):
 
 
 def close_box_by_keyboard(program):
-    """Closes the box the start shows with Return, as a run that reaches no accessibility bus cannot be read."""
+    """Closes the box the start shows with Return, as a run that reaches no accessibility bus cannot be read.
+    The splash screen, which bears the program's name too, comes first: a key there would be kept for the
+    document, so the box is looked for once it has gone."""
+    splash = program.wait_window("Quorvel Author")
+    program.wait_gone(splash)
     program.wait_window("Quorvel Author")
 
     # Qt may make the box's window anew as it shows it: the box is looked for again at every try.
