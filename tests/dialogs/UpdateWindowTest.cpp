@@ -119,9 +119,10 @@ const QString feedTarget = QStringLiteral("/updates/author.xml");
 // is not counted: the program let go of it.
 class HeapCount {
 public:
-    static void start() {
+    // False when the sanitizer took no hooks (it keeps only a few pairs): then nothing is counted.
+    static bool start() {
         static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
-        (void)installed;
+        return installed;
     }
     static qint64 now() { return held.load(std::memory_order_relaxed); }
     static void resetPeak() { highest.store(now(), std::memory_order_relaxed); }
@@ -144,14 +145,16 @@ private:
 // The largest growth of the heap while it lives.
 class HeapWatch {
 public:
-    HeapWatch() {
-        HeapCount::start();
+    HeapWatch() : counting(HeapCount::start()) {
         start = HeapCount::now();
         HeapCount::resetPeak();
     }
+    // Whether the heap is watched at all; a watch that sees nothing would call any download small.
+    bool watching() const { return counting; }
     qint64 peakGrowth() const { return HeapCount::peak() - start; }
 
 private:
+    const bool counting;
     qint64 start = 0;
 };
 #else
@@ -164,6 +167,7 @@ public:
         stop = true;
         sampler.join();
     }
+    bool watching() const { return true; }
     qint64 peakGrowth() const { return peak - start; }
 
 private:
@@ -688,7 +692,9 @@ TEST_F(UpdateCheck, ADownloadPastItsLimitOrItsAnnouncedSizeIsStoppedAndLeavesNot
 }
 
 TEST_F(UpdateCheck, AnEndlessDownloadHoldsLittleMemoryAndEndsWithAMessage) {
-    constexpr qint64 bound = 200 * 1024 * 1024;
+    // Far from both sides: with Qt's read buffer capped the download holds a few megabytes at most, also on a
+    // busy machine; uncapped, Qt has piled up several times the bound by the time the size limit ends it.
+    constexpr qint64 bound = 32 * 1024 * 1024;
     const struct {
         const char* what;
         int status;
@@ -716,6 +722,7 @@ TEST_F(UpdateCheck, AnEndlessDownloadHoldsLittleMemoryAndEndsWithAMessage) {
         // thread, which may read the socket faster than the window takes the pieces.
         const TwoBusyCores busy;
         HeapWatch heap;
+        ASSERT_TRUE(heap.watching()) << "the heap's allocations cannot be counted";
         window = new updateWindow(patient);
         window->start();
         const bool ended =
