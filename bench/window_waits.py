@@ -369,11 +369,15 @@ class Run:
 
     def close(self):
         self.display.close()
-        if self.process.poll() is None:
+        # A process that ended by itself is told apart from the one killed here, whose end is no news.
+        ended = self.process.poll()
+        if ended is None:
             os.killpg(self.process.pid, signal.SIGKILL)
-        os.wait4(self.process.pid, 0)
+            self.process.wait()
         self.log.close()
         self.session.close()
+        if ended is not None:
+            raise harness.Failure(f"{self.side} ended by itself during the run, with exit status {ended}")
 
 
 def first_line_box(run):
