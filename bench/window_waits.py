@@ -24,10 +24,15 @@ it is first moved to the screen's corner and given that size. Then, by case:
 - `save` (the program alone; the peer saves nothing): a letter, idle, then Ctrl+S: the processor time; then
   another letter and Ctrl+S: the longest hold.
 
-The longest hold is read with the window manager's ping (_NET_WM_PING), which Qt answers from its event loop:
-a ping is sent to the window, and the next 20 ms after its answer comes back; the longest time a ping waited
-for its answer, from the action until the process is idle, is the time the window answered nothing (to within
-20 ms). Processor time and hold are read in separate actions, as answering pings costs the window a little.
+Every resize is read back from the X server (the window's size), and the run fails unless it took effect.
+
+The longest hold is read with the window manager's ping (_NET_WM_PING), which Qt answers from its event loop,
+to the root window: the reader holds the root window's substructure redirect to get the answers, as a window
+manager does, and so also carries out the resizes and mappings that other clients ask for meanwhile, as a
+window manager does. A ping is sent to the window, and the next 20 ms after its answer comes back; the longest
+time a ping waited for its answer, from the action until the process is idle, is the time the window answered
+nothing (to within 20 ms). Processor time and hold are read in separate actions, as answering pings costs the
+window a little.
 
 The files: `--text release-notes` (the default) or `--text guides` joins the release notes or the contributor
 guides (bench/data) to themselves up to `--megabytes`, as the benchmarks' real Markdown is made;
@@ -71,6 +76,12 @@ xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 xlib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
 xlib.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                    ctypes.c_uint]
+xlib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                              ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                              ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                              ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+xlib.XConfigureWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_void_p]
+xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xlib.XFlush.argtypes = [ctypes.c_void_p]
 xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -92,6 +103,8 @@ xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
 ALL_PLANES = ctypes.c_ulong(-1).value
 Z_PIXMAP = 2
 CLIENT_MESSAGE = 33
+MAP_REQUEST = 20
+CONFIGURE_REQUEST = 23
 SUBSTRUCTURE_NOTIFY = 1 << 19
 SUBSTRUCTURE_REDIRECT = 1 << 20
 
@@ -109,8 +122,27 @@ class ClientMessage(ctypes.Structure):
                 ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
 
 
+class MapRequest(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong)]
+
+
+class ConfigureRequest(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("detail", ctypes.c_int),
+                ("value_mask", ctypes.c_ulong)]
+
+
+class WindowChanges(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("sibling", ctypes.c_ulong), ("stack_mode", ctypes.c_int)]
+
+
 class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("client", ClientMessage), ("map", MapRequest),
+                ("configure", ConfigureRequest), ("pad", ctypes.c_long * 24)]
 
 
 class Display:
@@ -141,6 +173,26 @@ class Display:
         xlib.XFree(pointer)
         return data
 
+    def size(self, window):
+        """The window's size as the X server holds it."""
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        if not xlib.XGetGeometry(self.handle, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                 ctypes.byref(width), ctypes.byref(height), ctypes.byref(border),
+                                 ctypes.byref(depth)):
+            raise harness.Failure(f"cannot read the geometry of the window {window}")
+        return width.value, height.value
+
+    def took(self, window, width, height):
+        """Waits until the window has the size a resize asked for, and fails if it does not take it: a resize
+        that went no further would leave what follows measuring a window that never changed."""
+        deadline = time.monotonic() + 5
+        while self.size(window) != (width, height):
+            if time.monotonic() > deadline:
+                raise harness.Failure(f"the window {window} is {self.size(window)}, not the {(width, height)} "
+                                      "a resize asked for")
+            time.sleep(0.0005)
+
     def resize_and_key(self, window, width, height, key):
         """Resizes the window and presses and releases a key at once, in one flush."""
         code = self.keycode(key)
@@ -152,6 +204,7 @@ class Display:
     def resize(self, window, width, height):
         xlib.XResizeWindow(self.handle, window, width, height)
         xlib.XSync(self.handle, 0)
+        self.took(window, width, height)
 
     def place(self, window, width, height):
         """Moves the window to the screen's top left corner with that size, so that all of it is on the
@@ -169,8 +222,11 @@ class HoldWatch:
         self.window = int(window)
         self.protocols = self.display.atom("WM_PROTOCOLS")
         self.ping = self.display.atom("_NET_WM_PING")
-        # Qt sends its answer to the root window for the window manager; with none running, this connection
-        # takes its place.
+        # Qt sends its answer to the root window for the window manager, which the server gives the client
+        # holding the root's substructure redirect; with no window manager running, this connection takes
+        # that place. It then receives every other client's resize and mapping of a window as a request, and
+        # carries each out at once, as a window manager would: else a resize sent meanwhile would go no
+        # further.
         xlib.XSelectInput(self.display.handle, self.display.root, SUBSTRUCTURE_NOTIFY | SUBSTRUCTURE_REDIRECT)
         self.longest = 0.0
         self.stopping = False
@@ -200,13 +256,26 @@ class HoldWatch:
         xlib.XFlush(self.display.handle)
 
     def _answered(self, number):
+        """Reads the events waiting: carries out the requests among them, and tells whether the answer to
+        the ping `number` is there."""
         event = XEvent()
+        answered = False
         while xlib.XPending(self.display.handle):
             xlib.XNextEvent(self.display.handle, ctypes.byref(event))
-            if (event.type == CLIENT_MESSAGE and event.client.l[0] == self.ping
+            if event.type == CONFIGURE_REQUEST:
+                request = event.configure
+                changes = WindowChanges(request.x, request.y, request.width, request.height,
+                                        request.border_width, request.above, request.detail)
+                xlib.XConfigureWindow(self.display.handle, request.window, request.value_mask & 0x7F,
+                                      ctypes.byref(changes))
+                xlib.XFlush(self.display.handle)
+            elif event.type == MAP_REQUEST:
+                xlib.XMapWindow(self.display.handle, event.map.window)
+                xlib.XFlush(self.display.handle)
+            elif (event.type == CLIENT_MESSAGE and event.client.l[0] == self.ping
                     and event.client.l[1] == number):
-                return True
-        return False
+                answered = True
+        return answered
 
     def _run(self):
         number = 0
@@ -221,7 +290,11 @@ class HoldWatch:
                 time.sleep(0.0005)
             with self.lock:
                 self.longest = max(self.longest, time.monotonic() - sent)
-            time.sleep(0.020)
+            # Requests go on being carried out until the next ping.
+            pause = time.monotonic() + 0.020
+            while not self.stopping and time.monotonic() < pause:
+                self._answered(None)
+                time.sleep(0.0005)
 
 
 # ---- The texts ----
@@ -296,11 +369,15 @@ class Run:
 
     def close(self):
         self.display.close()
-        if self.process.poll() is None:
+        # A process that ended by itself is told apart from the one killed here, whose end is no news.
+        ended = self.process.poll()
+        if ended is None:
             os.killpg(self.process.pid, signal.SIGKILL)
-        os.wait4(self.process.pid, 0)
+            self.process.wait()
         self.log.close()
         self.session.close()
+        if ended is not None:
+            raise harness.Failure(f"{self.side} ended by itself during the run, with exit status {ended}")
 
 
 def first_line_box(run):
@@ -348,6 +425,7 @@ def resize_key(run, repeats, hold):
                 raise harness.Failure(f"{run.side}: the typed letter never showed")
             time.sleep(0.0005)
         times.append(time.monotonic() - sent)
+        run.display.took(run.window, width - 40 if narrower else width, height)
         run.idle()
         run.key("BackSpace")
         run.idle()
