@@ -29,7 +29,8 @@ endfunction()
 # Each shard is one ctest entry and one process (GoogleTest's own sharding), so a sanitizer build starts a
 # handful of processes per program instead of one per case; the output still names every case. Each run finds
 # its fixtures in tests/FOLDER/data through QUORVEL_TEST_DATA; a program started by hand, without it, falls back
-# to the same folder through QUORVEL_DEFAULT_TEST_DATA.
+# to the same folder through QUORVEL_DEFAULT_TEST_DATA. A sanitizer build runs each through the leak check
+# (quorvel_test_launcher, tests/CMakeLists.txt).
 function(quorvel_test name folder)
     cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
     if(NOT ARG_SHARDS)
@@ -50,7 +51,7 @@ function(quorvel_test name folder)
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
-        add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_color=no)
+        add_test(NAME ${name}.${shard} COMMAND ${quorvel_test_launcher} $<TARGET_FILE:${name}> --gtest_color=no)
         # The web views of the editor and dialog tests need the browser engine's sandbox off when the tests
         # run as root, as they do in containers; ctest run by hand then behaves as the test script does.
         set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT

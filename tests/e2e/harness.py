@@ -22,10 +22,11 @@ import time
 import traceback
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+import leakcheck  # noqa: E402  (the test programs' leak check, beside the C++ test helpers)
+
 TOOLS = ["Xvfb", "xdotool", "xclip", "xwininfo", "xprop", "import", "convert", "dbus-daemon", "openbox"]
 SCREEN = "1280x900x24"
-SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                     "SUMMARY: UndefinedBehaviorSanitizer")
 
 
 class Failure(Exception):
@@ -243,6 +244,7 @@ class Program:
             # others, and a copy of the program that she can reach.
             as_user = {"user": user, "group": user, "extra_groups": []}
             program, env = session.program_for_others(env)
+        self.program = program
         self.process = subprocess.Popen([str(program)] + [str(a) for a in args],
                                         cwd=session.root, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.stderr_file, stderr=subprocess.STDOUT,
@@ -351,12 +353,16 @@ class Program:
         return self.exit_code
 
     def check_clean_exit(self, timeout=30):
-        """Waits for the program to end and checks that it ended well: exit code 0, no sanitizer report."""
+        """Waits for the program to end and checks that it ended well: exit code 0, no sanitizer error and no
+        leak that its own code made (the leak check of the test programs judges them)."""
         code = self.wait_exit(timeout)
-        errors = self.error_output()
-        for marker in SANITIZER_MARKERS:
-            check(marker not in errors, f"the program ({self.label}) reported: {marker}")
+        self.check_sanitizers()
         check(code == 0, f"the program ({self.label}) ended with exit code {code}")
+
+    def check_sanitizers(self):
+        """Checks the output of the run that ended: no sanitizer error, and no leak its own code made."""
+        faults, _ = leakcheck.judge(self.error_output(), [self.program])
+        check(not faults, f"the program ({self.label}) reported: " + "\n".join(faults))
 
     def kill(self, sig=signal.SIGKILL):
         if self.running():
@@ -428,7 +434,7 @@ class Session:
         env.setdefault("LSAN_OPTIONS",
                        f"suppressions={repository / 'scripts' / 'lsan.supp'}:print_suppressions=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
-        self.env = env
+        self.env = leakcheck.sanitizer_options(env)
         self.bus = None
         self._start_display()
         if window_manager:

@@ -19,7 +19,7 @@ import socket
 import subprocess
 import sys
 
-from harness import SANITIZER_MARKERS, check, run, wait_until
+from harness import check, run, wait_until
 from one_program import socket_path
 
 # Another user's program that takes the name and keeps it: it listens, so that the system names its user.
@@ -110,9 +110,7 @@ def scenario(session):
         answer_message(f"with {what} removed, the start", "cannot reach",
                        "runtime-folder-removed-message" if number == 1 else None)
         check(unreached.wait_exit() == 1, f"the start that could not reach the program ended with {unreached.exit_code}")
-        errors = unreached.error_output()
-        for marker in SANITIZER_MARKERS:
-            check(marker not in errors, f"the start that could not reach the program reported: {marker}")
+        unreached.check_sanitizers()
         check(program.windows("first.md") == [window], f"with {what} removed, first.md opened a second time")
 
         # Going on, the program serves the session again: every file opens in it, each once.

@@ -10,7 +10,7 @@ import os
 import signal
 import socket
 
-from harness import SANITIZER_MARKERS, check, run, wait_until
+from harness import check, run, wait_until
 from one_program import socket_path
 
 
@@ -67,9 +67,7 @@ def scenario(session):
     session.screenshot("socket-taken-message")
     session.click_accessible(buttons["OK"])
     check(unreached.wait_exit() == 1, f"the start that could not reach the program ended with {unreached.exit_code}")
-    errors = unreached.error_output()
-    for marker in SANITIZER_MARKERS:
-        check(marker not in errors, f"the start that could not reach the program reported: {marker}")
+    unreached.check_sanitizers()
     check(not program.windows("stuck.md"), "the start that could not reach the program opened its file")
 
     # Going on, the program has put its socket back: the next start reaches it.
