@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +30,31 @@ QList<qsizetype> shownPositions(const QString& caption) {
     }
     return positions;
 }
+
+// Swallows a key typed without Alt, Ctrl or Meta that is the letter of one of the box's buttons, before the
+// box's own key handling presses that button. The key reaches the box after its focused button let it pass,
+// so Space and Return on that button are untouched.
+class PlainLetterGuard final : public QObject {
+public:
+    explicit PlainLetterGuard(QMessageBox& box) : QObject(&box), box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &box || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QList<QAbstractButton*> buttons = box.buttons();
+        return std::any_of(buttons.begin(), buttons.end(), [key](const QAbstractButton* button) {
+            const QKeySequence shortcut = button->shortcut();
+            return !shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key->key());
+        });
+    }
+
+private:
+    QMessageBox& box;
+};
 
 } // namespace
 
@@ -103,6 +132,10 @@ void complete(const QList<QAbstractButton*>& buttons) {
         if (keyed.at(i) != captions.at(i))
             buttons.at(i)->setText(keyed.at(i));
     }
+}
+
+void answerOnlyWithAlt(QMessageBox& box) {
+    box.installEventFilter(new PlainLetterGuard(box));
 }
 
 } // namespace AccessKeys

@@ -6,6 +6,7 @@
 
 class QAbstractButton;
 class QMenu;
+class QMessageBox;
 
 // Access keys (the underlined letter that Alt, or a letter in an open menu, chooses) for menu items
 // whose captions come from the author's material (window and file names, headings, spelling suggestions)
@@ -27,5 +28,10 @@ void complete(QMenu& menu);
 
 // The same for the buttons of one window (a question's), in the order given: earlier ones choose first.
 void complete(const QList<QAbstractButton*>& buttons);
+
+// Lets the box's buttons answer to Alt and their letter only. Qt's message box also presses a button whose
+// letter is typed alone, so a fast typist's next word after Ctrl+W picked Don't Save and the text was gone;
+// Return, Escape and Space on the focused button still answer as before.
+void answerOnlyWithAlt(QMessageBox& box);
 
 } // namespace AccessKeys

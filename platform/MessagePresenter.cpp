@@ -53,6 +53,7 @@ public:
         }
         // The desktop's questions answer to Alt and a letter of each button, as its menus do.
         AccessKeys::complete(QList<QAbstractButton*>(buttons.begin(), buttons.end()));
+        AccessKeys::answerOnlyWithAlt(box);
         box.setDefaultButton(buttons.first());
         showFocusFromTheStart(box);
         const int cancel =

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The title marks unsaved changes (a "*" after the name) until Save, or until Undo brings back the saved text;
 File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, naming it, and
-its buttons answer to Alt and their letters: Cancel keeps it, Save writes it; an unchanged one closes at once,
-and with the last window the program ends."""
+its buttons answer to Alt and their letters, never to a letter typed alone: Cancel keeps it, Save writes it; an
+unchanged one closes at once, and with the last window the program ends."""
+
+import time
 
 from harness import check, read_bytes_when, run, wait_until
 
@@ -51,10 +53,17 @@ def scenario(session):
     check(program.title(window) == "draft.md*", f"after Cancel the title reads {program.title(window)!r}")
 
     # Ctrl+W asks the same; Save writes the file and closes the window; the other window stays.
+    # A fast typist goes on typing after Ctrl+W: a word that holds every button's letter answers nothing.
     program.focus(window)
     program.key("ctrl+w")
     texts, _ = session.message_box()
     check(QUESTION in texts, f"the close question after Ctrl+W reads {texts}")
+    wait_until(lambda: session.focused_window() not in (None, window), 10, "the close question to take keys")
+    program.type("discs")
+    time.sleep(0.5)
+    check(session.message_boxes() and window in program.windows(),
+          "a letter typed into the close question answered it")
+    check(draft.read_bytes() == b"new old", "a letter typed into the close question saved the file")
     program.key("alt+s")
     program.wait_gone(window)
     read_bytes_when(draft, lambda data: data == b"new more old", 20, "the text saved by the close question")

@@ -62,3 +62,45 @@ TEST(MessagePresenter, AQuestionsButtonsAnswerToAltAndALetterOfTheirOwn) {
         EXPECT_EQ(chosen, c.chosen);
     }
 }
+
+// A fast typist's next word after Ctrl+W lands in the question: a letter typed alone (with Shift or not) is
+// never an answer, whatever button it is the letter of; Alt and the letter, Space on the focused button,
+// Return and Escape still answer.
+TEST(MessagePresenter, APlainLetterAnswersNoQuestion) {
+    const struct {
+        const char* typed;
+        Qt::KeyboardModifiers held;
+        Qt::Key answerKey;
+        Qt::KeyboardModifiers answerHeld;
+        int chosen;
+    } cases[] = {
+        {"dscdsc", Qt::NoModifier, Qt::Key_D, Qt::AltModifier, 1},
+        {"DSC", Qt::ShiftModifier, Qt::Key_C, Qt::AltModifier, 2},
+        {"dsc", Qt::NoModifier, Qt::Key_Return, Qt::NoModifier, 0},
+        {"dsc", Qt::NoModifier, Qt::Key_Escape, Qt::NoModifier, 2},
+        {"dsc", Qt::NoModifier, Qt::Key_Space, Qt::NoModifier, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " then key " + std::to_string(c.answerKey));
+        MessageBoxRequest request;
+        request.message = QStringLiteral("Do you want to save changes to \"a.md\" before closing?");
+        request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
+        request.cancelButton = 2;
+        bool stoodTheWord = false;
+        const int chosen = presentAndAnswer(request, [&](QMessageBox& box) {
+            QApplication::setActiveWindow(&box);
+            if (!QTest::qWaitForWindowActive(&box))
+                return;
+            QWidget* focused = box.focusWidget() ? box.focusWidget() : &box;
+            for (const char letter : std::string(c.typed))
+                QTest::keyClick(focused, letter, c.held);
+            // The box presses a button a moment after its key, as a click shows.
+            QTest::qWait(250);
+            stoodTheWord = box.isVisible() && box.clickedButton() == nullptr;
+            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, c.answerKey, c.answerHeld);
+            QTimer::singleShot(500, &box, [&box] { box.reject(); });
+        });
+        EXPECT_TRUE(stoodTheWord);
+        EXPECT_EQ(chosen, c.chosen);
+    }
+}
