@@ -232,10 +232,16 @@ bool App::UnhandledException(std::exception_ptr error) {
 
 void App::Open(const QStringList& filesToOpen) {
     // From the splash screen on, until a document window takes keys, what the author types is kept for it.
+    StartTypeAhead* typeAhead = nullptr;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        new StartTypeAhead(this);
-    if (services.showSplashScreen)
-        services.showSplashScreen();
+        typeAhead = new StartTypeAhead(this);
+    if (services.waitAtStartSplash) {
+        QWidget* splash = services.waitAtStartSplash();
+        if (typeAhead)
+            typeAhead->holdKeyboardWith(splash);
+        else
+            delete splash;
+    }
     launching = true;
     if (QAction* windowTemplate = menuBar->item(QStringLiteral("WindowMenuItem"), 0))
         windowTemplate->setVisible(false);

@@ -50,6 +50,7 @@ AppServices AppServices::platformDefaults() {
     };
     services.exitEventLoop = [] { QCoreApplication::quit(); };
     services.showSplashScreen = [] { SplashScreen::showModal(); };
+    services.waitAtStartSplash = []() -> QWidget* { return SplashScreen::waitAtStart(); };
     services.showAboutBox = [] { AboutBox::showAbout(); };
     services.runUpdateCheck = [](bool automatic) {
         const prefsClass& prefs = *App::instance()->prefs;

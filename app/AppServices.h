@@ -11,7 +11,10 @@ class QWidget;
 // What the application object asks of the windows and services around it. Start-up connects each one;
 // tests put their own in place, so that no dialog waits, no browser starts and no event loop ends.
 struct AppServices {
-    // The splash screen, shown modally at start-up: returns once it has closed.
+    // The splash screen at start-up: returns once its wait has ended, with the window, which stays on the
+    // screen holding the keyboard until the start closes it (none when there is no such window).
+    std::function<QWidget*()> waitAtStartSplash;
+    // The splash screen shown modally by the About command: returns once it has closed.
     std::function<void()> showSplashScreen;
     // The About box, shown without waiting.
     std::function<void()> showAboutBox;

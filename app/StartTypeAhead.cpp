@@ -28,6 +28,20 @@ StartTypeAhead::StartTypeAhead(QObject* parent) : QObject(parent) {
 
 StartTypeAhead::~StartTypeAhead() {
     qApp->removeEventFilter(this);
+    // The program ends without a document window: no event loop may be left to delete it later.
+    delete holder.data();
+}
+
+void StartTypeAhead::holdKeyboardWith(QWidget* window) {
+    holder = window;
+}
+
+void StartTypeAhead::finish() {
+    done = true;
+    qApp->removeEventFilter(this);
+    if (holder)
+        holder->close();
+    deleteLater();
 }
 
 bool StartTypeAhead::boxKey(const QKeyEvent& event) {
@@ -70,9 +84,7 @@ bool StartTypeAhead::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (document) {
         if (kept.empty()) {
-            done = true;
-            qApp->removeEventFilter(this);
-            deleteLater();
+            finish();
             return false;
         }
         // The keys kept come first; this one follows them.
@@ -86,7 +98,8 @@ bool StartTypeAhead::eventFilter(QObject* watched, QEvent* event) {
         kept.emplace_back(static_cast<QKeyEvent*>(key->clone()));
         return true;
     }
-    // The splash screen closes at the key; the key itself is the document's.
+    // The splash screen ends its wait at the key, or holds the keyboard between the start's windows; the key
+    // itself is the document's.
     if (qobject_cast<SplashScreen*>(window))
         kept.emplace_back(static_cast<QKeyEvent*>(key->clone()));
     return false;
@@ -108,6 +121,5 @@ void StartTypeAhead::handOver(const QPointer<QWindow>& window) {
             ushort(key->count()));
     }
     handingOver = false;
-    qApp->removeEventFilter(this);
-    deleteLater();
+    finish();
 }

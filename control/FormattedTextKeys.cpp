@@ -9,6 +9,7 @@
 #include "engine/items/FTPicture.h"
 #include "engine/paragraph/FTParagraph.h"
 #include "engine/undo/FTCUndoManager.h"
+#include "platform/KeyState.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -77,29 +78,6 @@ QString keyText(const QKeyEvent& event) {
         return QString(QChar(12));
     default:
         return isControlChord(event) ? chordText(event) : event.text();
-    }
-}
-
-// A modifier or lock key pressed on its own types nothing, moves nothing and is no key for the owner:
-// it only changes what the next key or click means.
-bool isModifierAlone(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_Mode_switch:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-        return true;
-    default:
-        return false;
     }
 }
 

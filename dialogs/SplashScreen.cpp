@@ -1,7 +1,9 @@
 #include "dialogs/SplashScreen.h"
 
 #include "dialogs/CenterPictCanvas.h"
+#include "platform/KeyState.h"
 
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -49,7 +51,7 @@ SplashScreen::SplashScreen(InfoWindowContent content, std::chrono::milliseconds 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
     Timer1->setInterval(period);
-    connect(Timer1, &QTimer::timeout, this, &QWidget::close);
+    connect(Timer1, &QTimer::timeout, this, &SplashScreen::endWait);
     Timer1->start();
 }
 
@@ -68,26 +70,36 @@ void SplashScreen::showModal() {
     instance()->exec();
 }
 
-void SplashScreen::keyPressEvent(QKeyEvent* event) {
-    // A modifier alone is no key yet: Ctrl+End closes it at End, which then goes on with its Ctrl.
-    switch (event->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        event->ignore();
+SplashScreen* SplashScreen::waitAtStart(SplashScreen* shown) {
+    const QPointer<SplashScreen> splash = shown ? shown : instance();
+    splash->standsAfterWait = true;
+    QEventLoop wait;
+    connect(splash, &SplashScreen::waitEnded, &wait, &QEventLoop::quit);
+    connect(splash, &QObject::destroyed, &wait, &QEventLoop::quit);
+    splash->show();
+    wait.exec();
+    return splash;
+}
+
+void SplashScreen::endWait() {
+    if (!waiting)
         return;
-    default:
-        break;
-    }
-    close();
+    waiting = false;
+    Timer1->stop();
+    if (standsAfterWait)
+        emit waitEnded();
+    else
+        close();
+}
+
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
+    // A modifier alone is no key yet: Ctrl+End ends the wait at End, which then goes on with its Ctrl.
+    if (!isModifierAlone(event->key()))
+        endWait();
     event->ignore();
 }
 
 void SplashScreen::mousePressEvent(QMouseEvent* event) {
-    close();
+    endWait();
     event->ignore();
 }

@@ -46,3 +46,7 @@ private:
     bool keypadEnterDown = false;
     Qt::KeyboardModifiers currentModifiers;
 };
+
+// A modifier or lock key pressed on its own types nothing, moves nothing and is no key for the owner: it only
+// changes what the next key or click means.
+bool isModifierAlone(int qtKey);

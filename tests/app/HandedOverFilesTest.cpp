@@ -43,7 +43,10 @@ TEST_F(HandedOverFiles, FilesHandedOverWhileTheProgramStartsOpenInFrontOfTheReop
 
     // A later start comes while the splash screen shows.
     AppServices startingServices = services();
-    startingServices.showSplashScreen = [this, handed] { app->openHandedOverFiles({handed}); };
+    startingServices.waitAtStartSplash = [this, handed]() -> QWidget* {
+        app->openHandedOverFiles({handed});
+        return nullptr;
+    };
     app = std::make_unique<App>(startingServices);
     app->Open();
     const QList<docWindow*> windows = app->documentWindows();

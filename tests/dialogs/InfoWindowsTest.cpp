@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -109,6 +110,50 @@ TEST(SplashScreenWindow, ClosesAfterItsPeriodOnAKeyAndOnAClick) {
     EXPECT_TRUE(runSplash(new SplashScreen(content(), 1h), [](SplashScreen* s) {
                     QTest::mouseClick(s, Qt::RightButton, {}, QPoint(5, 395));
                 }).isNull());
+}
+
+// At start-up the wait ends the same ways, a modifier alone still being no key, and the window stays on the
+// screen to hold the keyboard until the start closes it.
+TEST(SplashScreenWindow, AtTheStartItsWaitEndsWithTheWindowStillUp) {
+    const struct {
+        const char* what;
+        std::chrono::milliseconds period;
+        std::function<void(SplashScreen*)> act;
+    } cases[] = {
+        {"period", 10ms, [](SplashScreen*) {}},
+        {"key", 1h, [](SplashScreen* s) { QTest::keyClick(s, Qt::Key_A); }},
+        {"modifiers, then a key",
+         1h,
+         [](SplashScreen* s) {
+             QSignalSpy ended(s, &SplashScreen::waitEnded);
+             for (const Qt::Key modifier : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta,
+                                            Qt::Key_Super_L, Qt::Key_Hyper_L, Qt::Key_CapsLock}) {
+                 QTest::keyPress(s, modifier);
+                 QTest::keyRelease(s, modifier);
+             }
+             EXPECT_EQ(ended.count(), 0);
+             QTest::keyClick(s, Qt::Key_End, Qt::ControlModifier);
+             EXPECT_EQ(ended.count(), 1);
+         }},
+        {"click", 1h, [](SplashScreen* s) { QTest::mouseClick(s->iconCanvas(), Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<SplashScreen> splash = new SplashScreen(content(), c.period);
+        QTimer::singleShot(0, splash, [s = splash.data(), act = c.act] { act(s); });
+        // A wait that never ends must not hold the test for ever.
+        QTimer::singleShot(10000, splash, [s = splash.data()] { s->close(); });
+        EXPECT_EQ(SplashScreen::waitAtStart(splash), splash.data());
+        ASSERT_FALSE(splash.isNull());
+        EXPECT_TRUE(splash->isVisible());
+        // Keys typed after the wait, and the period running out, leave it up.
+        QTest::keyClick(splash, Qt::Key_B);
+        QTest::qWait(30);
+        EXPECT_TRUE(splash->isVisible());
+        splash->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(splash.isNull());
+    }
 }
 
 TEST(SplashScreenWindow, OpensWithNothingShipped) {

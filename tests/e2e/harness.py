@@ -329,6 +329,13 @@ class Program:
         _map_keysyms(self.session.env["DISPLAY"], [c for c in text if ord(c) > 0x7E])
         self.session.xdotool("type", "--delay", "60", "--", text)
 
+    def key_and_type(self, key, text):
+        """Presses a key combination and types text right after it, in one go, as a typist answers a box and
+        goes on: no pause between them but the usual one between keys."""
+        self._alive()
+        _map_keysyms(self.session.env["DISPLAY"], key.split("+") + [c for c in text if ord(c) > 0x7E])
+        self.session.xdotool("key", "--delay", "60", key, "type", "--delay", "60", "--", text)
+
     def menu(self, mnemonic, *item_keys):
         """Opens a menu of the front window's bar by its mnemonic (Alt+letter), waits until it shows, and
         chooses in it with item_keys (an item's mnemonic letter, or arrows and Return)."""

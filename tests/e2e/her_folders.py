@@ -20,6 +20,7 @@ from shared_folder_link import save_as_dialog
 HER = 4242
 TEXT = "Her article.\n"
 TYPED = "Root's line. "
+AFTER = "And on."
 
 
 def everything_under(*folders):
@@ -47,13 +48,16 @@ def scenario(session):
 
     # Root's run says once, as it starts, that her support folder is not its own to look for cut-off saves
     # in; it makes nothing of its own there. The author types at once: Ctrl+End as the splash screen shows
-    # (it closes at the key), then her line into the notice that comes up. The notice is answered by its own
-    # key alone (the line's Space and "o" do not answer it), and the document takes every key, in order.
+    # (its wait ends at the key), then her line into the notice that comes up. The notice is answered by its
+    # own key alone (the line's Space and "o" do not answer it), the author types on at once after it, and the
+    # document takes every key, in order.
     program = session.start(article)
-    wait_until(lambda: session.focused_window() in program.windows(), 60, "a window of the start to take keys")
+    splash = wait_until(lambda: session.focused_window() in program.windows() and session.focused_window(), 60,
+                        "a window of the start to take keys")
     program.key("ctrl+End")
     texts, buttons = session.message_box()
-    wait_until(lambda: session.focused_window() in program.windows(), 30, "the notice to take keys")
+    wait_until(lambda: session.focused_window() in set(program.windows()) - {splash}, 30,
+               "the notice to take keys")
     program.type(TYPED)
     time.sleep(0.5)
     session.screenshot("root-told")
@@ -61,11 +65,13 @@ def scenario(session):
           "the line typed into the start's notice answered it")
     told = "belongs to another user (user 4242)"
     check(any(told in text for text in texts), f"root's start says {texts}, without {told!r}")
-    program.key("Return")
+    # Return and the next keys in one go, as a typist answers and goes on.
+    program.key_and_type("Return", AFTER)
     window = program.wait_window("article.md*")
     program.focus(window)
     program.key("ctrl+s")
-    read_bytes_when(article, lambda data: data == (TEXT + TYPED).encode("utf-8"), 20, "the save of her article")
+    read_bytes_when(article, lambda data: data == (TEXT + TYPED + AFTER).encode("utf-8"), 20,
+                    "the save of her article")
     session.screenshot("root-saved")
     boxes = session.message_boxes()
     check(len(boxes) <= 1, f"root's run showed {len(boxes)} boxes at once: {[texts for texts, _ in boxes]}")
@@ -241,22 +247,20 @@ def process_name(pid):
 
 def close_box_by_keyboard(program):
     """Closes the box the start shows with Return, as a run that reaches no accessibility bus cannot be read.
-    The splash screen, which bears the program's name too, comes first: a key there would be kept for the
-    document, so the box is looked for once it has gone."""
+    The splash screen, which bears the program's name too, comes first and stays up behind the box: a key
+    there would be kept for the document, so Return goes to the other window of that name."""
     splash = program.wait_window("Quorvel Author")
-    program.wait_gone(splash)
-    program.wait_window("Quorvel Author")
 
     # Qt may make the box's window anew as it shows it: the box is looked for again at every try.
     def closed():
-        boxes = program.windows("Quorvel Author")
+        boxes = [w for w in program.windows("Quorvel Author") if w != splash]
         if boxes:
             session = program.session
             session.xdotool("windowactivate", "--sync", str(boxes[0]), check=False)
             if session.focused_window() == boxes[0]:
                 program.key("Return")
             time.sleep(0.5)
-        return not program.windows("Quorvel Author")
+        return not [w for w in program.windows("Quorvel Author") if w != splash] and program.windows("article.md")
     wait_until(closed, 30, "the start's box to close", interval=0.2)
 
 

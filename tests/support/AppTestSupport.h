@@ -108,6 +108,10 @@ protected:
     AppServices services() {
         AppServices s;
         s.showSplashScreen = [this] { ++calls.splashScreens; };
+        s.waitAtStartSplash = [this]() -> QWidget* {
+            ++calls.splashScreens;
+            return nullptr;
+        };
         s.showAboutBox = [this] { ++calls.aboutBoxes; };
         s.runUpdateCheck = [this](bool automatic) { calls.updateChecks.append(automatic); };
         s.showQuickReference = [this] { ++calls.quickReferences; };
