@@ -148,8 +148,8 @@ TEST(QtFolders, ARootRunKeepsWhatQtMakesAndWritesOutOfHerFolders) {
 
 // The cache folder Qt, the graphics driver, the fonts and the browser engine take from the environment
 // (XDG_CACHE_HOME, else .cache in HOME): where it lies in her folders, is hers, would be made in a folder of
-// hers or is reached through a link of hers, root's run caches in its own home, or nowhere when that is no
-// folder of root's own; anywhere else it stays as named.
+// hers or is reached through a link or a folder of hers, root's run caches in its own home, or nowhere when
+// that is no folder of root's own; anywhere else it stays as named.
 TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root runs with another user's folders";
@@ -168,6 +168,8 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         UpThroughRootsLink,
         UpFromCwdOfHers,
         UpFromCwdOfRoots,
+        // Whoever owns a folder decides what stands in it: a folder of root's in hers is hers to replace.
+        MissingInRootsInHers,
     };
     enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
     struct Case {
@@ -200,6 +202,8 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
          "root/.cache"},
         {"/proc/self/cwd/.. started from a folder of root's", true, Named::UpFromCwdOfRoots,
          RootsHome::WithoutCache, "/proc/self/cwd/../cache"},
+        {"a missing one named in a folder of root's in a folder of hers", true, Named::MissingInRootsInHers,
+         RootsHome::WithoutCache, "root/.cache"},
         {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
         {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
         {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
@@ -225,8 +229,10 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const QString rootsFolder = temp.filePath(QStringLiteral("roots-folder"));
         const QString herLinkOutside = rootsFolder + QStringLiteral("/her-link");
         const QString rootsLink = temp.filePath(QStringLiteral("roots-link"));
-        for (const QString& folder : {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere,
-                                      herSrvInner, rootsInner, rootsFolder})
+        const QString rootsInHers = herSrv + QStringLiteral("/roots");
+        for (const QString& folder :
+             {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere, herSrvInner,
+              rootsInner, rootsFolder, rootsInHers})
             ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::link(herSrvInner, herLinkOutside));
         ASSERT_TRUE(QFile::link(rootsInner, rootsLink));
@@ -249,35 +255,37 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const ScopedEnv homeVariable("HOME", native(home));
         const ScopedEnv config("XDG_CONFIG_HOME", native(home + QStringLiteral("/.config")));
         const ScopedEnv data("XDG_DATA_HOME", native(home + QStringLiteral("/.local/share")));
-        const QString named = [&] {
+        const QByteArray named = [&]() -> QByteArray {
             switch (c.named) {
             case Named::Nothing:
-                return QString();
+                return {};
             case Named::InHerHome:
-                return herCache;
+                return native(herCache);
             case Named::HerLinkElsewhere:
-                return herLink;
+                return native(herLink);
             case Named::RootsElsewhere:
-                return rootsElsewhere;
+                return native(rootsElsewhere);
             case Named::MissingInHersElsewhere:
-                return herElsewhere + QStringLiteral("/cache");
+                return native(herElsewhere) + "/cache";
             case Named::MissingInRoots:
-                return rootsElsewhere + QStringLiteral("/cache");
+                return native(rootsElsewhere) + "/cache";
             case Named::MissingThroughHerLink:
-                return herLink + QStringLiteral("/cache");
+                return native(herLink) + "/cache";
             case Named::MissingThroughHerLinkToRoots:
-                return herLinkToRoots + QStringLiteral("/cache");
+                return native(herLinkToRoots) + "/cache";
             case Named::UpThroughHerLink:
-                return herLinkOutside + QStringLiteral("/../cache");
+                return native(herLinkOutside) + "/../cache";
             case Named::UpThroughRootsLink:
-                return rootsLink + QStringLiteral("/../cache");
+                return native(rootsLink) + "/../cache";
             case Named::UpFromCwdOfHers:
             case Named::UpFromCwdOfRoots:
-                return QStringLiteral("/proc/self/cwd/../cache");
+                return "/proc/self/cwd/../cache";
+            case Named::MissingInRootsInHers:
+                return native(rootsInHers) + "/cache";
             }
-            return QString();
+            return {};
         }();
-        const ScopedEnv cache("XDG_CACHE_HOME", native(named));
+        const ScopedEnv cache("XDG_CACHE_HOME", named);
         if (named.isEmpty())
             qunsetenv("XDG_CACHE_HOME");
         const QString startedFrom = QDir::currentPath();
