@@ -2,12 +2,14 @@
 
 #include "platform/FileIO.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <pwd.h>
@@ -38,15 +40,17 @@ bool runningUsersBus() {
 }
 
 // Whether what stands at `path`, links followed, is the running user's.
-bool runningUsers(const QString& path) {
+bool runningUsers(const QByteArray& path) {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
+    return ::stat(path.constData(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 // The kernel follows at most this many links in one name before it gives up (ELOOP).
 constexpr int linksFollowedAtMost = 40;
 
-// Where a name leads as the kernel resolves it, for a folder that may not be there yet.
+// Where a name leads as the kernel resolves it, for a folder that may not be there yet. Names are bytes
+// throughout, never decoded: the libraries hand the kernel the bytes, and a name that is not UTF-8 read as
+// text names another file.
 struct Resolved {
     // The walk met what the running user does not decide: a link that is not the running user's, a name
     // looked up in a folder that is not the running user's (its owner decides what stands there), or a name
@@ -54,18 +58,24 @@ struct Resolved {
     bool outOfReach = false;
     // The folder the walk stands in last, links followed: the cache folder itself when it stands, else the
     // nearest folder above where it would be made.
-    QString standing;
+    QByteArray standing;
     // The folders still to be made under `standing`, in order.
-    QStringList missing;
+    QByteArrayList missing;
 };
 
-QString joined(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-QString parentOf(const QString& folder) {
-    const qsizetype slash = folder.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+QByteArray parentOf(const QByteArray& folder) {
+    const qsizetype slash = folder.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : folder.left(slash);
+}
+
+QByteArrayList components(const QByteArray& path) {
+    QByteArrayList parts = path.split('/');
+    parts.removeAll(QByteArray());
+    return parts;
 }
 
 // Walks the absolute name `path` as the kernel does, one component after another, never cleaned as text
@@ -73,17 +83,17 @@ QString parentOf(const QString& folder) {
 // is read and its target walked in its place (a relative one from the link's folder). The libraries hand the
 // name to the kernel as it is, so "her-link/.." is the parent of where her link points, not the folder that
 // holds the link; and a missing folder is made, so a ".." after it comes back to where it would be made.
-Resolved resolve(const QString& path) {
+Resolved resolve(const QByteArray& path) {
     Resolved walk;
-    walk.standing = QStringLiteral("/");
-    QStringList ahead = path.split(u'/', Qt::SkipEmptyParts);
+    walk.standing = "/";
+    QByteArrayList ahead = components(path);
     int links = 0;
     while (!ahead.isEmpty()) {
-        const QString name = ahead.takeFirst();
-        if (name == QLatin1String("."))
+        const QByteArray name = ahead.takeFirst();
+        if (name == ".")
             continue;
         if (!walk.missing.isEmpty()) {
-            if (name == QLatin1String(".."))
+            if (name == "..")
                 walk.missing.removeLast();
             else
                 walk.missing.append(name);
@@ -94,14 +104,13 @@ Resolved resolve(const QString& path) {
             walk.outOfReach = true;
             return walk;
         }
-        if (name == QLatin1String("..")) {
+        if (name == "..") {
             walk.standing = parentOf(walk.standing);
             continue;
         }
-        const QString next = joined(walk.standing, name);
-        const QByteArray native = QFile::encodeName(next);
+        const QByteArray next = joined(walk.standing, name);
         struct stat info {};
-        if (::lstat(native.constData(), &info) != 0) {
+        if (::lstat(next.constData(), &info) != 0) {
             // Nothing there: it is made, as a folder of the running user's, in the folder reached so far.
             if (errno != ENOENT) {
                 walk.outOfReach = true;
@@ -117,16 +126,15 @@ Resolved resolve(const QString& path) {
                 return walk;
             }
             QByteArray target(PATH_MAX, '\0');
-            const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+            const ssize_t length = ::readlink(next.constData(), target.data(), size_t(target.size()));
             if (length <= 0 || length >= target.size()) {
                 walk.outOfReach = true;
                 return walk;
             }
             target.truncate(length);
-            const QString leads = QFile::decodeName(target);
-            if (leads.startsWith(u'/'))
-                walk.standing = QStringLiteral("/");
-            ahead = leads.split(u'/', Qt::SkipEmptyParts) + ahead;
+            if (target.startsWith('/'))
+                walk.standing = "/";
+            ahead = components(target) + ahead;
             continue;
         }
         // The kernel looks no name up under a file.
@@ -139,26 +147,49 @@ Resolved resolve(const QString& path) {
     return walk;
 }
 
-// Whether the cache folder the libraries take from the environment would be made or written where she
-// decides. Its name is judged as the kernel resolves it when the libraries use it (see resolve): it lies in
-// her folders; a link on its way is not the running user's (its owner says where it leads); a folder on its
-// way is not the running user's; or the folder itself, the folder it lies in, or the nearest folder that
-// stands above it (where it would be made) is not the running user's.
-bool cacheOutOfReach() {
-    const QString named = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString given = named.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : named;
-    const QString absolute = QDir::isAbsolutePath(given) ? given : joined(QDir::currentPath(), given);
-    if (FileIO::herFolderHolding(QDir::cleanPath(absolute)))
+// Whether the cache folder named `name` would be made or written where she decides. The name is judged as
+// the kernel resolves it when the libraries use it (see resolve): it lies in her folders; a link on its way
+// is not the running user's (its owner says where it leads); a folder on its way is not the running user's;
+// or the folder itself, the folder it lies in, or the nearest folder that stands above it (where it would be
+// made) is not the running user's.
+bool nameOutOfReach(const QByteArray& name) {
+    QByteArray absolute = name;
+    if (!name.startsWith('/')) {
+        QByteArray current(PATH_MAX, '\0');
+        if (!::getcwd(current.data(), size_t(current.size())))
+            return true;
+        absolute = joined(QByteArray(current.constData()), name);
+    }
+    if (FileIO::herFolderHolding(QDir::cleanPath(QFile::decodeName(absolute))))
         return true;
     const Resolved walk = resolve(absolute);
     if (walk.outOfReach)
         return true;
-    const QString cache = walk.missing.isEmpty() ? walk.standing : joined(walk.standing, walk.missing.join(u'/'));
-    if (FileIO::herFolderHolding(cache))
+    const QByteArray cache =
+        walk.missing.isEmpty() ? walk.standing : joined(walk.standing, walk.missing.join('/'));
+    if (FileIO::herFolderHolding(QFile::decodeName(cache)))
         return true;
     if (!walk.missing.isEmpty())
         return !runningUsers(walk.standing);
     return !runningUsers(cache) || !runningUsers(parentOf(cache));
+}
+
+// Whether the cache folder the libraries take from the environment (XDG_CACHE_HOME, else .cache in HOME)
+// would be made or written where she decides, by any name they take it by: Qt reads the environment as text
+// (a byte that is not UTF-8 becomes U+FFFD, written back as UTF-8, and HOME is cleaned), where the graphics
+// and font libraries pass the bytes as they are.
+bool cacheOutOfReach() {
+    const QByteArray named = qgetenv("XDG_CACHE_HOME");
+    QByteArrayList names;
+    if (named.isEmpty()) {
+        names.append(QFile::encodeName(QDir::homePath() + QStringLiteral("/.cache")));
+        const QByteArray home = qgetenv("HOME");
+        if (!home.isEmpty())
+            names.append(home + "/.cache");
+    } else {
+        names = {named, QFile::encodeName(QFile::decodeName(named))};
+    }
+    return std::any_of(names.cbegin(), names.cend(), nameOutOfReach);
 }
 
 // The running user's own cache folder in `ownHome`, or nowhere where that is not its own or lies in hers.

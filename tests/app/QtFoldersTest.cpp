@@ -53,6 +53,12 @@ void useTheFileDialog(const QString& visited) {
     dialog.setHistory({visited});
 }
 
+// A folder whose name Qt cannot read back (it is not UTF-8), removed by its bytes as the object goes.
+struct FolderByBytes {
+    QByteArray path;
+    ~FolderByBytes() { ::rmdir(path.constData()); }
+};
+
 // Qt's settings are found where the environment names them when nothing redirected them.
 void settingsAsTheEnvironmentNamesThem() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
@@ -170,6 +176,10 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         UpFromCwdOfRoots,
         // Whoever owns a folder decides what stands in it: a folder of root's in hers is hers to replace.
         MissingInRootsInHers,
+        // The name is bytes: Qt reads a byte that is not UTF-8 as U+FFFD (and writes it back as UTF-8), the
+        // graphics library passes it as it is.
+        NotUtf8ToHers,
+        NotUtf8AsQtReadsItToHers,
     };
     enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
     struct Case {
@@ -204,6 +214,10 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
          RootsHome::WithoutCache, "/proc/self/cwd/../cache"},
         {"a missing one named in a folder of root's in a folder of hers", true, Named::MissingInRootsInHers,
          RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in her folder whose name is not UTF-8", true, Named::NotUtf8ToHers,
+         RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in a missing folder whose name Qt reads as her folder's", true,
+         Named::NotUtf8AsQtReadsItToHers, RootsHome::WithoutCache, "root/.cache"},
         {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
         {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
         {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
@@ -234,6 +248,14 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
              {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere, herSrvInner,
               rootsInner, rootsFolder, rootsInHers})
             ASSERT_TRUE(QDir().mkpath(folder));
+        // Folders of hers in root's folder, named "\377hers" and "\uFFFDqt" (as Qt writes "\377qt").
+        const QByteArray herNotUtf8 = native(rootsFolder) + "/\377hers";
+        const QByteArray herAsQtReadsIt = native(rootsFolder) + "/\xef\xbf\xbdqt";
+        ASSERT_EQ(::mkdir(herNotUtf8.constData(), 0755), 0);
+        const FolderByBytes removed{herNotUtf8};
+        ASSERT_EQ(::mkdir(herAsQtReadsIt.constData(), 0755), 0);
+        for (const QByteArray& hers : {herNotUtf8, herAsQtReadsIt})
+            ASSERT_EQ(::lchown(hers.constData(), her, herGroup), 0);
         ASSERT_TRUE(QFile::link(herSrvInner, herLinkOutside));
         ASSERT_TRUE(QFile::link(rootsInner, rootsLink));
         if (c.rootsHome != RootsHome::Missing) {
@@ -282,6 +304,10 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
                 return "/proc/self/cwd/../cache";
             case Named::MissingInRootsInHers:
                 return native(rootsInHers) + "/cache";
+            case Named::NotUtf8ToHers:
+                return herNotUtf8 + "/cache";
+            case Named::NotUtf8AsQtReadsItToHers:
+                return native(rootsFolder) + "/\377qt/cache";
             }
             return {};
         }();
