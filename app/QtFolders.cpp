@@ -2,16 +2,21 @@
 
 #include "platform/FileIO.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace QtFolders {
@@ -38,34 +43,88 @@ bool runningUsersBus() {
 }
 
 // Whether what stands at `path`, links followed, is the running user's.
-bool runningUsers(const QString& path) {
+bool runningUsers(const QByteArray& path) {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
+    return ::stat(path.constData(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 // The kernel follows at most this many links in one name before it gives up (ELOOP).
 constexpr int linksFollowedAtMost = 40;
 
-// Where a name leads as the kernel resolves it, for a folder that may not be there yet.
+// The proc file system's own folder (the one mounted at /proc) has this inode number.
+constexpr ino_t procRootInode = 1;
+
+// Where a name leads as the kernel resolves it, for a folder that may not be there yet. Names are bytes
+// throughout, never decoded: the libraries hand the kernel the bytes, and a name that is not UTF-8 read as
+// text names another file.
 struct Resolved {
     // The walk met what the running user does not decide: a link that is not the running user's, a name
-    // looked up in a folder that is not the running user's (its owner decides what stands there), or a name
-    // the kernel would refuse (a name under a file, too many links).
+    // looked up in a folder that is not the running user's (its owner decides what stands there), a link of
+    // another process's (see linkOfAnotherProcess), or a name the kernel would refuse (a name under a file,
+    // too many links).
     bool outOfReach = false;
     // The folder the walk stands in last, links followed: the cache folder itself when it stands, else the
     // nearest folder above where it would be made.
-    QString standing;
+    QByteArray standing;
     // The folders still to be made under `standing`, in order.
-    QStringList missing;
+    QByteArrayList missing;
+    // Where the walk stood after each leading part of the name as given (its first component, its first two,
+    // and so on), links followed: the folder, or an empty name where a folder on the way is still to be made.
+    QByteArrayList reached;
 };
 
-QString joined(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-QString parentOf(const QString& folder) {
-    const qsizetype slash = folder.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+QByteArray parentOf(const QByteArray& folder) {
+    const qsizetype slash = folder.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : folder.left(slash);
+}
+
+QByteArrayList components(const QByteArray& path) {
+    QByteArrayList parts = path.split('/');
+    parts.removeAll(QByteArray());
+    return parts;
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool procRoot(const QByteArray& folder) {
+    struct statfs system {};
+    struct stat info {};
+    return ::statfs(folder.constData(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC &&
+           ::stat(folder.constData(), &info) == 0 && info.st_ino == procRootInode;
+}
+
+// Whether a link in `folder` (a name with no link in it) is another process's, which the walk cannot follow.
+// On the proc file system, the links of its own folder (self, thread-self, mounts) lead where their text
+// says. Every other link there belongs to a process (its cwd, root, exe, fd/N): the kernel goes straight to
+// what the process holds, which the text names only as this program sees the files, and not at all for a
+// process in another mount namespace or a removed folder; and the process decides where it leads, at any
+// time. The program's own are its own decision, and the walk follows their text (the kernel's answer is
+// checked after the walk, see kernelAgrees).
+bool linkOfAnotherProcess(const QByteArray& folder) {
+    struct statfs system {};
+    if (::statfs(folder.constData(), &system) != 0)
+        return true;
+    if (system.f_type != PROC_SUPER_MAGIC || procRoot(folder))
+        return false;
+    // The process's folder is the one in the proc file system's own folder that holds the link.
+    for (QByteArray process = folder;;) {
+        const QByteArray up = parentOf(process);
+        if (up == process)
+            return true;
+        if (procRoot(up)) {
+            struct stat own {};
+            struct stat holder {};
+            return ::stat(joined(up, "self").constData(), &own) != 0 ||
+                   ::stat(process.constData(), &holder) != 0 || !sameFile(own, holder);
+        }
+        process = up;
+    }
 }
 
 // Walks the absolute name `path` as the kernel does, one component after another, never cleaned as text
@@ -73,17 +132,26 @@ QString parentOf(const QString& folder) {
 // is read and its target walked in its place (a relative one from the link's folder). The libraries hand the
 // name to the kernel as it is, so "her-link/.." is the parent of where her link points, not the folder that
 // holds the link; and a missing folder is made, so a ".." after it comes back to where it would be made.
-Resolved resolve(const QString& path) {
+Resolved resolve(const QByteArray& path) {
     Resolved walk;
-    walk.standing = QStringLiteral("/");
-    QStringList ahead = path.split(u'/', Qt::SkipEmptyParts);
+    walk.standing = "/";
+    QByteArrayList ahead = components(path);
+    // The components of the name as given are the last ones ahead until the walk takes them: a link's text
+    // goes before them.
+    qsizetype given = ahead.size();
     int links = 0;
-    while (!ahead.isEmpty()) {
-        const QString name = ahead.takeFirst();
-        if (name == QLatin1String("."))
+    for (;;) {
+        if (ahead.size() < given) {
+            given = ahead.size();
+            walk.reached.append(walk.missing.isEmpty() ? walk.standing : QByteArray());
+        }
+        if (ahead.isEmpty())
+            return walk;
+        const QByteArray name = ahead.takeFirst();
+        if (name == ".")
             continue;
         if (!walk.missing.isEmpty()) {
-            if (name == QLatin1String(".."))
+            if (name == "..")
                 walk.missing.removeLast();
             else
                 walk.missing.append(name);
@@ -94,14 +162,13 @@ Resolved resolve(const QString& path) {
             walk.outOfReach = true;
             return walk;
         }
-        if (name == QLatin1String("..")) {
+        if (name == "..") {
             walk.standing = parentOf(walk.standing);
             continue;
         }
-        const QString next = joined(walk.standing, name);
-        const QByteArray native = QFile::encodeName(next);
+        const QByteArray next = joined(walk.standing, name);
         struct stat info {};
-        if (::lstat(native.constData(), &info) != 0) {
+        if (::lstat(next.constData(), &info) != 0) {
             // Nothing there: it is made, as a folder of the running user's, in the folder reached so far.
             if (errno != ENOENT) {
                 walk.outOfReach = true;
@@ -112,21 +179,21 @@ Resolved resolve(const QString& path) {
         }
         if (S_ISLNK(info.st_mode)) {
             // Its owner says where it leads.
-            if (info.st_uid != ::geteuid() || ++links > linksFollowedAtMost) {
+            if (info.st_uid != ::geteuid() || ++links > linksFollowedAtMost ||
+                linkOfAnotherProcess(walk.standing)) {
                 walk.outOfReach = true;
                 return walk;
             }
             QByteArray target(PATH_MAX, '\0');
-            const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+            const ssize_t length = ::readlink(next.constData(), target.data(), size_t(target.size()));
             if (length <= 0 || length >= target.size()) {
                 walk.outOfReach = true;
                 return walk;
             }
             target.truncate(length);
-            const QString leads = QFile::decodeName(target);
-            if (leads.startsWith(u'/'))
-                walk.standing = QStringLiteral("/");
-            ahead = leads.split(u'/', Qt::SkipEmptyParts) + ahead;
+            if (target.startsWith('/'))
+                walk.standing = "/";
+            ahead = components(target) + ahead;
             continue;
         }
         // The kernel looks no name up under a file.
@@ -136,29 +203,76 @@ Resolved resolve(const QString& path) {
         }
         walk.standing = next;
     }
-    return walk;
 }
 
-// Whether the cache folder the libraries take from the environment would be made or written where she
-// decides. Its name is judged as the kernel resolves it when the libraries use it (see resolve): it lies in
-// her folders; a link on its way is not the running user's (its owner says where it leads); a folder on its
-// way is not the running user's; or the folder itself, the folder it lies in, or the nearest folder that
-// stands above it (where it would be made) is not the running user's.
-bool cacheOutOfReach() {
-    const QString named = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString given = named.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : named;
-    const QString absolute = QDir::isAbsolutePath(given) ? given : joined(QDir::currentPath(), given);
-    if (FileIO::herFolderHolding(QDir::cleanPath(absolute)))
+// Whether the kernel, given the absolute name `path`, reaches what the walk reached (see Resolved::reached)
+// for each leading part of it: the same folder, by device and inode, where the walk found one, and nothing
+// where the walk would make the first missing one (past that the kernel finds nothing until it is made).
+// Where the walk read a name otherwise than the kernel does (a link whose text does not say where the kernel
+// goes), they differ here.
+bool kernelAgrees(const QByteArray& path, const QByteArrayList& reached) {
+    FileIO::Descriptor folder(::open("/", O_PATH | O_CLOEXEC));
+    if (!folder.isOpen())
+        return false;
+    const QByteArrayList parts = components(path);
+    for (qsizetype i = 0; i < parts.size() && i < reached.size(); ++i) {
+        FileIO::Descriptor next(::openat(folder.get(), parts[i].constData(), O_PATH | O_CLOEXEC));
+        if (!next.isOpen())
+            return errno == ENOENT && reached[i].isEmpty();
+        struct stat kernel {};
+        struct stat walked {};
+        if (reached[i].isEmpty() || ::fstat(next.get(), &kernel) != 0 ||
+            ::stat(reached[i].constData(), &walked) != 0 || !sameFile(kernel, walked))
+            return false;
+        folder.reset(next.release());
+    }
+    return parts.size() == reached.size();
+}
+
+// Whether the cache folder named `name` would be made or written where she decides. The name is judged as
+// the kernel resolves it when the libraries use it (see resolve): it lies in her folders; a link on its way
+// is not the running user's (its owner says where it leads) or is another process's; a folder on its way is
+// not the running user's; the kernel reaches another folder than the walk for it; or the folder itself, the
+// folder it lies in, or the nearest folder that stands above it (where it would be made) is not the running
+// user's.
+bool nameOutOfReach(const QByteArray& name) {
+    QByteArray absolute = name;
+    if (!name.startsWith('/')) {
+        QByteArray current(PATH_MAX, '\0');
+        if (!::getcwd(current.data(), size_t(current.size())))
+            return true;
+        absolute = joined(QByteArray(current.constData()), name);
+    }
+    if (FileIO::herFolderHolding(QDir::cleanPath(QFile::decodeName(absolute))))
         return true;
     const Resolved walk = resolve(absolute);
-    if (walk.outOfReach)
+    if (walk.outOfReach || !kernelAgrees(absolute, walk.reached))
         return true;
-    const QString cache = walk.missing.isEmpty() ? walk.standing : joined(walk.standing, walk.missing.join(u'/'));
-    if (FileIO::herFolderHolding(cache))
+    const QByteArray cache =
+        walk.missing.isEmpty() ? walk.standing : joined(walk.standing, walk.missing.join('/'));
+    if (FileIO::herFolderHolding(QFile::decodeName(cache)))
         return true;
     if (!walk.missing.isEmpty())
         return !runningUsers(walk.standing);
     return !runningUsers(cache) || !runningUsers(parentOf(cache));
+}
+
+// Whether the cache folder the libraries take from the environment (XDG_CACHE_HOME, else .cache in HOME)
+// would be made or written where she decides, by any name they take it by: Qt reads the environment as text
+// (a byte that is not UTF-8 becomes U+FFFD, written back as UTF-8, and HOME is cleaned), where the graphics
+// and font libraries pass the bytes as they are.
+bool cacheOutOfReach() {
+    const QByteArray named = qgetenv("XDG_CACHE_HOME");
+    QByteArrayList names;
+    if (named.isEmpty()) {
+        names.append(QFile::encodeName(QDir::homePath() + QStringLiteral("/.cache")));
+        const QByteArray home = qgetenv("HOME");
+        if (!home.isEmpty())
+            names.append(home + "/.cache");
+    } else {
+        names = {named, QFile::encodeName(QFile::decodeName(named))};
+    }
+    return std::any_of(names.cbegin(), names.cend(), nameOutOfReach);
 }
 
 // The running user's own cache folder in `ownHome`, or nowhere where that is not its own or lies in hers.

@@ -5,6 +5,7 @@
 
 #include "app/QtFolders.h"
 
+#include "platform/FileIO.h"
 #include "support/ScopedEnv.h"
 
 #include <QDir>
@@ -22,7 +23,12 @@
 #include <memory>
 #include <string>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +58,57 @@ void useTheFileDialog(const QString& visited) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setHistory({visited});
 }
+
+// A process of root's that stays in the folder `cwd` while the object lives; where `folder` is given, in a
+// mount namespace of its own that holds `folder` at `point` (seen from here at /proc/<pid>/root<point>).
+class OtherProcess {
+public:
+    explicit OtherProcess(const QString& cwd, const QString& folder = {}, const QString& point = {}) {
+        const QByteArray into = native(cwd);
+        const QByteArray source = native(folder);
+        const QByteArray target = native(point);
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            const bool held =
+                ::chdir(into.constData()) == 0 &&
+                (source.isEmpty() ||
+                 (::unshare(CLONE_NEWNS) == 0 &&
+                  ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0));
+            const char answer = held ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        running = pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    OtherProcess(const OtherProcess&) = delete;
+    OtherProcess& operator=(const OtherProcess&) = delete;
+
+    pid_t pid = -1;
+    // It stands where it was asked to (a machine that gives root no mount namespace makes none).
+    bool running = false;
+};
+
+// A folder whose name Qt cannot read back (it is not UTF-8), removed by its bytes as the object goes.
+struct FolderByBytes {
+    QByteArray path;
+    ~FolderByBytes() { ::rmdir(path.constData()); }
+};
 
 // Qt's settings are found where the environment names them when nothing redirected them.
 void settingsAsTheEnvironmentNamesThem() {
@@ -148,8 +205,9 @@ TEST(QtFolders, ARootRunKeepsWhatQtMakesAndWritesOutOfHerFolders) {
 
 // The cache folder Qt, the graphics driver, the fonts and the browser engine take from the environment
 // (XDG_CACHE_HOME, else .cache in HOME): where it lies in her folders, is hers, would be made in a folder of
-// hers or is reached through a link of hers, root's run caches in its own home, or nowhere when that is no
-// folder of root's own; anywhere else it stays as named.
+// hers, is reached through a link or a folder of hers or a link of another process's, or where the kernel
+// reaches another folder for its name than its text says, root's run caches in its own home, or nowhere when
+// that is no folder of root's own; anywhere else it stays as named.
 TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root runs with another user's folders";
@@ -168,6 +226,19 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         UpThroughRootsLink,
         UpFromCwdOfHers,
         UpFromCwdOfRoots,
+        // Whoever owns a folder decides what stands in it: a folder of root's in hers is hers to replace.
+        MissingInRootsInHers,
+        // The name is bytes: Qt reads a byte that is not UTF-8 as U+FFFD (and writes it back as UTF-8), the
+        // graphics library passes it as it is.
+        NotUtf8ToHers,
+        NotUtf8AsQtReadsItToHers,
+        // A link in /proc of another process's leads where that process decides, and its text names the
+        // folder as this program sees the files, not where the kernel follows it into another mount
+        // namespace; so does the text of the program's own descriptor of a folder there.
+        OthersCwdInRoots,
+        OthersRootToHersInItsNamespace,
+        OwnDescriptorOfHersInAnotherNamespace,
+        UpFromOwnDescriptorOfHersInAnotherNamespace,
     };
     enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
     struct Case {
@@ -200,12 +271,27 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
          "root/.cache"},
         {"/proc/self/cwd/.. started from a folder of root's", true, Named::UpFromCwdOfRoots,
          RootsHome::WithoutCache, "/proc/self/cwd/../cache"},
+        {"a missing one named in a folder of root's in a folder of hers", true, Named::MissingInRootsInHers,
+         RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in her folder whose name is not UTF-8", true, Named::NotUtf8ToHers,
+         RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in a missing folder whose name Qt reads as her folder's", true,
+         Named::NotUtf8AsQtReadsItToHers, RootsHome::WithoutCache, "root/.cache"},
+        {"another process's cwd, a folder of root's", true, Named::OthersCwdInRoots, RootsHome::WithoutCache,
+         "root/.cache"},
+        {"another process's root, her folder mounted in its namespace", true,
+         Named::OthersRootToHersInItsNamespace, RootsHome::WithoutCache, "root/.cache"},
+        {"the program's descriptor of her folder in another namespace", true,
+         Named::OwnDescriptorOfHersInAnotherNamespace, RootsHome::WithoutCache, "root/.cache"},
+        {"up out of her folder from the program's descriptor of one of hers in another namespace", true,
+         Named::UpFromOwnDescriptorOfHersInAnotherNamespace, RootsHome::WithoutCache, "root/.cache"},
         {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
         {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
         {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
         {"root's own folders, its own cache named", false, Named::RootsElsewhere, RootsHome::WithCache,
          "roots-cache"},
     };
+    bool withoutNamespace = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir temp;
@@ -225,9 +311,21 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const QString rootsFolder = temp.filePath(QStringLiteral("roots-folder"));
         const QString herLinkOutside = rootsFolder + QStringLiteral("/her-link");
         const QString rootsLink = temp.filePath(QStringLiteral("roots-link"));
-        for (const QString& folder : {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere,
-                                      herSrvInner, rootsInner, rootsFolder})
+        const QString rootsInHers = herSrv + QStringLiteral("/roots");
+        // Where another process's mount namespace holds a folder of hers; an empty folder of root's here.
+        const QString point = temp.filePath(QStringLiteral("point"));
+        for (const QString& folder :
+             {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere, herSrvInner,
+              rootsInner, rootsFolder, rootsInHers, point})
             ASSERT_TRUE(QDir().mkpath(folder));
+        // Folders of hers in root's folder, named "\377hers" and "\uFFFDqt" (as Qt writes "\377qt").
+        const QByteArray herNotUtf8 = native(rootsFolder) + "/\377hers";
+        const QByteArray herAsQtReadsIt = native(rootsFolder) + "/\xef\xbf\xbdqt";
+        ASSERT_EQ(::mkdir(herNotUtf8.constData(), 0755), 0);
+        const FolderByBytes removed{herNotUtf8};
+        ASSERT_EQ(::mkdir(herAsQtReadsIt.constData(), 0755), 0);
+        for (const QByteArray& hers : {herNotUtf8, herAsQtReadsIt})
+            ASSERT_EQ(::lchown(hers.constData(), her, herGroup), 0);
         ASSERT_TRUE(QFile::link(herSrvInner, herLinkOutside));
         ASSERT_TRUE(QFile::link(rootsInner, rootsLink));
         if (c.rootsHome != RootsHome::Missing) {
@@ -249,35 +347,81 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const ScopedEnv homeVariable("HOME", native(home));
         const ScopedEnv config("XDG_CONFIG_HOME", native(home + QStringLiteral("/.config")));
         const ScopedEnv data("XDG_DATA_HOME", native(home + QStringLiteral("/.local/share")));
-        const QString named = [&] {
+        std::unique_ptr<OtherProcess> other;
+        switch (c.named) {
+        case Named::OthersCwdInRoots:
+            other = std::make_unique<OtherProcess>(rootsElsewhere);
+            break;
+        case Named::OthersRootToHersInItsNamespace:
+        case Named::OwnDescriptorOfHersInAnotherNamespace:
+            other = std::make_unique<OtherProcess>(temp.path(), herElsewhere, point);
+            break;
+        case Named::UpFromOwnDescriptorOfHersInAnotherNamespace:
+            other = std::make_unique<OtherProcess>(temp.path(), herSrv, point);
+            break;
+        default:
+            break;
+        }
+        if (other && !other->running && c.named != Named::OthersCwdInRoots) {
+            withoutNamespace = true;
+            continue;
+        }
+        ASSERT_TRUE(!other || other->running);
+        const QByteArray othersRoot =
+            other ? "/proc/" + QByteArray::number(other->pid) + "/root" : QByteArray();
+        // The program's own descriptor of a folder the other process holds, opened through its root.
+        QByteArray held;
+        if (c.named == Named::OwnDescriptorOfHersInAnotherNamespace)
+            held = othersRoot + native(point);
+        if (c.named == Named::UpFromOwnDescriptorOfHersInAnotherNamespace)
+            held = othersRoot + native(point) + "/inner";
+        const FileIO::Descriptor own(
+            held.isEmpty() ? -1 : ::open(held.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(own.isOpen(), !held.isEmpty());
+        const QByteArray ownDescriptor = "/proc/self/fd/" + QByteArray::number(own.get());
+        const QByteArray named = [&]() -> QByteArray {
             switch (c.named) {
             case Named::Nothing:
-                return QString();
+                return {};
             case Named::InHerHome:
-                return herCache;
+                return native(herCache);
             case Named::HerLinkElsewhere:
-                return herLink;
+                return native(herLink);
             case Named::RootsElsewhere:
-                return rootsElsewhere;
+                return native(rootsElsewhere);
             case Named::MissingInHersElsewhere:
-                return herElsewhere + QStringLiteral("/cache");
+                return native(herElsewhere) + "/cache";
             case Named::MissingInRoots:
-                return rootsElsewhere + QStringLiteral("/cache");
+                return native(rootsElsewhere) + "/cache";
             case Named::MissingThroughHerLink:
-                return herLink + QStringLiteral("/cache");
+                return native(herLink) + "/cache";
             case Named::MissingThroughHerLinkToRoots:
-                return herLinkToRoots + QStringLiteral("/cache");
+                return native(herLinkToRoots) + "/cache";
             case Named::UpThroughHerLink:
-                return herLinkOutside + QStringLiteral("/../cache");
+                return native(herLinkOutside) + "/../cache";
             case Named::UpThroughRootsLink:
-                return rootsLink + QStringLiteral("/../cache");
+                return native(rootsLink) + "/../cache";
             case Named::UpFromCwdOfHers:
             case Named::UpFromCwdOfRoots:
-                return QStringLiteral("/proc/self/cwd/../cache");
+                return "/proc/self/cwd/../cache";
+            case Named::MissingInRootsInHers:
+                return native(rootsInHers) + "/cache";
+            case Named::NotUtf8ToHers:
+                return herNotUtf8 + "/cache";
+            case Named::NotUtf8AsQtReadsItToHers:
+                return native(rootsFolder) + "/\377qt/cache";
+            case Named::OthersCwdInRoots:
+                return "/proc/" + QByteArray::number(other->pid) + "/cwd/cache";
+            case Named::OthersRootToHersInItsNamespace:
+                return othersRoot + native(point) + "/cache";
+            case Named::OwnDescriptorOfHersInAnotherNamespace:
+                return ownDescriptor + "/cache";
+            case Named::UpFromOwnDescriptorOfHersInAnotherNamespace:
+                return ownDescriptor + "/../../cache";
             }
-            return QString();
+            return {};
         }();
-        const ScopedEnv cache("XDG_CACHE_HOME", native(named));
+        const ScopedEnv cache("XDG_CACHE_HOME", named);
         if (named.isEmpty())
             qunsetenv("XDG_CACHE_HOME");
         const QString startedFrom = QDir::currentPath();
@@ -294,6 +438,8 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString(),
                   (QDir::isAbsolutePath(expected) ? expected : temp.filePath(expected)).toStdString());
     }
+    if (withoutNamespace)
+        GTEST_SKIP() << "this machine gives root no mount namespace: the rows that need one were not run";
 }
 
 // With no session bus named, the D-Bus library takes the one in the runtime folder, and without one it starts
