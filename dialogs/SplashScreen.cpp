@@ -11,10 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-// A splash window: window managers leave it out when they place the windows that come up while it stands, so
-// the document window opens where it would without it.
 SplashScreen::SplashScreen(InfoWindowContent content, std::chrono::milliseconds period, QWidget* parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     InfoWindowStyle::paintWhite(this);
     setFixedSize(600, 400);
@@ -92,13 +90,6 @@ void SplashScreen::endWait() {
         emit waitEnded();
     else
         close();
-}
-
-void SplashScreen::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Some window managers give a splash window no focus of their own as it maps; the keys typed from now on
-    // are the author's, and kept for the document.
-    activateWindow();
 }
 
 void SplashScreen::keyPressEvent(QKeyEvent* event) {
