@@ -236,11 +236,11 @@ void App::Open(const QStringList& filesToOpen) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         typeAhead = new StartTypeAhead(this);
     if (services.waitAtStartSplash) {
-        QWidget* splash = services.waitAtStartSplash();
+        startSplash = services.waitAtStartSplash();
         if (typeAhead)
-            typeAhead->holdKeyboardWith(splash);
+            typeAhead->holdKeyboardWith(startSplash);
         else
-            delete splash;
+            delete startSplash.data();
     }
     launching = true;
     if (QAction* windowTemplate = menuBar->item(QStringLiteral("WindowMenuItem"), 0))
@@ -370,6 +370,18 @@ docWindow* App::makeWindow(const QString& title) {
         // Where the whole of it fits: at the top of the free area, frame included once there is one.
         window->move(area.topLeft());
         new FitToScreen(window, area);
+    } else if (startSplash && startSplash->isVisible() && documentWindows().size() == 1) {
+        // The splash screen stands until this window has the keyboard, and a window manager would place the
+        // window around it, off to a corner of the screen: it comes up where the splash screen stands.
+        QRect placed(QPoint(), size);
+        placed.moveCenter(startSplash->geometry().center());
+        if (area.isValid()) {
+            placed.moveRight(qMin(placed.right(), area.right()));
+            placed.moveBottom(qMin(placed.bottom(), area.bottom()));
+            placed.moveLeft(qMax(placed.left(), area.left()));
+            placed.moveTop(qMax(placed.top(), area.top()));
+        }
+        window->move(placed.topLeft());
     }
     item->setWindow(window);
     window->windowMenuRef = item;

@@ -188,6 +188,8 @@ private:
     QPointer<QWidget> focusBeforeMenuBar;
     QList<QPointer<docWindow>> windows; // most recently active first
     QPointer<PrefsWindow> prefsWindow;
+    // The splash screen while it stands after its wait, holding the keyboard until a document window has it.
+    QPointer<QWidget> startSplash;
     // Shared by the document windows: backups that cannot be written are told once.
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;

@@ -77,7 +77,8 @@ SplashScreen* SplashScreen::waitAtStart(SplashScreen* shown) {
     connect(splash, &SplashScreen::waitEnded, &wait, &QEventLoop::quit);
     connect(splash, &QObject::destroyed, &wait, &QEventLoop::quit);
     splash->show();
-    wait.exec();
+    if (splash && splash->waiting)
+        wait.exec();
     return splash;
 }
 

@@ -84,7 +84,8 @@ def scenario(session):
         program.focus(window)
         program.key("ctrl+s")
         read_bytes_when(article, lambda data: data == (TYPED + TEXT).encode("utf-8"), 20,
-                        f"start {start}: the saved article to hold every key typed as it started")
+                        f"start {start}: the saved article to hold every key typed as it started ({landed} went "
+                        f"to the other program's window)")
         check(landed == 0, f"start {start}: {landed} of the keys typed as the program started went to the other "
                            f"program's window")
         program.key("ctrl+q")
