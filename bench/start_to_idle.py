@@ -53,18 +53,14 @@ def korean_article(paragraphs, seed):
 
 
 def cpu_seconds(pid):
-    """The processor time of every live thread of the process so far (schedstat, in nanoseconds)."""
-    total = 0
+    """The processor time of the process so far, every thread's, those that have ended too: the kernel's
+    clock of the process (clock_getcpuclockid's), to the nanosecond. Added up over the live threads alone,
+    it would drop when a thread ends (Qt's pooled threads end after 30 s without work), losing that
+    thread's time and passing for an idle second."""
     try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                pass
+        return time.clock_gettime((~pid << 3) | 2)
     except OSError:
-        pass
-    return total / 1e9
+        return 0.0
 
 
 # Idle is a whole second in which the process adds less than this much processor time (a blinking caret costs
