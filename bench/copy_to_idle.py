@@ -27,14 +27,13 @@ import signal
 import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
-from start_to_idle import cpu_seconds, visible_window  # noqa: E402
+from start_to_idle import cpu_seconds, ends_if_never_idle, visible_window, wait_until_idle  # noqa: E402
 
 def mixed_markdown(program, path, megabytes):
     subprocess.run([str(program), str(path), str(megabytes)], check=True)
@@ -67,25 +66,19 @@ def main_thread_seconds(pid):
         return 0.0
 
 
-def until_idle(pid, limit=180):
+def until_idle(pid, limit=180, what="the program"):
     """Processor time from now until the process stays idle, less the idle second."""
     start = cpu_seconds(pid)
-    samples = []
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        samples.append(cpu_seconds(pid))
-        if len(samples) > 20 and samples[-1] - samples[-21] < 0.010:
-            return samples[-21] - start
-        time.sleep(0.05)
-    raise harness.Failure("never became idle")
+    idle_from, _ = wait_until_idle(pid, limit, what=what)
+    return idle_from - start
 
 
-def cost_of(pid, action):
+def cost_of(pid, action, what="the program"):
     """What the action gives, and the processor time from it until the process stays idle."""
     before = cpu_seconds(pid)
     value = action()
     middle = cpu_seconds(pid)
-    return value, middle - before + until_idle(pid)
+    return value, middle - before + until_idle(pid, what=what)
 
 
 def run_once(side, program, path, artifacts, label):
@@ -103,11 +96,12 @@ def run_once(side, program, path, artifacts, label):
             window = visible_window(session, document.name)
             session.xdotool("windowactivate", "--sync", window, check=False)
             session.xdotool("windowfocus", "--sync", window, check=False)
-            until_idle(process.pid)
+            until_idle(process.pid, what=f"the {side}")
             session.xdotool("key", "--window", window, "ctrl+a")
-            until_idle(process.pid)
+            until_idle(process.pid, what=f"the {side}")
             memory = resident_mb(process.pid)
-            _, copy = cost_of(process.pid, lambda: session.xdotool("key", "--window", window, "ctrl+c"))
+            _, copy = cost_of(process.pid, lambda: session.xdotool("key", "--window", window, "ctrl+c"),
+                              f"the {side}")
             result = {"copy": copy, "rss": resident_mb(process.pid) - memory}
             targets = [("text", "UTF8_STRING")]
             if side == "program":
@@ -117,7 +111,7 @@ def run_once(side, program, path, artifacts, label):
                 restart_peak(process.pid)
                 out, served = cost_of(process.pid, lambda: subprocess.run(
                     ["xclip", "-selection", "clipboard", "-t", target, "-o"], env=session.env,
-                    capture_output=True, timeout=300).stdout)
+                    capture_output=True, timeout=300).stdout, f"the {side}")
                 result[name] = served
                 result[name + "Peak"] = status_mb(process.pid, "VmHWM") - standing
                 result[name + "MB"] = len(out) / 1e6
@@ -128,7 +122,7 @@ def run_once(side, program, path, artifacts, label):
             result["held"] = resident_mb(process.pid) - memory
             on_window = main_thread_seconds(process.pid)
             _, replace = cost_of(process.pid, lambda: session.xdotool(
-                "key", "--window", window, "ctrl+Home", "shift+Right", "ctrl+c"))
+                "key", "--window", window, "ctrl+Home", "shift+Right", "ctrl+c"), f"the {side}")
             result["replace"] = replace
             result["replaceWindow"] = main_thread_seconds(process.pid) - on_window
             result["kept"] = resident_mb(process.pid) - memory
@@ -177,4 +171,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    ends_if_never_idle(main)

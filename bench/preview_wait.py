@@ -37,7 +37,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from copy_to_idle import until_idle  # noqa: E402
-from start_to_idle import cpu_seconds, visible_window  # noqa: E402
+from start_to_idle import ends_if_never_idle, visible_window, wait_until_idle  # noqa: E402
 from window_waits import HoldWatch  # noqa: E402
 
 DATA = ROOT / "bench" / "data"
@@ -87,14 +87,7 @@ def perl_children(pid):
 def until_idle_pinged(pid, limit=600):
     """Waits until the process stays idle while it is being pinged: a second that adds less than 30 ms, as
     answering the pings costs it a little (window_waits.py reads its holds so too)."""
-    samples = []
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        samples.append(cpu_seconds(pid))
-        if len(samples) > 20 and samples[-1] - samples[-21] < 0.030:
-            return
-        time.sleep(0.05)
-    raise harness.Failure("never became idle")
+    wait_until_idle(pid, limit, mark=0.030)
 
 
 def run_once(program, data, artifacts, label):
@@ -193,4 +186,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    ends_if_never_idle(main)

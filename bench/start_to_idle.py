@@ -19,6 +19,7 @@ are made), a new article for every run; or the files given.
 """
 
 import argparse
+import bisect
 import os
 import random
 import signal
@@ -52,18 +53,88 @@ def korean_article(paragraphs, seed):
 
 
 def cpu_seconds(pid):
-    """The processor time of every live thread of the process so far (schedstat, in nanoseconds)."""
-    total = 0
+    """The processor time of the process so far, every thread's, those that have ended too: the kernel's
+    clock of the process (clock_getcpuclockid's), to the nanosecond. Added up over the live threads alone,
+    it would drop when a thread ends (Qt's pooled threads end after 30 s without work), losing that
+    thread's time and passing for an idle second."""
     try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                pass
+        return time.clock_gettime((~pid << 3) | 2)
     except OSError:
-        pass
-    return total / 1e9
+        return 0.0
+
+
+# Idle is a whole second in which the process adds less than this much processor time (a blinking caret costs
+# a few milliseconds).
+IDLE_MARK = 0.010
+# A process that in this many seconds averaged less than WORKING a second, and yet never had a second under
+# the mark, has nothing left to do but idles above the mark: on a busy machine every wake-up of its timers
+# costs more. Work, even on a machine loaded five times over, takes a good part of a core.
+SETTLED_SECONDS = 30
+WORKING = 0.100
+
+
+class NeverIdle(harness.Failure):
+    """The process did not become idle: what it costs until idle cannot be measured."""
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
+
+
+def wait_until_idle(pid, limit, mark=IDLE_MARK, what="the program"):
+    """Waits until the process has had a whole second that added less than `mark` of processor time (every
+    thread's). Answers its processor time at the start of that second and what the second added. Raises
+    NeverIdle when it has not within `limit` seconds, or sooner when it has settled above the mark (see
+    SETTLED_SECONDS)."""
+    samples = []
+    began = time.monotonic()
+    while True:
+        now = time.monotonic()
+        samples.append((now, cpu_seconds(pid)))
+        # The latest sample a second or more before this one.
+        back = bisect.bisect_right(samples, now - 1.0, key=lambda sample: sample[0]) - 1
+        if back >= 0 and samples[-1][1] - samples[back][1] < mark:
+            return samples[back][1], samples[-1][1] - samples[back][1]
+        waited = now - began
+        if waited >= SETTLED_SECONDS:
+            first = bisect.bisect_left(samples, now - SETTLED_SECONDS, key=lambda sample: sample[0])
+            settled_at, settled_cpu = samples[first]
+            if (samples[-1][1] - settled_cpu) / (now - settled_at) < WORKING:
+                raise NeverIdle(
+                    f"{what} never became idle: in the last {SETTLED_SECONDS} s it averaged less than "
+                    f"{WORKING * 1000:.0f} ms of processor time a second, yet no second added less than "
+                    f"{mark * 1000:.0f} ms, the mark of idle; {last_seconds(samples)} (load average "
+                    f"{load_average()}). Idling, it costs more than the mark here: on a busy machine every "
+                    f"wake-up of its timers costs more")
+        if waited >= limit:
+            raise NeverIdle(
+                f"{what} never became idle: in {limit:g} s no second added less than {mark * 1000:.0f} ms of "
+                f"processor time, the mark of idle; {last_seconds(samples)} (load average {load_average()})")
+        time.sleep(0.05)
+
+
+def last_seconds(samples, count=10):
+    """What each of the last whole seconds of the samples added, in words."""
+    added = []
+    end = len(samples) - 1
+    while len(added) < count:
+        start = bisect.bisect_right(samples, samples[end][0] - 1.0, key=lambda sample: sample[0]) - 1
+        if start < 0:
+            break
+        added.append((samples[end][1] - samples[start][1]) * 1000)
+        end = start
+    return f"its last {len(added)} seconds added " + ", ".join(f"{ms:.0f}" for ms in reversed(added)) + " ms"
+
+
+def ends_if_never_idle(main):
+    """Runs a harness's main: a run that cannot reach idle says so and ends with exit status 1 (its programs
+    and X servers gone with it)."""
+    try:
+        main()
+    except NeverIdle as failure:
+        print(f"{Path(sys.argv[0]).name}: {failure}. The run ends here.", file=sys.stderr, flush=True)
+        sys.exit(1)
 
 
 def visible_window(session, title):
@@ -86,17 +157,7 @@ def run_once(build, side, path, artifacts, label, screenshot=False):
         try:
             harness.wait_until(lambda: process.poll() is None and visible_window(session, document.name), 60,
                                f"the window of {document.name}")
-            samples = []
-            deadline = time.monotonic() + 120
-            while time.monotonic() < deadline:
-                samples.append(cpu_seconds(process.pid))
-                # A second of samples that added less than 10 ms (a blinking caret costs a few): idle.
-                if len(samples) > 20 and samples[-1] - samples[-21] < 0.010:
-                    break
-                time.sleep(0.05)
-            else:
-                raise harness.Failure(f"{side} never became idle on {document.name}")
-            idling = samples[-1] - samples[-21]
+            _, idling = wait_until_idle(process.pid, 120, what=f"the {side} on {document.name}")
             if screenshot:
                 session.screenshot(f"{side}-idle")
         finally:
@@ -152,4 +213,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    ends_if_never_idle(main)

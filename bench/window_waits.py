@@ -8,7 +8,9 @@ at once, before a key sent after it) with a temporary home and the first start's
 (build/release/bin/quorvelauthor) or its peer (peer_window, a QPlainTextEdit window with comparable colouring
 and a live count, in the same family and size). Once its window shows it is given the focus and left until
 it is idle (a second that adds less than 10 ms of processor time, every thread's, from /proc); with `--size`
-it is first moved to the screen's corner and given that size. Then, by case:
+it is first moved to the screen's corner and given that size. A program that does not become idle ends the run
+with exit status 1 and says why (see start_to_idle.wait_until_idle): within 600 s while it works, within 30 s
+once it only idles above the mark, as it does on a machine loaded many times over. Then, by case:
 
 - `resize-key`: the text is never scrolled and the caret stays at its top. The window is resized (40 pixels
   narrower, then back, in turn) and a key typed at once (XTest, the same request), and the window's first
@@ -59,7 +61,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import harness  # noqa: E402
 from copy_to_idle import mixed_markdown, until_idle  # noqa: E402
-from start_to_idle import cpu_seconds, visible_window  # noqa: E402
+from start_to_idle import cpu_seconds, ends_if_never_idle, visible_window, wait_until_idle  # noqa: E402
 
 DATA = ROOT / "bench" / "data"
 TEXTS = {"release-notes": "node-20-changelog.md", "guides": "node-20-contributing.md"}
@@ -317,21 +319,30 @@ class Run:
         self.process = subprocess.Popen([str(program), str(self.document)], cwd=self.session.root,
                                         env=self.session.env, stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
-        harness.wait_until(lambda: self.process.poll() is None and self.find_window(), 120,
-                           f"the window of {self.document.name}")
-        self.window = int(self.find_window())
-        self.session.xdotool("windowfocus", "--sync", str(self.window), check=False)
-        self.display = Display(self.session.env["DISPLAY"])
-        if size:
-            self.display.place(self.window, *size)
-            harness.wait_until(lambda: self.geometry() == size, 10, f"the window to take the size {size}")
-        self.idle()
+        self.display = None
+        try:
+            harness.wait_until(lambda: self.process.poll() is None and self.find_window(), 120,
+                               f"the window of {self.document.name}")
+            self.window = int(self.find_window())
+            self.session.xdotool("windowfocus", "--sync", str(self.window), check=False)
+            self.display = Display(self.session.env["DISPLAY"])
+            if size:
+                self.display.place(self.window, *size)
+                harness.wait_until(lambda: self.geometry() == size, 10, f"the window to take the size {size}")
+            self.idle()
+        except BaseException:
+            # The failure that ends the start is the news, not how the program then ended.
+            try:
+                self.close()
+            except harness.Failure:
+                pass
+            raise
 
     def find_window(self):
         return visible_window(self.session, self.document.name)
 
     def idle(self):
-        return until_idle(self.process.pid, limit=600)
+        return until_idle(self.process.pid, limit=600, what=f"the {self.side}")
 
     def key(self, *keys):
         self.session.xdotool("key", "--window", str(self.window), *keys)
@@ -354,21 +365,14 @@ class Run:
         watch = HoldWatch(self.session.env["DISPLAY"], self.window)
         try:
             action()
-            samples = []
-            deadline = time.monotonic() + 600
-            while time.monotonic() < deadline:
-                samples.append(cpu_seconds(self.process.pid))
-                if len(samples) > 20 and samples[-1] - samples[-21] < 0.030:
-                    break
-                time.sleep(0.05)
-            else:
-                raise harness.Failure(f"{self.side} never became idle")
+            wait_until_idle(self.process.pid, 600, mark=0.030, what=f"the {self.side}")
             return watch.longest_hold()
         finally:
             watch.stop()
 
     def close(self):
-        self.display.close()
+        if self.display:
+            self.display.close()
         # A process that ended by itself is told apart from the one killed here, whose end is no news.
         ended = self.process.poll()
         if ended is None:
@@ -538,4 +542,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    ends_if_never_idle(main)

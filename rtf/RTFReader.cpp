@@ -322,8 +322,7 @@ void RTFReader::processTextRun(QByteArrayView run) {
 
 const QString& RTFReader::unitsText(const char16_t* units, qsizetype count) {
     characterText.resize(count);
-    if (count > 0)
-        std::memcpy(characterText.data(), units, size_t(count) * sizeof(char16_t));
+    std::copy_n(units, count, characterText.data());
     return characterText;
 }
 

@@ -5,9 +5,7 @@
 #include "engine/foundation/FTControlServices.h"
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/foundation/FTScrollbarServices.h"
-#include "engine/items/FTObject.h"
 #include "engine/layout/FTLine.h"
-#include "engine/paragraph/FTItemKinds.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,19 +39,6 @@ int lineEndOf(const FTParagraph& paragraph, int line) {
 double lineWidthOf(const FTParagraph& paragraph, int line, double scale) {
     FTLine* composed = paragraph.getLine(line);
     return composed ? composed->getWidth(scale) : 0.0;
-}
-
-// A new end that falls just before an item that cannot be split (a picture, tab or other object)
-// takes that item in whole.
-int takeIndivisibleItem(const FTParagraph& paragraph, int line, int offset) {
-    FTLine* composed = paragraph.getLine(line);
-    if (!composed || offset >= lineEndOf(paragraph, line))
-        return offset;
-    const auto item = composed->getItemFromOffset(offset + 1);
-    // Every tab of a row of them is such an item.
-    if (item && item->isMonolithic() && (item->getStartPosition() == offset + 1 || FTItemKinds::isTab(*item)))
-        return offset + 1;
-    return offset;
 }
 
 } // namespace

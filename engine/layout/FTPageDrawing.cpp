@@ -200,7 +200,7 @@ std::vector<FTDrawnSlice> FTPage::normalViewSlices(FTDocument& document, int y) 
     forEachShownSlice(document, y, [&slices](int index, FTParagraphProxy& slice, double top) {
         const int height = slice.getDrawnHeight(index != 0);
         // What the drawing will paint is known once it has painted; till then the slice's own rows.
-        slices.push_back({slice.getProxyId(), toInt(top), height, {toInt(top), toInt(top) + height}});
+        slices.push_back({slice.getProxyId(), toInt(top), height, {toInt(top), toInt(top) + height}, {}});
         return height;
     });
     return slices;
@@ -253,10 +253,10 @@ void FTPage::drawNormalViewMode(QPainter& g, FTDocument& document, int x, int y,
         };
         std::vector<Shown> shown;
         forEachShownSlice(document, y, [&](int index, FTParagraphProxy& slice, double top) {
-            Shown one{&slice, index != 0, top, nullptr, true, {slice.getProxyId(), toInt(top), 0, {}}};
+            Shown one{&slice, index != 0, top, nullptr, true, {slice.getProxyId(), toInt(top), 0, {}, {}}};
             const FTDrawnSlice* was = before ? drawnBefore(one.placed.id) : nullptr;
             if (was && !isChanged(one.placed.id) &&
-                was->samePlace({one.placed.id, one.placed.top, slice.getDrawnHeight(index != 0), {}})) {
+                was->samePlace({one.placed.id, one.placed.top, slice.getDrawnHeight(index != 0), {}, {}})) {
                 // The same drawing as then: painted again only where it meets the clip, each line where
                 // the ink it painted then does, since a line's ink may reach past its neighbours'.
                 one.was = was;

@@ -96,10 +96,9 @@ public:
     // Paints the paragraph's background behind the slice's lines, has each line draw itself placed
     // for the paragraph's alignment from the top y down, then the caret when it stands in this slice.
     // Answers the height drawn. Page view and printing use drawPageView, the continuous page
-    // drawNormalView; the caret may be none (printing).
-    virtual int drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret);
-    // The same, adding to ink the rows the drawing painted, or may have painted where that is not known,
-    // and giving in `painted` the rows each line painted (none for a line it did not paint). With
+    // drawNormalView; the caret may be none (printing). drawNormalView adds to ink the rows the drawing
+    // painted, or may have painted where that is not known, and gives in `painted` the rows each line
+    // painted (none for a line it did not paint). With
     // `paintedThen`, what `painted` gave when the same slice was last drawn at the same place: a line is
     // painted again only where the rows it painted then meet g's clip (where those are not known, where
     // its band comes near the clip).

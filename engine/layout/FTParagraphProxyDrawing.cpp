@@ -38,11 +38,6 @@ bool isEndMarkSelected(const FTDocument& document, const FTParagraph& paragraph)
 
 } // namespace
 
-int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret) {
-    drawBeforeSpace = withBeforeSpace;
-    return drawLines(g, y, false, 1.0, caret);
-}
-
 int FTParagraphProxy::drawNormalView(QPainter& g, bool withBeforeSpace, double y, FTInsertionPoint* caret,
                                      FTRows& ink, std::vector<FTRows>* painted,
                                      const std::vector<FTRows>* paintedThen, unsigned passes) {
