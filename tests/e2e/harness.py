@@ -33,6 +33,15 @@ class Failure(Exception):
     """A check of a scenario that did not hold."""
 
 
+class WholeStacksNeeded(Failure):
+    """A run made with the fast unwinder leaked memory that a library function allocating for its caller made
+    (functions: their names): only the whole stack of the allocation tells whether the program called it."""
+
+    def __init__(self, message, functions):
+        super().__init__(message)
+        self.functions = functions
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -228,6 +237,22 @@ def _start_reporting(args, env, log, what):
     return process, line.decode().strip()
 
 
+def sanitized(env, whole_stacks=False):
+    """env with the sanitizer options of the program's runs, whose output check_sanitizers judges; with
+    whole_stacks, every allocation is unwound with the full unwinder."""
+    env = dict(env)
+    repository = Path(__file__).resolve().parents[2]
+    # The test script's sanitizer options, with one exception: the browser engine's library (the preview)
+    # frees some objects with a sized delete that does not match the size they were made with, which
+    # AddressSanitizer reports inside that library. Every other check stays on.
+    asan = env.get("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
+    env["ASAN_OPTIONS"] = f"{asan}:new_delete_type_mismatch=0" if asan else "new_delete_type_mismatch=0"
+    env.setdefault("LSAN_OPTIONS",
+                   f"suppressions={repository / 'scripts' / 'lsan.supp'}:print_suppressions=0")
+    env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
+    return leakcheck.sanitizer_options(env, whole_stacks)
+
+
 class Program:
     """One run of the program on the session's display."""
 
@@ -245,6 +270,7 @@ class Program:
             as_user = {"user": user, "group": user, "extra_groups": []}
             program, env = session.program_for_others(env)
         self.program = program
+        self.whole_stacks = leakcheck.whole_stacks(env)
         self.process = subprocess.Popen([str(program)] + [str(a) for a in args],
                                         cwd=session.root, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.stderr_file, stderr=subprocess.STDOUT,
@@ -368,8 +394,14 @@ class Program:
 
     def check_sanitizers(self):
         """Checks the output of the run that ended: no sanitizer error, and no leak its own code made."""
-        faults, _ = leakcheck.judge(self.error_output(), [self.program])
-        check(not faults, f"the program ({self.label}) reported: " + "\n".join(faults))
+        output = self.error_output()
+        faults, _ = leakcheck.judge(output, [self.program], self.whole_stacks)
+        handed = leakcheck.handed_over(output, [self.program])
+        self.session.handed_over |= handed
+        said = f"the program ({self.label}) reported: " + "\n".join(faults)
+        if handed and not self.whole_stacks:
+            raise WholeStacksNeeded(said, handed)
+        check(not faults, said)
 
     def kill(self, sig=signal.SIGKILL):
         if self.running():
@@ -387,7 +419,8 @@ class Program:
 class Session:
     """A private X server, a temporary home with its own preferences, and the program runs on them."""
 
-    def __init__(self, name, program, artifacts, accessibility=False, window_manager=False):
+    def __init__(self, name, program, artifacts, accessibility=False, window_manager=False,
+                 whole_stacks=False):
         self.name = name
         self.program = Path(program).resolve()
         self.artifacts = Path(artifacts)
@@ -403,6 +436,8 @@ class Session:
         runtime.chmod(0o700)
         self.runs = []
         self.helpers = []
+        # The functions that allocate for their caller in whose memory the runs' leaks lie.
+        self.handed_over = set()
         self.copy = None
         self.xvfb = None
         self.window_manager = None
@@ -432,16 +467,7 @@ class Session:
         # D-Bus would start for the display (dbus-launch), which records itself in the home and outlives the
         # run.
         env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
-        repository = Path(__file__).resolve().parents[2]
-        # The test script's sanitizer options, with one exception: the browser engine's library (the
-        # preview) frees some objects with a sized delete that does not match the size they were made with,
-        # which AddressSanitizer reports inside that library. Every other check stays on.
-        asan = env.get("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
-        env["ASAN_OPTIONS"] = f"{asan}:new_delete_type_mismatch=0" if asan else "new_delete_type_mismatch=0"
-        env.setdefault("LSAN_OPTIONS",
-                       f"suppressions={repository / 'scripts' / 'lsan.supp'}:print_suppressions=0")
-        env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
-        self.env = leakcheck.sanitizer_options(env)
+        self.env = sanitized(env, whole_stacks)
         self.bus = None
         self._start_display()
         if window_manager:
@@ -799,6 +825,26 @@ def window_text(session, program, window):
     time.sleep(0.3)
     return session.clipboard()
 
+def judged(scenario, open_session):
+    """Runs scenario in the session open_session(whole_stacks) opens. The program's runs unwind allocations
+    with the fast unwinder; when one of them leaked memory that a library function allocating for its caller
+    made, whose caller only the whole stack shows, the scenario is made again in a new session whose runs
+    unwind them whole (which takes three to five times as long), and the leak check of that one counts. A
+    leak that does not come again counts against the program. The caller closes the sessions."""
+    try:
+        scenario(open_session(False))
+        return
+    except WholeStacksNeeded as needed:
+        first = needed
+    print(f"{first}\nThe scenario is made again with whole stacks, to see who made that memory.",
+          file=sys.stderr)
+    session = open_session(True)
+    scenario(session)
+    missing = first.functions - session.handed_over
+    check(not missing, f"a leak made in {', '.join(sorted(missing))}, which allocate for their caller, came "
+                       f"in the first pass only, so that who called them is not known:\n{first}")
+
+
 def run(scenario, budget=150, accessibility=False, window_manager=False):
     """Runs one scenario function with a fresh session; exit code 0 when every check held.
 
@@ -823,12 +869,21 @@ def run(scenario, budget=150, accessibility=False, window_manager=False):
 
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, out_of_time)
-    signal.alarm(budget)
     session = None
     started = time.monotonic()
+
+    def open_session(whole_stacks):
+        nonlocal session
+        if session:
+            session.close()
+        session = None
+        signal.alarm(budget)
+        session = Session(name, options.program, options.artifacts, accessibility, window_manager,
+                          whole_stacks)
+        return session
+
     try:
-        session = Session(name, options.program, options.artifacts, accessibility, window_manager)
-        scenario(session)
+        judged(scenario, open_session)
         signal.alarm(0)
         print(f"PASSED {name} in {time.monotonic() - started:.1f} s")
         return 0
