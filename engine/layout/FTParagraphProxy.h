@@ -98,10 +98,9 @@ public:
     // Answers the height drawn. Page view and printing use drawPageView, the continuous page
     // drawNormalView; the caret may be none (printing). drawNormalView adds to ink the rows the drawing
     // painted, or may have painted where that is not known, and gives in `painted` the rows each line
-    // painted (none for a line it did not paint). With
-    // `paintedThen`, what `painted` gave when the same slice was last drawn at the same place: a line is
-    // painted again only where the rows it painted then meet g's clip (where those are not known, where
-    // its band comes near the clip).
+    // painted (none for a line it did not paint). With `paintedThen`, what `painted` gave when the same
+    // slice was last drawn at the same place: a line is painted again only where the rows it painted then
+    // meet g's clip (where those are not known, where its band comes near the clip).
     // With `passes`, only the paragraph's background and its lines' backgrounds, or only the lines'
     // foregrounds and the caret: a page draws every slice's backgrounds before any slice's glyphs, so
     // that ink standing out of its band is not covered by the next slice. `painted` is given by the
