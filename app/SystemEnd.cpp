@@ -40,7 +40,7 @@ void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = handler;
-    // The program's other threads go on with what they were doing.
+    // A system call the signal comes in the middle of goes on, rather than failing with EINTR.
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
 }
@@ -115,8 +115,8 @@ void SystemEnd::heard() {
         return;
     notifier->setEnabled(false);
     const int signal = number;
-    const char* name = sigabbrev_np(signal);
-    qInfo("Ending on SIG%s.", name ? name : "NAL");
+    if (const char* name = sigabbrev_np(signal))
+        qInfo("Ending on SIG%s.", name);
     // The end goes on whatever the work meets: a box telling of an error here would wait for an author who
     // may be gone.
     try {

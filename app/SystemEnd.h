@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-// The system's word that the program is to end: SIGTERM (a shutdown, a logout, a task manager's End) and
+// The system's word that the program is to end: SIGTERM (a shutdown, a task manager's End) and
 // SIGHUP (the terminal that started it was closed). The signal's handler only writes the signal's number into
 // a pipe; the program hears of it on its event loop, does there what has to be done before it goes, and then
 // ends by that same signal, so that whoever sent it sees the program end by it.
