@@ -614,6 +614,15 @@ void App::closeAndExit() {
         services.exitEventLoop();
 }
 
+void App::backUpForTheEnd() {
+    const QList<docWindow*> open = documentWindows();
+    // Each window writes on a thread of its own: the copies are written side by side.
+    for (docWindow* window : open)
+        window->backUpForTheEnd();
+    for (docWindow* window : open)
+        window->waitForBackup();
+}
+
 // ---- Windows ----
 
 QList<docWindow*> App::documentWindows() const {

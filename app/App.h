@@ -139,6 +139,11 @@ public:
     // The whole quit: stores the lists, closes every window (a window that refuses stops the quit),
     // writes the preferences and ends the event loop.
     void quit();
+    // The system ends the program (a shutdown, a closed terminal): every window with changes that its copy
+    // does not hold yet writes its backup copy, and this returns once all are written or have failed. Nothing
+    // is asked or told, no window closes, no document is saved and no copy removed: the next start offers
+    // the copies back.
+    void backUpForTheEnd();
 
     // Called by the document windows.
     void windowCreated(docWindow* window);

@@ -2,6 +2,7 @@
 #include "app/QtFolders.h"
 #include "app/QuorvelApplication.h"
 #include "app/RunningProgram.h"
+#include "app/SystemEnd.h"
 #include "app/markdownTypes.h"
 #include "platform/MessagePresenter.h"
 
@@ -164,6 +165,13 @@ int main(int argc, char** argv) {
         }
         markdownTypes::_Initialize();
         App app;
+        // A shutdown or a closed terminal ends the program from its event loop, once every changed window's
+        // text is in its backup copy, and a later start becomes the running program at once.
+        SystemEnd systemEnd;
+        systemEnd.beforeEnding([&app, &running] {
+            app.backUpForTheEnd();
+            running.stopServing();
+        });
         QObject::connect(&running, &RunningProgram::filesArrived, &app, [&app](const QStringList& files) {
             actForTheLaterStart();
             app.openHandedOverFiles(files);

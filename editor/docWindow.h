@@ -183,6 +183,11 @@ public:
     // written is told to the author once (see BackupCopies::FailureNotice); where something other than the
     // window's copy stands at its name, the copy goes under a fresh name.
     void saveBackup();
+    // The program is ending on the system's word: the copy being written is finished, then the text of this
+    // moment goes into the copy unless the copy holds it already, or the file does. Returns once that copy is
+    // being written (waitForBackup() waits for it). From now on the window tells the author nothing, writes
+    // no copy on its timer and removes no copy but one a newer copy has replaced.
+    void backUpForTheEnd();
     // Waits until the copy being written (if any) is in place or has failed, and takes its outcome in.
     void waitForBackup();
     // The writer of the window's copies (tests reach the moment before a copy takes its name through it).
@@ -277,6 +282,8 @@ private:
     QString backupTarget(const QString& folder, QString* failureReason);
     // The copy's note: the document it belongs to.
     BackupCopies::Origin backupOrigin() const;
+    // Starts writing the text of this moment into the window's copy, unless the copy holds it already.
+    void writeBackup();
     // Removes the window's copy (one being written lands nowhere).
     void discardBackupCopy();
     // Takes in the outcome of a copy.
@@ -329,6 +336,8 @@ private:
     // the paragraphs that changed since; made once the editor has its document.
     std::unique_ptr<BackupTexts> backupTexts;
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
+    // The program is ending on the system's word (backUpForTheEnd).
+    bool ending = false;
     // The name of the document whose recovered text the window shows; empty once it is saved.
     QString recoveredName;
     // Where Save As proposes to put recovered text that has no file (an older copy of a document).

@@ -370,8 +370,7 @@ BackupCopies::Origin docWindow::backupOrigin() const {
 }
 
 void docWindow::saveBackup() {
-    const FTDocument* document = ftcArea->getDoc();
-    if (!document || !backupTexts)
+    if (!ftcArea->getDoc() || !backupTexts)
         return;
     // Text that its file holds needs no copy, and a copy of changes since undone holds nothing to keep.
     if (!contentsChanged()) {
@@ -379,10 +378,24 @@ void docWindow::saveBackup() {
             discardBackupCopy();
         return;
     }
-    if (copiedRevision == textRevision && isPlainFile(backupFile))
-        return;
     // One copy at a time: the next tick writes the text of its own moment.
-    if (backupWriter->busy())
+    if (!backupWriter->busy())
+        writeBackup();
+}
+
+void docWindow::backUpForTheEnd() {
+    ending = true;
+    TimerAutoBackup->stop();
+    // The copy being written goes in first, whole: it may hold the text of this moment already, and the
+    // copy of this moment must not be overtaken by it.
+    backupWriter->wait();
+    // Nothing is removed at the end: a copy the window has is left for the next start to judge.
+    if (ftcArea->getDoc() && backupTexts && contentsChanged())
+        writeBackup();
+}
+
+void docWindow::writeBackup() {
+    if (copiedRevision == textRevision && isPlainFile(backupFile))
         return;
     QString reason;
     const QString folder = backupFolder(&reason);
@@ -435,7 +448,8 @@ void docWindow::backupFinished(const BackupResult& result) {
 }
 
 void docWindow::reportBackupFailure(const QString& detail) {
-    if (!backupNotice->failed(this))
+    // At the end the author may be gone: a box would hold the end up until its bound; the failure is logged.
+    if (ending || !backupNotice->failed(this))
         return;
     MessageBoxRequest request;
     request.icon = MessageBoxRequest::Icon::Warning;

@@ -1000,6 +1000,66 @@ TEST_F(Backups, AWindowThatGoesWhileItsCopyIsWrittenLeavesItWholeOrNotAtAll) {
     }
 }
 
+// The system's end: every window whose text no copy holds yet writes its copy, whole; the copy being written
+// goes in first and the text typed meanwhile after it. A window whose copy holds its text writes nothing, nor
+// one whose file holds it. Nothing is asked or told, no file is saved and no copy removed.
+TEST_F(Backups, TheSystemsEndWritesTheCopyOfEveryWindowWhoseTextNoCopyHolds) {
+    docWindow* writing = openFile(QStringLiteral("writing.md"), "text");
+    type(writing, QStringLiteral("first "));
+    CommitGate gate(2);
+    writing->backupWriting().beforeCommit = gate.hook();
+    writing->saveBackup();
+    ASSERT_TRUE(gate.reached());
+    type(writing, QStringLiteral("second "));
+
+    docWindow* copied = openFile(QStringLiteral("copied.md"), "text");
+    type(copied, QStringLiteral("copied "));
+    copied->saveBackup();
+    copied->waitForBackup();
+    // Unchanged since: what the test puts into its copy stays.
+    putBytes(copied->backupFile, "left alone");
+    docWindow* fresh = openFile(QStringLiteral("fresh.md"), "text");
+    type(fresh, QStringLiteral("never copied "));
+    docWindow* unchanged = openFile(QStringLiteral("unchanged.md"), "text");
+
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.open();
+    });
+    app->backUpForTheEnd();
+    opener.join();
+
+    EXPECT_EQ(bytesOf(writing->backupFile), QByteArray("first second text"));
+    EXPECT_EQ(bytesOf(copied->backupFile), QByteArray("left alone"));
+    EXPECT_EQ(bytesOf(fresh->backupFile), QByteArray("never copied text"));
+    EXPECT_EQ(BackupCopies::readNote(fresh->backupFile).file, fresh->theFile);
+    EXPECT_TRUE(unchanged->backupFile.isEmpty());
+    EXPECT_EQ(backups().size(), 3);
+    const QStringList left = QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), 9) << "copies, notes and locks only: " << left.join(u'|').toStdString();
+    for (docWindow* window : {writing, copied, fresh, unchanged}) {
+        EXPECT_EQ(bytesOf(window->theFile), QByteArray("text"));
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_TRUE(answering.shown.isEmpty()) << messagesShown();
+    EXPECT_EQ(calls.exits, 0);
+}
+
+// A copy that cannot be written at the end is logged, not told: the author may be gone, and a box would hold
+// the end up.
+TEST_F(Backups, ACopyThatCannotBeWrittenAtTheEndIsNotTold) {
+    const QString elsewhere = QDir(documentsFolder()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backupsFolder()).absolutePath()));
+    ASSERT_TRUE(QFile::link(elsewhere, backupsFolder()));
+    docWindow* window = openFile(QStringLiteral("doc.md"), "text");
+    type(window, QStringLiteral("unsaved "));
+    app->backUpForTheEnd();
+    EXPECT_TRUE(answering.shown.isEmpty()) << messagesShown();
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_TRUE(QFile::remove(backupsFolder()));
+}
+
 // Something that is no copy of the window's at its copy's name (a link to the author's other files, a
 // folder) is left as it is, and the copy goes under a fresh name: the text stays backed up.
 TEST_F(Backups, SomethingElseAtTheCopysNameIsLeftAloneAndTheCopyTakesAFreshName) {
