@@ -9,14 +9,20 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <linux/magic.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace QtFolders {
@@ -25,13 +31,6 @@ namespace {
 
 // No file can be made under a device: what is kept there is read from nowhere and written nowhere.
 const char* const nowhere = "/dev/null";
-
-// Whether a folder of the running user's stands at `path`, links followed.
-bool runningUsersFolder(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid();
-}
 
 // Whether the runtime folder holds a session bus of the running user's, which the D-Bus library takes when
 // no address is named.
@@ -42,10 +41,39 @@ bool runningUsersBus() {
            S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
 }
 
-// Whether what stands at `path`, links followed, is the running user's.
+// Whether the folder's default access list, which what is made in it takes as its own (the umask left aside),
+// lets anyone but the owner write there: an entry other than the owner's that grants writing. The mask is
+// left out, which can only count a list as letting others write where it would not. A list that cannot be
+// read counts as letting them.
+bool defaultListLetsOthersWrite(const QByteArray& folder) {
+    QByteArray list(XATTR_SIZE_MAX, Qt::Uninitialized);
+    const ssize_t size =
+        ::getxattr(folder.constData(), "system.posix_acl_default", list.data(), size_t(list.size()));
+    if (size < 0)
+        return errno != ENODATA && errno != ENOTSUP;
+    constexpr qsizetype header = sizeof(posix_acl_xattr_header);
+    constexpr qsizetype entry = sizeof(posix_acl_xattr_entry);
+    if (size < header || (size - header) % entry != 0 ||
+        qFromLittleEndian<quint32>(list.constData()) != POSIX_ACL_XATTR_VERSION)
+        return true;
+    for (qsizetype at = header; at < size; at += entry) {
+        const quint16 tag = qFromLittleEndian<quint16>(list.constData() + at);
+        const quint16 permissions = qFromLittleEndian<quint16>(list.constData() + at + 2);
+        if (tag != ACL_USER_OBJ && tag != ACL_MASK && (permissions & ACL_WRITE) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a folder of the running user's alone stands at `path`, links followed: it owns it, and no one else
+// may write in it or in the folders the libraries make in it. Whoever else may write in a folder can rename
+// what stands in it and put her own at its name, or make a missing name first, at any time after this
+// check; the sticky bit keeps her only from renaming what is not hers. An access list's entries for others
+// than the owner give no more than the group bits of the mode show (they are its mask).
 bool runningUsers(const QByteArray& path) {
     struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && info.st_uid == ::geteuid();
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && !defaultListLetsOthersWrite(path);
 }
 
 // The kernel follows at most this many links in one name before it gives up (ELOOP).
@@ -59,9 +87,9 @@ constexpr ino_t procRootInode = 1;
 // text names another file.
 struct Resolved {
     // The walk met what the running user does not decide: a link that is not the running user's, a name
-    // looked up in a folder that is not the running user's (its owner decides what stands there), a link of
-    // another process's (see linkOfAnotherProcess), or a name the kernel would refuse (a name under a file,
-    // too many links).
+    // looked up in a folder that is not the running user's alone (whoever may write in it decides what stands
+    // there, see runningUsers), a link of another process's (see linkOfAnotherProcess), or a name the kernel
+    // would refuse (a name under a file, too many links).
     bool outOfReach = false;
     // The folder the walk stands in last, links followed: the cache folder itself when it stands, else the
     // nearest folder above where it would be made.
@@ -157,7 +185,8 @@ Resolved resolve(const QByteArray& path) {
                 walk.missing.append(name);
             continue;
         }
-        // Whoever owns the folder decides what stands at any name in it, and can change it after this walk.
+        // Whoever may write in the folder decides what stands at any name in it, and can change it after this
+        // walk.
         if (!runningUsers(walk.standing)) {
             walk.outOfReach = true;
             return walk;
@@ -232,9 +261,10 @@ bool kernelAgrees(const QByteArray& path, const QByteArrayList& reached) {
 // Whether the cache folder named `name` would be made or written where she decides. The name is judged as
 // the kernel resolves it when the libraries use it (see resolve): it lies in her folders; a link on its way
 // is not the running user's (its owner says where it leads) or is another process's; a folder on its way is
-// not the running user's; the kernel reaches another folder than the walk for it; or the folder itself, the
-// folder it lies in, or the nearest folder that stands above it (where it would be made) is not the running
-// user's.
+// not the running user's alone (see runningUsers); the kernel reaches another folder than the walk for it; or
+// the folder itself, the folder it lies in, or the nearest folder that stands above it (where it would be
+// made) is not the running user's alone. Every folder of the name being the running user's alone, no one else
+// can change where it leads between this check and the libraries' use of it.
 bool nameOutOfReach(const QByteArray& name) {
     QByteArray absolute = name;
     if (!name.startsWith('/')) {
@@ -275,16 +305,13 @@ bool cacheOutOfReach() {
     return std::any_of(names.cbegin(), names.cend(), nameOutOfReach);
 }
 
-// The running user's own cache folder in `ownHome`, or nowhere where that is not its own or lies in hers.
+// The running user's own cache folder in `ownHome`, or nowhere where that home is not a folder of its own or
+// its cache folder is judged out of reach as a named one is.
 QByteArray ownCache(const QString& ownHome) {
-    if (!QDir::isAbsolutePath(ownHome) || !runningUsersFolder(ownHome))
+    if (!QDir::isAbsolutePath(ownHome) || !runningUsers(QFile::encodeName(ownHome)))
         return nowhere;
-    const QString cache = QDir::cleanPath(ownHome) + QStringLiteral("/.cache");
-    struct stat info {};
-    if (FileIO::herFolderHolding(cache) ||
-        (::lstat(QFile::encodeName(cache).constData(), &info) == 0 && !runningUsersFolder(cache)))
-        return nowhere;
-    return QFile::encodeName(cache);
+    const QByteArray cache = QFile::encodeName(QDir::cleanPath(ownHome) + QStringLiteral("/.cache"));
+    return nameOutOfReach(cache) ? QByteArray(nowhere) : cache;
 }
 
 } // namespace

@@ -20,13 +20,15 @@ QString runningUsersHome();
 // or missing, which Qt would make as the running user's) is left alone, so that Qt makes the running user's
 // own in the temporary folder; and when the cache folder (XDG_CACHE_HOME, else .cache in HOME), its name
 // taken as the kernel resolves it (".." after a link goes up from where the link leads), lies in her folders,
-// is reached through a link or a folder that is not the running user's, or is, lies in or would be made in a
-// folder that is not the running user's, every cache goes to `.cache` in `ownHome` (the running user's own
-// home, see runningUsersHome), or, where that is no folder of the running user's own outside her folders,
-// nowhere; and where no session bus is named and the runtime folder holds none of the running user's, none
-// is started (the D-Bus library would start one and record its address under HOME). Anything else stays as
-// the environment names it. Called before anything of Qt's or of the libraries reads its settings, its
-// runtime folder, its cache folder or its session bus.
+// is reached through a link that is not the running user's or a folder that is not the running user's alone,
+// or is, lies in or would be made in a folder that is not the running user's alone (a folder anyone else may
+// write in, by its mode, sticky or not, or by an access list, or whose default access list lets anyone else
+// write in what is made there, is not), every cache goes to `.cache` in `ownHome` (the running user's own
+// home, see runningUsersHome), or, where that home is no folder of the running user's alone or its `.cache`
+// is out of reach by the same rule, nowhere; and where no session bus is named and the runtime folder holds
+// none of the running user's, none is started (the D-Bus library would start one and record its address
+// under HOME). Anything else stays as the environment names it. Called before anything of Qt's or of the
+// libraries reads its settings, its runtime folder, its cache folder or its session bus.
 void keepOutOfHerFolders(const QString& systemTemporary, const QString& ownHome);
 
 } // namespace QtFolders

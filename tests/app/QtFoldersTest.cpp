@@ -6,12 +6,15 @@
 #include "app/QtFolders.h"
 
 #include "platform/FileIO.h"
+#include "support/AccessList.h"
+#include "support/FileModes.h"
 #include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -20,15 +23,18 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +115,20 @@ struct FolderByBytes {
     QByteArray path;
     ~FolderByBytes() { ::rmdir(path.constData()); }
 };
+
+// Whether only root may write in the folder at `path` and in every folder above it (its links followed): the
+// test's folders stand there, where a root run's cache folder may lie. The system's temporary folder, which
+// everyone may write in, is no such folder.
+bool onlyRootWritesUpTo(const QString& path) {
+    for (QString folder = QFileInfo(path).canonicalFilePath();; folder = QFileInfo(folder).path()) {
+        struct stat info {};
+        if (folder.isEmpty() || ::stat(native(folder).constData(), &info) != 0 || info.st_uid != 0 ||
+            (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (folder == QStringLiteral("/"))
+            return true;
+    }
+}
 
 // Qt's settings are found where the environment names them when nothing redirected them.
 void settingsAsTheEnvironmentNamesThem() {
@@ -205,9 +225,12 @@ TEST(QtFolders, ARootRunKeepsWhatQtMakesAndWritesOutOfHerFolders) {
 
 // The cache folder Qt, the graphics driver, the fonts and the browser engine take from the environment
 // (XDG_CACHE_HOME, else .cache in HOME): where it lies in her folders, is hers, would be made in a folder of
-// hers, is reached through a link or a folder of hers or a link of another process's, or where the kernel
-// reaches another folder for its name than its text says, root's run caches in its own home, or nowhere when
-// that is no folder of root's own; anywhere else it stays as named.
+// hers, is reached through a link or a folder of hers or a link of another process's, where anyone but root
+// may write in a folder of its name or in what root makes there, or where the kernel reaches another folder
+// for its name than its text says, root's run caches in its own home, or nowhere when that is no folder of
+// root's alone or its .cache is out of reach as a named one would be; anywhere else it stays as named. The
+// test's folders lie in root's home, where only root may write: the system's temporary folder is no place a
+// cache folder of root's may be named in.
 TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root runs with another user's folders";
@@ -228,6 +251,14 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         UpFromCwdOfRoots,
         // Whoever owns a folder decides what stands in it: a folder of root's in hers is hers to replace.
         MissingInRootsInHers,
+        // So does whoever else may write in it: everyone in a sticky folder of root's, where she makes the
+        // missing name first; her group in a folder of root's, where she renames root's folder away and puts
+        // her own at its name; she, by a folder's access list; and she in what root makes in a folder whose
+        // default access list lets her write.
+        MissingInSharedSticky,
+        RootsInGroupWritable,
+        MissingInAccessListed,
+        MissingInDefaultListed,
         // The name is bytes: Qt reads a byte that is not UTF-8 as U+FFFD (and writes it back as UTF-8), the
         // graphics library passes it as it is.
         NotUtf8ToHers,
@@ -240,7 +271,14 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         OwnDescriptorOfHersInAnotherNamespace,
         UpFromOwnDescriptorOfHersInAnotherNamespace,
     };
-    enum class RootsHome { WithoutCache, WithCache, CacheLinkToHers, Missing };
+    enum class RootsHome {
+        WithoutCache,
+        WithCache,
+        CacheLinkToHers,
+        Missing,
+        WritableByHerGroup,
+        CacheWritableByAll
+    };
     struct Case {
         const char* name;
         bool withHerFolders;
@@ -265,14 +303,22 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
          RootsHome::WithoutCache, "root/.cache"},
         {"her link to a folder of hers outside her home, then ..", true, Named::UpThroughHerLink,
          RootsHome::WithoutCache, "root/.cache"},
-        {"root's link to a folder of root's, then ..", true, Named::UpThroughRootsLink, RootsHome::WithoutCache,
-         "roots-link/../cache"},
-        {"/proc/self/cwd/.. started from a folder of hers", true, Named::UpFromCwdOfHers, RootsHome::WithoutCache,
-         "root/.cache"},
+        {"root's link to a folder of root's, then ..", true, Named::UpThroughRootsLink,
+         RootsHome::WithoutCache, "roots-link/../cache"},
+        {"/proc/self/cwd/.. started from a folder of hers", true, Named::UpFromCwdOfHers,
+         RootsHome::WithoutCache, "root/.cache"},
         {"/proc/self/cwd/.. started from a folder of root's", true, Named::UpFromCwdOfRoots,
          RootsHome::WithoutCache, "/proc/self/cwd/../cache"},
         {"a missing one named in a folder of root's in a folder of hers", true, Named::MissingInRootsInHers,
          RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in a folder of root's everyone may write in (1777)", true,
+         Named::MissingInSharedSticky, RootsHome::WithoutCache, "root/.cache"},
+        {"root's own named in a folder of root's her group may write in (0775)", true,
+         Named::RootsInGroupWritable, RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in a folder of root's whose access list lets her write", true,
+         Named::MissingInAccessListed, RootsHome::WithoutCache, "root/.cache"},
+        {"a missing one named in a folder of root's whose default access list lets her write", true,
+         Named::MissingInDefaultListed, RootsHome::WithoutCache, "root/.cache"},
         {"a missing one named in her folder whose name is not UTF-8", true, Named::NotUtf8ToHers,
          RootsHome::WithoutCache, "root/.cache"},
         {"a missing one named in a missing folder whose name Qt reads as her folder's", true,
@@ -287,14 +333,25 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
          Named::UpFromOwnDescriptorOfHersInAnotherNamespace, RootsHome::WithoutCache, "root/.cache"},
         {"root's home missing", true, Named::Nothing, RootsHome::Missing, "/dev/null"},
         {"root's .cache a link to hers", true, Named::Nothing, RootsHome::CacheLinkToHers, "/dev/null"},
+        {"root's home one her group may write in", true, Named::Nothing, RootsHome::WritableByHerGroup,
+         "/dev/null"},
+        {"root's .cache one everyone may write in (1777)", true, Named::Nothing,
+         RootsHome::CacheWritableByAll, "/dev/null"},
         {"root's own folders", false, Named::Nothing, RootsHome::WithoutCache, "root/.cache"},
         {"root's own folders, its own cache named", false, Named::RootsElsewhere, RootsHome::WithCache,
          "roots-cache"},
     };
+    const QString base = QtFolders::runningUsersHome();
+    if (!onlyRootWritesUpTo(base))
+        GTEST_SKIP() << "others may write in root's home (" << base.toStdString()
+                     << ") or a folder above it: no cache folder of root's can be named there";
+    const ScopedUmask umask(022);
     bool withoutNamespace = false;
+    bool withoutAccessLists = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir temp;
+        QTemporaryDir temp(base + QStringLiteral("/quorvel-caches-XXXXXX"));
+        ASSERT_TRUE(temp.isValid());
         ASSERT_EQ(::chmod(native(temp.path()).constData(), 0755), 0);
         const QString herHome = temp.filePath(QStringLiteral("her"));
         const QString herCache = herHome + QStringLiteral("/.cache");
@@ -314,10 +371,36 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         const QString rootsInHers = herSrv + QStringLiteral("/roots");
         // Where another process's mount namespace holds a folder of hers; an empty folder of root's here.
         const QString point = temp.filePath(QStringLiteral("point"));
+        // Folders of root's that others may write in: everyone (sticky), her group, and she by an access
+        // list.
+        const QString shared = temp.filePath(QStringLiteral("shared"));
+        const QString rootsGroup = temp.filePath(QStringLiteral("roots-group"));
+        const QString rootsGroupCache = rootsGroup + QStringLiteral("/cache");
+        const QString rootsListed = temp.filePath(QStringLiteral("roots-listed"));
         for (const QString& folder :
              {herHome + QStringLiteral("/.config"), herCache, herElsewhere, rootsElsewhere, herSrvInner,
-              rootsInner, rootsFolder, rootsInHers, point})
+              rootsInner, rootsFolder, rootsInHers, point, shared, rootsGroupCache, rootsListed})
             ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(native(shared).constData(), 01777), 0);
+        ASSERT_EQ(::chown(native(rootsGroup).constData(), 0, herGroup), 0);
+        ASSERT_EQ(::chmod(native(rootsGroup).constData(), 0775), 0);
+        ASSERT_EQ(::chmod(native(rootsGroupCache).constData(), 0700), 0);
+        if (c.named == Named::MissingInAccessListed || c.named == Named::MissingInDefaultListed) {
+            const QByteArray list = AccessList::encoded({{AccessList::userObject, 7, AccessList::noId},
+                                                         {AccessList::namedUser, 7, her},
+                                                         {AccessList::groupObject, 5, AccessList::noId},
+                                                         {AccessList::mask, 7, AccessList::noId},
+                                                         {AccessList::others, 5, AccessList::noId}});
+            const char* attribute = c.named == Named::MissingInAccessListed ? "system.posix_acl_access"
+                                                                            : "system.posix_acl_default";
+            if (::setxattr(native(rootsListed).constData(), attribute, list.constData(), size_t(list.size()),
+                           0) != 0) {
+                std::cout << "[  SKIPPED ] " << c.name << ": this file system holds no access control list ("
+                          << std::strerror(errno) << ")\n";
+                withoutAccessLists = true;
+                continue;
+            }
+        }
         // Folders of hers in root's folder, named "\377hers" and "\uFFFDqt" (as Qt writes "\377qt").
         const QByteArray herNotUtf8 = native(rootsFolder) + "/\377hers";
         const QByteArray herAsQtReadsIt = native(rootsFolder) + "/\xef\xbf\xbdqt";
@@ -331,16 +414,23 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
         if (c.rootsHome != RootsHome::Missing) {
             ASSERT_TRUE(QDir().mkpath(rootsHome));
         }
-        if (c.rootsHome == RootsHome::WithCache) {
+        if (c.rootsHome == RootsHome::WritableByHerGroup) {
+            ASSERT_EQ(::chown(native(rootsHome).constData(), 0, herGroup), 0);
+            ASSERT_EQ(::chmod(native(rootsHome).constData(), 0775), 0);
+        }
+        if (c.rootsHome == RootsHome::WithCache || c.rootsHome == RootsHome::CacheWritableByAll) {
             ASSERT_TRUE(QDir().mkpath(rootsCache));
+        }
+        if (c.rootsHome == RootsHome::CacheWritableByAll) {
+            ASSERT_EQ(::chmod(native(rootsCache).constData(), 01777), 0);
         }
         if (c.rootsHome == RootsHome::CacheLinkToHers) {
             ASSERT_TRUE(QFile::link(herElsewhere, rootsCache));
         }
         ASSERT_TRUE(QFile::link(herElsewhere, herLink));
         ASSERT_TRUE(QFile::link(rootsElsewhere, herLinkToRoots));
-        for (const QString& hers : {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere, herLink,
-                                    herLinkToRoots, herSrv, herSrvInner, herLinkOutside})
+        for (const QString& hers : {herHome, herHome + QStringLiteral("/.config"), herCache, herElsewhere,
+                                    herLink, herLinkToRoots, herSrv, herSrvInner, herLinkOutside})
             ASSERT_EQ(::lchown(native(hers).constData(), her, herGroup), 0);
 
         const QString home = c.withHerFolders ? herHome : rootsHome;
@@ -406,6 +496,13 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
                 return "/proc/self/cwd/../cache";
             case Named::MissingInRootsInHers:
                 return native(rootsInHers) + "/cache";
+            case Named::MissingInSharedSticky:
+                return native(shared) + "/newcache";
+            case Named::RootsInGroupWritable:
+                return native(rootsGroupCache);
+            case Named::MissingInAccessListed:
+            case Named::MissingInDefaultListed:
+                return native(rootsListed) + "/cache";
             case Named::NotUtf8ToHers:
                 return herNotUtf8 + "/cache";
             case Named::NotUtf8AsQtReadsItToHers:
@@ -440,6 +537,8 @@ TEST(QtFolders, ARootRunCachesInItsOwnHomeInsteadOfHerFolders) {
     }
     if (withoutNamespace)
         GTEST_SKIP() << "this machine gives root no mount namespace: the rows that need one were not run";
+    if (withoutAccessLists)
+        GTEST_SKIP() << "this file system holds no access control list: the rows that need one were not run";
 }
 
 // With no session bus named, the D-Bus library takes the one in the runtime folder, and without one it starts

@@ -6,7 +6,9 @@ there. Then she starts the program herself: it reads her preferences, reopens he
 say about folders or files that are not hers. Root runs it again with her preferences a link to root's own and
 her runtime folder missing, and she starts it once more with her preferences left root's. Last, root shows her
 article's preview with no cache folder named, once with her ~/.cache missing and once with it a link of hers,
-and once with a cache folder named in a folder of hers and no session bus named."""
+and once with a cache folder named in a folder of hers and no session bus named; then with a cache folder named
+in a folder of root's that others may write in: a missing one where everyone may write (1777), and root's own
+where her group may write, which she replaces with hers once root's window is up."""
 
 import base64
 import os
@@ -119,6 +121,7 @@ def scenario(session):
     root_with_her_link(session, article, her_folders)
     her_own_run_after_root_left_her_preferences(session, article, env)
     root_shows_the_preview(session, article, her_folders)
+    root_caches_where_others_may_write(session, article)
 
 
 def close_boxes(session, program, window_title):
@@ -264,6 +267,44 @@ def close_box_by_keyboard(program):
     wait_until(closed, 30, "the start's box to close", interval=0.2)
 
 
+def preview_as_root(session, article, label, env, by_keyboard=False, meanwhile=None):
+    """Root's run on her article with env: the box its start shows closed (by keyboard where the run reaches no
+    accessibility bus), then meanwhile called when given, the preview shown until its page is drawn, and the
+    program quit."""
+    program = session.start(article, label=label, env=env)
+    # Its start says once, as the first root run's did, that her support folder is not root's to use.
+    if by_keyboard:
+        close_box_by_keyboard(program)
+    else:
+        _, buttons = session.message_box()
+        session.click_accessible(next(iter(buttons.values())))
+    window = program.wait_window("article.md")
+    if meanwhile:
+        meanwhile()
+    program.focus(window)
+    # The top of the page under the strip, where the article's first lines stand.
+    page = (0, 40, program.geometry(window)[2], 80)
+    edit_shot = session.screenshot(f"{label}-edit", window)
+    program.key("ctrl+shift+p")
+
+    # Showing the browser view makes Qt create the window anew (for its drawing surface): its id changes, and
+    # the new one is black until the page is drawn. The page's text is set unlike the editor's. A window that
+    # goes between being found and being shot is looked for again.
+    def preview_drawn():
+        try:
+            shot = session.screenshot(f"{label}-shown", program.wait_window("article.md"))
+        except Failure:
+            return False
+        bands = row_bands(shot, crop=page)
+        return (bands and all(height < 40 for _, height in bands)
+                and session.differing_pixels(shot, edit_shot, page) >= 300)
+    wait_until(preview_drawn, 90, "the preview page to be drawn", interval=0.5)
+    window = program.wait_window("article.md")
+    program.focus(window)
+    program.key("ctrl+q")
+    program.check_clean_exit()
+
+
 def root_shows_the_preview(session, article, her_folders):
     """Root shows her article's preview and quits. The page is drawn through OpenGL, as on a desktop, which is
     when Qt keeps its compiled shaders: nothing Qt, the browser engine or the libraries under them cache is
@@ -297,32 +338,7 @@ def root_shows_the_preview(session, article, her_folders):
             env["XDG_CACHE_HOME"] = str(hers_outside / "cache")
             env["XDG_RUNTIME_DIR"] = str(her_runtime)
         before = display_processes(env["DISPLAY"])
-        program = session.start(article, label=label, env=env)
-        # Its start says once, as the first root run's did, that her support folder is not root's to use.
-        if without_bus:
-            close_box_by_keyboard(program)
-        else:
-            _, buttons = session.message_box()
-            session.click_accessible(next(iter(buttons.values())))
-        window = program.wait_window("article.md")
-        program.focus(window)
-        # The top of the page under the strip, where the article's first lines stand.
-        page = (0, 40, program.geometry(window)[2], 80)
-        edit_shot = session.screenshot(f"{label}-edit", window)
-        program.key("ctrl+shift+p")
-
-        # Showing the browser view makes Qt create the window anew (for its drawing surface): its id changes,
-        # and the new one is black until the page is drawn. The page's text is set unlike the editor's.
-        def preview_drawn():
-            shot = session.screenshot(f"{label}-shown", program.wait_window("article.md"))
-            bands = row_bands(shot, crop=page)
-            return (bands and all(height < 40 for _, height in bands)
-                    and session.differing_pixels(shot, edit_shot, page) >= 300)
-        wait_until(preview_drawn, 90, "the preview page to be drawn", interval=0.5)
-        window = program.wait_window("article.md")
-        program.focus(window)
-        program.key("ctrl+q")
-        program.check_clean_exit()
+        preview_as_root(session, article, label, env, by_keyboard=without_bus)
 
         if label == "root-preview-link":
             check(cache.is_symlink() and os.readlink(cache) == str(elsewhere), "her link at ~/.cache was replaced")
@@ -342,6 +358,46 @@ def root_shows_the_preview(session, article, her_folders):
                  if os.lstat(path).st_uid != HER]
         check(not taken and not left, f"root's run ({label}) left these in her folders or where her link points: "
                                       f"{taken}, and these running: {left}")
+
+
+def root_caches_where_others_may_write(session, article):
+    """Root shows her article's preview with XDG_CACHE_HOME naming a cache folder in a folder of root's that
+    others may write in. First a missing one in a folder that everyone may write in (1777, as the system's
+    temporary folder is), which she could make as hers between root's start and the graphics library making
+    it: root's run makes nothing there. Then root's own (0700) in a folder her group may write in (root:her
+    0775): once root's window is up she renames it away and puts her own at its name, with a link of hers in
+    it where the graphics library keeps its compiled shaders, to a folder only root may enter. Nothing of root's
+    appears in her folder, and nothing is written where her link points: root's run caches in its own home."""
+    shared = session.root / "shared"
+    shared.mkdir()
+    shared.chmod(0o1777)
+    roots_group = session.root / "roots-group"
+    roots_group.mkdir()
+    os.chown(roots_group, 0, HER)
+    roots_group.chmod(0o775)
+    cache = roots_group / "cache"
+    cache.mkdir(mode=0o700)
+    roots_only = session.root / "roots-only"
+    roots_only.mkdir(mode=0o700)
+
+    def hers_in_place_of_roots():
+        cache.rename(roots_group / "roots-cache")
+        cache.mkdir(mode=0o755)
+        (cache / "mesa_shader_cache").symlink_to(roots_only)
+        give_to_her(cache)
+
+    left = []
+    for label, named, meanwhile, hers in (("root-shared-missing", shared / "newcache", None, shared),
+                                          ("root-group-cache", cache, hers_in_place_of_roots, cache)):
+        env = dict(session.env, XDG_CACHE_HOME=str(named))
+        del env["QT_QUICK_BACKEND"]
+        preview_as_root(session, article, label, env, meanwhile=meanwhile)
+        taken = [path for path in everything_under(hers) if os.lstat(path).st_uid != HER and path != shared]
+        written = [path for path in everything_under(roots_only) if path != roots_only]
+        if taken or written:
+            left.append(f"{label}: {len(taken)} of root's where she may write ({taken[:3]}...), {len(written)} "
+                        f"written through her link ({written[:3]}...)")
+    check(not left, f"root's runs cached where she may write: {left}")
 
 
 if __name__ == "__main__":

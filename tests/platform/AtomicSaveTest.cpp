@@ -1,5 +1,6 @@
 #include "platform/AtomicSave.h"
 
+#include "support/AccessList.h"
 #include "support/FaultInjection.h"
 #include "support/FileModes.h"
 #include "support/SavedFileContents.h"
@@ -19,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 #include <csignal>
 #include <cstdio>
@@ -804,23 +804,6 @@ TEST(PrivateFolder, ALinkInTheFoldersPlaceIsRefusedAndWhatItPointsAtKeepsItsMode
 
 namespace {
 
-// An access control list as the kernel stores it in "system.posix_acl_access": a version, then entries of
-// tag, permissions and id, sorted by tag and id.
-QByteArray accessList(std::initializer_list<std::tuple<quint16, quint16, quint32>> entries) {
-    QByteArray list;
-    const auto put = [&](auto value) { list.append(reinterpret_cast<const char*>(&value), sizeof value); };
-    put(quint32(2));
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag);
-        put(permissions);
-        put(id);
-    }
-    return list;
-}
-
-constexpr quint16 userObject = 0x01, namedUser = 0x02, groupObject = 0x04, aclMask = 0x10, other = 0x20;
-constexpr quint32 noId = 0xFFFFFFFF;
-
 // The file's extended attributes, by name, their values in hexadecimal.
 std::map<std::string, std::string> attributesOf(const QString& path) {
     std::map<std::string, std::string> attributes;
@@ -849,11 +832,11 @@ std::map<std::string, std::string> attributesOf(const QString& path) {
 // by rename or, for a file with a second name, in place. Rows whose attributes this file system cannot hold
 // are skipped, and say so.
 TEST(AtomicSave, ASaveKeepsTheAccessControlListAndExtendedAttributes) {
-    const QByteArray list = accessList({{userObject, 6, noId},
-                                        {namedUser, 6, 1000},
-                                        {groupObject, 4, noId},
-                                        {aclMask, 6, noId},
-                                        {other, 4, noId}});
+    const QByteArray list = AccessList::encoded({{AccessList::userObject, 6, AccessList::noId},
+                                                 {AccessList::namedUser, 6, 1000},
+                                                 {AccessList::groupObject, 4, AccessList::noId},
+                                                 {AccessList::mask, 6, AccessList::noId},
+                                                 {AccessList::others, 4, AccessList::noId}});
     const std::map<QByteArray, QByteArray> tags = {{"user.origin", "https://example.org/a"},
                                                    {"user.reviewed", "2026-12-01"}};
     const struct {
