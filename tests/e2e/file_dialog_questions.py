@@ -19,7 +19,13 @@ def scenario(session):
     kept = session.document("c.md", text="keep me")
     program, window = session.open_document(mine)
 
-    def question(text):
+    def held(file):
+        return file.read_bytes() if file.exists() else None
+
+    def question(text, file, was, what):
+        # The question comes up, unless what was typed on answered it at once.
+        wait_until(lambda: session.message_boxes() or held(file) != was, 30, "the question")
+        check(held(file) == was, what)
         texts, buttons = session.message_box()
         check(text in texts, f"the dialog asks {texts}")
         check(sorted(buttons) == ["No", "Yes"], f"the question offers {sorted(buttons)}")
@@ -38,21 +44,20 @@ def scenario(session):
     wait_until(lambda: session.focused_window() == dialog, 10, "the Save As dialog to take keys")
     program.type("b.md")
     program.key_and_type("Return", "yesterday")
-    question(REPLACE)
+    question(REPLACE, theirs, b"theirs", "a word typed on replaced b.md")
     stands(REPLACE, "a word typed on")
-    check(theirs.read_bytes() == b"theirs", "a word typed on replaced b.md")
     session.screenshot("replace-question")
     # The arrows reach No alone, the default: Space then keeps the file and the dialog.
     program.key("Left", "Up", "Right", "Down")
     stands(REPLACE, "an arrow")
     program.key("space")
     answered()
-    check(theirs.read_bytes() == b"theirs", "an arrow and Space replaced b.md")
+    check(held(theirs) == b"theirs", "an arrow and Space replaced b.md")
     check(dialog in program.windows(), "No closed the Save As dialog")
     # Asked again, Alt and the letter answers: the document is saved under that name.
     program.focus(dialog)
     program.key("Return")
-    question(REPLACE)
+    question(REPLACE, theirs, b"theirs", "Return replaced b.md")
     program.key("alt+y")
     program.wait_gone(dialog)
     read_bytes_when(theirs, lambda data: data == b"mine", 20, "b.md replaced by Alt+Y")
@@ -83,15 +88,14 @@ def scenario(session):
     session.click_accessible(entry)
     time.sleep(0.3)
     program.key_and_type("Delete", "yes")
-    question(DELETE)
+    question(DELETE, kept, b"keep me", "a word typed on deleted c.md")
     stands(DELETE, "a word typed on")
-    check(kept.exists(), "a word typed on deleted c.md")
     session.screenshot("delete-question")
     program.key("Right", "Left", "Down")
     stands(DELETE, "an arrow")
     program.key("space")
     answered()
-    check(kept.read_bytes() == b"keep me", "an arrow and Space deleted c.md")
+    check(held(kept) == b"keep me", "an arrow and Space deleted c.md")
     program.focus(dialog)
     program.key("Escape")
     program.wait_gone(dialog)
