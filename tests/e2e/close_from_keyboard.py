@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The title marks unsaved changes (a "*" after the name) until Save, or until Undo brings back the saved text;
 File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, naming it, and
-its buttons answer to Alt and their letters, never to a letter typed alone, and an arrow passes over Don't Save:
-Cancel keeps it, Save writes it; an unchanged one closes at once, and with the last window the program ends.
-Quit asks the same about a changed window."""
+its buttons answer to Alt and their letters, never to a letter typed alone, and an arrow passes over Don't
+Save: Cancel keeps it, Save writes it; an unchanged one closes at once, and with the last window the program
+ends. Quit asks the same about a changed window."""
 
 import time
 
