@@ -76,8 +76,8 @@ private:
         });
     }
 
-    // The buttons an arrow may bring the focus to: none of them does more than Return or Escape already
-    // does.
+    // The buttons an arrow may bring the focus to: Return's and Escape's, which answer from the keyboard
+    // anyway, and any other that declines.
     bool reachableByArrow(QAbstractButton* button) const {
         if (!button->isVisible() || !button->isEnabled())
             return false;
