@@ -9,6 +9,7 @@
 #include "editor/quickRefWindow.h"
 #include "editor/spellingModule.h"
 #include "editor/windowRefClass.h"
+#include "platform/AccessKeys.h"
 #include "platform/FileIO.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
@@ -30,18 +31,31 @@ namespace {
 const QString markdownWebsite = QStringLiteral("https://daringfireball.net/projects/markdown/");
 constexpr char styleGuideName[] = "quorvelmarkupguide.pdf";
 
+// The file the author chooses in the desktop's open or save dialog for Markdown documents, or none. The
+// dialog's own questions (replace a file of the chosen name? delete the file chosen in its list?) answer
+// only to deliberate keys, as the program's do.
+QString chooseFile(QFileDialog::AcceptMode mode, QWidget* parent, const QString& caption,
+                   const QString& start) {
+    QFileDialog dialog(parent, caption, start,
+                       markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setSupportedSchemes({QStringLiteral("file")});
+    AccessKeys::guardQuestionsRaisedBy(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedUrls().value(0).toLocalFile();
+}
+
 } // namespace
 
 AppServices AppServices::platformDefaults() {
     AppServices services;
     services.chooseFileToOpen = [] {
-        return QFileDialog::getOpenFileName(
-            QApplication::activeWindow(), QString(), QString(),
-            markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+        return chooseFile(QFileDialog::AcceptOpen, QApplication::activeWindow(), QString(), QString());
     };
     services.chooseFileToSave = [](QWidget* parent, const QString& proposedFile) {
-        const QString filters = markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;"));
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), proposedFile, filters);
+        return chooseFile(QFileDialog::AcceptSave, parent, QStringLiteral("Save As"), proposedFile);
     };
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     services.runModal = [](QDialog& dialog) { dialog.exec(); };

@@ -102,7 +102,7 @@ UpdateInteraction::Offer DesktopUpdateInteraction::offerUpgrade(QWidget* parent,
     QPushButton* cancel = addButton(box, QObject::tr("Cancel"), QMessageBox::RejectRole);
     QPushButton* website = addButton(box, QObject::tr("Go to Website"), QMessageBox::ActionRole);
     AccessKeys::complete({download, website, cancel});
-    AccessKeys::answerOnlyWithAlt(box);
+    AccessKeys::guardAnswers(box);
     box.setDefaultButton(download);
     box.setEscapeButton(cancel);
     showFocusFromTheStart(box);
@@ -121,7 +121,7 @@ bool DesktopUpdateInteraction::offerToOpen(QWidget* parent, const QString& messa
     QPushButton* yes = addButton(box, QObject::tr("Yes"), QMessageBox::YesRole);
     QPushButton* no = addButton(box, QObject::tr("No"), QMessageBox::NoRole);
     AccessKeys::complete({yes, no});
-    AccessKeys::answerOnlyWithAlt(box);
+    AccessKeys::guardAnswers(box);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     showFocusFromTheStart(box);

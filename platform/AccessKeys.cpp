@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -31,29 +33,101 @@ QList<qsizetype> shownPositions(const QString& caption) {
     return positions;
 }
 
-// Swallows a key typed without Alt, Ctrl or Meta that is the letter of one of the box's buttons, before the
-// box's own key handling presses that button. The key reaches the box after its focused button let it pass,
-// so Space and Return on that button are untouched.
-class PlainLetterGuard final : public QObject {
+bool isArrow(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// The guard of one question (see guardAnswers). It watches the box for letters, which reach the box after its
+// focused button let them pass, so Space and Return on that button are untouched; and it watches the
+// buttons for arrows, which a button takes itself to move the focus.
+class AnswerGuard final : public QObject {
 public:
-    explicit PlainLetterGuard(QMessageBox& box) : QObject(&box), box(box) {}
+    explicit AnswerGuard(QMessageBox& box) : QObject(&box), box(box) { box.installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &box || event->type() != QEvent::KeyPress)
+        if (watched == &box) {
+            // The box has all its buttons once it shows.
+            if (event->type() == QEvent::Show) {
+                for (QAbstractButton* button : box.buttons())
+                    button->installEventFilter(this);
+            }
+            return event->type() == QEvent::KeyPress && isButtonsLetter(*static_cast<QKeyEvent*>(event));
+        }
+        if (event->type() != QEvent::KeyPress)
             return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+        if (!button || !isArrow(key->key()))
             return false;
-        const QList<QAbstractButton*> buttons = box.buttons();
-        return std::any_of(buttons.begin(), buttons.end(), [key](const QAbstractButton* button) {
-            const QKeySequence shortcut = button->shortcut();
-            return !shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key->key());
-        });
+        moveFocusAlongRow(*button, key->key());
+        return true;
     }
 
 private:
+    // A key typed without Alt, Ctrl or Meta that is the letter of one of the box's buttons.
+    bool isButtonsLetter(const QKeyEvent& key) const {
+        if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QList<QAbstractButton*> buttons = box.buttons();
+        return std::any_of(buttons.begin(), buttons.end(), [&key](const QAbstractButton* button) {
+            const QKeySequence shortcut = button->shortcut();
+            return !shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key.key());
+        });
+    }
+
+    // The buttons an arrow may bring the focus to: Return's and Escape's, which answer from the keyboard
+    // anyway, and any other that declines.
+    bool reachableByArrow(QAbstractButton* button) const {
+        if (!button->isVisible() || !button->isEnabled())
+            return false;
+        const QMessageBox::ButtonRole role = box.buttonRole(button);
+        return button == box.defaultButton() || button == box.escapeButton() ||
+               role == QMessageBox::RejectRole || role == QMessageBox::NoRole;
+    }
+
+    // Moves the focus to the nearest reachable button on the side the arrow points to (Up as towards the
+    // row's start, Down as towards its end), or leaves it where it is.
+    void moveFocusAlongRow(QAbstractButton& from, int arrow) const {
+        const bool towardsStart = arrow == Qt::Key_Left || arrow == Qt::Key_Up;
+        const bool leftwards = arrow == Qt::Key_Up || arrow == Qt::Key_Down
+                                   ? towardsStart != (box.layoutDirection() == Qt::RightToLeft)
+                                   : arrow == Qt::Key_Left;
+        const auto centre = [this](const QAbstractButton& button) {
+            return button.mapTo(&box, button.rect().center()).x();
+        };
+        const int here = centre(from);
+        QAbstractButton* nearest = nullptr;
+        for (QAbstractButton* button : box.buttons()) {
+            if (button == &from || !reachableByArrow(button))
+                continue;
+            const int x = centre(*button);
+            if (leftwards ? x >= here : x <= here)
+                continue;
+            if (!nearest || std::abs(x - here) < std::abs(centre(*nearest) - here))
+                nearest = button;
+        }
+        if (nearest)
+            nearest->setFocus(towardsStart ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    }
+
     QMessageBox& box;
+};
+
+// Guards each message box its dialog raises, as the box is polished on its first showing: by then the box
+// is whole, and the guard takes its buttons when it shows.
+class QuestionWatch final : public QObject {
+public:
+    explicit QuestionWatch(QWidget& dialog) : QObject(&dialog) { dialog.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto* box = qobject_cast<QMessageBox*>(static_cast<QChildEvent*>(event)->child()))
+                AccessKeys::guardAnswers(*box);
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -134,8 +208,17 @@ void complete(const QList<QAbstractButton*>& buttons) {
     }
 }
 
-void answerOnlyWithAlt(QMessageBox& box) {
-    box.installEventFilter(new PlainLetterGuard(box));
+void guardAnswers(QMessageBox& box) {
+    const QObjectList& children = box.children();
+    const bool guarded = std::any_of(children.begin(), children.end(), [](const QObject* child) {
+        return dynamic_cast<const AnswerGuard*>(child) != nullptr;
+    });
+    if (!guarded)
+        new AnswerGuard(box);
+}
+
+void guardQuestionsRaisedBy(QWidget& dialog) {
+    new QuestionWatch(dialog);
 }
 
 } // namespace AccessKeys

@@ -7,6 +7,7 @@
 class QAbstractButton;
 class QMenu;
 class QMessageBox;
+class QWidget;
 
 // Access keys (the underlined letter that Alt, or a letter in an open menu, chooses) for menu items
 // whose captions come from the author's material (window and file names, headings, spelling suggestions)
@@ -29,9 +30,17 @@ void complete(QMenu& menu);
 // The same for the buttons of one window (a question's), in the order given: earlier ones choose first.
 void complete(const QList<QAbstractButton*>& buttons);
 
-// Lets the box's buttons answer to Alt and their letter only. Qt's message box also presses a button whose
-// letter is typed alone, so a fast typist's next word after Ctrl+W picked Don't Save and the text was gone;
-// Return, Escape and Space on the focused button still answer as before.
-void answerOnlyWithAlt(QMessageBox& box);
+// Keeps a fast typist's keys from answering the box with a button that may discard, replace or delete.
+// Qt's message box presses a button whose letter is typed alone, so the next word after Ctrl+W picked
+// Don't Save; here a button answers to Alt and its letter only. The arrows moved the focus along all the
+// buttons, so Right and Space discarded too; here they move it only between the default button (Return's)
+// and the buttons that decline (Escape's, Cancel, No), passing over the others, which Tab and Shift+Tab
+// still reach. Return, Escape and Space on the focused button answer as before. Once per box is enough.
+void guardAnswers(QMessageBox& box);
+
+// Guards every message box that `dialog` raises as its own child as guardAnswers does. Qt's file dialog
+// asks through boxes of its own whether to replace an existing file and whether to delete one from its
+// list; a desktop's native dialog, where Qt uses one, asks through the desktop's own.
+void guardQuestionsRaisedBy(QWidget& dialog);
 
 } // namespace AccessKeys

@@ -43,6 +43,8 @@ public:
             request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
         QList<QPushButton*> buttons;
         for (qsizetype i = 0; i < captions.size() && i < 3; ++i) {
+            // A button other than the default and the cancel one may discard or replace (Don't Save,
+            // Overwrite): the arrow keys pass over it.
             const auto role = i == 0                      ? QMessageBox::AcceptRole
                               : i == request.cancelButton ? QMessageBox::RejectRole
                                                           : QMessageBox::DestructiveRole;
@@ -53,7 +55,7 @@ public:
         }
         // The desktop's questions answer to Alt and a letter of each button, as its menus do.
         AccessKeys::complete(QList<QAbstractButton*>(buttons.begin(), buttons.end()));
-        AccessKeys::answerOnlyWithAlt(box);
+        AccessKeys::guardAnswers(box);
         box.setDefaultButton(buttons.first());
         showFocusFromTheStart(box);
         const int cancel =

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The title marks unsaved changes (a "*" after the name) until Save, or until Undo brings back the saved text;
 File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, naming it, and
-its buttons answer to Alt and their letters, never to a letter typed alone: Cancel keeps it, Save writes it; an
-unchanged one closes at once, and with the last window the program ends."""
+its buttons answer to Alt and their letters, never to a letter typed alone, and an arrow passes over Don't
+Save: Cancel keeps it, Save writes it; an unchanged one closes at once, and with the last window the program
+ends. Quit asks the same about a changed window."""
 
 import time
 
@@ -52,19 +53,43 @@ def scenario(session):
     check(window in program.windows(), "Cancel closed the window")
     check(program.title(window) == "draft.md*", f"after Cancel the title reads {program.title(window)!r}")
 
+    def asked(question, shortcut):
+        texts, _ = session.message_box()
+        check(question in texts, f"the question after {shortcut} reads {texts}")
+        wait_until(lambda: session.focused_window() not in (None, window, untitled), 10,
+                   "the question to take keys")
+
     # Ctrl+W asks the same; Save writes the file and closes the window; the other window stays.
-    # A fast typist goes on typing after Ctrl+W: a word that holds every button's letter answers nothing.
+    # A fast typist goes on typing after Ctrl+W: a word that holds every button's letter answers nothing, and
+    # an arrow passes over Don't Save (the buttons stand Save, Don't Save, Cancel), so Space after it cancels
+    # or saves, never discards.
     program.focus(window)
     program.key("ctrl+w")
-    texts, _ = session.message_box()
-    check(QUESTION in texts, f"the close question after Ctrl+W reads {texts}")
-    wait_until(lambda: session.focused_window() not in (None, window), 10, "the close question to take keys")
+    asked(QUESTION, "Ctrl+W")
     program.type("discs")
     time.sleep(0.5)
     check(session.message_boxes() and window in program.windows(),
           "a letter typed into the close question answered it")
     check(draft.read_bytes() == b"new old", "a letter typed into the close question saved the file")
-    program.key("alt+s")
+    program.key("Right", "space")
+    wait_until(lambda: not session.message_boxes(), 10, "the close question to go after Right and Space")
+    check(window in program.windows() and program.title(window) == "draft.md*",
+          "Right and Space at the close question did not keep the window as it was (Cancel)")
+
+    # Quit asks the same about the changed window: Down and Space cancel the quit.
+    program.focus(window)
+    program.key("ctrl+q")
+    asked(QUESTION, "Ctrl+Q")
+    program.key("Down", "space")
+    wait_until(lambda: not session.message_boxes(), 10, "the quit question to go after Down and Space")
+    time.sleep(0.5)
+    check(program.running() and window in program.windows() and program.title(window) == "draft.md*",
+          "Down and Space at the quit question did not keep the program and the window as they were (Cancel)")
+
+    program.focus(window)
+    program.key("ctrl+w")
+    asked(QUESTION, "Ctrl+W")
+    program.key("Down", "Up", "Left", "space")
     program.wait_gone(window)
     read_bytes_when(draft, lambda data: data == b"new more old", 20, "the text saved by the close question")
     check(untitled in program.windows(), "the other window closed too")

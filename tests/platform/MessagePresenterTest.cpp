@@ -64,24 +64,41 @@ TEST(MessagePresenter, AQuestionsButtonsAnswerToAltAndALetterOfTheirOwn) {
 }
 
 // A fast typist's next word after Ctrl+W lands in the question: a letter typed alone (with Shift or not) is
-// never an answer, whatever button it is the letter of; Alt and the letter, Space on the focused button,
-// Return and Escape still answer.
+// never an answer, whatever button it is the letter of, and no arrow brings the focus to Don't Save, so Space
+// after one never discards; Alt and the letter, Space on the focused button, Return and Escape still answer,
+// and Tab still reaches every button.
 TEST(MessagePresenter, APlainLetterAnswersNoQuestion) {
     const struct {
         const char* typed;
         Qt::KeyboardModifiers held;
+        QList<Qt::Key> moves;
         Qt::Key answerKey;
         Qt::KeyboardModifiers answerHeld;
         int chosen;
     } cases[] = {
-        {"dscdsc", Qt::NoModifier, Qt::Key_D, Qt::AltModifier, 1},
-        {"DSC", Qt::ShiftModifier, Qt::Key_C, Qt::AltModifier, 2},
-        {"dsc", Qt::NoModifier, Qt::Key_Return, Qt::NoModifier, 0},
-        {"dsc", Qt::NoModifier, Qt::Key_Escape, Qt::NoModifier, 2},
-        {"dsc", Qt::NoModifier, Qt::Key_Space, Qt::NoModifier, 0},
+        {"dscdsc", Qt::NoModifier, {}, Qt::Key_D, Qt::AltModifier, 1},
+        {"DSC", Qt::ShiftModifier, {}, Qt::Key_C, Qt::AltModifier, 2},
+        {"dsc", Qt::NoModifier, {}, Qt::Key_Return, Qt::NoModifier, 0},
+        {"dsc", Qt::NoModifier, {}, Qt::Key_Escape, Qt::NoModifier, 2},
+        {"dsc", Qt::NoModifier, {}, Qt::Key_Space, Qt::NoModifier, 0},
+        // The buttons stand Save, Don't Save, Cancel: an arrow passes over Don't Save.
+        {"dsc", Qt::NoModifier, {Qt::Key_Right}, Qt::Key_Space, Qt::NoModifier, 2},
+        {"", Qt::NoModifier, {Qt::Key_Down}, Qt::Key_Space, Qt::NoModifier, 2},
+        {"", Qt::NoModifier, {Qt::Key_Left}, Qt::Key_Space, Qt::NoModifier, 0},
+        {"", Qt::NoModifier, {Qt::Key_Up}, Qt::Key_Space, Qt::NoModifier, 0},
+        {"", Qt::NoModifier, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, Qt::Key_Space, Qt::NoModifier, 0},
+        {"", Qt::NoModifier, {Qt::Key_Down, Qt::Key_Down}, Qt::Key_Return, Qt::NoModifier, 2},
+        {"", Qt::ShiftModifier, {Qt::Key_Right}, Qt::Key_Space, Qt::NoModifier, 2},
+        {"", Qt::NoModifier, {Qt::Key_Tab}, Qt::Key_Space, Qt::NoModifier, 1},
+        {"", Qt::NoModifier, {Qt::Key_Tab, Qt::Key_Right}, Qt::Key_Space, Qt::NoModifier, 2},
+        {"", Qt::NoModifier, {Qt::Key_Tab, Qt::Key_Left}, Qt::Key_Space, Qt::NoModifier, 0},
+        {"", Qt::NoModifier, {Qt::Key_Backtab}, Qt::Key_Space, Qt::NoModifier, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " then key " + std::to_string(c.answerKey));
+        std::string moves;
+        for (const Qt::Key key : c.moves)
+            moves += QKeySequence(key).toString().toStdString() + ' ';
+        SCOPED_TRACE(std::string(c.typed) + " then " + moves + "then key " + std::to_string(c.answerKey));
         MessageBoxRequest request;
         request.message = QStringLiteral("Do you want to save changes to \"a.md\" before closing?");
         request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")};
@@ -91,13 +108,17 @@ TEST(MessagePresenter, APlainLetterAnswersNoQuestion) {
             QApplication::setActiveWindow(&box);
             if (!QTest::qWaitForWindowActive(&box))
                 return;
-            QWidget* focused = box.focusWidget() ? box.focusWidget() : &box;
+            const auto focused = [&box]() -> QWidget* {
+                return box.focusWidget() ? box.focusWidget() : &box;
+            };
             for (const char letter : std::string(c.typed))
-                QTest::keyClick(focused, letter, c.held);
+                QTest::keyClick(focused(), letter, c.held);
+            for (const Qt::Key key : c.moves)
+                QTest::keyClick(focused(), key, c.held);
             // The box presses a button a moment after its key, as a click shows.
             QTest::qWait(250);
             stoodTheWord = box.isVisible() && box.clickedButton() == nullptr;
-            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, c.answerKey, c.answerHeld);
+            QTest::keyClick(focused(), c.answerKey, c.answerHeld);
             QTimer::singleShot(500, &box, [&box] { box.reject(); });
         });
         EXPECT_TRUE(stoodTheWord);
