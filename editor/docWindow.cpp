@@ -19,6 +19,7 @@
 #include "prefs/prefsClass.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -27,7 +28,6 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QQuickWidget>
 #include <QQuickWindow>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
@@ -36,6 +36,8 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QtGui/private/qbackingstorerhisupport_p.h>
+#include <qpa/qplatformbackingstore.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,6 +96,7 @@ docWindow::docWindow(FTClipboardWatch* clipboard)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    makeSurfaceForPreview();
     setDocumentTitle(QStringLiteral("Untitled"));
     resize(600, 400);
     setMinimumSize(500, 350);
@@ -489,41 +492,64 @@ docWindow::EditorChangesHeld::~EditorChangesHeld() {
 
 // ---- Preview ----
 
-// The preview's browser view draws through a Quick widget, which is composed into the window from a texture
-// and so needs the window's native surface to be one that takes textures. A window whose native window
-// exists when the first such child comes in is destroyed and made anew by Qt, and the window manager would
-// place and stack the new one as it liked. A window made with that surface from the start would compose
-// every paint through OpenGL, many times the cost of a typed key, for a preview the author may never open;
-// so the surface is asked for once the preview exists, by a hidden, empty Quick widget, with the window taken
-// down and put back at its own place and size, in front.
-void docWindow::prepareSurfaceForPreview() {
-    const bool remade = isVisible() && QQuickWindow::graphicsApi() != QSGRendererInterface::Software;
-    // A window's place is that of its frame; the place of its inside would put it lower by the title bar.
-    const QPoint place = pos();
-    const QSize extent = size();
-    if (remade)
-        hide();
-    auto* surfaceKind = new QQuickWidget(ppMode->widget(1));
-    surfaceKind->setObjectName(QStringLiteral("previewSurface"));
-    surfaceKind->hide();
-    if (!remade)
+namespace {
+
+// How the window composes the preview's browser view with its own content: the view draws through a Quick
+// widget into a texture with the scene graph's graphics API, and the window puts that texture on its surface
+// with the same API. Nothing to compose (not enabled) where the scene graph draws in software: the view then
+// paints as any widget does.
+QPlatformBackingStoreRhiConfig previewComposition() {
+    switch (QQuickWindow::graphicsApi()) {
+    case QSGRendererInterface::OpenGL:
+        return QPlatformBackingStoreRhiConfig(QPlatformBackingStoreRhiConfig::OpenGL);
+    case QSGRendererInterface::Vulkan:
+        return QPlatformBackingStoreRhiConfig(QPlatformBackingStoreRhiConfig::Vulkan);
+    case QSGRendererInterface::Null:
+        return QPlatformBackingStoreRhiConfig(QPlatformBackingStoreRhiConfig::Null);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+// The composition needs the window's native surface to be of its graphics API's kind. When the first Quick
+// widget comes into a window whose native window is of another kind, Qt destroys that native window and
+// makes a new one: the window is gone from the screen meanwhile, the window manager gives the keyboard to the
+// window below (keys typed on went to another program or were lost with the old window) and places the new
+// one as it likes. So the native window is made of that kind from the start, before it is first shown. A
+// surface of that kind costs nothing while nothing is composed on it: until the preview comes, the window
+// paints and shows its content the plain way, as a window without one does (every paint composed through
+// OpenGL would cost many times a typed key).
+void docWindow::makeSurfaceForPreview() {
+    Q_ASSERT_X(!testAttribute(Qt::WA_WState_Created), "docWindow",
+               "the surface is chosen before the window shows");
+    const QPlatformBackingStoreRhiConfig composition = previewComposition();
+    if (!composition.isEnabled())
         return;
-    resize(extent);
-    move(place);
-    show();
-    raise();
-    activateWindow();
+    // Asked to be native, the window gets its QWindow at once; its native window is made when it first shows.
+    setAttribute(Qt::WA_NativeWindow);
+    windowHandle()->setSurfaceType(QBackingStoreRhiSupport::surfaceTypeForConfig(composition));
+}
+
+// Qt sets up the composition only where it makes the native window, which the window keeps; so it is set up
+// here, before the browser view's Quick widget comes in and Qt composes the window's paints from then on.
+void docWindow::startPreviewComposition() {
+    const QPlatformBackingStoreRhiConfig composition = previewComposition();
+    // A window not shown yet has no store: Qt sets it up when it makes the native window, the view in it.
+    if (composition.isEnabled() && backingStore() && !backingStore()->handle()->rhi())
+        backingStore()->handle()->setRhiConfig(composition);
 }
 
 void docWindow::ensurePreview() {
     if (hvPreview)
         return;
+    startPreviewComposition();
     QWidget* page = ppMode->widget(1);
     hvPreview = new QWebEngineView(page);
     page->layout()->addWidget(hvPreview);
     preview = new MarkdownPreview(hvPreview, this);
     bindPreviewEditItems();
-    prepareSurfaceForPreview();
 }
 
 void docWindow::bbEditPreview_Action() {

@@ -269,7 +269,8 @@ private:
     void bindPreviewEditItems();
     void showSwitchCaption(const QString& caption);
     void ensurePreview();
-    void prepareSurfaceForPreview();
+    void makeSurfaceForPreview();
+    void startPreviewComposition();
     // What Save As proposes for recovered text without a file.
     QString recoveredProposal() const;
     // Deletes the backup copy this window wrote last and its note, when they are still there. A window that

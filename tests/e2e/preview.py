@@ -33,7 +33,6 @@ def scenario(session):
     program.click(window, *SWITCH)
 
     # The browser engine starts on the first preview; wait until the page is drawn.
-    # Showing the browser view makes Qt create the window anew (for its drawing surface): its id changes.
     def preview_drawn():
         shot = session.screenshot("preview", program.wait_window("article.md"))
         if session.differing_pixels(shot, edit_shot, page) < 1000 or Image(shot, crop=page).blank():

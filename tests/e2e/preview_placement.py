@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Under a window manager, switching to the preview and back keeps the window where it is: at the same place and
-size, in front of the other document's window, through every switch. (The first preview may give the window a new
-native window with the surface the browser view needs; the author must not see it move.)"""
+"""Under a window manager, switching to the preview and back keeps the window where it is: the same window, at the
+same place and size, in front of the other document's window, through every switch. (The window is never taken
+down for the surface the browser view needs: one taken down and made anew is placed as the window manager likes,
+and loses the keyboard meanwhile.)"""
 
 import time
 
-from harness import Failure, check, row_bands, run, wait_until
+from harness import check, row_bands, run, wait_until
 
 ARTICLE = ("# Writing for the Quorvel Magazine\n"
            "\n"
@@ -39,37 +40,27 @@ def scenario(session):
     # The page between the strip and the bottom edge with its scroll bar.
     page = (0, 60, width, height - 90)
 
-    # While its native window is made anew the article may briefly have none, or an id already gone.
-    def current():
-        def one():
-            windows = program.windows("article.md")
-            if len(windows) != 1:
-                return None
-            try:
-                program.geometry(windows[0])
-            except Failure:
-                return None
-            return windows[0]
-        return wait_until(one, 15, "the article's one window")
+    # A look at the screen's windows fails as a whole, finding none, when the program makes or drops a window of
+    # its own meanwhile (the browser engine does as it starts): such a look is made again.
+    def article_windows():
+        return wait_until(lambda: program.windows("article.md"), 15, "the article's window")
 
     def still_in_place(when):
-        now = current()
-        check(program.geometry(now) == placed,
-              f"{when} the window lies at {program.geometry(now)} instead of {placed}")
+        check(article_windows() == [window],
+              f"{when} the article's window is another: {article_windows()} instead of {window}")
+        check(program.geometry(window) == placed,
+              f"{when} the window lies at {program.geometry(window)} instead of {placed}")
         stacking = session.stacking()
-        check(stacking.index(now) < stacking.index(behind),
+        check(stacking.index(window) < stacking.index(behind),
               f"{when} the article's window is no longer in front of the other document's")
 
     # A view is drawn once two screenshots in a row agree (the caret may blink) and show lines of text.
     def drawn(label, lines, differs_from=None):
         def settled():
-            window = current()
-            try:
-                first = session.screenshot(label, window)
-                time.sleep(0.5)
-                second = session.screenshot(label, window)
-            except Failure:
-                return None
+            check(article_windows() == [window], f"the article's window was made anew ({label})")
+            first = session.screenshot(label, window)
+            time.sleep(0.5)
+            second = session.screenshot(label, window)
             if session.differing_pixels(first, second, page) > 100 or len(row_bands(second, crop=page)) < lines:
                 return None
             if differs_from and session.differing_pixels(second, differs_from, page) < 1000:
@@ -80,12 +71,12 @@ def scenario(session):
     edit_shot = drawn("edit", 5)
     still_in_place("in the editor")
     for round_trip in ("first", "second"):
-        program.click(current(), *SWITCH)
+        program.click(window, *SWITCH)
         # The browser engine starts on the first preview.
         drawn(f"preview-{round_trip}", 2, differs_from=edit_shot)
         still_in_place(f"in the {round_trip} preview")
-        program.click(current(), *SWITCH)
-        wait_until(lambda: session.differing_pixels(session.screenshot(f"edit-{round_trip}", current()), edit_shot,
+        program.click(window, *SWITCH)
+        wait_until(lambda: session.differing_pixels(session.screenshot(f"edit-{round_trip}", window), edit_shot,
                                                     page) < 100, 30, "the editor to show again as before")
         still_in_place(f"back in the editor after the {round_trip} preview")
 
