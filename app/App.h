@@ -20,6 +20,9 @@ namespace BackupCopies {
 class FailureNotice;
 }
 class PrefsWindow;
+class QPoint;
+class QRect;
+class QSize;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
 // the preferences store, the logical menu bar and the recent-files list, opens one document window per
@@ -167,6 +170,12 @@ private:
     // its parents up to the window, the window, the application.
     QList<QPointer<QObject>> handlerChain() const;
     docWindow* makeWindow(const QString& title);
+    // Where the window of the start just made, of that size, comes up: the first where the splash screen
+    // stands, each further one a step down and to the right of the one before, within the screen's free area
+    // `area`.
+    QPoint startPlace(const QSize& size, const QRect& area) const;
+    // The window a box of the start comes up over: the splash screen while the start runs, none after it.
+    QWidget* startBoxOwner() const;
     // Opens the files given to a start, in their order; the last one ends in front.
     void openGivenFiles(const QStringList& files);
     static bool sameFile(const QString& a, const QString& b);
@@ -190,6 +199,8 @@ private:
     QPointer<PrefsWindow> prefsWindow;
     // The splash screen while it stands after its wait, holding the keyboard until a document window has it.
     QPointer<QWidget> startSplash;
+    // The window brought to the front last.
+    QPointer<docWindow> broughtForward;
     // Shared by the document windows: backups that cannot be written are told once.
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;
