@@ -3,7 +3,7 @@
 #include "app/AppPrefs.h"
 #include "app/CutOffSaves.h"
 #include "app/OpeningNotes.h"
-#include "app/StartTypeAhead.h"
+#include "app/TypeAhead.h"
 #include "app/vorlLibrary.h"
 #include "control/FTClipboardWatch.h"
 #include "dialogs/AppVersion.h"
@@ -236,10 +236,11 @@ bool App::UnhandledException(std::exception_ptr error) {
 // ---- Start-up ----
 
 void App::Open(const QStringList& filesToOpen) {
-    // From the splash screen on, until a document window takes keys, what the author types is kept for it.
-    StartTypeAhead* typeAhead = nullptr;
+    // From the splash screen on, until the start has opened its windows and the one it leaves in front has
+    // the keyboard, what the author types is kept for that window.
+    TypeAhead* typeAhead = nullptr;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        typeAhead = new StartTypeAhead(this);
+        typeAhead = new TypeAhead(this);
     if (services.waitAtStartSplash) {
         startSplash = services.waitAtStartSplash();
         if (typeAhead)
@@ -322,6 +323,8 @@ void App::Open(const QStringList& filesToOpen) {
         if (services.chooseFileToOpen)
             OpenDocument(services.chooseFileToOpen());
         if (documentWindows().isEmpty()) {
+            if (typeAhead)
+                typeAhead->handOverTo(nullptr);
             quit();
             return;
         }
@@ -337,6 +340,15 @@ void App::Open(const QStringList& filesToOpen) {
     const QList<QStringList> waiting = std::exchange(handedOverWhileStarting, {});
     for (const QStringList& files : waiting)
         openHandedOverFiles(files);
+
+    // The window brought to the front last is the one the start leaves in front (the last file given, else
+    // the front one of those reopened); a window activated before it may have taken the focus late.
+    docWindow* front = broughtForward ? broughtForward.data() : getFrontmostWindow();
+    bringToFront(front);
+    if (typeAhead) {
+        typeAhead->handOverTo(front);
+        keysWaiting = typeAhead;
+    }
 }
 
 void App::openGivenFiles(const QStringList& files) {
@@ -422,6 +434,18 @@ QPoint App::startPlace(const QSize& size, const QRect& area) const {
 
 QWidget* App::startBoxOwner() const {
     return started ? nullptr : startSplash.data();
+}
+
+void App::openForCommand(const std::function<QString()>& chooseFile) {
+    // What the author types as the Open dialog closes, while the file is read and its window comes up, is for
+    // that window, not the one behind that the keyboard goes back to meanwhile.
+    TypeAhead* typeAhead =
+        qobject_cast<QApplication*>(QCoreApplication::instance()) ? new TypeAhead(this) : nullptr;
+    docWindow* window = OpenDocument(chooseFile());
+    if (typeAhead) {
+        typeAhead->handOverTo(window ? window : getFrontmostWindow());
+        keysWaiting = typeAhead;
+    }
 }
 
 docWindow* App::NewDocument() {
@@ -676,6 +700,8 @@ void App::bringToFront(docWindow* window) {
     window->raise();
     window->activateWindow();
     broughtForward = window;
+    if (keysWaiting)
+        keysWaiting->handOverTo(window);
     windowActivated(window);
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class FTClipboardWatch;
@@ -23,6 +24,7 @@ class PrefsWindow;
 class QPoint;
 class QRect;
 class QSize;
+class TypeAhead;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
 // the preferences store, the logical menu bar and the recent-files list, opens one document window per
@@ -176,6 +178,9 @@ private:
     QPoint startPlace(const QSize& size, const QRect& area) const;
     // The window a box of the start comes up over: the splash screen while the start runs, none after it.
     QWidget* startBoxOwner() const;
+    // Opens the file that `chooseFile` gives (none: nothing) for the Open command: the keys typed from the
+    // file's choice on go to the window it opens, or to the front window when it opens none.
+    void openForCommand(const std::function<QString()>& chooseFile);
     // Opens the files given to a start, in their order; the last one ends in front.
     void openGivenFiles(const QStringList& files);
     static bool sameFile(const QString& a, const QString& b);
@@ -197,10 +202,14 @@ private:
     QPointer<QWidget> focusBeforeMenuBar;
     QList<QPointer<docWindow>> windows; // most recently active first
     QPointer<PrefsWindow> prefsWindow;
-    // The splash screen while it stands after its wait, holding the keyboard until a document window has it.
+    // The splash screen while it stands after its wait, holding the keyboard until the window the start
+    // leaves in front has it.
     QPointer<QWidget> startSplash;
     // The window brought to the front last.
     QPointer<docWindow> broughtForward;
+    // Keys typed while the start or the Open command brought a window forward, waiting for it to have the
+    // keyboard: a window brought forward meanwhile (a later start's file) takes them instead.
+    QPointer<TypeAhead> keysWaiting;
     // Shared by the document windows: backups that cannot be written are told once.
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;
