@@ -3,7 +3,7 @@
 #include "app/AppPrefs.h"
 #include "app/CutOffSaves.h"
 #include "app/OpeningNotes.h"
-#include "app/StartTypeAhead.h"
+#include "app/TypeAhead.h"
 #include "app/vorlLibrary.h"
 #include "control/FTClipboardWatch.h"
 #include "dialogs/AppVersion.h"
@@ -83,9 +83,10 @@ QString readFailureReason(const QString& path, const FileOnDisk::Reading& readin
     return QStringLiteral("Its contents could not be read.");
 }
 
-// Keeps a window that was made as large as the screen's free area within that area once the window
-// manager has put its frame around it: the frame's size is known only then, and a window placed below the
-// top with the screen's whole height would run off the bottom, its lower edge and status out of reach.
+// Keeps a window within the screen's free area once the window manager has put its frame around it: the
+// frame's size is known only then. A window placed below the top with the screen's whole height, or placed by
+// a window manager that found no free room for it, would run off the edge, its lower edge and status out of
+// reach.
 class FitToScreen : public QObject {
 public:
     FitToScreen(QWidget* window, const QRect& area) : QObject(window), window(window), area(area) {
@@ -108,8 +109,10 @@ protected:
             return false;
         const QSize margins = frame.size() - inside.size();
         window->resize(inside.size().boundedTo(area.size() - margins));
-        window->move(
-            QPoint(qMax(area.left(), qMin(frame.left(), area.right() + 1 - frame.width())), area.top()));
+        // As little as it takes: what was within the area stays where it was.
+        const QSize whole = window->size() + margins;
+        window->move(QPoint(qBound(area.left(), frame.left(), area.right() + 1 - whole.width()),
+                            qBound(area.top(), frame.top(), area.bottom() + 1 - whole.height())));
         return false;
     }
 
@@ -128,8 +131,10 @@ void waitUntilPlaced(QWidget* window) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
-void tellNotOpened(const QString& path, const QString& reason) {
+// Over `over` (none: the active window).
+void tellNotOpened(const QString& path, const QString& reason, QWidget* over) {
     MessageBoxRequest request;
+    request.window = over;
     request.message =
         QStringLiteral("The document \"%1\" could not be opened.").arg(QFileInfo(path).fileName());
     request.explanation = reason;
@@ -231,16 +236,21 @@ bool App::UnhandledException(std::exception_ptr error) {
 // ---- Start-up ----
 
 void App::Open(const QStringList& filesToOpen) {
-    // From the splash screen on, until a document window takes keys, what the author types is kept for it.
-    StartTypeAhead* typeAhead = nullptr;
+    // From the splash screen on, until the start has opened its windows and the one it leaves in front has
+    // the keyboard, what the author types is kept for that window.
+    TypeAhead* typeAhead = nullptr;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        typeAhead = new StartTypeAhead(this);
+        typeAhead = new TypeAhead(this);
     if (services.waitAtStartSplash) {
         startSplash = services.waitAtStartSplash();
         if (typeAhead)
             typeAhead->holdKeyboardWith(startSplash);
         else
             delete startSplash.data();
+        // Its wait may end before the window manager has placed it, on a busy machine: the start's boxes come
+        // up over it where it stands.
+        if (startSplash)
+            waitUntilPlaced(startSplash);
     }
     launching = true;
     if (QAction* windowTemplate = menuBar->item(QStringLiteral("WindowMenuItem"), 0))
@@ -268,7 +278,8 @@ void App::Open(const QStringList& filesToOpen) {
     // the document by mistake.
     QString noJournal;
     QList<CutOffSaves::KeptText> keptTexts;
-    CutOffSaves::repairAndTell(docWindow::savingCopyFolder(&noJournal), noJournal, &keptTexts);
+    CutOffSaves::repairAndTell(docWindow::savingCopyFolder(&noJournal), noJournal, &keptTexts,
+                               startBoxOwner());
     // That box has said that no backup copy can be kept this session either: saying it again at the first
     // backup would only interrupt the author's typing.
     if (!noJournal.isEmpty())
@@ -312,6 +323,8 @@ void App::Open(const QStringList& filesToOpen) {
         if (services.chooseFileToOpen)
             OpenDocument(services.chooseFileToOpen());
         if (documentWindows().isEmpty()) {
+            if (typeAhead)
+                typeAhead->handOverTo(nullptr);
             quit();
             return;
         }
@@ -327,6 +340,15 @@ void App::Open(const QStringList& filesToOpen) {
     const QList<QStringList> waiting = std::exchange(handedOverWhileStarting, {});
     for (const QStringList& files : waiting)
         openHandedOverFiles(files);
+
+    // The window brought to the front last is the one the start leaves in front (the last file given, else
+    // the front one of those reopened); a window activated before it may have taken the focus late.
+    docWindow* front = broughtForward ? broughtForward.data() : getFrontmostWindow();
+    bringToFront(front);
+    if (typeAhead) {
+        typeAhead->handOverTo(front);
+        keysWaiting = typeAhead;
+    }
 }
 
 void App::openGivenFiles(const QStringList& files) {
@@ -369,26 +391,61 @@ docWindow* App::makeWindow(const QString& title) {
     if (bounded) {
         // Where the whole of it fits: at the top of the free area, frame included once there is one.
         window->move(area.topLeft());
-        new FitToScreen(window, area);
-    } else if (startSplash && startSplash->isVisible() && documentWindows().size() == 1) {
-        // The splash screen stands until this window has the keyboard, and a window manager would place the
-        // window around it, off to a corner of the screen: it comes up where the splash screen stands.
-        QRect placed(QPoint(), size);
-        placed.moveCenter(startSplash->geometry().center());
-        if (area.isValid()) {
-            placed.moveRight(qMin(placed.right(), area.right()));
-            placed.moveBottom(qMin(placed.bottom(), area.bottom()));
-            placed.moveLeft(qMax(placed.left(), area.left()));
-            placed.moveTop(qMax(placed.top(), area.top()));
-        }
-        window->move(placed.topLeft());
+    } else if (startSplash && startSplash->isVisible()) {
+        // The splash screen stands until the start's windows are open, and a window manager would place them
+        // around it, off to a corner of the screen or past its edge.
+        window->move(startPlace(size, area));
     }
+    if (area.isValid())
+        new FitToScreen(window, area);
     item->setWindow(window);
     window->windowMenuRef = item;
     window->shareBackupNotice(backupNotice);
     window->setDocumentTitle(title);
     window->resize(size);
     return window;
+}
+
+QPoint App::startPlace(const QSize& size, const QRect& area) const {
+    // The frame that the window manager puts around a window, as it did around the one before.
+    QMargins frame;
+    if (broughtForward) {
+        const QRect outside = broughtForward->frameGeometry();
+        const QRect inside = broughtForward->geometry();
+        frame = QMargins(inside.left() - outside.left(), inside.top() - outside.top(),
+                         outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    }
+    // A step of a title bar for each window the start has made before: each title stays in sight. Counted,
+    // not taken from where the window before stands, which the window manager may not have told yet.
+    const int step = qMax(frame.top(), 24);
+    const int before = int(documentWindows().size()) - 1;
+    QRect placed(QPoint(), size);
+    placed.moveCenter(startSplash->geometry().center() + QPoint(step, step) * before);
+    if (area.isValid()) {
+        const QRect room = area - frame;
+        placed.moveRight(qMin(placed.right(), room.right()));
+        placed.moveBottom(qMin(placed.bottom(), room.bottom()));
+        placed.moveLeft(qMax(placed.left(), room.left()));
+        placed.moveTop(qMax(placed.top(), room.top()));
+    }
+    // A top-level window is moved by its frame's corner.
+    return placed.topLeft() - QPoint(frame.left(), frame.top());
+}
+
+QWidget* App::startBoxOwner() const {
+    return started ? nullptr : startSplash.data();
+}
+
+void App::openForCommand(const std::function<QString()>& chooseFile) {
+    // What the author types as the Open dialog closes, while the file is read and its window comes up, is for
+    // that window, not the one behind that the keyboard goes back to meanwhile.
+    TypeAhead* typeAhead =
+        qobject_cast<QApplication*>(QCoreApplication::instance()) ? new TypeAhead(this) : nullptr;
+    docWindow* window = OpenDocument(chooseFile());
+    if (typeAhead) {
+        typeAhead->handOverTo(window ? window : getFrontmostWindow());
+        keysWaiting = typeAhead;
+    }
 }
 
 docWindow* App::NewDocument() {
@@ -417,11 +474,11 @@ docWindow* App::OpenDocument(const QString& file) {
     // like no text is read only when the author wants it.
     const vorlLibrary::FileGlance glance = vorlLibrary::glanceAt(path);
     if (!glance.regular) {
-        tellNotOpened(path, readFailureReason(path, FileOnDisk::Reading()));
+        tellNotOpened(path, readFailureReason(path, FileOnDisk::Reading()), startBoxOwner());
         return nullptr;
     }
     bool askedAboutText = false;
-    if (!OpeningNotes::mayRead(name, glance, nullptr, &askedAboutText))
+    if (!OpeningNotes::mayRead(name, glance, startBoxOwner(), &askedAboutText))
         return nullptr;
 
     // Read before anything is made: a file that cannot be read must not become an empty document bound
@@ -429,12 +486,12 @@ docWindow* App::OpenDocument(const QString& file) {
     // At most what the author agreed to: a file that grew past it since the look is not read.
     const FileOnDisk::Reading reading = FileOnDisk::read(path, qMax(FileOnDisk::largestUnasked, glance.size));
     if (!reading.ok) {
-        tellNotOpened(path, readFailureReason(path, reading));
+        tellNotOpened(path, readFailureReason(path, reading), startBoxOwner());
         return nullptr;
     }
 
     const OpeningNotes notes = OpeningNotes::of(reading.text, reading.decoding);
-    if (!askedAboutText && !notes.mayOpen(name))
+    if (!askedAboutText && !notes.mayOpen(name, startBoxOwner()))
         return nullptr;
 
     docWindow* window = makeWindow(name);
@@ -463,8 +520,11 @@ void App::offerRecovery() {
     const QList<BackupCopies::LeftCopy> left = folder.isEmpty()
                                                    ? QList<BackupCopies::LeftCopy>()
                                                    : BackupCopies::takeLeftCopies(folder, this, &leftAlone);
-    if (!leftAlone.isEmpty())
-        MessagePresenter::current().present(BackupCopies::leftAloneMessage(leftAlone));
+    if (!leftAlone.isEmpty()) {
+        MessageBoxRequest request = BackupCopies::leftAloneMessage(leftAlone);
+        request.window = startBoxOwner();
+        MessagePresenter::current().present(request);
+    }
     if (left.isEmpty())
         return;
 
@@ -519,6 +579,7 @@ void App::offerRecovery() {
     }
     request.buttons = {QStringLiteral("Recover"), QStringLiteral("Not Now")};
     request.cancelButton = 1;
+    request.window = startBoxOwner();
     if (MessagePresenter::current().present(request) != 0) {
         for (const BackupCopies::LeftCopy& copy : left)
             delete copy.claim;
@@ -647,6 +708,9 @@ void App::bringToFront(docWindow* window) {
     window->show();
     window->raise();
     window->activateWindow();
+    broughtForward = window;
+    if (keysWaiting)
+        keysWaiting->handOverTo(window);
     windowActivated(window);
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class FTClipboardWatch;
@@ -20,6 +21,10 @@ namespace BackupCopies {
 class FailureNotice;
 }
 class PrefsWindow;
+class QPoint;
+class QRect;
+class QSize;
+class TypeAhead;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
 // the preferences store, the logical menu bar and the recent-files list, opens one document window per
@@ -172,6 +177,15 @@ private:
     // its parents up to the window, the window, the application.
     QList<QPointer<QObject>> handlerChain() const;
     docWindow* makeWindow(const QString& title);
+    // Where the window of the start just made, of that size, comes up: the first where the splash screen
+    // stands, each further one a step down and to the right of the one before, within the screen's free area
+    // `area`.
+    QPoint startPlace(const QSize& size, const QRect& area) const;
+    // The window a box of the start comes up over: the splash screen while the start runs, none after it.
+    QWidget* startBoxOwner() const;
+    // Opens the file that `chooseFile` gives (none: nothing) for the Open command: the keys typed from the
+    // file's choice on go to the window it opens, or to the front window when it opens none.
+    void openForCommand(const std::function<QString()>& chooseFile);
     // Opens the files given to a start, in their order; the last one ends in front.
     void openGivenFiles(const QStringList& files);
     static bool sameFile(const QString& a, const QString& b);
@@ -193,8 +207,14 @@ private:
     QPointer<QWidget> focusBeforeMenuBar;
     QList<QPointer<docWindow>> windows; // most recently active first
     QPointer<PrefsWindow> prefsWindow;
-    // The splash screen while it stands after its wait, holding the keyboard until a document window has it.
+    // The splash screen while it stands after its wait, holding the keyboard until the window the start
+    // leaves in front has it.
     QPointer<QWidget> startSplash;
+    // The window brought to the front last.
+    QPointer<docWindow> broughtForward;
+    // Keys typed while the start or the Open command brought a window forward, waiting for it to have the
+    // keyboard: a window brought forward meanwhile (a later start's file) takes them instead.
+    QPointer<TypeAhead> keysWaiting;
     // Shared by the document windows: backups that cannot be written are told once.
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;

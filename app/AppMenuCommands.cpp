@@ -120,7 +120,7 @@ bool App::_FileNew_Action() {
 
 bool App::_FileOpen_Action() {
     if (services.chooseFileToOpen)
-        OpenDocument(services.chooseFileToOpen());
+        openForCommand(services.chooseFileToOpen);
     return true;
 }
 

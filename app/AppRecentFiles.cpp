@@ -70,7 +70,7 @@ bool App::_RecentFileItem_Action(qint32 index) {
         return true;
     const QFileInfo info(file);
     if (info.isFile()) {
-        OpenDocument(file);
+        openForCommand([&file] { return file; });
         return true;
     }
     // An item that can never open again is no help in the menu.

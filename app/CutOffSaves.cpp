@@ -302,10 +302,14 @@ MessageBoxRequest leftAloneMessage(const QString& folder, const QList<SaveJourna
     return request;
 }
 
-int repairAndTell(const QString& folder, const QString& whyNoFolder, QList<KeptText>* toOpen) {
+int repairAndTell(const QString& folder, const QString& whyNoFolder, QList<KeptText>* toOpen, QWidget* over) {
+    const auto tell = [over](MessageBoxRequest request) {
+        request.window = over;
+        return MessagePresenter::current().present(request);
+    };
     if (folder.isEmpty()) {
         if (!whyNoFolder.isEmpty())
-            MessagePresenter::current().present(noFolderMessage(whyNoFolder));
+            tell(noFolderMessage(whyNoFolder));
         return 0;
     }
     const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(folder);
@@ -318,7 +322,7 @@ int repairAndTell(const QString& folder, const QString& whyNoFolder, QList<KeptT
         }
         ++found;
         const MessageBoxRequest request = message(repair);
-        const int answer = MessagePresenter::current().present(request);
+        const int answer = tell(request);
         const QString chosen =
             answer >= 0 && answer < request.buttons.size() ? request.buttons.at(answer) : QString();
         if (chosen == stopTrying) {
@@ -338,8 +342,7 @@ int repairAndTell(const QString& folder, const QString& whyNoFolder, QList<KeptT
         }
     }
     if (!leftAlone.isEmpty())
-        MessagePresenter::current().present(
-            leftAloneMessage(QFileInfo(folder).absoluteFilePath(), leftAlone));
+        tell(leftAloneMessage(QFileInfo(folder).absoluteFilePath(), leftAlone));
     return found;
 }
 

@@ -27,7 +27,8 @@ def scenario(session):
     again = session.start(label="reopened")
     reopened_first = again.wait_window("first.md")
     reopened_second = again.wait_window("second article.md")
-    check(len(again.windows()) == 2, f"the second start shows {len(again.windows())} windows, not 2")
+    # The splash screen goes once the window in front has the keyboard.
+    wait_until(lambda: len(again.windows()) == 2, 10, "the second start to show 2 windows")
     session.screenshot("reopened")
     # The window in front at the quit is in front again (stacked above the other; which one holds the keyboard
     # focus is left to a window manager, and there is none here).

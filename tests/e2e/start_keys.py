@@ -4,11 +4,26 @@ starts it on an article and types at once, from the moment the splash screen has
 splash screen's end and the document window's coming up. Every key reaches the article, in the order typed,
 and none lands in the other program's window; five starts in a row, the last two with no other window on the
 screen. Then a Ctrl+Q typed among the start's keys: the question about the changes stands while the letters
-after it are typed, and none answers it."""
+after it are typed, and none answers it.
 
+In a home used before, the start opens more than one window: a document reopened from the last quit and a
+file given, then two files given. Every key typed from the splash screen on reaches the window the start
+leaves in front (the last file given), in order; the other window gets none and is not marked changed, and
+every window of the start stands on the screen, frame and all. A box of the start comes up under the
+author's fingers, the recovery question and the notice that cut-off saves were not looked for: every key
+typed as it comes up (the window under it still has the keyboard for a moment) or into it (none of its own
+keys) reaches the document. The notice comes up over the splash screen and belongs to it for the window
+manager, even when the author has turned back to the other program as the splash screen waited. Last, the
+Open command: a large file chosen, Return and typing on at once; the keys typed while the file is read go to
+its window, not to the document behind it or to the other program below."""
+
+import json
+import re
+import shutil
 import subprocess
+from pathlib import Path
 
-from harness import _die_with_parent, check, read_bytes_when, run, wait_until
+from harness import SCREEN, _die_with_parent, check, read_bytes_when, run, wait_until
 
 TEXT = "Old text.\n"
 # 36 keys, as xdotool types them: 60 ms apart.
@@ -16,6 +31,13 @@ TYPED = "abc def ghi jkl mno pqr stu vwx y.z "
 STARTS = 5
 # The starts after which no other program's window is on the screen.
 ALONE_FROM = 4
+ALPHABET = "abcdefghijklmnopqrstuvwxyz"
+# Typed 40 ms apart as a box of the start comes up.
+QUICK = "thequickbrownfoxjump"
+WIDTH, HEIGHT = (int(v) for v in SCREEN.split("x")[:2])
+# A large article: its window takes a while to come after the Open dialog.
+ARTICLE = Path(__file__).resolve().parents[2] / "bench" / "data" / "node-20-changelog.md"
+LARGE = 6_000_000
 
 
 class OtherProgram:
@@ -54,31 +76,80 @@ class OtherProgram:
         return self.log.read_bytes().count(b"KeyPress event")
 
 
-def start_and_type(session, other, article, keys):
-    """Starts the program on article with the other program in front and types keys from the moment a window
-    of the program has the keyboard; returns the run."""
+def start_and_type(session, other, files, keys, delay=60):
+    """Starts the program on files with the other program in front and types keys delay ms apart from the
+    moment a window of the program (the splash screen) has the keyboard; returns the run, the other program's
+    count of keys before and the splash screen."""
     other.take_focus()
-    program = session.start(article)
-    wait_until(lambda: session.focused_window() in program.windows(), 60,
-               "a window of the start to take the keyboard", interval=0.01)
+    program = session.start(*files)
+    splash = wait_until(lambda: session.focused_window() in program.windows() and session.focused_window(), 60,
+                        "a window of the start to take the keyboard", interval=0.01)
     before = other.keys()
     for part in keys:
         if part.startswith("+"):
             program.key(part[1:])
         else:
-            program.type(part)
-    return program, before
+            session.xdotool("type", "--delay", str(delay), "--", part)
+    return program, before, splash
 
 
-def scenario(session):
-    other = OtherProgram(session)
+def frame(session, program, window):
+    """(left, top, right, bottom) of the window with the frame the window manager put around it."""
+    x, y, width, height = program.geometry(window)
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=session.env, capture_output=True,
+                         text=True, timeout=10).stdout
+    left, right, top, bottom = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])] or [0, 0, 0, 0]
+    return x - left, y - top, x + width + right, y + height + bottom
+
+
+def check_on_screen(session, program, what):
+    for window in program.windows():
+        left, top, right, bottom = frame(session, program, window)
+        check(left >= 0 and top >= 0 and right <= WIDTH and bottom <= HEIGHT,
+              f'{what}: the window "{program.title(window)}" stands at {left},{top} to {right},{bottom}, off the '
+              f"{WIDTH}x{HEIGHT} screen")
+
+
+def transient_for(session, window):
+    """The window that the window manager is told the window belongs to."""
+    out = subprocess.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"], env=session.env, capture_output=True,
+                         text=True, timeout=10).stdout
+    found = re.search(r"0x[0-9a-f]+", out)
+    return int(found.group(0), 16) if found else None
+
+
+def check_over(session, program, box, window, what):
+    """The box comes up over the window, and belongs to it for the window manager."""
+    left, top, right, bottom = frame(session, program, box)
+    w_left, w_top, w_right, w_bottom = frame(session, program, window)
+    check(w_left <= left and w_top <= top and right <= w_right and bottom <= w_bottom,
+          f"{what} stands at {left},{top} to {right},{bottom}, not over its window at {w_left},{w_top} to "
+          f"{w_right},{w_bottom}")
+    owner = transient_for(session, box)
+    check(owner == window, f"{what} belongs to window {owner} for the window manager, not to its window {window}")
+
+
+def box_window(session, program, shown):
+    """The window of the message box that shows, besides the windows in shown."""
+    def found():
+        boxes = [w for w in program.windows() if w not in shown] if session.message_boxes() else []
+        return boxes[0] if boxes else None
+    return wait_until(found, 60, "a box of the start")
+
+
+def quit_cleanly(program):
+    program.key("ctrl+q")
+    program.check_clean_exit()
+
+
+def typing_at_each_start(session, other):
     for start in range(1, STARTS + 1):
         if start == ALONE_FROM:
             other.hide()
         # A first start's preferences each time: the article alone opens, with the caret at its start.
         session.write_prefs()
         article = session.document(f"article{start}.md", text=TEXT)
-        program, before = start_and_type(session, other, article, [TYPED])
+        program, before, _ = start_and_type(session, other, [article], [TYPED])
         window = program.wait_window(f"article{start}.md*")
         landed = other.keys() - before
         program.focus(window)
@@ -88,14 +159,14 @@ def scenario(session):
                         f"to the other program's window)")
         check(landed == 0, f"start {start}: {landed} of the keys typed as the program started went to the other "
                            f"program's window")
-        program.key("ctrl+q")
-        program.check_clean_exit()
+        quit_cleanly(program)
 
-    # Ctrl+Q among the start's keys, then letters of every button of its question: they answer nothing.
+
+def quit_among_keys(session, other):
+    """Ctrl+Q among the start's keys, then letters of every button of its question: they answer nothing."""
     session.write_prefs()
-    other.show()
     article = session.document("quit.md", text=TEXT)
-    program, _ = start_and_type(session, other, article, ["abc", "+ctrl+q", "dscdiscs"])
+    program, _, _ = start_and_type(session, other, [article], ["abc", "+ctrl+q", "dscdiscs"])
     wait_until(lambda: not program.running() or session.message_boxes(), 60, "the question about the changes")
     check(program.running(), "the program ended: a letter typed after Ctrl+Q answered its question")
     texts, buttons = session.message_box()
@@ -115,9 +186,138 @@ def scenario(session):
     saved = read_bytes_when(article, lambda data: data.endswith(TEXT.encode("utf-8")) and data != TEXT.encode(),
                             20, "the saved article")
     check(saved.startswith(b"abc"), f"the article saved after the question holds {saved!r}")
+    quit_cleanly(program)
+
+
+def windows_of_the_start(session, other, reopened, given, what):
+    """Starts the program with the documents reopened and the files given, types the alphabet from the splash
+    screen on, and checks that the last file given gets it all and the other windows nothing."""
+    session.write_prefs(openfilelist=[str(path) for path in reopened])
+    for path in reopened + given:
+        path.write_bytes(TEXT.encode("utf-8"))
+    front = given[-1]
+    program, before, _ = start_and_type(session, other, given, [ALPHABET])
+    window = program.wait_window(f"{front.name}*")
+    behind = [path for path in reopened + given if path != front]
+    for path in behind:
+        wait_until(lambda: program.windows(path.name) or program.windows(f"{path.name}*"), 30,
+                   f"{what}: the window of {path.name}")
+    session.screenshot(f"{what}-started")
+    changed = [path.name for path in behind if program.windows(f"{path.name}*")]
+    check(not changed, f"{what}: keys typed as the program started went into {changed}, behind the window in front")
+    check_on_screen(session, program, what)
+    program.focus(window)
+    program.key("ctrl+s")
+    read_bytes_when(front, lambda data: data == (ALPHABET + TEXT).encode("utf-8"), 20,
+                    f"{what}: the file in front to hold every key typed as the program started")
+    landed = other.keys() - before
+    check(landed == 0, f"{what}: {landed} keys went to the other program's window")
+    quit_cleanly(program)
+
+
+def at_a_box(session, other, given, front_title, saved_as, expected_start, what):
+    """Types QUICK 40 ms apart from the moment the splash screen has the keyboard as a box of the start comes up
+    over it, answers the box with Return and checks that the window in front got every letter."""
+    program, before, splash = start_and_type(session, other, given, [QUICK], delay=40)
+    box = box_window(session, program, [splash])
+    check_over(session, program, box, splash, what)
+    wait_until(lambda: session.focused_window() == box, 30, f"{what} to take the keyboard")
+    program.key("Return")
+    window = program.wait_window(front_title)
+    program.focus(window)
+    program.key("ctrl+s")
+    read_bytes_when(saved_as, lambda data: data.startswith(expected_start.encode("utf-8")), 20,
+                    f"{what}: the saved file to begin with every letter typed as the box came up")
+    check(other.keys() == before, f"{what}: keys went to the other program's window")
+    return program
+
+
+def at_the_recovery_question(session, other):
+    """A program ended with unsaved text: its backup copy waits for the next start."""
+    session.write_prefs()
+    article = session.document("recovered.md", text=TEXT)
+    session.backups_folder.mkdir(parents=True, exist_ok=True)
+    for folder in (session.support_folder, session.backups_folder):
+        folder.chmod(0o700)
+    copy = session.backups_folder / " 001.typedasthestartasked"
+    copy.write_text("Unsaved text.\n", encoding="utf-8")
+    note = copy.with_name(copy.name + ".document")
+    note.write_text(json.dumps({"file": str(article), "name": article.name}), encoding="utf-8")
+    for path in (copy, note):
+        path.chmod(0o600)
+    program = at_a_box(session, other, [], "recovered.md (recovered)*", article, QUICK + "Unsaved text.\n",
+                       "the recovery question")
+    quit_cleanly(program)
+
+
+def at_the_cut_off_notice(session, other):
+    """The support folder cannot be used: the start says that cut-off saves were not looked for."""
+    session.write_prefs()
+    shutil.rmtree(session.support_folder, ignore_errors=True)
+    session.support_folder.write_text("not a folder\n")
+    article = session.document("noticed.md", text=TEXT)
+    program = at_a_box(session, other, [article], "noticed.md*", article, QUICK + TEXT,
+                       "the notice that cut-off saves were not looked for")
+    quit_cleanly(program)
+
+    # The author turns back to the other program as the splash screen waits: the notice still comes up over it.
+    other.take_focus()
+    program = session.start(article)
+    splash = wait_until(lambda: session.focused_window() in program.windows() and session.focused_window(), 60,
+                        "the splash screen to take the keyboard", interval=0.01)
+    other.take_focus()
+    box = box_window(session, program, [splash])
+    check_over(session, program, box, splash, "the notice shown as another program had the focus")
+    program.focus(box)
+    program.key("Return")
+    program.wait_window("noticed.md")
+    quit_cleanly(program)
+    session.support_folder.unlink()
+
+
+def open_command(session, other):
+    """Ctrl+O, a large file, Return and the alphabet typed on at once."""
+    session.write_prefs()
+    piece = ARTICLE.read_bytes()
+    large = session.document("large.md", data=piece * (LARGE // len(piece) + 1))
+    behind = session.document("behind.md", text=TEXT)
+    program, window = session.open_document(behind)
+    before = other.keys()
+    program.key("ctrl+o")
+    program.wait_new_window([window], what="the Open dialog")
+    program.type(str(large))
+    program.key_and_type("Return", ALPHABET)
+    wait_until(lambda: program.windows("large.md") or program.windows("large.md*"), 120, "the opened file's window")
+    check(program.windows("behind.md") and not program.windows("behind.md*"),
+          "keys typed after the Open command went into the document behind")
+    check(other.keys() == before, f"{other.keys() - before} keys typed after the Open command went to the other "
+                                  f"program's window")
+    opened = program.wait_window("large.md*", timeout=10)
+    program.focus(opened)
+    program.key("ctrl+Home", "shift+End", "ctrl+c")
+    first_line = ALPHABET + piece.decode("utf-8").split("\n")[0]
+    wait_until(lambda: session.clipboard() == first_line, 10,
+               f"the opened file's first line to read {first_line!r} (it reads {session.clipboard()!r})")
     program.key("ctrl+q")
+    _, buttons = session.message_box()
+    session.click_accessible(buttons["Don't Save"])
     program.check_clean_exit()
+
+
+def scenario(session):
+    other = OtherProgram(session)
+    typing_at_each_start(session, other)
+    other.show()
+    quit_among_keys(session, other)
+    windows_of_the_start(session, other, [session.document("reopened.md")], [session.document("given.md")],
+                         "a reopened document and a file given")
+    windows_of_the_start(session, other, [], [session.document("first.md"), session.document("second.md")],
+                         "two files given")
+    at_the_recovery_question(session, other)
+    at_the_cut_off_notice(session, other)
+    open_command(session, other)
 
 
 if __name__ == "__main__":
     raise SystemExit(run(scenario, budget=220, accessibility=True, window_manager=True))
+

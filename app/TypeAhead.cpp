@@ -1,0 +1,276 @@
+#include "app/TypeAhead.h"
+
+#include "dialogs/SplashScreen.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qwindow_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+using WindowSystem = QWindowSystemInterfacePrivate;
+
+// How long the window the keys are for may wait for the keyboard: a window manager that never gives it the
+// keyboard must not leave what the author types kept for good.
+constexpr int keyboardWaitMs = 5000;
+
+// The top-level widget shown in `window`, if any.
+QWidget* widgetOf(const QWindow* window) {
+    const QWidgetList shown = QApplication::topLevelWidgets();
+    for (QWidget* widget : shown) {
+        if (widget->windowHandle() == window)
+            return widget;
+    }
+    return nullptr;
+}
+
+// Whether a window of the program is the X window `id`.
+bool isWindowOfTheProgram(xcb_window_t id) {
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (const QWindow* window : windows) {
+        if (window->handle() && window->winId() == id)
+            return true;
+    }
+    return false;
+}
+
+// A question that a dialog the author works in asks (whether to replace a file, to make a folder): what is
+// typed into it is the dialog's.
+bool askedByADialog(const QWidget* box) {
+    const QWidget* asking = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    return qobject_cast<const QDialog*>(asking) && !qobject_cast<const SplashScreen*>(asking);
+}
+
+} // namespace
+
+struct TypeAhead::Key {
+    QEvent::Type type;
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    quint32 nativeScanCode;
+    quint32 nativeVirtualKey;
+    quint32 nativeModifiers;
+    QString text;
+    bool autoRepeat;
+    ushort count;
+    ulong timestamp;
+};
+
+// Sees every event of the window system before Qt delivers it: keys are taken there, mouse presses noted.
+class TypeAhead::Interception final : public QWindowSystemEventHandler, public QAbstractNativeEventFilter {
+public:
+    explicit Interception(TypeAhead& keeper) : keeper(keeper) {
+        WindowSystem::installWindowSystemEventHandler(this);
+        qApp->installNativeEventFilter(this);
+    }
+    ~Interception() override { stop(); }
+    Q_DISABLE_COPY_MOVE(Interception)
+
+    void stop() {
+        WindowSystem::removeWindowSystemEventhandler(this);
+        qApp->removeNativeEventFilter(this);
+    }
+
+    // A box answered or a dialog closed while the author typed on: X gives the keys typed before the window
+    // went away to that window, and Qt drops a key for a window it no longer knows before it becomes an
+    // event. They are given to a window of the program instead, and kept from there.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const int kind = event->response_type & ~0x80;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+            return false;
+        // A release has the press's layout.
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        if (!isWindowOfTheProgram(key->event)) {
+            if (QWindow* heir = keeper.heir())
+                key->event = xcb_window_t(heir->winId());
+        }
+        return false;
+    }
+
+    bool sendEvent(WindowSystem::WindowSystemEvent* event) override {
+        if (event->type == WindowSystem::Key) {
+            const auto* key = static_cast<const WindowSystem::KeyEvent*>(event);
+            // Where Qt would deliver it: a key without a window goes to the window with the focus.
+            QWindow* window = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+            if (keeper.take(window, Key{key->keyType, key->key, key->modifiers, key->nativeScanCode,
+                                        key->nativeVirtualKey, key->nativeModifiers, key->unicode,
+                                        key->repeat, key->repeatCount, key->timestamp}))
+                return true;
+        } else if (event->type == WindowSystem::Mouse &&
+                   static_cast<const WindowSystem::MouseEvent*>(event)->buttonType ==
+                       QEvent::MouseButtonPress) {
+            keeper.pressed();
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+private:
+    TypeAhead& keeper;
+};
+
+TypeAhead::TypeAhead(QObject* parent) : QObject(parent), interception(std::make_unique<Interception>(*this)) {
+    // Once the focus has settled: the window may be activated before its widgets are.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            [this] { QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady); });
+}
+
+TypeAhead::~TypeAhead() {
+    // The program ends without the window the keys were for: no event loop may be left to delete it later.
+    delete holder.data();
+}
+
+void TypeAhead::holdKeyboardWith(QWidget* window) {
+    holder = window;
+}
+
+void TypeAhead::handOverTo(QWidget* window) {
+    if (done)
+        return;
+    if (!window) {
+        finish();
+        return;
+    }
+    target = window;
+    if (!targetNamed) {
+        targetNamed = true;
+        QTimer::singleShot(keyboardWaitMs, this, &TypeAhead::handOver);
+    }
+    // It may have the keyboard already; the keys then go to it from the event loop, not from its caller.
+    QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+}
+
+bool TypeAhead::boxKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Alt:
+        return true;
+    default:
+        break;
+    }
+    if (event.modifiers() & Qt::AltModifier)
+        return true;
+    return event.type() == QEvent::KeyPress && event.matches(QKeySequence::Copy);
+}
+
+bool TypeAhead::take(QWindow* window, const Key& key) {
+    if (done)
+        return false;
+    QWidget* widget = window ? widgetOf(window) : nullptr;
+    const bool blocked = window && QWindowPrivate::get(window)->blockedByModalWindow;
+    const bool open = window && !blocked && window->isVisible();
+    if (open && (window->type() == Qt::Popup ||
+                 (qobject_cast<QDialog*>(widget) && !qobject_cast<SplashScreen*>(widget)))) {
+        // A menu or a dialog that has the keyboard takes what is typed into it; a box only its own keys.
+        if (!qobject_cast<QMessageBox*>(widget) || askedByADialog(widget))
+            return false;
+        const QKeyEvent event(key.type, key.code, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
+                              key.nativeModifiers, key.text, key.autoRepeat, key.count);
+        if (boxKey(event))
+            return false;
+    }
+    // What reaches a document window, the splash screen, a window a box blocks, or one that is gone.
+    kept.push_back(key);
+    // The keys typed before the window took the keyboard go to it with the last of them still on its way.
+    if (targetHasKeyboard() && !WindowSystem::peekWindowSystemEvent(WindowSystem::Key)) {
+        handOver();
+        return true;
+    }
+    // The splash screen ends its wait at a key.
+    return !(open && qobject_cast<SplashScreen*>(widget));
+}
+
+QWindow* TypeAhead::heir() const {
+    for (const QPointer<QWidget>& window : {target, holder}) {
+        if (window && window->windowHandle() && window->windowHandle()->handle())
+            return window->windowHandle();
+    }
+    return QGuiApplication::focusWindow();
+}
+
+bool TypeAhead::targetHasKeyboard() const {
+    return target && target->windowHandle() && QGuiApplication::focusWindow() == target->windowHandle() &&
+           !QApplication::activeModalWidget();
+}
+
+void TypeAhead::pressed() {
+    if (targetNamed)
+        handOver();
+}
+
+void TypeAhead::handOverWhenReady() {
+    if (done || !targetNamed)
+        return;
+    if (!target) {
+        // It closed before it had the keyboard.
+        finish();
+        return;
+    }
+    if (!targetHasKeyboard()) {
+        // Another window of the program that came up before it took the keyboard late (without a window
+        // manager, the last one shown takes it): the one the keys are for asks for it again. A dialog or a
+        // box takes the keyboard of its own.
+        QWindow* focused = QGuiApplication::focusWindow();
+        QWidget* taking = focused ? widgetOf(focused) : nullptr;
+        if (taking && taking != target && focused->type() != Qt::Popup &&
+            (taking == holder || !qobject_cast<QDialog*>(taking)) && !QApplication::activeModalWidget())
+            target->activateWindow();
+        return;
+    }
+    // Keys the window system holds back while a box waits for its window to be placed were typed before
+    // these: they come first.
+    if (WindowSystem::peekWindowSystemEvent(WindowSystem::Key)) {
+        QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+        return;
+    }
+    handOver();
+}
+
+void TypeAhead::handOver() {
+    if (done)
+        return;
+    done = true;
+    // A key handed over may open a dialog: what is typed into it is its own.
+    interception->stop();
+    const std::vector<Key> keys = std::move(kept);
+    for (const Key& key : keys) {
+        // A key may close the window (a command's shortcut): the rest has nowhere to go.
+        QWindow* window = target ? target->windowHandle() : nullptr;
+        if (!window)
+            break;
+        // Through the road a key from the keyboard takes: a command's shortcut is matched first.
+        WindowSystem::KeyEvent event(window, key.timestamp, key.type, key.code, key.modifiers,
+                                     key.nativeScanCode, key.nativeVirtualKey, key.nativeModifiers, key.text,
+                                     key.autoRepeat, key.count);
+        QGuiApplicationPrivate::processWindowSystemEvent(&event);
+    }
+    if (holder)
+        holder->close();
+    deleteLater();
+}
+
+void TypeAhead::finish() {
+    kept.clear();
+    handOver();
+}

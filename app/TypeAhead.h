@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QWidget;
+class QWindow;
+
+// Keys the author types while a window of the program comes up for her: at the start, from the splash
+// screen on until the start has opened all its windows, and after the Open command until the opened window
+// has the keyboard. Meanwhile windows come up and take the keyboard one after the other, the splash screen
+// ends its wait at the first key, and a box (a cut-off save, the recovery question, a file that cannot be
+// opened) may come up under the author's fingers. None of these keys is lost, none lands in a window it was
+// not meant for, and none answers a box it was not meant for: every key that reaches a window of the program
+// is kept, except a box's own keys (Return, Enter, Escape, Tab and the arrows between its buttons, an Alt
+// access key, copying its text) typed into a box that has the keyboard, and what is typed into any other
+// dialog or menu that has it (a file dialog, and the questions it asks). Once the window they are for has the
+// keyboard, the kept keys reach it in the order they were typed, as keys from the keyboard do (a command's
+// shortcut included), before any key typed after them; the keeping then ends.
+//
+// The keys are taken where the window system hands them to the application, before Qt drops a key that
+// reaches a window a modal box blocks, or one that has gone: the window that had the keyboard keeps it for a
+// moment after a box has come up over it, and a box or a dialog for a moment after it was answered, and what
+// the author types in that moment would be lost.
+class TypeAhead : public QObject {
+public:
+    // Keeps the keys that reach the program's windows from now on.
+    explicit TypeAhead(QObject* parent);
+    ~TypeAhead() override;
+
+    // Whether `event`, pressed or released in a message box, is one of the box's own keys.
+    static bool boxKey(const QKeyEvent& event);
+
+    // The window that holds the keyboard until the keys are handed over; closed then, or with this.
+    void holdKeyboardWith(QWidget* window);
+    // The window the keys are for: they reach it once it has the keyboard (or the author has clicked a
+    // window of the program, or the window system has not given it the keyboard in a few seconds), and the
+    // keeping ends; named again, the window named last. None: the keeping ends, and what was kept has no
+    // window to go to.
+    void handOverTo(QWidget* window);
+
+private:
+    class Interception;
+    struct Key;
+
+    // Takes a key on its way from the window system into `window` (none: that window is gone); true when it
+    // is kept and goes no further.
+    bool take(QWindow* window, const Key& key);
+    // Whether the window the keys are for has the keyboard.
+    bool targetHasKeyboard() const;
+    // The window that takes the keys of a window that has gone: the one they are for, else the keyboard's
+    // holder, else the window with the focus.
+    QWindow* heir() const;
+    // A mouse button was pressed: the author has chosen where to work on.
+    void pressed();
+    // Hands the keys over when the window they are for has the keyboard and no key is still on its way.
+    void handOverWhenReady();
+    // Gives the kept keys to the window they are for, as the keyboard gives them, and ends the keeping.
+    void handOver();
+    // Ends the keeping, and lets the keyboard's holder go.
+    void finish();
+
+    std::unique_ptr<Interception> interception;
+    QPointer<QWidget> holder;
+    QPointer<QWidget> target;
+    bool targetNamed = false;
+    std::vector<Key> kept;
+    bool done = false;
+};

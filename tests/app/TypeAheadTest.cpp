@@ -1,0 +1,140 @@
+#include "support/AppTestSupport.h"
+
+#include "dialogs/SplashScreen.h"
+#include "editor/docWindow.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QTest>
+#include <QWindow>
+
+#include <qpa/qwindowsysteminterface.h>
+
+#include <chrono>
+
+using namespace app_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Letters as the window system hands them to the program, each into `window`: the window that has the
+// keyboard as the author types them. They wait in the window system's queue until the event loop runs.
+void typeInto(QWindow* window, const QString& letters) {
+    for (const QChar letter : letters) {
+        const int key = Qt::Key_A + (letter.toLower().unicode() - u'a');
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, type, key, Qt::NoModifier, QString(letter));
+    }
+}
+
+// Shows each box for real, modal over its window, as the program does; the author types into the window
+// that still has the keyboard as the box comes up, and the box is answered with its first button.
+class ModalPresenter : public MessagePresenter {
+public:
+    ModalPresenter() { install(this); }
+    ~ModalPresenter() override { uninstall(this); }
+    int present(const MessageBoxRequest& request) override {
+        shown.append(request);
+        QMessageBox box(QMessageBox::Warning, QString(), request.message, QMessageBox::Ok, request.window);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        if (whileShown)
+            whileShown();
+        QTest::qWait(50);
+        return 0;
+    }
+    QList<MessageBoxRequest> shown;
+    std::function<void()> whileShown;
+};
+
+class KeysTypedAhead : public AppTest {
+protected:
+    // Runs the event loop until the document holds `text`, for a second at most.
+    static ::testing::AssertionResult holds(docWindow* window, const QString& text) {
+        if (QTest::qWaitFor([&] { return window->documentText() == text; }, 1000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "it holds \"" << window->documentText().toStdString() << '"';
+    }
+    // The windows have settled and the start's keys are handed over.
+    void settle(docWindow* front) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == front->windowHandle(); }));
+        QTest::qWait(20);
+    }
+};
+
+TEST_F(KeysTypedAhead, KeysTypedAsTheStartOpensItsWindowsReachOnlyTheWindowItLeavesInFront) {
+    const QString one = makeDocument(QStringLiteral("one.md"), "One.\n");
+    const QString two = makeDocument(QStringLiteral("two.md"), "Two.\n");
+    // A home used before: one.md was open at the last quit, and the program starts on two.md.
+    startApp();
+    app->OpenDocument(one);
+    quitAndEnd();
+
+    startApp({two});
+    docWindow* first = app->windowOf(one);
+    docWindow* last = app->windowOf(two);
+    ASSERT_TRUE(first && last);
+    // Typed while the reopened window had the keyboard, before the given file's window took it.
+    typeInto(first->windowHandle(), QStringLiteral("abc"));
+
+    EXPECT_TRUE(holds(last, QStringLiteral("abcTwo.\n")));
+    EXPECT_EQ(first->documentText(), QStringLiteral("One.\n"));
+    EXPECT_FALSE(first->contentsChanged());
+    EXPECT_EQ(app->getFrontmostWindow(), last);
+}
+
+TEST_F(KeysTypedAhead, KeysTypedAsABoxOfTheStartComesUpOverTheSplashScreenReachTheDocument) {
+    ModalPresenter boxes;
+    const QString two = makeDocument(QStringLiteral("two.md"), "Two.\n");
+    // The support folder cannot be used: the start says that cut-off saves were not looked for.
+    QFile blocking(QDir(dataHome).filePath(QStringLiteral("Vezuvi Folder")));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    QPointer<SplashScreen> splash;
+    AppServices starting = services();
+    starting.waitAtStartSplash = [&splash]() -> QWidget* {
+        InfoWindowContent content;
+        content.built = QDate(2026, 1, 1);
+        splash = SplashScreen::waitAtStart(new SplashScreen(content, 1ms));
+        return splash;
+    };
+    // The splash screen still has the keyboard as the box comes up over it.
+    boxes.whileShown = [&splash] { typeInto(splash->windowHandle(), QStringLiteral("abc")); };
+    app = std::make_unique<App>(starting);
+    app->Open({two});
+
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.first().message, QStringLiteral("Saves that were cut off were not looked for."));
+    EXPECT_EQ(boxes.shown.first().window, splash.data());
+    docWindow* document = app->windowOf(two);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(holds(document, QStringLiteral("abcTwo.\n")));
+}
+
+TEST_F(KeysTypedAhead, KeysTypedAfterTheOpenCommandReachTheOpenedWindowNotTheOneBehind) {
+    const QString one = makeDocument(QStringLiteral("one.md"), "One.\n");
+    const QString two = makeDocument(QStringLiteral("two.md"), "Two.\n");
+    docWindow* behind = nullptr;
+    AppServices services = this->services();
+    // The author goes on typing as the Open dialog closes: the keyboard goes back to the window behind it
+    // while the file is read.
+    services.chooseFileToOpen = [&behind, two] {
+        typeInto(behind->windowHandle(), QStringLiteral("abc"));
+        return two;
+    };
+    app = std::make_unique<App>(services);
+    app->Open({one});
+    behind = app->windowOf(one);
+    ASSERT_TRUE(behind);
+    settle(behind);
+
+    app->menus().item(QStringLiteral("FileOpen"))->trigger();
+    docWindow* opened = app->windowOf(two);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(holds(opened, QStringLiteral("abcTwo.\n")));
+    EXPECT_EQ(behind->documentText(), QStringLiteral("One.\n"));
+    EXPECT_FALSE(behind->contentsChanged());
+}
+
+} // namespace
