@@ -342,6 +342,8 @@ protected:
         editor->setOwner(&owner);
         editor->setTimersDrivenByHand(true);
         editor->setDevicePixelRatioOverride(1.0);
+        // The font, margins and marks the document window gives its editor: with them the caret's drawn place
+        // after a paragraph's last word falls on the word's very end, as in the program.
         editor->setMode(EditViewMode);
         editor->setDefaultFont(QStringLiteral("Monaco"));
         editor->setDefaultFontSize(14);
