@@ -465,7 +465,7 @@ TEST_F(MenuKeyTest, TheMenuIsTheOneOfTheWordTheCaretTouchesAndWithoutOneNothingC
     }
 }
 
-// The author's road of the issue: a word typed, the menu key right after it, a suggestion chosen, typing on.
+// The author's road: a word typed, the menu key right after it, a suggestion chosen, typing on.
 TEST_F(MenuKeyTest, ASuggestionChosenAfterTheWordJustTypedReplacesItAndTypingGoesOn) {
     open(QString());
     type(QStringLiteral("Teh wrold"));
