@@ -537,6 +537,9 @@ public:
     // The contextual menu: the picture under the point may fill the base menu first, otherwise the
     // owner does; true when it was filled and is to be shown. The caret stays where it was.
     virtual bool callConstructContexualMenu(QMenu* base, int x, int y);
+    // The place a contextual menu being built is for: the caret's when the keyboard asked for the menu
+    // (the menu key), else the position under the display point (x, y); none where the point holds no text.
+    std::optional<FTInsertionOffset> findContextualMenuOffset(int x, int y);
     // The chosen item goes to the picture that filled the menu, else to the owner with the caret put
     // back where the menu was built. Either way the contextual click's press is over.
     virtual bool callContextualMenuAction(QAction* item);
@@ -1162,6 +1165,8 @@ protected:
     FTInsertionOffset lastEndPosition;
     int Lastinsertion = -1;
     FTInsertionOffset contextualInsertionOffset;
+    // Whether the menu being built was asked for from the keyboard.
+    bool contextualMenuAtCaret = false;
     std::shared_ptr<FTPicture> targetContextualMenuPicture;
     std::shared_ptr<FTCustom> targetCustomObject;
     std::shared_ptr<FTPicture> targetResizePicture;

@@ -1,6 +1,7 @@
 // The contextual menu: a secondary click lets the picture under the point fill the menu, else the
 // owner, and routes the chosen item the same way; the caret is where it was when the menu was
-// built. Qt shows the menu synchronously, so the click's press ends when the menu closes.
+// built. Qt shows the menu synchronously, so the click's press ends when the menu closes. The menu
+// key asks for the menu of the caret's place, shown where the caret is drawn.
 
 #include "control/FormattedText.h"
 
@@ -13,6 +14,9 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
+
+#include <algorithm>
 
 void FormattedText::contextMenuEvent(QContextMenuEvent* event) {
     if (!doc) {
@@ -21,6 +25,11 @@ void FormattedText::contextMenuEvent(QContextMenuEvent* event) {
     }
     const QPoint at = widgetToDisplay(event->pos());
     QMenu base(this);
+    // Qt's point for the menu key is the middle of the caret's drawn place. Taken back to a place in the
+    // text it need not give the caret (at a paragraph's end it gives the place past the paragraph's end,
+    // which touches no word), so the menu is for the caret itself.
+    const QScopedValueRollback<bool> fromKeyboard(contextualMenuAtCaret,
+                                                  event->reason() == QContextMenuEvent::Keyboard);
     const bool filled = callConstructContexualMenu(&base, at.x(), at.y());
     if (filled && !base.isEmpty()) {
         // The items come from the owner and the pictures, often named after the text (a spelling
@@ -64,6 +73,20 @@ bool FormattedText::callConstructContexualMenu(QMenu* base, int x, int y) {
             return true;
     }
     return raiseConstructContextualMenu(base, x, y);
+}
+
+std::optional<FTInsertionOffset> FormattedText::findContextualMenuOffset(int x, int y) {
+    if (!doc)
+        return std::nullopt;
+    if (!contextualMenuAtCaret)
+        return doc->findXYOffset(x, y);
+    // A caret after its paragraph's end stands right after the paragraph's last character.
+    FTInsertionOffset caret = contextualInsertionOffset;
+    const FTParagraph* paragraph = doc->getParagraph(caret.paragraph);
+    if (!paragraph)
+        return std::nullopt;
+    caret.offset = std::clamp(caret.offset, 0, paragraph->getLength());
+    return caret;
 }
 
 bool FormattedText::callContextualMenuAction(QAction* item) {

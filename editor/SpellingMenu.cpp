@@ -66,6 +66,34 @@ std::optional<Target> selectedWordAt(const FTDocument& doc, const FTInsertionOff
     return Target{click.paragraph, start.offset, last, word, QString()};
 }
 
+// The selection with the end that Shift keys move, and the caret, as the menu found them: where it
+// appends nothing they are put back, so that the next key types at the caret instead of replacing a word
+// the menu selected.
+class KeptSelection {
+public:
+    explicit KeptSelection(const FTDocument& doc)
+        : selected(doc.isSelected()), movingEnd(doc.getMovingEnd()), caret(doc.getInsertionOffset()) {
+        if (selected)
+            doc.getSelectionRange(start, end);
+    }
+    void restore(FTDocument& doc) const {
+        if (!selected)
+            doc.deselectAll();
+        else if (movingEnd == FTDocument::MovingEndTagLeft)
+            doc.selectSegment(end, start);
+        else
+            doc.selectSegment(start, end);
+        doc.setInsertionPoint(caret, true);
+    }
+
+private:
+    bool selected;
+    FTDocument::MovingEndTag movingEnd;
+    FTInsertionOffset caret;
+    FTInsertionOffset start;
+    FTInsertionOffset end;
+};
+
 } // namespace
 
 SpellingMenu::SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp,
@@ -107,20 +135,23 @@ bool SpellingMenu::construct(FormattedText& editor, QMenu* base, int x, int y,
     FTDocument* doc = editor.getDoc();
     if (!base || !doc || !setUpIfNeeded())
         return false;
-    const std::optional<FTInsertionOffset> click = doc->findXYOffset(x, y);
+    const std::optional<FTInsertionOffset> click = editor.findContextualMenuOffset(x, y);
     if (!click)
         return false;
+    const KeptSelection kept(*doc);
     doc->setInsertionPoint(*click, true);
     if (selectCurrentWord)
         selectCurrentWord();
     std::optional<Target> target = selectedWordAt(*doc, *click);
-    if (!target)
+    const bool correct = target && checker.checkWord(target->word, false, false);
+    // An item that could do nothing is left out: a correct word offers none without a dictionary program.
+    if (!target || (correct && !dictionary.available())) {
+        kept.restore(*doc);
+        editor.update(true, true);
         return false;
+    }
 
-    if (checker.checkWord(target->word, false, false)) {
-        // An item that could do nothing is left out.
-        if (!dictionary.available())
-            return false;
+    if (correct) {
         QAction* lookup = base->addAction(QStringLiteral("&Lookup '%1' in Dictionary").arg(caption(target->word)));
         lookup->setObjectName(kLookup);
         lookup->setData(target->word);

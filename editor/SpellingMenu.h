@@ -12,11 +12,12 @@ class QMenu;
 class SpellingDictionaries;
 
 // The spelling help of the document window's editor: its contextual menu over a word and its answer to
-// the live spelling question. A right-click selects the word under the mouse and offers either
-// "Lookup '<word>' in Dictionary" (a correct word, while the desktop has a dictionary program; without
-// one a correct word offers nothing) or the words that sound like it, then a separator (a misspelled
-// one); choosing the lookup opens the dictionary program on the word, choosing a suggestion replaces that
-// word, and only that word, as one undo step "Spelling". The editor marks no word while the author types:
+// the live spelling question. A right-click selects the word under the mouse (the menu key the word at
+// the caret) and offers either "Lookup '<word>' in Dictionary" (a correct word, while the desktop has a
+// dictionary program; without one a correct word offers nothing) or the words that sound like it, then a
+// separator (a misspelled one); choosing the lookup opens the dictionary program on the word, choosing a
+// suggestion replaces that word, and only that word, as one undo step "Spelling". Where it offers nothing,
+// it leaves the selection and the caret alone. The editor marks no word while the author types:
 // the live question only starts reading the word lists on first use, on a thread of their own, so that
 // the key or move that asks never waits for them; a later question takes them once they are read, and the
 // menu waits for them when it needs them first.
@@ -37,11 +38,12 @@ public:
     // The program's word lists, set up by the application, and the desktop's dictionary program.
     static SpellingMenu program();
 
-    // Fills the menu for a right-click at the display point (x, y) of the editor: the caret goes under the
-    // point, selectCurrentWord selects the word at the caret, and the word is judged. Returns whether it
-    // appended items (the control shows the menu only then). Nothing is appended when the lists cannot be
-    // set up, when the point holds no text, or when no single word lies under the point: a selection made
-    // elsewhere earlier is never taken for the word.
+    // Fills the menu for a right-click at the display point (x, y) of the editor, or for the menu key at the
+    // caret: the caret goes to that place, selectCurrentWord selects the word at the caret (a caret right
+    // after a word touches it), and the word is judged. Returns whether it appended items (the control shows
+    // the menu only then). Nothing is appended when the lists cannot be set up, when the point holds no
+    // text, or when no single word lies there: a selection made elsewhere earlier is never taken for the
+    // word. Where nothing is appended, the selection and the caret are as they were.
     bool construct(FormattedText& editor, QMenu* base, int x, int y, const std::function<void()>& selectCurrentWord);
 
     // The choice of an item the menu appended: a suggestion replaces the word it was offered for, while

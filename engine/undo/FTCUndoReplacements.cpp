@@ -1,9 +1,13 @@
 #include "engine/undo/FTCUndoReplacements.h"
 
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/FTClusters.h"
 #include "engine/foundation/FTInsertionPoint.h"
 #include "engine/paragraph/FTParagraph.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -42,7 +46,7 @@ std::vector<FTParagraphPtr> FTCUndoReplacements::swapParagraphs(int first, int c
 }
 
 void FTCUndoReplacements::swapEach(const std::function<void()>& swaps) {
-    // The caret passes every paragraph put back: the control hears of one move, to where the last leaves it,
+    // The caret passes every paragraph put back: the control hears of one move, to where the step leaves it,
     // not of one for each row of a long table.
     FTInsertionPoint& caret = *document().getInsertionPoint();
     caret.holdReports();
@@ -55,13 +59,23 @@ void FTCUndoReplacements::swapEach(const std::function<void()>& swaps) {
     caret.releaseReports();
 }
 
-void FTCUndoReplacements::selectParagraphs(int first, int last) {
+void FTCUndoReplacements::placeCaretAfterLastChange(int index, const QString& other) {
     FTDocument& d = document();
-    const FTParagraph* end = d.getParagraph(last);
-    if (!end)
+    const FTParagraph* paragraph = d.getParagraph(index);
+    if (!paragraph)
         return;
-    d.selectSegment(FTInsertionOffset(&d, first, 0, true),
-                    FTInsertionOffset(&d, last, end->getLength(), false));
+    // What differs lies between the start and the end the two texts share.
+    const QString shown = paragraph->getText(true);
+    const qsizetype shorter = std::min(shown.size(), other.size());
+    const qsizetype head =
+        std::mismatch(shown.cbegin(), shown.cbegin() + shorter, other.cbegin()).first - shown.cbegin();
+    const qsizetype tail =
+        std::mismatch(shown.crbegin(), shown.crbegin() + (shorter - head), other.crbegin()).first -
+        shown.crbegin();
+    // Where the texts part inside a cluster (one accent replaced by another), the caret stands after it.
+    const int offset = FTClusters::align(shown, static_cast<int>(shown.size() - tail), true);
+    d.deselectAll();
+    d.setInsertionPoint(index, offset, false);
 }
 
 void FTCUndoReplacements::undo() {
@@ -74,11 +88,14 @@ void FTCUndoReplacements::undo() {
             before.push_back(std::move(it->before));
             it->after = swapParagraphs(it->index, it->count, std::move(before));
         }
+        const auto [first, last] = spanBefore();
+        // As the replacements left them: what comes back outside the display is composed once shown or read.
+        document().waitUntilShownOrRead(first, last);
+        QStringList replaced;
+        for (const FTParagraphPtr& paragraph : changed.back().after)
+            replaced << paragraph->getText(true);
+        placeCaretAfterLastChange(last, replaced.join(u'\r'));
     });
-    const auto [first, last] = spanBefore();
-    // As the replacements left them: what comes back outside the display is composed once shown or read.
-    document().waitUntilShownOrRead(first, last);
-    selectParagraphs(first, last);
 }
 
 void FTCUndoReplacements::redo() {
@@ -91,8 +108,8 @@ void FTCUndoReplacements::redo() {
                 swapParagraphs(paragraph.index, 1, std::exchange(paragraph.after, {}));
             paragraph.before = std::move(taken.front());
         }
+        const auto [first, last] = spanAfter();
+        document().waitUntilShownOrRead(first, last);
+        placeCaretAfterLastChange(last, changed.back().before->getText(true));
     });
-    const auto [first, last] = spanAfter();
-    document().waitUntilShownOrRead(first, last);
-    selectParagraphs(first, last);
 }

@@ -44,9 +44,14 @@ protected:
 private:
     // Puts the paragraphs kept in place of the `count` ones from `first` on, and answers those.
     std::vector<FTParagraphPtr> swapParagraphs(int first, int count, std::vector<FTParagraphPtr> kept);
-    // Selects paragraphs first to last whole, as a replay of a change of a range leaves it selected.
-    void selectParagraphs(int first, int last);
-    // Runs the swaps with the caret's reports held, one move reported at the end.
+    // Puts the caret, with nothing selected, where the last change ends in the paragraph at index, whose text
+    // in the other state was other (paragraphs joined by "\r"): where Replace All leaves it. A selection of
+    // every paragraph from the first change to the last, untouched ones among them, would go with the next
+    // key typed; and the view comes to the end of what changed, as after Replace All, so that the rows after
+    // it keep the heights they were composed to.
+    void placeCaretAfterLastChange(int index, const QString& other);
+    // Runs the swaps, and the caret's placement after them, with the caret's reports held: one move reported
+    // at the end.
     void swapEach(const std::function<void()>& swaps);
 
     std::vector<FTReplacedParagraph> changed;

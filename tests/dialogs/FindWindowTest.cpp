@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace window_test;
@@ -381,6 +382,81 @@ TEST_F(FindAndReplace, ReplaceAllHoldsOnlyTheParagraphsItChanged) {
     EXPECT_EQ(paragraphs(window), before);
     window->ftcArea->_EditRedo_Action();
     EXPECT_EQ(paragraphs(window), after);
+}
+
+// After Undo and Redo of Replace All nothing is selected and the caret stands in view where the last change
+// ends, as Replace All leaves it: a key typed on at once goes in there, and replaces nothing. (A selection
+// from the first changed paragraph to the last, hundreds of untouched ones among them, went with that key.)
+TEST_F(FindAndReplace, UndoAndRedoOfReplaceAllLeaveTheCaretAfterTheLastChangeAndAKeyReplacesNothing) {
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << (i % 100 == 7 ? QStringLiteral("A cat and a CAT in paragraph %1.").arg(i)
+                               : QStringLiteral("Plain prose of paragraph %1.").arg(i));
+    const QString original = lines.join(QChar(13));
+    const struct {
+        const char* replacement;
+        // Where the caret stands after Undo and after Redo: after the last "CAT", after the last "lion".
+        const char* undone;
+        const char* redone;
+    } cases[] = {
+        {"lion", "207:15", "207:17"},
+        // Each replacement splits its paragraph: the last change ends in the last piece of the last one.
+        {"li\ron", "207:15", "213:2"},
+    };
+    window->resize(640, 420);
+    window->show();
+    activate();
+    ftcMarkdown& editor = *window->ftcArea;
+    const auto caretAt = [&] {
+        const FTInsertionOffset caret = doc(window).getInsertionOffset();
+        return std::to_string(caret.paragraph) + ':' + std::to_string(caret.offset);
+    };
+    const auto caretInView = [&] {
+        int top = 0;
+        int bottom = 0;
+        const int shown = editor.getVScrollbar()->value();
+        return editor.findCaretBand(top, bottom) && top >= shown &&
+               bottom <= shown + editor.getDisplayHeight();
+    };
+    // The text with a letter put in at the place.
+    const auto withLetter = [](const QString& text, const char* place, QChar letter) {
+        const QString at = QString::fromLatin1(place);
+        QStringList paragraphs = text.split(QChar(13));
+        paragraphs[at.section(u':', 0, 0).toInt()].insert(at.section(u':', 1).toInt(), letter);
+        return paragraphs.join(QChar(13));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        load(original);
+        caret(0, 0);
+        find->tfFind->setText(QStringLiteral("cat"));
+        find->tfReplace->setText(QString::fromLatin1(c.replacement));
+        find->pbReplaceAll_Action();
+        const QString replaced = text();
+        ASSERT_NE(replaced, original);
+
+        editor._EditUndo_Action();
+        EXPECT_TRUE(text() == original);
+        EXPECT_EQ(selection().left(40).toStdString(), "");
+        EXPECT_EQ(caretAt(), c.undone);
+        EXPECT_TRUE(caretInView());
+
+        editor._EditRedo_Action();
+        EXPECT_TRUE(text() == replaced);
+        EXPECT_EQ(selection().left(40).toStdString(), "");
+        EXPECT_EQ(caretAt(), c.redone);
+        EXPECT_TRUE(caretInView());
+        QTest::keyClick(&editor, 'x');
+        EXPECT_TRUE(text() == withLetter(replaced, c.redone, u'x')) << "more than the letter changed";
+
+        // The letter, then Replace All taken back; a letter typed at once.
+        editor._EditUndo_Action();
+        EXPECT_TRUE(text() == replaced);
+        editor._EditUndo_Action();
+        ASSERT_TRUE(text() == original);
+        QTest::keyClick(&editor, 'y');
+        EXPECT_TRUE(text() == withLetter(original, c.undone, u'y')) << "more than the letter changed";
+    }
 }
 
 class FindWithoutDocuments : public app_test::AppTest {};

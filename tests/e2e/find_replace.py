@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Replace All in a 1 MB document through the find window: the count message, the saved result, and Undo
-giving back the document byte for byte."""
+giving back the document byte for byte. After Undo and after Redo nothing is selected: a letter typed at once
+goes in where the last change ends and replaces nothing."""
 
 from harness import check, read_bytes_when, run, wait_until
 
@@ -46,7 +47,25 @@ def scenario(session):
     check("fox" not in replaced.lower() and replaced.count("cat") == occurrences,
           f"the saved document holds {replaced.lower().count('fox')} fox and {replaced.count('cat')} cat")
 
-    # One Undo gives the whole document back.
+    # Undo, Redo and a letter at once: it goes in after the last "cat", and nothing else changes.
+    last = max(n for n in range(1, len(lines) + 1) if n % 100 == 0)
+    replaced_last = MARKED.format(last).replace("fox", "cat").replace("Fox", "cat")
+
+    def with_letter(text, line, after, letter):
+        at = text.index(line) + line.rindex(after) + len(after)
+        return text[:at] + letter + text[at:]
+
+    program.key("ctrl+z", "ctrl+shift+z", "Z", "ctrl+s")
+    expected = with_letter(replaced, replaced_last, "cat", "Z")
+    read_bytes_when(big, lambda data: data == expected.encode("utf-8"), 60,
+                    "the letter typed after Redo, after the last replacement alone")
+    # The letter and Replace All taken back, and a letter at once: after the last "Fox".
+    program.key("ctrl+z", "ctrl+z", "Y", "ctrl+s")
+    expected = with_letter(original, MARKED.format(last), "Fox", "Y")
+    read_bytes_when(big, lambda data: data == expected.encode("utf-8"), 60,
+                    "the letter typed after Undo, after the last occurrence alone")
+
+    # Without the letter the whole document is back.
     program.key("ctrl+z", "ctrl+s")
     read_bytes_when(big, lambda data: data == original.encode("utf-8"), 60,
                     "the document to be as it was after Undo")

@@ -2,12 +2,14 @@
 
 #include "editor/SpellingDictionaries.h"
 #include "editor/SpellingMenu.h"
+#include "editor/ftcMarkdown.h"
 #include "engine/undo/FTCUndoManager.h"
 #include "platform/MessagePresenter.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWindow>
 
 // The editor's spelling menu, through the control's own contextual menu: a right-click judges the word
 // under the mouse, a suggestion replaces that word alone as one undo step, a correct word is looked up in
@@ -161,8 +163,12 @@ TEST_F(SpellingMenuTest, WithoutADictionaryProgramACorrectWordOffersNothing) {
         return bare.construct(*control, base, x, y, [this] { selectWordAtCaret(); });
     };
     openWith(QStringLiteral("hello wrold"));
+    doc().setInsertionPoint(0, 8, true);
     rightClick(0, 1, 0);
     EXPECT_EQ(scripted().menusShown, 0);
+    // Without a menu the word is not left selected for the next key to replace.
+    EXPECT_EQ(selection(), std::nullopt);
+    EXPECT_EQ(caret(), std::make_pair(0, 8));
     // A misspelled word still offers its suggestions.
     rightClick(0, 8);
     EXPECT_EQ(scripted().menusShown, 1);
@@ -200,24 +206,30 @@ TEST_F(SpellingMenuTest, ARightClickBesideEveryWordChangesNothing) {
     struct Case {
         const char* what;
         int from, to;
+        // Where the right-click lands: on the second blank, or past the paragraph's end.
+        int at;
     };
     // "hello  wrold": the blanks are 5 and 6, the misspelled word 7 to 12.
     const Case cases[] = {
-        {"nothing selected", -1, -1},
-        {"the misspelled word selected elsewhere", 7, 12},
-        {"a selection over the blank and both words", 0, 12},
+        {"nothing selected", -1, -1, 6},
+        {"the misspelled word selected elsewhere", 7, 12, 6},
+        {"a selection over the blank and both words", 0, 12, 6},
+        {"past the paragraph's end, nothing selected", -1, -1, 12},
+        {"past the paragraph's end, the first word selected", 0, 5, 12},
     };
     for (const Case& c : cases) {
         restart();
         openWith(QStringLiteral("hello  wrold"));
+        doc().setInsertionPoint(0, 2, true);
         if (c.from >= 0)
             doc().selectSegment(0, c.from, 0, c.to);
         const auto before = selection();
-        rightClick(0, 6, 0);
+        rightClick(0, c.at, 0);
         EXPECT_TRUE(shown.isEmpty()) << c.what;
         EXPECT_EQ(scripted().menusShown, 0) << c.what;
         EXPECT_EQ(text(), QStringLiteral("hello  wrold")) << c.what;
         EXPECT_EQ(selection(), before) << c.what;
+        EXPECT_EQ(caret(), std::make_pair(0, 2)) << c.what;
         EXPECT_FALSE(history().isUndoable()) << c.what;
     }
 }
@@ -283,4 +295,193 @@ TEST_F(SpellingMenuTest, TheLiveQuestionOnlyStartsReadingTheLists) {
     EXPECT_EQ(scripted().menusShown, 1);
     EXPECT_FALSE(menu.spellCheckWord());
     EXPECT_EQ(started, 1);
+}
+
+namespace {
+
+// The document window's editor, whose contextual menu answers what the test chose instead of waiting for the
+// author, and notes what it showed and where.
+class ScriptedEditor : public ftcMarkdown {
+public:
+    std::optional<int> pick;
+    int menusShown = 0;
+    QStringList items;
+    QPoint shownAt;
+
+protected:
+    QAction* execContextualMenu(QMenu& menu, const QPoint& at) override {
+        ++menusShown;
+        shownAt = at;
+        items.clear();
+        for (const QAction* item : menu.actions())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        const QList<QAction*> actions = menu.actions();
+        return pick && *pick < actions.size() ? actions.at(*pick) : nullptr;
+    }
+};
+
+} // namespace
+
+// The menu key on the editor, as Qt delivers it from the keyboard: the window hears the request (on X11 the
+// platform raises it for the key) and hands the focused widget a keyboard request at the middle of its
+// input-method cursor rectangle; the key itself follows. The menu is the one a right-click on the caret's
+// place shows, for the word the caret touches, and where none comes up nothing changes.
+class MenuKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUpLists(lists, folder,
+                   {QStringLiteral("hello"), QStringLiteral("world"), QStringLiteral("whorled"),
+                    QStringLiteral("brown")});
+        editor = std::make_unique<ScriptedEditor>();
+        owner.onConstructMenu = [this](QMenu* base, int x, int y) {
+            return menu.construct(*editor, base, x, y, [this] { editor->selectCurrentWord(); });
+        };
+        owner.onMenuAction = [this](FormattedText& control, QAction* item) {
+            return menu.action(control, item);
+        };
+        editor->setOwner(&owner);
+        editor->setTimersDrivenByHand(true);
+        editor->setDevicePixelRatioOverride(1.0);
+        // The font, margins and marks the document window gives its editor: with them the caret's drawn place
+        // after a paragraph's last word falls on the word's very end, as in the program.
+        editor->setMode(EditViewMode);
+        editor->setDefaultFont(QStringLiteral("Monaco"));
+        editor->setDefaultFontSize(14);
+        editor->setShowInvisibles(true);
+        editor->setShowPilcrows(true);
+        editor->setLeftMargin(0.5);
+        editor->setEditViewMargin(0.25);
+        editor->setDrawControlBorder(false);
+        editor->resize(600, 400);
+        editor->Event_Open();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        editor->setFocus();
+    }
+    void TearDown() override { editor.reset(); }
+
+    FTDocument& doc() { return *editor->getDoc(); }
+    void open(const QString& text) {
+        doc().setText(text);
+        editor->getUndoManager()->clear();
+        editor->update(true, true);
+    }
+    QString text() { return doc().getText(); }
+    // The selection as "p:o-p:o" with the caret as "|p:o".
+    QString state() {
+        QString said;
+        if (doc().isSelected()) {
+            FTInsertionOffset start(&doc());
+            FTInsertionOffset end(&doc());
+            doc().getSelectionRange(start, end);
+            said = QStringLiteral("%1:%2-%3:%4 ")
+                       .arg(start.paragraph)
+                       .arg(start.offset)
+                       .arg(end.paragraph)
+                       .arg(end.offset);
+        }
+        const FTInsertionOffset caret = doc().getInsertionOffset();
+        return said + QStringLiteral("|%1:%2").arg(caret.paragraph).arg(caret.offset);
+    }
+    // A key, and the redraw the event loop serves after it: the editor finds a point's place where the text
+    // was last drawn.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(editor->windowHandle(), key, modifiers);
+        editor->getUpdateTimer()->tick();
+    }
+    void type(const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClick(editor->windowHandle(), c.toLatin1());
+            editor->getUpdateTimer()->tick();
+        }
+    }
+    // The menu key: the request the platform raises for it at the mouse, then the key.
+    void menuKey() {
+        QWindow* window = editor->windowHandle();
+        const QPoint mouse(590, 390);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, mouse, window->mapToGlobal(mouse));
+        QCoreApplication::sendEvent(window, &request);
+        key(Qt::Key_Menu);
+    }
+    QPoint caretOnScreen() {
+        const QWidget& widget = *editor;
+        const QRect caret = widget.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return editor->mapToGlobal(caret.center());
+    }
+
+    QTemporaryDir folder;
+    SpellingDictionaries lists;
+    SpellingMenu menu{lists,
+                      {},
+                      DictionaryLookup([](const QString& name) { return "/usr/bin/" + name; },
+                                       [](const QString&, const QStringList&) { return true; })};
+    MouseOwner owner;
+    std::unique_ptr<ScriptedEditor> editor;
+};
+
+TEST_F(MenuKeyTest, TheMenuIsTheOneOfTheWordTheCaretTouchesAndWithoutOneNothingChanges) {
+    const QStringList wrold{QStringLiteral("&world"), QStringLiteral("w&horled"), QStringLiteral("-")};
+    const QStringList brown{QStringLiteral("&Lookup 'brown' in Dictionary")};
+    const struct {
+        const char* what;
+        int paragraph, offset;
+        // Shift+Left presses that select from the caret back, before the menu key.
+        int selectBack;
+        QStringList offered;
+    } cases[] = {
+        // "hello   wrold brown" and "end wrold": blanks at 5 to 7, "wrold" 8 to 13, "brown" 14 to 19.
+        {"right after the word that ends its paragraph", 1, 9, 0, wrold},
+        {"right after a word, a blank next", 0, 13, 0, wrold},
+        {"inside a word", 0, 16, 0, brown},
+        {"before a word", 0, 14, 0, brown},
+        {"between blanks, no word near", 0, 7, 0, {}},
+        {"an empty paragraph", 2, 0, 0, {}},
+        {"a selection of blanks, its caret between blanks", 0, 7, 1, {}},
+        {"a selection back over a word, its caret before the word", 0, 13, 5, wrold},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(QStringLiteral("hello   wrold brown\rend wrold\r"));
+        doc().deselectAll();
+        doc().setInsertionPoint(c.paragraph, c.offset, true);
+        for (int i = 0; i < c.selectBack; ++i)
+            key(Qt::Key_Left, Qt::ShiftModifier);
+        const QString before = state();
+        const QPoint caret = caretOnScreen();
+        editor->menusShown = 0;
+        editor->items.clear();
+        menuKey();
+        EXPECT_EQ(editor->items, c.offered);
+        if (c.offered.isEmpty()) {
+            EXPECT_EQ(editor->menusShown, 0);
+            // Nothing selected or moved: the next key goes in at the caret and replaces nothing.
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(text(), QStringLiteral("hello   wrold brown\rend wrold\r"));
+        } else {
+            EXPECT_EQ(editor->menusShown, 1);
+            EXPECT_EQ(editor->shownAt, caret) << "the menu comes up where the caret is drawn";
+        }
+    }
+}
+
+// The author's road: a word typed, the menu key right after it, a suggestion chosen, typing on.
+TEST_F(MenuKeyTest, ASuggestionChosenAfterTheWordJustTypedReplacesItAndTypingGoesOn) {
+    open(QString());
+    type(QStringLiteral("Teh wrold"));
+    ASSERT_EQ(text(), QStringLiteral("Teh wrold"));
+    editor->pick = 0;
+    menuKey();
+    EXPECT_EQ(editor->items.value(0), QStringLiteral("&world"));
+    EXPECT_EQ(text(), QStringLiteral("Teh world"));
+    type(QStringLiteral(" peace"));
+    EXPECT_EQ(text(), QStringLiteral("Teh world peace"));
+
+    // Dismissed, the menu leaves the word selected, as a right-click's does.
+    editor->pick.reset();
+    key(Qt::Key_End);
+    type(QStringLiteral(" hellp"));
+    menuKey();
+    EXPECT_EQ(editor->menusShown, 2);
+    EXPECT_EQ(state(), QStringLiteral("0:16-0:21 |0:21"));
 }
