@@ -101,7 +101,7 @@ struct SaveOptions {
     // program cannot give, a folder that takes no new file) is written into behind a journal in
     // `writing.copyFolder`, a folder of the author's alone (see AtomicSave::writeFile); without one it is
     // refused.
-    AtomicSave::SaveOptions writing;
+    AtomicSave::SaveOptions writing{};
 };
 
 // As above, in UTF-8 with every line ending turned into the format's and the UTF-8 mark first when the

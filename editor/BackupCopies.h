@@ -30,7 +30,7 @@ struct Origin {
     // The file as the window last read or wrote it, when the window had one: a change made to the file
     // after that (before the crash or since) is one the author is asked about before the recovered text
     // replaces it.
-    std::optional<FileOnDisk::Stamp> known;
+    std::optional<FileOnDisk::Stamp> known{};
 };
 
 // Tells whether to tell the author that backup copies cannot be written. The windows of one program share

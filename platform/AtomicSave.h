@@ -75,7 +75,7 @@ struct SaveOptions {
     // For tests: called once the folder the file goes into is found (the links on the way followed) and
     // open, before anything in it is looked at or made. Whatever is put at the folder's path from then on
     // takes no part in the save.
-    std::function<void()> folderFound;
+    std::function<void()> folderFound{};
 };
 
 // What inPlaceFault returns to cut a save off.

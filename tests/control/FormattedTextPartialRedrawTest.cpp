@@ -188,8 +188,9 @@ TEST_F(PartialRedraw, EveryRedrawAfterAKeyShowsWhatADrawingOfEverythingShows) {
         step.act();
         const bool partial = drewOnlySomeRows(step.name);
         // A key that scrolls the display draws it whole.
-        if (step.partial && control->getVScrollbar()->value() == scrolled)
+        if (step.partial && control->getVScrollbar()->value() == scrolled) {
             EXPECT_TRUE(partial) << step.name << ": drawn whole";
+        }
     }
 }
 

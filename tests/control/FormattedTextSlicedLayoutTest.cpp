@@ -368,8 +368,9 @@ TEST_F(SlicedLayout, AnUndoneOrRedoneReplaceAllKeepsTheLinesBrokenForTheSameWidt
         }
         EXPECT_EQ(kept, keeping);
         EXPECT_GT(severalLines, 0);
-        if (copiedBack == 0)
+        if (copiedBack == 0) {
             EXPECT_FALSE(doc().hasPendingParagraphs());
+        }
         finishComposing();
         // Redone: every paragraph as it was composed after the replacements.
         for (TestControl* one : {control.get(), twin.get()})
@@ -418,8 +419,9 @@ TEST_F(SlicedLayout, WhatReplaceAllChangedOutsideTheDisplayIsComposedWhenShownOr
         keyBoth(Qt::Key_PageDown);
         const auto compare = [&](const char* step, bool waits) {
             SCOPED_TRACE(step);
-            if (waits)
+            if (waits) {
                 EXPECT_GT(doc().getPendingParagraphCount(), doc().getParagraphCount() / 2) << "nothing waits";
+            }
             EXPECT_FALSE(doc().hasPendingParagraphs()) << "the slices would compose what waits";
             EXPECT_FALSE(control->composeSlice());
             // Moves by lines from the middle of the text, and the display at the top.

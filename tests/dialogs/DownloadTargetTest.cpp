@@ -64,8 +64,9 @@ TEST(DownloadTargetFile, TheNameShowsNothingUntilTheWholeFileTakesIt) {
     for (const bool written : {false, true}) {
         DownloadTarget abandoned;
         ASSERT_TRUE(abandoned.open(folder.path(), QStringLiteral("u.zip"), &error));
-        if (written)
+        if (written) {
             ASSERT_TRUE(abandoned.write("partial", &error));
+        }
         abandoned.discard();
         EXPECT_EQ(entries(dir), committed);
     }

@@ -93,7 +93,7 @@ TEST_F(PrefsDialog, TheFontPopUpListsTheInstalledFontsAndFindsTheStoredOneInAnyC
 // The pop-up shows the font the editor really uses; the stored name stays until the author picks a font.
 TEST_F(PrefsDialog, AFontThatIsNotInstalledShowsAsTheFixedWidthFontTheEditorUses) {
     ASSERT_TRUE(QFontDatabase::families().contains(fixedWidthFamily()));
-    for (const QString stored : {QStringLiteral("No Such Font At All"), QStringLiteral("Monaco")}) {
+    for (const QString& stored : {QStringLiteral("No Such Font At All"), QStringLiteral("Monaco")}) {
         if (QFontDatabase::families().contains(stored, Qt::CaseInsensitive))
             continue;
         SCOPED_TRACE(stored.toStdString());

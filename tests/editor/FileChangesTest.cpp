@@ -74,7 +74,7 @@ TEST_F(FileChanges, WhatOpeningChangesIsToldOnceAndTheWindowCountsAsChanged) {
         QString text;
         QString told; // a piece of the explanation; empty: nothing is told
         QByteArray saved;
-        QString headline;
+        QString headline{};
     } cases[] = {
         {"UTF-8", "caf\xc3\xa9\nnext", QStringLiteral("caf\u00e9\nnext"), QString(), "caf\xc3\xa9\nnext"},
         {"one stray byte", "caf\xc3\xa9 and one stray \xe9 byte",
@@ -584,8 +584,9 @@ TEST_F(FileChanges, AFileThatComesBackAsItWasIsTheWindowsAgainAndOneThatComesBac
         answering.answers = {2}; // Cancel, if asked
         window->FileSave();
         EXPECT_EQ(answering.shown.size(), c.saveAsks ? 1 : 0);
-        if (!c.saveAsks && c.ownEdits)
+        if (!c.saveAsks && c.ownEdits) {
             EXPECT_EQ(bytesOf(path), QByteArray("mine text\r\n"));
+        }
 
         // Gone again: told again.
         bringForward(keeper);
@@ -770,8 +771,9 @@ TEST_F(FileChanges, SaveOffersOnlySaveAsWhereSomethingThatIsNoFileStandsAtTheNam
                 flushDeletions();
                 continue;
             }
-            if (linked)
+            if (linked) {
                 ASSERT_TRUE(QFile::link(standing, path));
+            }
             const std::string before = entryAt(at);
             const QString what =
                 QString::fromLatin1(linked ? "a link to " : "") + QString::fromLatin1(node.words);

@@ -990,8 +990,9 @@ TEST_F(Backups, AWindowThatGoesWhileItsCopyIsWrittenLeavesItWholeOrNotAtAll) {
         opener.join();
         EXPECT_EQ(QFileInfo::exists(copy), !closed);
         EXPECT_EQ(QFileInfo::exists(BackupCopies::noteFile(copy)), !closed);
-        if (!closed)
+        if (!closed) {
             EXPECT_EQ(bytesOf(copy), QByteArray("unsaved text"));
+        }
         const QStringList left = QDir(backupsFolder()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.filter(QStringLiteral(".lock")).isEmpty()) << left.join(u'|').toStdString();
         EXPECT_EQ(left.size(), closed ? 0 : 2) << left.join(u'|').toStdString();
@@ -1111,8 +1112,9 @@ TEST_F(Backups, ALinkAtTheSupportFolderOrAtBackupsIsNeverFollowedAndIsToldOnce) 
         const QString elsewhere = QDir(documentsFolder()).filePath(QStringLiteral("elsewhere"));
         ASSERT_TRUE(QDir().mkpath(elsewhere));
         ASSERT_TRUE(QDir(support).removeRecursively());
-        if (place != support)
+        if (place != support) {
             ASSERT_TRUE(QDir().mkpath(support));
+        }
         ASSERT_TRUE(QFile::link(elsewhere, place));
 
         answering.shown.clear();

@@ -175,8 +175,9 @@ TEST_P(SelectedTextContrast, EveryMarkdownColourReadsOverOneShadeOfTheFill) {
     EXPECT_EQ(most->first, fill);
     // Besides the fill, the page turns only into the odd pixel (a glyph's edge).
     for (const auto& [colour, count] : fills)
-        if (colour != most->first)
+        if (colour != most->first) {
             EXPECT_LT(count, most->second / 50) << std::hex << colour;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SelectedTextContrast,

@@ -1020,10 +1020,11 @@ TEST(AtomicSave, NoSaveReplacesOrWritesIntoWhatIsNotAFile) {
                     char byte = 0;
                     EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "something was written into the pipe";
                 }
-                if (node.node == Node::Folder)
+                if (node.node == Node::Folder) {
                     EXPECT_EQ(
                         QDir(standing).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                         QStringList());
+                }
                 EXPECT_EQ(linkAt(temp.filePath(QStringLiteral("middle"))), middleBefore);
                 if (way == Way::Download) {
                     EXPECT_TRUE(saved) << reason.toStdString();
@@ -1094,8 +1095,9 @@ TEST(AtomicSave, AFileIsMadeOnlyWhereNothingStandsAndNothingPutThereMeanwhileIsR
         SCOPED_TRACE(race.name);
         QFile::remove(end);
         ASSERT_TRUE(putBytes(victim, "victim"));
-        if (race.fileBefore)
+        if (race.fileBefore) {
             ASSERT_TRUE(putBytes(end, "old"));
+        }
         AtomicSave::Writer writer(path);
         ASSERT_TRUE(writer.open()) << writer.failureReason().toStdString();
         ASSERT_TRUE(writer.write("new"));
@@ -1144,8 +1146,9 @@ TEST(AtomicSave, AFolderOnTheWaySwappedForALinkAfterTheWalkDoesNotSteerTheSave) 
                 QFile::link(QStringLiteral("drafts"), temp.filePath(QStringLiteral("shared/current"))));
             const QString path = temp.filePath(QStringLiteral("shared/current/notes.md"));
             QStringList expectedFiles{QStringLiteral("notes.md")};
-            if (c.standing != Standing::Nothing)
+            if (c.standing != Standing::Nothing) {
                 ASSERT_TRUE(putBytes(QDir(drafts).filePath(QStringLiteral("notes.md")), "the old text"));
+            }
             if (c.standing == Standing::TwoNames) {
                 ASSERT_EQ(
                     ::link(QFile::encodeName(QDir(drafts).filePath(QStringLiteral("notes.md"))).constData(),

@@ -166,8 +166,9 @@ TEST(OtherUsersFolders, WhatIsWrittenOrMadeInHerFoldersStaysHers) {
          [&](const QString& home, QString* reason) {
              // Made hers, it is no longer a folder the running user keeps private files in.
              const bool made = PrivateFolder::make(file(home, ".local/share/Vezuvi Folder"), reason);
-             if (!made)
+             if (!made) {
                  EXPECT_EQ(*reason, QStringLiteral("It belongs to another user (user 4242), not to you."));
+             }
              return !made;
          },
          true,
@@ -303,8 +304,9 @@ TEST(OtherUsersFolders, ALinkAnotherUserPutInASharedStickyFolderIsNeverFollowed)
         const QString closed = temp.filePath(QStringLiteral("closed"));
         ASSERT_TRUE(QDir().mkpath(closed));
         const QString target = QDir(closed).filePath(QStringLiteral("target.md"));
-        if (c.targetExists)
+        if (c.targetExists) {
             ASSERT_TRUE(putBytes(target, "root's own"));
+        }
         const QString shared = temp.filePath(QStringLiteral("shared"));
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_TRUE(giveTo(shared, folderOwner, folderOwner));

@@ -692,8 +692,9 @@ TEST(SaveJournal, ANoteCutOffBeforeItTookItsNameIsClearedOnceItIsOld) {
         ASSERT_TRUE(QFile::setPermissions(draft, QFile::ReadOwner | QFile::WriteOwner));
         age(draft, c.age);
         const int held = c.held ? ::open(QFile::encodeName(draft).constData(), O_RDONLY | O_CLOEXEC) : -1;
-        if (c.held)
+        if (c.held) {
             ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
 
         EXPECT_TRUE(SaveJournal::repairCutOffSaves(journal).isEmpty());
         EXPECT_EQ(QFileInfo::exists(draft), !c.cleared);
@@ -755,10 +756,12 @@ TEST(SaveJournal, AStartHoldsNoTextWhole) {
         CutOffArticle article(content(longSave ? long_ : 2 * piece + 5, 43),
                               content(longSave ? long_ + 9 : 3 * piece + 9, 44));
         // Sparse: as long as that to whoever reads it, without taking the disk.
-        if (c.then == Then::NewTextFarLonger)
+        if (c.then == Then::NewTextFarLonger) {
             ASSERT_EQ(::truncate(QFile::encodeName(article.part(".new")).constData(), far), 0);
-        if (c.then == Then::FileFarLonger)
+        }
+        if (c.then == Then::FileFarLonger) {
             ASSERT_EQ(::truncate(QFile::encodeName(article.path).constData(), far), 0);
+        }
 
         qint64 growth = -1;
         const std::string problems = peakGrowth(

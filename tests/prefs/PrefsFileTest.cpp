@@ -490,8 +490,9 @@ TEST_F(PrefsFile, ARootRunReadsHerFileWithNoMoreReachThanHers) {
             put(path, herPrefs, her, herGroup, 0600);
             break;
         }
-        if (c.at != At::SecondName)
+        if (c.at != At::SecondName) {
             ASSERT_EQ(::lchown(native(path).constData(), her, herGroup), 0);
+        }
         const std::string before = standing(path);
         const ScopedEnv runsWith("HOME", native(home));
         const ScopedEnv configHome("XDG_CONFIG_HOME", native(config));

@@ -172,8 +172,9 @@ TEST(RTFReaderWordProcessor, HighlightsAndRaisedTextAreCharacterAttributes) {
         const RTFReaderRecorder::Run* run = reader.runWith(QStringLiteral("x"));
         ASSERT_NE(run, nullptr) << c.words;
         EXPECT_EQ(run->style.useBackgroundColor, c.background) << c.words;
-        if (c.background)
+        if (c.background) {
             EXPECT_EQ(run->style.backgroundColor, QColor(255, 255, 0)) << c.words;
+        }
         EXPECT_EQ(run->style.scriptLevel, c.scriptLevel) << c.words;
     }
 }

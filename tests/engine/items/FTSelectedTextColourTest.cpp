@@ -71,8 +71,9 @@ TEST_F(FTSelectedTextColourTest, SelectedTextReadsOverItsFillWithOrWithoutTheFoc
         doc.select(0, 0, 0, 4);
 
         const QColor fill = r->getObjectColor();
-        if (!c.ownBackground)
+        if (!c.ownBackground) {
             EXPECT_EQ(fill, c.focused ? c.highlight : grey) << "the fill is kept";
+        }
         const std::optional<QColor> text = r->getSelectedTextColor(false);
         ASSERT_TRUE(text.has_value());
         EXPECT_GE(text_contrast::contrast(text->rgb(), fill.rgb()), 4.5);

@@ -348,8 +348,9 @@ TEST(CompositionInSlicesFixtureTest, TheTextAtTheTopOfTheDisplayKeepsItsPlace) {
     EXPECT_TRUE(doc.isParagraphPending(50));
     EXPECT_EQ(side.page().getEstimatedSlotCount(), 0) << "waiting paragraphs keep their old slices";
     for (int i = 0; i < doc.getParagraphCount(); ++i) {
-        if (doc.isParagraphPending(i))
+        if (doc.isParagraphPending(i)) {
             EXPECT_EQ(side.page().getSlotHeight(i), wideHeights[static_cast<size_t>(i)]) << "slot " << i;
+        }
     }
     // The caret's paragraph, above the display, was composed: the display follows the text at its top.
     int& y = side.control.yDisplayPosition;

@@ -406,9 +406,10 @@ TEST_F(DrawingTest, TheSlicesADrawingShowsAreKnownBeforeItDrawsThem) {
             // What a slice paints holds its own rows.
             EXPECT_TRUE(placed[i].ink.contains({placed[i].top, placed[i].top + placed[i].height}))
                 << c.name << ", slice " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(placed[i].top, placed[i - 1].top + placed[i - 1].height)
                     << c.name << ", slice " << i;
+            }
         }
     }
 }

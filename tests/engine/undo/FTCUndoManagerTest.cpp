@@ -181,8 +181,9 @@ TEST_F(UndoTest, TheNotedStateComesBackExactlyWhenTheTextDoes) {
         const QStringList notedTexts = texts();
         c.after();
         EXPECT_EQ(undo->getState() == noted, c.back);
-        if (c.back)
+        if (c.back) {
             EXPECT_EQ(texts(), notedTexts);
+        }
     }
 }
 
