@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 
 namespace {
 
@@ -30,13 +32,44 @@ QMessageBox::Icon toQt(MessageBoxRequest::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A box that comes up over its window where that window stands. Qt centres a box on where the window system
+// last said the window is; a window manager that places a window as it maps it may leave that word at the
+// screen's corner (seen with a busy machine as the start's splash screen waited), and the box came up far
+// from its window. The window's own geometry, which Qt keeps from its moves, is where it stands.
+class BoxOverItsWindow final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        if (event->spontaneous() || !over || !over->isVisible())
+            return;
+        const QPoint misplaced = over->geometry().topLeft() - over->mapToGlobal(QPoint());
+        if (misplaced.isNull())
+            return;
+        QRect placed = frameGeometry().translated(misplaced);
+        if (const QScreen* screen = over->screen()) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(qMin(placed.right(), area.right()));
+            placed.moveBottom(qMin(placed.bottom(), area.bottom()));
+            placed.moveLeft(qMax(placed.left(), area.left()));
+            placed.moveTop(qMax(placed.top(), area.top()));
+        }
+        move(placed.topLeft());
+        // Placed by the program, not by the author: a later showing is placed anew.
+        setAttribute(Qt::WA_Moved, false);
+    }
+};
+
 class DialogPresenter final : public MessagePresenter {
 public:
     int present(const MessageBoxRequest& request) override {
-        QMessageBox box(toQt(request.icon),
-                        request.title.isEmpty() ? QApplication::applicationName() : request.title,
-                        request.message, QMessageBox::NoButton,
-                        request.window ? request.window : QApplication::activeWindow());
+        BoxOverItsWindow box(toQt(request.icon),
+                             request.title.isEmpty() ? QApplication::applicationName() : request.title,
+                             request.message, QMessageBox::NoButton,
+                             request.window ? request.window : QApplication::activeWindow());
         box.setInformativeText(request.explanation);
         showTextsAsPlainText(box);
         const QStringList captions =
