@@ -155,6 +155,13 @@ App::App(AppServices appServices)
     connect(menuBar.get(), &MenuBar1::aboutToShowMenu, this, &App::runEnablingPass);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         application->installEventFilter(this);
+        goneWindowKeys = std::make_unique<GoneWindowKeys>([this]() -> QWindow* {
+            for (docWindow* window : documentWindows()) {
+                if (window->isVisible())
+                    return window->windowHandle();
+            }
+            return nullptr;
+        });
         connect(application, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             if (qobject_cast<QMenuBar*>(now) && old && !qobject_cast<QMenuBar*>(old) &&
                 !qobject_cast<QMenu*>(old))
@@ -239,8 +246,11 @@ void App::Open(const QStringList& filesToOpen) {
     // From the splash screen on, until the start has opened its windows and the one it leaves in front has
     // the keyboard, what the author types is kept for that window.
     TypeAhead* typeAhead = nullptr;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         typeAhead = new TypeAhead(this);
+        goneWindowKeys->keepFor(typeAhead);
+    }
+    openingStartWindows = true;
     if (services.waitAtStartSplash) {
         startSplash = services.waitAtStartSplash();
         if (typeAhead)
@@ -344,6 +354,7 @@ void App::Open(const QStringList& filesToOpen) {
     // The window brought to the front last is the one the start leaves in front (the last file given, else
     // the front one of those reopened); a window activated before it may have taken the focus late.
     docWindow* front = broughtForward ? broughtForward.data() : getFrontmostWindow();
+    openingStartWindows = false;
     bringToFront(front);
     if (typeAhead) {
         typeAhead->handOverTo(front);
@@ -441,6 +452,8 @@ void App::openForCommand(const std::function<QString()>& chooseFile) {
     // that window, not the one behind that the keyboard goes back to meanwhile.
     TypeAhead* typeAhead =
         qobject_cast<QApplication*>(QCoreApplication::instance()) ? new TypeAhead(this) : nullptr;
+    if (typeAhead)
+        goneWindowKeys->keepFor(typeAhead);
     docWindow* window = OpenDocument(chooseFile());
     if (typeAhead) {
         typeAhead->handOverTo(window ? window : getFrontmostWindow());
@@ -707,7 +720,10 @@ void App::bringToFront(docWindow* window) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
-    window->activateWindow();
+    // A window manager that answers an earlier window's request for the keyboard late, on a busy machine,
+    // would give that window the keyboard after the start's keys went to the one in front.
+    if (!openingStartWindows)
+        window->activateWindow();
     broughtForward = window;
     if (keysWaiting)
         keysWaiting->handOverTo(window);

@@ -24,6 +24,7 @@ class PrefsWindow;
 class QPoint;
 class QRect;
 class QSize;
+class GoneWindowKeys;
 class TypeAhead;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
@@ -215,12 +216,16 @@ private:
     // Keys typed while the start or the Open command brought a window forward, waiting for it to have the
     // keyboard: a window brought forward meanwhile (a later start's file) takes them instead.
     QPointer<TypeAhead> keysWaiting;
+    // Keys the window system gives a window of the program after it has gone reach one that stands.
+    std::unique_ptr<GoneWindowKeys> goneWindowKeys;
     // Shared by the document windows: backups that cannot be written are told once.
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;
     bool closed = false;
     // The start-up has run to its end: files handed over by later starts open at once.
     bool started = false;
+    // The start is opening its windows: only the one it leaves in front asks for the keyboard, at the end.
+    bool openingStartWindows = false;
     QList<QStringList> handedOverWhileStarting;
     // Files handed over while a quit asks about changes: they open if the author keeps the program going.
     QList<QStringList> handedOverWhileQuitting;

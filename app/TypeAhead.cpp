@@ -2,7 +2,6 @@
 
 #include "dialogs/SplashScreen.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -10,6 +9,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qwindow_p.h>
@@ -68,38 +70,15 @@ struct TypeAhead::Key {
 };
 
 // Sees every event of the window system before Qt delivers it: keys are taken there, mouse presses noted.
-class TypeAhead::Interception final : public QWindowSystemEventHandler, public QAbstractNativeEventFilter {
+class TypeAhead::Interception final : public QWindowSystemEventHandler {
 public:
     explicit Interception(TypeAhead& keeper) : keeper(keeper) {
         WindowSystem::installWindowSystemEventHandler(this);
-        qApp->installNativeEventFilter(this);
     }
     ~Interception() override { stop(); }
     Q_DISABLE_COPY_MOVE(Interception)
 
-    void stop() {
-        WindowSystem::removeWindowSystemEventhandler(this);
-        qApp->removeNativeEventFilter(this);
-    }
-
-    // A box answered or a dialog closed while the author typed on: X gives the keys typed before the window
-    // went away to that window, and Qt drops a key for a window it no longer knows before it becomes an
-    // event. They are given to a window of the program instead, and kept from there.
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t")
-            return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        const int kind = event->response_type & ~0x80;
-        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
-            return false;
-        // A release has the press's layout.
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        if (!isWindowOfTheProgram(key->event)) {
-            if (QWindow* heir = keeper.heir())
-                key->event = xcb_window_t(heir->winId());
-        }
-        return false;
-    }
+    void stop() { WindowSystem::removeWindowSystemEventhandler(this); }
 
     bool sendEvent(WindowSystem::WindowSystemEvent* event) override {
         if (event->type == WindowSystem::Key) {
@@ -126,6 +105,8 @@ TypeAhead::TypeAhead(QObject* parent) : QObject(parent), interception(std::make_
     // Once the focus has settled: the window may be activated before its widgets are.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             [this] { QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady); });
+    // A window placed by the window manager.
+    qApp->installEventFilter(this);
 }
 
 TypeAhead::~TypeAhead() {
@@ -210,8 +191,23 @@ QWindow* TypeAhead::heir() const {
 }
 
 bool TypeAhead::targetHasKeyboard() const {
-    return target && target->windowHandle() && QGuiApplication::focusWindow() == target->windowHandle() &&
-           !QApplication::activeModalWidget();
+    if (!target || !target->windowHandle() || QGuiApplication::focusWindow() != target->windowHandle() ||
+        QApplication::activeModalWidget())
+        return false;
+    // A window the window manager has not placed yet (a window of the start opened before the one in front,
+    // on a busy machine) may take the keyboard as it is placed, after the keys went.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::all_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        const QWindow* shown = window->windowHandle();
+        return !window->isVisible() || !shown || shown->type() == Qt::Popup || shown->type() == Qt::ToolTip ||
+               shown->isExposed();
+    });
+}
+
+bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched->isWindowType())
+        QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+    return false;
 }
 
 void TypeAhead::pressed() {
@@ -253,6 +249,7 @@ void TypeAhead::handOver() {
     done = true;
     // A key handed over may open a dialog: what is typed into it is its own.
     interception->stop();
+    qApp->removeEventFilter(this);
     const std::vector<Key> keys = std::move(kept);
     for (const Key& key : keys) {
         // A key may close the window (a command's shortcut): the rest has nowhere to go.
@@ -273,4 +270,39 @@ void TypeAhead::handOver() {
 void TypeAhead::finish() {
     kept.clear();
     handOver();
+}
+
+GoneWindowKeys::GoneWindowKeys(std::function<QWindow*()> front) : front(std::move(front)) {
+    qApp->installNativeEventFilter(this);
+}
+
+GoneWindowKeys::~GoneWindowKeys() {
+    qApp->removeNativeEventFilter(this);
+}
+
+void GoneWindowKeys::keepFor(TypeAhead* keeping) {
+    keeper = keeping;
+}
+
+bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const int kind = event->response_type & ~0x80;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+        return false;
+    // A release has the press's layout.
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (isWindowOfTheProgram(key->event))
+        return false;
+    // The window with the focus may be the one that is closing.
+    const auto stands = [](const QWindow* window) {
+        return window && window->handle() && window->isVisible();
+    };
+    QWindow* heir = keeper ? keeper->heir() : QGuiApplication::focusWindow();
+    if (!stands(heir) && front)
+        heir = front();
+    if (stands(heir))
+        key->event = xcb_window_t(heir->winId());
+    return false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,11 +39,17 @@ public:
 
     // The window that holds the keyboard until the keys are handed over; closed then, or with this.
     void holdKeyboardWith(QWidget* window);
+    // The window that takes the keys of a window that has gone: the one they are for, else the keyboard's
+    // holder, else the window with the focus.
+    QWindow* heir() const;
     // The window the keys are for: they reach it once it has the keyboard (or the author has clicked a
     // window of the program, or the window system has not given it the keyboard in a few seconds), and the
     // keeping ends; named again, the window named last. None: the keeping ends, and what was kept has no
     // window to go to.
     void handOverTo(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Interception;
@@ -50,11 +58,9 @@ private:
     // Takes a key on its way from the window system into `window` (none: that window is gone); true when it
     // is kept and goes no further.
     bool take(QWindow* window, const Key& key);
-    // Whether the window the keys are for has the keyboard.
+    // Whether the window the keys are for has the keyboard, and keeps it: every window of the program that
+    // shows has been placed by the window manager, which may give a window the keyboard as it places it.
     bool targetHasKeyboard() const;
-    // The window that takes the keys of a window that has gone: the one they are for, else the keyboard's
-    // holder, else the window with the focus.
-    QWindow* heir() const;
     // A mouse button was pressed: the author has chosen where to work on.
     void pressed();
     // Hands the keys over when the window they are for has the keyboard and no key is still on its way.
@@ -70,4 +76,27 @@ private:
     bool targetNamed = false;
     std::vector<Key> kept;
     bool done = false;
+};
+
+// Keys that the window system gives a window of the program after that window has gone (a box answered or a
+// dialog closed while the author typed on, the splash screen closed as the start's keys were handed over):
+// X gives a key to the window that had the keyboard when it was typed, and Qt drops a key for a window it no
+// longer knows before it becomes an event. They go to a window of the program instead: while a keeper keeps
+// keys, to its heir; else to the window with the focus, or, while none has it (a window closed, and the
+// window manager has not given the keyboard to the next one yet), to the one `front` names.
+class GoneWindowKeys final : public QAbstractNativeEventFilter {
+public:
+    explicit GoneWindowKeys(std::function<QWindow*()> front);
+    ~GoneWindowKeys() override;
+    GoneWindowKeys(const GoneWindowKeys&) = delete;
+    GoneWindowKeys& operator=(const GoneWindowKeys&) = delete;
+
+    // Keys of gone windows go to the heir of `keeper` while it keeps keys.
+    void keepFor(TypeAhead* keeper);
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+private:
+    std::function<QWindow*()> front;
+    QPointer<TypeAhead> keeper;
 };

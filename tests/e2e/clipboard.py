@@ -17,8 +17,7 @@ def scenario(session):
     source = session.document("source.md", text=SOURCE)
     target = session.document("target.md", text=TARGET)
     program = session.start(source, target)
-    source_window = program.wait_window("source.md")
-    target_window = program.wait_window("target.md")
+    source_window, target_window = program.wait_start("source.md", "target.md")
 
     # Edit > Select All, Edit > Copy, by the menu's mnemonics.
     program.focus(source_window)

@@ -2,8 +2,8 @@
 """The title marks unsaved changes (a "*" after the name) until Save, or until Undo brings back the saved text;
 File > Close and Ctrl+W close the front window as its close box does: a changed one asks first, naming it, and
 its buttons answer to Alt and their letters, never to a letter typed alone, and an arrow passes over Don't
-Save: Cancel keeps it, Save writes it; an unchanged one closes at once, and with the last window the program
-ends. Quit asks the same about a changed window."""
+Save: Cancel keeps it, Save writes it, and the words typed on after the blank that saved it reach the window
+then in front, none lost as the window closes. Quit asks the same about a changed window."""
 
 import time
 
@@ -86,19 +86,29 @@ def scenario(session):
     check(program.running() and window in program.windows() and program.title(window) == "draft.md*",
           "Down and Space at the quit question did not keep the program and the window as they were (Cancel)")
 
+    # Up and Left keep Save; words typed on answer nothing until the blank after the first, which saves and
+    # closes the window: every key typed after it goes to the window then in front, none lost as the window
+    # closes.
     program.focus(window)
     program.key("ctrl+w")
     asked(QUESTION, "Ctrl+W")
-    program.key("Down", "Up", "Left", "space")
+    program.key("Down", "Up", "Left")
+    program.type("then more words")
     program.wait_gone(window)
     read_bytes_when(draft, lambda data: data == b"new more old", 20, "the text saved by the close question")
     check(untitled in program.windows(), "the other window closed too")
-
-    # An unchanged window closes without a question; with it the last window goes and the program ends.
+    wait_until(lambda: program.title(untitled) == "Untitled 1*", 10, "the words typed on to reach the other window")
     program.focus(untitled)
+    program.key("ctrl+a", "ctrl+c")
+    wait_until(lambda: session.clipboard() == "more words", 10,
+               f"the other window to hold the words typed after the blank (it holds {session.clipboard()!r})")
+
+    # Don't Save closes it; with the last window the program ends.
     program.key("ctrl+w")
+    asked('Do you want to save changes to "Untitled 1" before closing?', "Ctrl+W")
+    program.key("alt+d")
     program.check_clean_exit()
 
 
 if __name__ == "__main__":
-    raise SystemExit(run(scenario, budget=170, accessibility=True))
+    raise SystemExit(run(scenario, budget=170, accessibility=True, window_manager=True))

@@ -303,6 +303,13 @@ class Program:
             return wins[0] if wins else None
         return wait_until(found, timeout, f'the window "{title}"')
 
+    def wait_start(self, *titles, timeout=60):
+        """Waits until the start has opened the windows with these titles and left the last one in front
+        with the keyboard, where the keys typed during the start go; returns their ids, in that order."""
+        found = [self.wait_window(title, timeout) for title in titles]
+        wait_until(lambda: self.session.focused_window() == found[-1], 30, f'the start to end at "{titles[-1]}"')
+        return found
+
     def wait_gone(self, window, timeout=20):
         """Waits until the window with that id no longer shows."""
         wait_until(lambda: window not in self.windows(), timeout, f"window {window} to close")

@@ -28,8 +28,7 @@ def scenario(session):
     article = session.document("article.md", text=ARTICLE)
     other = session.document("other.md", text="Another document, behind the article.\n")
     program = session.start(other, article)
-    behind = program.wait_window("other.md")
-    window = program.wait_window("article.md")
+    behind, window = program.wait_start("other.md", "article.md")
     program.focus(window)
     # The window manager put the second window where there was room, partly off the screen: the author moves
     # it into full view first.

@@ -10,8 +10,7 @@ def scenario(session):
     second = session.document("second article.md", text="Second\n")
 
     program = session.start(first, second)
-    first_window = program.wait_window("first.md")
-    program.wait_window("second article.md")
+    first_window, _ = program.wait_start("first.md", "second article.md")
     # The author works in the first document last, then quits from the File menu by its mnemonics.
     program.focus(first_window)
     program.menu("f", "q")

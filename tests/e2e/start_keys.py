@@ -21,6 +21,7 @@ import json
 import re
 import shutil
 import subprocess
+import time
 from pathlib import Path
 
 from harness import SCREEN, _die_with_parent, check, read_bytes_when, run, wait_until
@@ -286,6 +287,10 @@ def open_command(session, other):
     program.key("ctrl+o")
     program.wait_new_window([window], what="the Open dialog")
     program.type(str(large))
+    # The author looks at the name before Return: the dialog's completer lists the folder's names as she types,
+    # on a busy machine well after, and a Return typed as its list comes up goes to the list, the letters after
+    # it into the name.
+    time.sleep(1)
     program.key_and_type("Return", ALPHABET)
     wait_until(lambda: program.windows("large.md") or program.windows("large.md*"), 120, "the opened file's window")
     check(program.windows("behind.md") and not program.windows("behind.md*"),

@@ -71,9 +71,11 @@ def scenario(session):
     article = session.document("article.md", text=ARTICLE)
     notes = session.document("notes.md", text=NOTES)
     program = session.start(article, notes, label="until-sigterm")
+    # Keys typed while the start still opens its windows go to the one it leaves in front, the last file
+    # given; the typing into each waits until the start has ended there.
+    windows = dict(zip((article, notes), program.wait_start(article.name, notes.name)))
     for path, typed in ((article, TYPED), (notes, NOTED)):
-        window = program.wait_window(path.name, 60)
-        program.focus(window)
+        program.focus(windows[path])
         program.key("ctrl+End")
         program.type(typed)
 
