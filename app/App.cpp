@@ -14,6 +14,7 @@
 #include "editor/windowRefClass.h"
 #include "platform/AtomicSave.h"
 #include "platform/IOFailure.h"
+#include "platform/KeyboardHandOver.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
@@ -759,6 +760,9 @@ void App::windowClosed(docWindow* window) {
         quit();
         return;
     }
+    // What the author types on goes to the window then in front.
+    if (docWindow* front = getFrontmostWindow())
+        handKeyboardOver(window->windowHandle(), front->windowHandle());
     keepDocumentLists();
     runEnablingPass();
 }

@@ -37,12 +37,13 @@ QWidget* widgetOf(const QWindow* window) {
     return nullptr;
 }
 
-// Whether a window of the program is the X window `id`.
-bool isWindowOfTheProgram(xcb_window_t id) {
+// Whether the X window `id` is a window of the program that shows. Qt drops a key for a window it no longer
+// knows, and gives one for a window it has hidden to nothing the author sees.
+bool isShownWindowOfTheProgram(xcb_window_t id) {
     const QWindowList windows = QGuiApplication::allWindows();
     for (const QWindow* window : windows) {
         if (window->handle() && window->winId() == id)
-            return true;
+            return window->isVisible();
     }
     return false;
 }
@@ -293,7 +294,7 @@ bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qi
         return false;
     // A release has the press's layout.
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (isWindowOfTheProgram(key->event))
+    if (isShownWindowOfTheProgram(key->event))
         return false;
     // The window with the focus may be the one that is closing.
     const auto stands = [](const QWindow* window) {

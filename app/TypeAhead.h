@@ -78,12 +78,13 @@ private:
     bool done = false;
 };
 
-// Keys that the window system gives a window of the program after that window has gone (a box answered or a
-// dialog closed while the author typed on, the splash screen closed as the start's keys were handed over):
-// X gives a key to the window that had the keyboard when it was typed, and Qt drops a key for a window it no
-// longer knows before it becomes an event. They go to a window of the program instead: while a keeper keeps
-// keys, to its heir; else to the window with the focus, or, while none has it (a window closed, and the
-// window manager has not given the keyboard to the next one yet), to the one `front` names.
+// Keys that the window system gives a window of the program after that window has gone or been hidden (a box
+// answered or a dialog closed while the author typed on, the splash screen closed as the start's keys were
+// handed over): X gives a key to the window that had the keyboard when it was typed, and Qt drops a key for a
+// window it no longer knows before it becomes an event, and gives one for a hidden window to nothing shown.
+// They go to a window of the program instead: while a keeper keeps keys, to its heir; else to the window with
+// the focus, or, while none has it (a window closed, and the window manager has not given the keyboard to the
+// next one yet), to the one `front` names.
 class GoneWindowKeys final : public QAbstractNativeEventFilter {
 public:
     explicit GoneWindowKeys(std::function<QWindow*()> front);

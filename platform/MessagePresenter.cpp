@@ -2,6 +2,7 @@
 
 #include "platform/AccessKeys.h"
 #include "platform/DefaultButton.h"
+#include "platform/KeyboardHandOver.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+
+#include <utility>
 
 namespace {
 
@@ -38,7 +41,11 @@ QMessageBox::Icon toQt(MessageBoxRequest::Icon icon) {
 // from its window. The window's own geometry, which Qt keeps from its moves, is where it stands.
 class BoxOverItsWindow final : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    template <typename... Arguments>
+    explicit BoxOverItsWindow(Arguments&&... arguments) : QMessageBox(std::forward<Arguments>(arguments)...) {
+        // A button pressed hides the box without passing through done().
+        connect(this, &QMessageBox::buttonClicked, this, [this] { handKeyboardToTheWindowUnder(); });
+    }
 
 protected:
     void showEvent(QShowEvent* event) override {
@@ -60,6 +67,18 @@ protected:
         move(placed.topLeft());
         // Placed by the program, not by the author: a later showing is placed anew.
         setAttribute(Qt::WA_Moved, false);
+    }
+
+    void done(int result) override {
+        handKeyboardToTheWindowUnder();
+        QMessageBox::done(result);
+    }
+
+private:
+    // Answered: what the author types on goes to the window the box stands over.
+    void handKeyboardToTheWindowUnder() {
+        if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
+            handKeyboardOver(windowHandle(), over->windowHandle());
     }
 };
 

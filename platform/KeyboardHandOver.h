@@ -1,0 +1,10 @@
+#pragma once
+
+class QWindow;
+
+// Gives the keyboard straight to `next` as `leaving`, a window of the program that has it, is about to go (a
+// box answered, a document window closed). Left to the window system, the keyboard belongs to no window
+// from the moment `leaving` goes until the window manager has chosen the next one, and a key typed on
+// meanwhile (a key or two on a busy machine) reaches no program. Nothing happens where the program does not
+// have the keyboard, or off X11.
+void handKeyboardOver(const QWindow* leaving, QWindow* next);
