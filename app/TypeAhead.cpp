@@ -1,6 +1,7 @@
 #include "app/TypeAhead.h"
 
 #include "dialogs/SplashScreen.h"
+#include "platform/KeyboardHandOver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,17 +36,6 @@ QWidget* widgetOf(const QWindow* window) {
             return widget;
     }
     return nullptr;
-}
-
-// Whether the X window `id` is a window of the program that shows. Qt drops a key for a window it no longer
-// knows, and gives one for a window it has hidden to nothing the author sees.
-bool isShownWindowOfTheProgram(xcb_window_t id) {
-    const QWindowList windows = QGuiApplication::allWindows();
-    for (const QWindow* window : windows) {
-        if (window->handle() && window->winId() == id)
-            return window->isVisible();
-    }
-    return false;
 }
 
 // A question that a dialog the author works in asks (whether to replace a file, to make a folder): what is
@@ -294,7 +284,9 @@ bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qi
         return false;
     // A release has the press's layout.
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (isShownWindowOfTheProgram(key->event))
+    // Qt drops a key for a window it no longer knows, and gives one for a window it has hidden to nothing the
+    // author sees.
+    if (const QWindow* addressed = windowOfTheProgram(key->event); addressed && addressed->isVisible())
         return false;
     // The window with the focus may be the one that is closing.
     const auto stands = [](const QWindow* window) {

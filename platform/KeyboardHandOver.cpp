@@ -7,19 +7,14 @@
 
 #include <cstdlib>
 
-namespace {
-
-// Whether the X window `id` is a window of the program.
-bool isWindowOfTheProgram(xcb_window_t id) {
+QWindow* windowOfTheProgram(WId id) {
     const QWindowList windows = QGuiApplication::allWindows();
-    for (const QWindow* window : windows) {
+    for (QWindow* window : windows) {
         if (window->handle() && window->winId() == id)
-            return true;
+            return window;
     }
-    return false;
+    return nullptr;
 }
-
-} // namespace
 
 void handKeyboardOver(const QWindow* leaving, QWindow* next) {
     if (!leaving || !next || next == leaving || !next->isVisible() || !next->handle())
@@ -32,7 +27,7 @@ void handKeyboardOver(const QWindow* leaving, QWindow* next) {
     // ago. Where another program has the keyboard, it keeps it.
     xcb_get_input_focus_reply_t* focus =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool ours = focus && isWindowOfTheProgram(focus->focus);
+    const bool ours = focus && windowOfTheProgram(focus->focus);
     std::free(focus);
     if (!ours)
         return;

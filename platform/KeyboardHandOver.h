@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QtGui/qwindowdefs.h>
+
 class QWindow;
+
+// The program's window whose native window is `id`, if any.
+QWindow* windowOfTheProgram(WId id);
 
 // Gives the keyboard straight to `next` as `leaving`, a window of the program that has it, is about to go (a
 // box answered, a document window closed). Left to the window system, the keyboard belongs to no window
