@@ -26,10 +26,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 
 #include <cerrno>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -143,6 +146,40 @@ void tellNotOpened(const QString& path, const QString& reason, QWidget* over) {
     MessagePresenter::current().present(request);
 }
 
+// Keeps what the author types from now on for a window about to come up, where keys can be typed at all and
+// no other keeping runs (that one keeps them for its own window).
+TypeAhead* keepKeys(QObject* parent) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || TypeAhead::keeping())
+        return nullptr;
+    return new TypeAhead(parent);
+}
+
+// Hands kept keys over on every way out of the code that opens their window: a failure half way reaches the
+// dispatcher, which tells it and goes on, and must not leave every later key kept for good.
+class KeysForTheWindow {
+public:
+    KeysForTheWindow(TypeAhead* keeper, std::function<QWidget*()> otherwise)
+        : keeper(keeper), otherwise(std::move(otherwise)) {}
+    ~KeysForTheWindow() {
+        if (keeper)
+            keeper->handOverTo(otherwise());
+    }
+    KeysForTheWindow(const KeysForTheWindow&) = delete;
+    KeysForTheWindow& operator=(const KeysForTheWindow&) = delete;
+
+    // The keys go to `window` (none: nowhere) once it has the keyboard; the keeper, if any.
+    TypeAhead* handOverTo(QWidget* window) {
+        TypeAhead* handing = std::exchange(keeper, nullptr);
+        if (handing)
+            handing->handOverTo(window);
+        return handing;
+    }
+
+private:
+    QPointer<TypeAhead> keeper;
+    std::function<QWidget*()> otherwise;
+};
+
 } // namespace
 
 App::App(AppServices appServices)
@@ -246,12 +283,9 @@ bool App::UnhandledException(std::exception_ptr error) {
 void App::Open(const QStringList& filesToOpen) {
     // From the splash screen on, until the start has opened its windows and the one it leaves in front has
     // the keyboard, what the author types is kept for that window.
-    TypeAhead* typeAhead = nullptr;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        typeAhead = new TypeAhead(this);
-        goneWindowKeys->keepFor(typeAhead);
-    }
-    openingStartWindows = true;
+    TypeAhead* typeAhead = keepKeys(this);
+    KeysForTheWindow keys(typeAhead, [this] { return getFrontmostWindow(); });
+    QScopedValueRollback<bool> together(openingWindowsTogether, true);
     if (services.waitAtStartSplash) {
         startSplash = services.waitAtStartSplash();
         if (typeAhead)
@@ -334,8 +368,8 @@ void App::Open(const QStringList& filesToOpen) {
         if (services.chooseFileToOpen)
             OpenDocument(services.chooseFileToOpen());
         if (documentWindows().isEmpty()) {
-            if (typeAhead)
-                typeAhead->handOverTo(nullptr);
+            openingWindowsTogether = false;
+            keys.handOverTo(nullptr);
             quit();
             return;
         }
@@ -355,12 +389,9 @@ void App::Open(const QStringList& filesToOpen) {
     // The window brought to the front last is the one the start leaves in front (the last file given, else
     // the front one of those reopened); a window activated before it may have taken the focus late.
     docWindow* front = broughtForward ? broughtForward.data() : getFrontmostWindow();
-    openingStartWindows = false;
+    openingWindowsTogether = false;
     bringToFront(front);
-    if (typeAhead) {
-        typeAhead->handOverTo(front);
-        keysWaiting = typeAhead;
-    }
+    keysWaiting = keys.handOverTo(front);
 }
 
 void App::openGivenFiles(const QStringList& files) {
@@ -379,9 +410,23 @@ void App::openHandedOverFiles(const QStringList& files) {
         handedOverWhileQuitting.append(files);
         return;
     }
-    openGivenFiles(files);
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         bringToFront(getFrontmostWindow());
+        return;
+    }
+    // What the author types from the moment the files come, while they are read and their windows come up,
+    // is for the window left in front: neither the one in front until then nor the first of two files gets
+    // any of it.
+    KeysForTheWindow keys(keepKeys(this), [this] { return getFrontmostWindow(); });
+    {
+        const QScopedValueRollback<bool> together(openingWindowsTogether, true);
+        broughtForward = nullptr;
+        openGivenFiles(files);
+    }
+    docWindow* front = broughtForward ? broughtForward.data() : getFrontmostWindow();
+    bringToFront(front);
+    if (TypeAhead* handing = keys.handOverTo(front))
+        keysWaiting = handing;
 }
 
 // ---- Documents ----
@@ -451,15 +496,10 @@ QWidget* App::startBoxOwner() const {
 void App::openForCommand(const std::function<QString()>& chooseFile) {
     // What the author types as the Open dialog closes, while the file is read and its window comes up, is for
     // that window, not the one behind that the keyboard goes back to meanwhile.
-    TypeAhead* typeAhead =
-        qobject_cast<QApplication*>(QCoreApplication::instance()) ? new TypeAhead(this) : nullptr;
-    if (typeAhead)
-        goneWindowKeys->keepFor(typeAhead);
+    KeysForTheWindow keys(keepKeys(this), [this] { return getFrontmostWindow(); });
     docWindow* window = OpenDocument(chooseFile());
-    if (typeAhead) {
-        typeAhead->handOverTo(window ? window : getFrontmostWindow());
-        keysWaiting = typeAhead;
-    }
+    if (TypeAhead* handing = keys.handOverTo(window ? window : getFrontmostWindow()))
+        keysWaiting = handing;
 }
 
 docWindow* App::NewDocument() {
@@ -722,8 +762,8 @@ void App::bringToFront(docWindow* window) {
     window->show();
     window->raise();
     // A window manager that answers an earlier window's request for the keyboard late, on a busy machine,
-    // would give that window the keyboard after the start's keys went to the one in front.
-    if (!openingStartWindows)
+    // would give that window the keyboard after the keys typed meanwhile went to the one in front.
+    if (!openingWindowsTogether)
         window->activateWindow();
     broughtForward = window;
     if (keysWaiting)

@@ -224,8 +224,9 @@ private:
     bool closed = false;
     // The start-up has run to its end: files handed over by later starts open at once.
     bool started = false;
-    // The start is opening its windows: only the one it leaves in front asks for the keyboard, at the end.
-    bool openingStartWindows = false;
+    // The start, or a later start's files, are opening their windows: only the one left in front asks for the
+    // keyboard, at the end.
+    bool openingWindowsTogether = false;
     QList<QStringList> handedOverWhileStarting;
     // Files handed over while a quit asks about changes: they open if the author keeps the program going.
     QList<QStringList> handedOverWhileQuitting;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -16,6 +18,8 @@
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qwindow_p.h>
+#include <qpa/qplatforminputcontext.h>
+#include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
 #include <xcb/xcb.h>
@@ -23,10 +27,6 @@
 namespace {
 
 using WindowSystem = QWindowSystemInterfacePrivate;
-
-// How long the window the keys are for may wait for the keyboard: a window manager that never gives it the
-// keyboard must not leave what the author types kept for good.
-constexpr int keyboardWaitMs = 5000;
 
 // The top-level widget shown in `window`, if any.
 QWidget* widgetOf(const QWindow* window) {
@@ -36,6 +36,41 @@ QWidget* widgetOf(const QWindow* window) {
             return widget;
     }
     return nullptr;
+}
+
+// The one keeper that keeps keys now.
+TypeAhead* activeKeeper = nullptr;
+
+// A window whose keys go where the author types them, never kept: a menu, or a dialog she works in (the
+// splash screen only waits for a key).
+bool takesItsOwnKeys(const QWidget* window) {
+    return window && (window->windowType() == Qt::Popup ||
+                      (qobject_cast<const QDialog*>(window) && !qobject_cast<const SplashScreen*>(window)));
+}
+
+// A key that only changes what the next one means.
+bool modifierKey(int code) {
+    switch (code) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QPlatformInputContext* inputContext() {
+    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+    return platform ? platform->inputContext() : nullptr;
 }
 
 // A question that a dialog the author works in asks (whether to replace a file, to make a folder): what is
@@ -92,17 +127,36 @@ private:
     TypeAhead& keeper;
 };
 
-TypeAhead::TypeAhead(QObject* parent) : QObject(parent), interception(std::make_unique<Interception>(*this)) {
+TypeAhead::TypeAhead(QObject* parent, std::chrono::milliseconds wait) : QObject(parent), keyboardWait(wait) {
+    // Never two: a second would see no key, and the first would keep its keys for good.
+    Q_ASSERT_X(!activeKeeper, "TypeAhead", "one keeper at a time");
+    if (activeKeeper)
+        activeKeeper->handOver();
+    activeKeeper = this;
+    interception = std::make_unique<Interception>(*this);
     // Once the focus has settled: the window may be activated before its widgets are.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             [this] { QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady); });
-    // A window placed by the window manager.
+    // A window placed by the window manager or no longer blocked by a box, and the input method's questions.
     qApp->installEventFilter(this);
+    // The focused editor may have had the input method until now.
+    renewInputMethod();
 }
 
 TypeAhead::~TypeAhead() {
+    if (!done) {
+        done = true;
+        if (activeKeeper == this)
+            activeKeeper = nullptr;
+        qApp->removeEventFilter(this);
+        renewInputMethod();
+    }
     // The program ends without the window the keys were for: no event loop may be left to delete it later.
     delete holder.data();
+}
+
+TypeAhead* TypeAhead::keeping() {
+    return activeKeeper;
 }
 
 void TypeAhead::holdKeyboardWith(QWidget* window) {
@@ -119,10 +173,14 @@ void TypeAhead::handOverTo(QWidget* window) {
     target = window;
     if (!targetNamed) {
         targetNamed = true;
-        QTimer::singleShot(keyboardWaitMs, this, &TypeAhead::handOver);
+        QTimer::singleShot(keyboardWait, this, &TypeAhead::forceHandOver);
     }
     // It may have the keyboard already; the keys then go to it from the event loop, not from its caller.
     QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+}
+
+void TypeAhead::whenTypedOn(std::function<void()> typed) {
+    typedOn = std::move(typed);
 }
 
 bool TypeAhead::boxKey(const QKeyEvent& event) {
@@ -152,8 +210,7 @@ bool TypeAhead::take(QWindow* window, const Key& key) {
     QWidget* widget = window ? widgetOf(window) : nullptr;
     const bool blocked = window && QWindowPrivate::get(window)->blockedByModalWindow;
     const bool open = window && !blocked && window->isVisible();
-    if (open && (window->type() == Qt::Popup ||
-                 (qobject_cast<QDialog*>(widget) && !qobject_cast<SplashScreen*>(widget)))) {
+    if (open && (window->type() == Qt::Popup || takesItsOwnKeys(widget))) {
         // A menu or a dialog that has the keyboard takes what is typed into it; a box only its own keys.
         if (!qobject_cast<QMessageBox*>(widget) || askedByADialog(widget))
             return false;
@@ -164,6 +221,8 @@ bool TypeAhead::take(QWindow* window, const Key& key) {
     }
     // What reaches a document window, the splash screen, a window a box blocks, or one that is gone.
     kept.push_back(key);
+    if (typedOn && key.type == QEvent::KeyPress && !modifierKey(key.code))
+        QTimer::singleShot(0, this, std::exchange(typedOn, {}));
     // The keys typed before the window took the keyboard go to it with the last of them still on its way.
     if (targetHasKeyboard() && !WindowSystem::peekWindowSystemEvent(WindowSystem::Key)) {
         handOver();
@@ -181,6 +240,11 @@ QWindow* TypeAhead::heir() const {
     return QGuiApplication::focusWindow();
 }
 
+bool TypeAhead::targetBlocked() const {
+    QWindow* window = target ? target->windowHandle() : nullptr;
+    return !window || QWindowPrivate::get(window)->blockedByModalWindow;
+}
+
 bool TypeAhead::targetHasKeyboard() const {
     if (!target || !target->windowHandle() || QGuiApplication::focusWindow() != target->windowHandle() ||
         QApplication::activeModalWidget())
@@ -196,14 +260,53 @@ bool TypeAhead::targetHasKeyboard() const {
 }
 
 bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && watched->isWindowType())
-        QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+    switch (event->type()) {
+    case QEvent::Expose:
+        if (watched->isWindowType())
+            QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+        break;
+    case QEvent::WindowUnblocked:
+        if (watched == target.data())
+            QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+        break;
+    case QEvent::InputMethodQuery: {
+        // The input method asks whether the focused object takes its text: not while its keys are kept.
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        if (!done && query->queries() == Qt::ImEnabled && inputMethodKeptFrom(watched)) {
+            query->setValue(Qt::ImEnabled, false);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
     return false;
+}
+
+bool TypeAhead::inputMethodKeptFrom(QObject* object) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && !takesItsOwnKeys(widget->window());
+}
+
+void TypeAhead::renewInputMethod() {
+    if (!qGuiApp)
+        return;
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    // The input method hears of the focused object only as the focus moves, and only of one that takes its
+    // text: one that the focus reached while the keys were kept has not been named to it.
+    if (QPlatformInputContext* context = inputContext(); context && context->inputMethodAccepted())
+        context->setFocusObject(QGuiApplication::focusObject());
 }
 
 void TypeAhead::pressed() {
     if (targetNamed)
-        handOver();
+        forceHandOver();
+}
+
+void TypeAhead::forceHandOver() {
+    forced = true;
+    handOverWhenReady();
 }
 
 void TypeAhead::handOverWhenReady() {
@@ -212,6 +315,13 @@ void TypeAhead::handOverWhenReady() {
     if (!target) {
         // It closed before it had the keyboard.
         finish();
+        return;
+    }
+    // Qt would drop every key: they wait until the box is answered, whatever brought the hand-over on.
+    if (targetBlocked())
+        return;
+    if (forced) {
+        handOver();
         return;
     }
     if (!targetHasKeyboard()) {
@@ -238,16 +348,29 @@ void TypeAhead::handOver() {
     if (done)
         return;
     done = true;
+    activeKeeper = nullptr;
     // A key handed over may open a dialog: what is typed into it is its own.
     interception->stop();
     qApp->removeEventFilter(this);
+    renewInputMethod();
     const std::vector<Key> keys = std::move(kept);
     for (const Key& key : keys) {
         // A key may close the window (a command's shortcut): the rest has nowhere to go.
         QWindow* window = target ? target->windowHandle() : nullptr;
         if (!window)
             break;
-        // Through the road a key from the keyboard takes: a command's shortcut is matched first.
+        // Through the road a key from the keyboard takes: the input method first, where the window has the
+        // keyboard (a dead key waits for the next one, a key of an input bus comes back from it or as its
+        // text), then a command's shortcut. Where another window has the keyboard (the author clicked it),
+        // whatever the input method composed would land there.
+        if (QPlatformInputContext* context = inputContext();
+            context && QGuiApplication::focusWindow() == window) {
+            QKeyEvent typed(key.type, key.code, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
+                            key.nativeModifiers, key.text, key.autoRepeat, key.count);
+            typed.setTimestamp(key.timestamp);
+            if (context->filterEvent(&typed))
+                continue;
+        }
         WindowSystem::KeyEvent event(window, key.timestamp, key.type, key.code, key.modifiers,
                                      key.nativeScanCode, key.nativeVirtualKey, key.nativeModifiers, key.text,
                                      key.autoRepeat, key.count);
@@ -271,10 +394,6 @@ GoneWindowKeys::~GoneWindowKeys() {
     qApp->removeNativeEventFilter(this);
 }
 
-void GoneWindowKeys::keepFor(TypeAhead* keeping) {
-    keeper = keeping;
-}
-
 bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
     if (type != "xcb_generic_event_t")
         return false;
@@ -292,6 +411,7 @@ bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qi
     const auto stands = [](const QWindow* window) {
         return window && window->handle() && window->isVisible();
     };
+    const TypeAhead* keeper = TypeAhead::keeping();
     QWindow* heir = keeper ? keeper->heir() : QGuiApplication::focusWindow();
     if (!stands(heir) && front)
         heir = front();

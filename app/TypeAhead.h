@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,26 +14,39 @@ class QWidget;
 class QWindow;
 
 // Keys the author types while a window of the program comes up for her: at the start, from the splash
-// screen on until the start has opened all its windows, and after the Open command until the opened window
-// has the keyboard. Meanwhile windows come up and take the keyboard one after the other, the splash screen
-// ends its wait at the first key, and a box (a cut-off save, the recovery question, a file that cannot be
-// opened) may come up under the author's fingers. None of these keys is lost, none lands in a window it was
-// not meant for, and none answers a box it was not meant for: every key that reaches a window of the program
-// is kept, except a box's own keys (Return, Enter, Escape, Tab and the arrows between its buttons, an Alt
-// access key, copying its text) typed into a box that has the keyboard, and what is typed into any other
-// dialog or menu that has it (a file dialog, and the questions it asks). Once the window they are for has the
-// keyboard, the kept keys reach it in the order they were typed, as keys from the keyboard do (a command's
-// shortcut included), before any key typed after them; the keeping then ends.
+// screen on until the start has opened all its windows; after the Open command, and when a later start hands
+// files over, until the opened window has the keyboard; and while a question about a window's file comes up
+// unasked. Meanwhile windows come up and take the keyboard one after the other, the splash screen ends its
+// wait at the first key, and a box (a cut-off save, the recovery question, a file that cannot be opened, a
+// file changed on disk) may come up under the author's fingers. None of these keys is lost, none lands in a
+// window it was not meant for, and none answers a box it was not meant for: every key that reaches a window
+// of the program is kept, except a box's own keys (Return, Enter, Escape, Tab and the arrows between its
+// buttons, an Alt access key, copying its text) typed into a box that has the keyboard, and what is typed
+// into any other dialog or menu that has it (a file dialog, and the questions it asks). Once the window they
+// are for has the keyboard, the kept keys reach it in the order they were typed, as keys from the keyboard do
+// (a command's shortcut included), before any key typed after them; the keeping then ends.
 //
 // The keys are taken where the window system hands them to the application, before Qt drops a key that
 // reaches a window a modal box blocks, or one that has gone: the window that had the keyboard keeps it for a
 // moment after a box has come up over it, and a box or a dialog for a moment after it was answered, and what
-// the author types in that moment would be lost.
+// the author types in that moment would be lost. The platform's input method (dead keys and the Compose key,
+// an input bus) sees no key while they are kept, so that it composes nothing into a window the keys are not
+// for; the kept keys go through it as they are handed over, and compose there as the same keys typed into the
+// window do.
+//
+// Qt lets one party at a time see the window system's events first, so one keeper keeps keys at a time.
 class TypeAhead : public QObject {
 public:
+    // How long the window the keys are for may wait for the keyboard once it is named: a window manager that
+    // never gives it the keyboard must not leave what the author types kept for good.
+    static constexpr std::chrono::milliseconds defaultKeyboardWait{5000};
+
     // Keeps the keys that reach the program's windows from now on.
-    explicit TypeAhead(QObject* parent);
+    explicit TypeAhead(QObject* parent, std::chrono::milliseconds keyboardWait = defaultKeyboardWait);
     ~TypeAhead() override;
+
+    // The keeper that keeps keys now, if any.
+    static TypeAhead* keeping();
 
     // Whether `event`, pressed or released in a message box, is one of the box's own keys.
     static bool boxKey(const QKeyEvent& event);
@@ -47,6 +61,9 @@ public:
     // keeping ends; named again, the window named last. None: the keeping ends, and what was kept has no
     // window to go to.
     void handOverTo(QWidget* window);
+    // Called once, at the first key pressed that is kept (a box's own keys and a lone modifier are not): the
+    // author is typing on.
+    void whenTypedOn(std::function<void()> typedOn);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,20 +78,34 @@ private:
     // Whether the window the keys are for has the keyboard, and keeps it: every window of the program that
     // shows has been placed by the window manager, which may give a window the keyboard as it places it.
     bool targetHasKeyboard() const;
+    // Whether a modal window blocks the one the keys are for: Qt would drop every key given to it.
+    bool targetBlocked() const;
     // A mouse button was pressed: the author has chosen where to work on.
     void pressed();
-    // Hands the keys over when the window they are for has the keyboard and no key is still on its way.
+    // The keys go once no box blocks their window, whether it has the keyboard or not.
+    void forceHandOver();
+    // Hands the keys over when the window they are for has the keyboard (or the hand-over is forced), no box
+    // blocks it and no key is still on its way.
     void handOverWhenReady();
-    // Gives the kept keys to the window they are for, as the keyboard gives them, and ends the keeping.
+    // Gives the kept keys to the window they are for, as the keyboard gives them, through the input method
+    // where that window has the keyboard, and ends the keeping.
     void handOver();
+    // Whether the input method is kept from the focused object `object`: it is in a window whose keys are
+    // kept.
+    static bool inputMethodKeptFrom(QObject* object);
+    // Has the input method take the focused object anew, now that it may reach it again or no more.
+    static void renewInputMethod();
     // Ends the keeping, and lets the keyboard's holder go.
     void finish();
 
     std::unique_ptr<Interception> interception;
     QPointer<QWidget> holder;
     QPointer<QWidget> target;
+    std::chrono::milliseconds keyboardWait;
     bool targetNamed = false;
+    bool forced = false;
     std::vector<Key> kept;
+    std::function<void()> typedOn;
     bool done = false;
 };
 
@@ -92,12 +123,8 @@ public:
     GoneWindowKeys(const GoneWindowKeys&) = delete;
     GoneWindowKeys& operator=(const GoneWindowKeys&) = delete;
 
-    // Keys of gone windows go to the heir of `keeper` while it keeps keys.
-    void keepFor(TypeAhead* keeper);
-
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 private:
     std::function<QWindow*()> front;
-    QPointer<TypeAhead> keeper;
 };

@@ -1,9 +1,12 @@
 #include "support/AppTestSupport.h"
 
+#include "app/TypeAhead.h"
 #include "dialogs/SplashScreen.h"
 #include "editor/docWindow.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <QWindow>
@@ -11,6 +14,8 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 using namespace app_test;
 using namespace std::chrono_literals;
@@ -135,6 +140,108 @@ TEST_F(KeysTypedAhead, KeysTypedAfterTheOpenCommandReachTheOpenedWindowNotTheOne
     EXPECT_TRUE(holds(opened, QStringLiteral("abcTwo.\n")));
     EXPECT_EQ(behind->documentText(), QStringLiteral("One.\n"));
     EXPECT_FALSE(behind->contentsChanged());
+}
+
+TEST_F(KeysTypedAhead, AFailureInTheOpenCommandEndsTheKeeping) {
+    const QString one = makeDocument(QStringLiteral("one.md"), "One.\n");
+    AppServices services = this->services();
+    services.chooseFileToOpen = []() -> QString { throw std::runtime_error("the disk went away"); };
+    app = std::make_unique<App>(services);
+    app->Open({one});
+    docWindow* window = app->windowOf(one);
+    ASSERT_TRUE(window);
+    settle(window);
+
+    app->menus().item(QStringLiteral("FileOpen"))->trigger();
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.shown.last().message.contains(QStringLiteral("the disk went away")));
+    // What the author types next reaches the window, as every key does once no window comes up.
+    typeInto(window->windowHandle(), QStringLiteral("abc"));
+    EXPECT_TRUE(holds(window, QStringLiteral("abcOne.\n")));
+    EXPECT_EQ(TypeAhead::keeping(), nullptr);
+}
+
+// A window that writes down what is typed into it, as a document window does.
+class Page : public QWidget {
+public:
+    QString typed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { typed += event->text(); }
+};
+
+class KeysKeptForAWindow : public ::testing::Test {
+protected:
+    KeysKeptForAWindow() {
+        page.setWindowTitle(QStringLiteral("page"));
+        page.resize(200, 100);
+        page.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+    ~KeysKeptForAWindow() override {
+        delete keeper.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A press of the mouse on `window`, as the window system hands it over.
+    static void clickOn(QWindow* window) {
+        const QPointF middle(window->width() / 2.0, window->height() / 2.0);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, middle, window->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+            QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, middle, window->mapToGlobal(middle), Qt::NoButton, Qt::LeftButton,
+            QEvent::MouseButtonRelease);
+    }
+
+    Page page;
+    QPointer<TypeAhead> keeper;
+};
+
+// The window the keys are for comes up with a notice over it (a file that cannot be read whole, a cut-off
+// save): the keys typed before wait while the author reads it, clicks it or takes long over it, and reach
+// the window once it is answered.
+TEST_F(KeysKeptForAWindow, KeysWaitWhileABoxBlocksTheirWindow) {
+    enum class WhileTheBoxStands { Clicked, ReadPastTheWait };
+    for (const WhileTheBoxStands meanwhile :
+         {WhileTheBoxStands::Clicked, WhileTheBoxStands::ReadPastTheWait}) {
+        SCOPED_TRACE(meanwhile == WhileTheBoxStands::Clicked ? "a click on the box" : "read past the wait");
+        page.typed.clear();
+        keeper = new TypeAhead(nullptr, 100ms);
+        typeInto(page.windowHandle(), QStringLiteral("abc"));
+        QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("A notice."), QMessageBox::Ok, &page);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        keeper->handOverTo(&page);
+        if (meanwhile == WhileTheBoxStands::Clicked)
+            clickOn(box.windowHandle());
+        QTest::qWait(300);
+        EXPECT_EQ(page.typed, QString());
+        EXPECT_EQ(TypeAhead::keeping(), keeper.data());
+
+        box.accept();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.typed == QStringLiteral("abc"); }, 2000))
+            << "the page got \"" << page.typed.toStdString() << '"';
+        EXPECT_EQ(TypeAhead::keeping(), nullptr);
+    }
+}
+
+// A window manager that never gives the window the keyboard (another window keeps it): the keys reach it
+// after the wait all the same, and not before.
+TEST_F(KeysKeptForAWindow, KeysReachTheirWindowAfterTheWaitWithoutTheKeyboard) {
+    QDialog other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    keeper = new TypeAhead(nullptr, 300ms);
+    typeInto(page.windowHandle(), QStringLiteral("abc"));
+    keeper->handOverTo(&page);
+    QTest::qWait(100);
+    EXPECT_EQ(page.typed, QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.typed == QStringLiteral("abc"); }, 2000))
+        << "the page got \"" << page.typed.toStdString() << '"';
+    EXPECT_EQ(QGuiApplication::focusWindow(), other.windowHandle());
 }
 
 } // namespace
