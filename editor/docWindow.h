@@ -16,6 +16,7 @@
 #include <vector>
 
 class FTClipboardWatch;
+struct MessageBoxRequest;
 class BackupWriter;
 struct BackupResult;
 class FTParagraph;
@@ -309,6 +310,12 @@ private:
     // Says why the text cannot be saved at the window's file or the name chosen (`refusal`) and offers Save
     // As; whether the author took it.
     bool askSaveAsInstead(const QString& refusal);
+    // Shows `request`, about the window's file, while the author may be typing, so that nothing she types as
+    // it comes up is lost. One the program raises on its own (`unasked`) gives way to typing: the first key
+    // typed that is not one of its own closes it as its cancel button does (`*typedThrough` then tells so),
+    // and goes into the text with those after it. Any other keeps what is typed while it stands for the
+    // window, which gets it once the question is answered. The index of the button chosen.
+    int askKeepingKeys(MessageBoxRequest request, bool unasked, bool* typedThrough = nullptr);
     // Follows the file's going and coming back on the changed mark; asks and tells nothing.
     void followFileOnDisk();
     // With the window in front: tells once that the file has gone, or offers a reload of a changed file.

@@ -4,18 +4,22 @@
 #include "editor/docWindow.h"
 
 #include "app/OpeningNotes.h"
+#include "app/TypeAhead.h"
 #include "app/vorlLibrary.h"
 #include "editor/BackupCopies.h"
 #include "editor/FileOnDisk.h"
 #include "platform/AtomicSave.h"
 #include "platform/MessagePresenter.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopedValueRollback>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -99,7 +103,7 @@ docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
         request.buttons = {QStringLiteral("Save As..."), QStringLiteral("Cancel")};
         request.cancelButton = 1;
         fileOnDisk->markCurrentChangeTold();
-        return MessagePresenter::current().present(request) == 0 ? DiskAnswer::SaveAs : DiskAnswer::Cancel;
+        return askKeepingKeys(request, false) == 0 ? DiskAnswer::SaveAs : DiskAnswer::Cancel;
     }
     // A link another user put at the name in a shared folder would send the text wherever its owner chose.
     if (const QString refused = AtomicSave::refusedLink(theFile); !refused.isEmpty())
@@ -120,7 +124,7 @@ docWindow::DiskAnswer docWindow::askAboutFileOnDisk() {
                            QStringLiteral("Cancel")};
     }
     fileOnDisk->markCurrentChangeTold();
-    switch (MessagePresenter::current().present(request)) {
+    switch (askKeepingKeys(request, false)) {
     case 0:
         return DiskAnswer::SaveAs;
     case 1:
@@ -141,7 +145,33 @@ bool docWindow::askSaveAsInstead(const QString& refusal) {
     request.buttons = {QStringLiteral("Save As..."), QStringLiteral("Cancel")};
     request.cancelButton = 1;
     request.window = this;
-    return MessagePresenter::current().present(request) == 0;
+    return askKeepingKeys(request, false) == 0;
+}
+
+int docWindow::askKeepingKeys(MessageBoxRequest request, bool unasked, bool* typedThrough) {
+    // A keeping that runs already (a window coming up) keeps the keys for its own window.
+    TypeAhead* keeper = TypeAhead::keeping();
+    TypeAhead* ours =
+        keeper || !qobject_cast<QApplication*>(QCoreApplication::instance()) ? nullptr : new TypeAhead(this);
+    if (ours)
+        keeper = ours;
+    const auto typed = std::make_shared<bool>(false);
+    if (keeper && unasked) {
+        request.dismissedBy = [keeper = QPointer<TypeAhead>(keeper),
+                               typed](const std::function<void()>& dismiss) {
+            if (keeper)
+                keeper->whenTypedOn([typed, dismiss] {
+                    *typed = true;
+                    dismiss();
+                });
+        };
+    }
+    const int answer = MessagePresenter::current().present(request);
+    if (ours)
+        ours->handOverTo(this);
+    if (typedThrough)
+        *typedThrough = *typed;
+    return answer;
 }
 
 void docWindow::followFileOnDisk() {
@@ -189,13 +219,15 @@ void docWindow::answerFileOnDisk() {
     // The file may go the moment the author presses Ctrl+W or Ctrl+Q: the key reaches the notice, and the
     // command is still carried out (asking about the deleted file).
     request.commandsLetThrough = menuCommands(menuBar());
-    MessagePresenter::current().present(request);
+    askKeepingKeys(request, true);
 }
 
 void docWindow::offerToReload() {
-    // With unsaved changes, reloading would throw them away: the question comes at the next save.
+    // With unsaved changes, reloading would throw them away: the question comes at the next save. Keys kept
+    // for a window (typed as an offer came up, or as the window came up) may be such changes: the offer waits
+    // until they have arrived.
     if (offeringReload || unsavedChanges || fileOnDisk->change() != FileOnDisk::Change::Changed ||
-        fileOnDisk->toldOfCurrentChange())
+        fileOnDisk->toldOfCurrentChange() || TypeAhead::keeping())
         return;
     const QScopedValueRollback<bool> offering(offeringReload, true);
     const QString name = QFileInfo(theFile).fileName();
@@ -216,7 +248,7 @@ void docWindow::offerToReload() {
                 "Another program put %1 at its name, which this window does not read nor save into. "
                 "The text is still in this window: Save As puts it into a file of your choice.")
                 .arg(standing.isEmpty() ? QStringLiteral("a folder, a pipe or a device") : standing);
-        MessagePresenter::current().present(request);
+        askKeepingKeys(request, true);
         return;
     }
     const bool large = glance.size > FileOnDisk::largestUnasked;
@@ -253,7 +285,12 @@ void docWindow::offerToReload() {
         explanation + QStringLiteral("This window has no unsaved changes. Show the file as it is now?");
     request.buttons = {QStringLiteral("Reload"), QStringLiteral("Don't Reload")};
     request.cancelButton = 1;
-    const bool reload = MessagePresenter::current().present(request) == 0;
+    bool typedThrough = false;
+    const bool reload = askKeepingKeys(request, true, &typedThrough) == 0;
+    // The author typed on: her keys make the window's text its own, and the change is asked about at its next
+    // save, as for any window with unsaved changes.
+    if (typedThrough)
+        return;
     // Asked once about one change (whatever more steps of it came while the question showed), however
     // often the window comes to the front.
     fileOnDisk->markCurrentChangeTold();
