@@ -242,7 +242,7 @@ QWindow* TypeAhead::heir() const {
 
 bool TypeAhead::targetBlocked() const {
     QWindow* window = target ? target->windowHandle() : nullptr;
-    return !window || QWindowPrivate::get(window)->blockedByModalWindow;
+    return window && QWindowPrivate::get(window)->blockedByModalWindow;
 }
 
 bool TypeAhead::targetHasKeyboard() const {
