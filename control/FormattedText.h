@@ -426,6 +426,9 @@ public:
                                   int step);
     // Brings the caret's line into view with a margin of 30 pixels at display scale 1.
     virtual void scrollToCaret();
+    // Brings the caret's line into view only when it is out of the display: one in it keeps its place on
+    // the screen.
+    void showCaretIfHidden();
     // The top and bottom of the caret's line in display pixels of the whole scrolled content, as the
     // vertical bar counts them; false for a caret that no page slice shows.
     bool findCaretBand(int& top, int& bottom);
@@ -561,6 +564,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // A right click's menu, or the menu key's at the caret; the menu key's, closed without a choice, leaves
+    // the selection and the caret as the key found them.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The steps of a press: caret placement (or the Shift-click), counting it into the click

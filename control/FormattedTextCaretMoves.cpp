@@ -62,15 +62,7 @@ void FormattedText::movePage(bool down) {
     } else if (takeSelection(start, end)) {
         doc->setInsertionPoint(down ? end : start, false);
     }
-    // The view moves only for a caret out of it: one in it keeps its place on the screen.
-    const auto showCaret = [this] {
-        int top = 0;
-        int bottom = 0;
-        if (findCaretBand(top, bottom) &&
-            (top < vScrollbar->value() || bottom > vScrollbar->value() + getDisplayHeight()))
-            scrollToCaret();
-    };
-    showCaret();
+    showCaretIfHidden();
     const int step = getDisplayHeight();
     // Line by line, so that the caret keeps its column, to the last line whose top lies within a page
     // of where it stood; from the first or the last line on to the document's start or end. The view
@@ -114,7 +106,7 @@ void FormattedText::movePage(bool down) {
         doc->selectSegment(fixed, caret);
     doc->setMovingEndFromCaret();
     noteKeySelection();
-    showCaret();
+    showCaretIfHidden();
     undo->startNewInsertion(caret);
     setStyleBinding(nullptr);
     callSelectionChangedEvent();

@@ -28,18 +28,30 @@ void FormattedText::contextMenuEvent(QContextMenuEvent* event) {
     // Qt's point for the menu key is the middle of the caret's drawn place. Taken back to a place in the
     // text it need not give the caret (at a paragraph's end it gives the place past the paragraph's end,
     // which touches no word), so the menu is for the caret itself.
-    const QScopedValueRollback<bool> fromKeyboard(contextualMenuAtCaret,
-                                                  event->reason() == QContextMenuEvent::Keyboard);
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QScopedValueRollback<bool> atCaret(contextualMenuAtCaret, fromKeyboard);
+    const FTDocument::SelectionState before = doc->getSelectionState();
     const bool filled = callConstructContexualMenu(&base, at.x(), at.y());
+    QAction* chosen = nullptr;
     if (filled && !base.isEmpty()) {
         // The items come from the owner and the pictures, often named after the text (a spelling
         // suggestion): those without an access key of their own get one.
         AccessKeys::complete(base);
-        if (QAction* chosen = execContextualMenu(base, event->globalPos()))
+        chosen = execContextualMenu(base, event->globalPos());
+        if (chosen)
             callContextualMenuAction(chosen);
     }
     // Dismissed or chosen, the menu has closed: keys and input-method text must work at once.
     endContextualPress();
+    // The keyboard's menu is the author's look at the caret's place while typing: closed without a choice
+    // (Escape, a click elsewhere, the keyboard gone to another window) it leaves the selection and the caret
+    // as the key found them, so that the next key types on instead of replacing a word the menu selected. A
+    // right click keeps what its menu selected under the pointer, which the author saw being selected.
+    if (fromKeyboard && !chosen && doc && doc->setSelectionState(before)) {
+        blinkCaret(true);
+        update(true, true);
+        showCaretIfHidden();
+    }
     event->setAccepted(filled);
 }
 

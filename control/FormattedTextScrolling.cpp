@@ -301,6 +301,14 @@ void FormattedText::scrollToCaret() {
     }
 }
 
+void FormattedText::showCaretIfHidden() {
+    int top = 0;
+    int bottom = 0;
+    if (vScrollbar && findCaretBand(top, bottom) &&
+        (top < vScrollbar->value() || bottom > vScrollbar->value() + getDisplayHeight()))
+        scrollToCaret();
+}
+
 void FormattedText::scrollToMouse(int x, int y) {
     // Along one axis: by as much as the point lies outside the display, through that axis's bar.
     const auto follow = [this](FTScrollbar* bar, int point, int extent,

@@ -66,34 +66,6 @@ std::optional<Target> selectedWordAt(const FTDocument& doc, const FTInsertionOff
     return Target{click.paragraph, start.offset, last, word, QString()};
 }
 
-// The selection with the end that Shift keys move, and the caret, as the menu found them: where it
-// appends nothing they are put back, so that the next key types at the caret instead of replacing a word
-// the menu selected.
-class KeptSelection {
-public:
-    explicit KeptSelection(const FTDocument& doc)
-        : selected(doc.isSelected()), movingEnd(doc.getMovingEnd()), caret(doc.getInsertionOffset()) {
-        if (selected)
-            doc.getSelectionRange(start, end);
-    }
-    void restore(FTDocument& doc) const {
-        if (!selected)
-            doc.deselectAll();
-        else if (movingEnd == FTDocument::MovingEndTagLeft)
-            doc.selectSegment(end, start);
-        else
-            doc.selectSegment(start, end);
-        doc.setInsertionPoint(caret, true);
-    }
-
-private:
-    bool selected;
-    FTDocument::MovingEndTag movingEnd;
-    FTInsertionOffset caret;
-    FTInsertionOffset start;
-    FTInsertionOffset end;
-};
-
 } // namespace
 
 SpellingMenu::SpellingMenu(SpellingDictionaries& checker, std::function<void()> setUp,
@@ -138,7 +110,9 @@ bool SpellingMenu::construct(FormattedText& editor, QMenu* base, int x, int y,
     const std::optional<FTInsertionOffset> click = editor.findContextualMenuOffset(x, y);
     if (!click)
         return false;
-    const KeptSelection kept(*doc);
+    // Where it appends nothing, the selection and the caret are put back as the menu found them, so that the
+    // next key types at the caret instead of replacing a word the menu selected.
+    const FTDocument::SelectionState kept = doc->getSelectionState();
     doc->setInsertionPoint(*click, true);
     if (selectCurrentWord)
         selectCurrentWord();
@@ -146,7 +120,7 @@ bool SpellingMenu::construct(FormattedText& editor, QMenu* base, int x, int y,
     const bool correct = target && checker.checkWord(target->word, false, false);
     // An item that could do nothing is left out: a correct word offers none without a dictionary program.
     if (!target || (correct && !dictionary.available())) {
-        kept.restore(*doc);
+        doc->setSelectionState(kept);
         editor.update(true, true);
         return false;
     }

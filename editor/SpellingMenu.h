@@ -17,10 +17,11 @@ class SpellingDictionaries;
 // dictionary program; without one a correct word offers nothing) or the words that sound like it, then a
 // separator (a misspelled one); choosing the lookup opens the dictionary program on the word, choosing a
 // suggestion replaces that word, and only that word, as one undo step "Spelling". Where it offers nothing,
-// it leaves the selection and the caret alone. The editor marks no word while the author types:
-// the live question only starts reading the word lists on first use, on a thread of their own, so that
-// the key or move that asks never waits for them; a later question takes them once they are read, and the
-// menu waits for them when it needs them first.
+// it leaves the selection and the caret alone; a menu closed without a choice leaves a right-click's word
+// selected, while the control puts back what the menu key's menu selected. The editor marks no word while
+// the author types: the live question only starts reading the word lists on first use, on a thread of their
+// own, so that the key or move that asks never waits for them; a later question takes them once they are
+// read, and the menu waits for them when it needs them first.
 //
 // The window's handlers of its editor's events each call one operation:
 //     ConstructContextualMenu: return SpellingMenu::program().construct(editor, base, x, y,

@@ -67,6 +67,22 @@ public:
     // anchor, is held where the selection began.
     enum MovingEndTag { MovingEndTagLeft = 0, MovingEndTagRight = 1, MovingEndTagNone = 2 };
 
+    // The selection, its moving end and the caret with the column that Up and Down keep, each position
+    // with the paragraph it lay in, so that what moved them for a moment can put them back exactly.
+    struct SelectionState {
+        struct Place {
+            FTInsertionOffset position;
+            int paragraphId = -1;
+            int paragraphLength = -1;
+        };
+        Place caret;
+        bool selected = false;
+        Place start;
+        Place end;
+        MovingEndTag movingEnd = MovingEndTagNone;
+        double column = 0.0;
+    };
+
     using ParagraphList = FTParagraphList;
 
     // A document for the control, with no paragraph and no page; the page-border shades come from
@@ -571,6 +587,11 @@ public:
     void reselect();
     // The end the caret stands at becomes the moving end; none without a selection.
     void setMovingEndFromCaret();
+    // The selection, its moving end and the caret as they stand (a picture's resize mode is no part of it).
+    SelectionState getSelectionState() const;
+    // Puts them back as they stood; false, changing nothing, when a paragraph they lie in has changed or
+    // moved since: their offsets would name other text.
+    bool setSelectionState(const SelectionState& state);
     // Replaces the selection by the range (or by none) and puts the caret at the moving end.
     void updateSelectionAndMovingEnd(bool select, const FTInsertionOffset& start,
                                      const FTInsertionOffset& end);

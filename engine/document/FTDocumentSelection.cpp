@@ -182,6 +182,44 @@ void FTDocument::updateSelectionAndMovingEnd(bool select, const FTInsertionOffse
     setInsertionPoint(movingEnd == MovingEndTagRight ? &end : &start, false);
 }
 
+FTDocument::SelectionState FTDocument::getSelectionState() const {
+    const auto place = [this](const FTInsertionOffset& position) {
+        const FTParagraph* paragraph = getParagraph(position.paragraph);
+        return SelectionState::Place{position, paragraph ? paragraph->getId() : -1,
+                                     paragraph ? paragraph->getLength() : -1};
+    };
+    SelectionState state;
+    state.caret = place(insertionPoint->position());
+    state.selected = selectEnd.isSet();
+    if (state.selected) {
+        state.start = place(selectStart);
+        state.end = place(selectEnd);
+    }
+    state.movingEnd = movingEnd;
+    state.column = insertionPoint->getCaretOffset(false);
+    return state;
+}
+
+bool FTDocument::setSelectionState(const SelectionState& state) {
+    const auto stands = [this](const SelectionState::Place& place) {
+        const FTParagraph* paragraph = getParagraph(place.position.paragraph);
+        return paragraph && paragraph->getId() == place.paragraphId &&
+               paragraph->getLength() == place.paragraphLength;
+    };
+    if (!stands(state.caret) || (state.selected && (!stands(state.start) || !stands(state.end))))
+        return false;
+    if (state.selected) {
+        setSelectionRange(state.start.position, state.end.position);
+        insertionPoint->setCaretState(false);
+    } else if (selectEnd.isSet()) {
+        setSelectionRange();
+    }
+    movingEnd = state.movingEnd;
+    insertionPoint->setInsertionPoint(&state.caret.position, false);
+    insertionPoint->setCaretOffset(state.column);
+    return true;
+}
+
 int FTDocument::getSelectionLength() const {
     if (!isSelected())
         return 0;

@@ -41,6 +41,8 @@ public:
     void findProxy();
     void calculateCaretOffset();
     double getCaretOffset(bool recompute);
+    // The column kept as it was measured, for a caret put back where it stood.
+    void setCaretOffset(double offset) { caretOffset = offset; }
     int getHeightToOffset();
 
     bool getBias() const { return io.bias; }

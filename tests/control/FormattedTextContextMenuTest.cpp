@@ -213,3 +213,68 @@ TEST_F(ContextMenu, TheSpellingHookPassesTheOwnersWordsOn) {
     EXPECT_EQ(words[0].wordEnd, 3);
     control->setOwner(&mouse);
 }
+
+// The menu key's menu is the author's look at the caret's place while typing: whatever its builder selected
+// or moved for itself, closed without a choice it leaves the selection, the end that Shift keys move and the
+// caret with the column Up and Down keep as the key found them. Chosen from, or brought up by a right click,
+// it leaves what its builder and its choice made.
+TEST_F(ContextMenu, TheMenuKeysMenuClosedWithoutAChoiceLeavesTheSelectionAndTheCaretAsTheKeyFoundThem) {
+    const auto keyboard = QContextMenuEvent::Keyboard;
+    const auto mouseButton = QContextMenuEvent::Mouse;
+    const struct {
+        const char* what;
+        // Shift+Up instead of Up to reach the middle line's end, selecting back from the third line.
+        bool selecting;
+        QContextMenuEvent::Reason reason;
+        bool offered;
+        std::optional<int> pick;
+        bool putBack;
+    } cases[] = {
+        {"the menu key, dismissed, a caret", false, keyboard, true, std::nullopt, true},
+        {"the menu key, dismissed, a selection made upward", true, keyboard, true, std::nullopt, true},
+        {"the menu key, nothing offered", true, keyboard, false, std::nullopt, true},
+        {"the menu key, an item chosen", false, keyboard, true, 0, false},
+        {"a right click, dismissed", false, mouseButton, true, std::nullopt, false},
+        {"a right click, an item chosen", true, mouseButton, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        openWith(QStringLiteral("abcdefghij\rabc\rabcdefghij"));
+        // Up from the third line's eighth place to the short middle line: the caret stands at its end and
+        // keeps the column it came from for the next Up or Down.
+        doc().setInsertionPoint(2, 8, true);
+        QTest::keyClick(control.get(), Qt::Key_Up, c.selecting ? Qt::ShiftModifier : Qt::NoModifier);
+        const auto selectedBefore = selection();
+        const auto caretBefore = caret();
+        ASSERT_EQ(caretBefore, std::make_pair(1, 3));
+        const FTDocument::MovingEndTag movingBefore = doc().getMovingEnd();
+        // The builder selects the word before the caret, measuring the caret anew, as the spelling menu does.
+        mouse.onConstructMenu = [this, &c](QMenu* base, int, int) {
+            doc().setInsertionPoint(1, 3, true);
+            doc().selectSegment(1, 0, 1, 3);
+            if (c.offered)
+                base->addAction(QStringLiteral("abd"));
+            base->addAction(QStringLiteral("Look Up"));
+            return c.offered;
+        };
+        scripted().pick = c.pick;
+        const QPoint p = widgetPoint(QPoint(20, 20));
+        QContextMenuEvent request(c.reason, p, control->mapToGlobal(p));
+        QCoreApplication::sendEvent(control.get(), &request);
+        EXPECT_EQ(scripted().menusShown, c.offered ? 1 : 0);
+        EXPECT_EQ(mouse.count("ContextualMenuAction"), c.pick ? 1 : 0);
+        EXPECT_EQ(doc().getText(), QStringLiteral("abcdefghij\rabc\rabcdefghij"));
+        if (!c.putBack) {
+            EXPECT_EQ(selection(), (Range{1, 0, 1, 3})) << "what the menu selected stays";
+            continue;
+        }
+        EXPECT_EQ(selection(), selectedBefore);
+        EXPECT_EQ(caret(), caretBefore);
+        EXPECT_EQ(doc().getMovingEnd(), movingBefore);
+        // The next key goes on from there: its column kept, the selection's far end held.
+        QTest::keyClick(control.get(), Qt::Key_Up, c.selecting ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(caret(), std::make_pair(0, 8));
+        EXPECT_EQ(selection(), c.selecting ? std::optional<Range>(Range{0, 8, 2, 8}) : std::nullopt);
+    }
+}

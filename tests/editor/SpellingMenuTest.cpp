@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 // The editor's spelling menu, through the control's own contextual menu: a right-click judges the word
@@ -304,6 +305,8 @@ namespace {
 class ScriptedEditor : public ftcMarkdown {
 public:
     std::optional<int> pick;
+    // Set, the menu is shown for real and this closes it once it is up, as the author or the desktop would.
+    std::function<void(QMenu&)> dismiss;
     int menusShown = 0;
     QStringList items;
     QPoint shownAt;
@@ -315,6 +318,17 @@ protected:
         items.clear();
         for (const QAction* item : menu.actions())
             items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        if (dismiss) {
+            QTimer::singleShot(0, &menu, [this, &menu] {
+                if (QTest::qWaitForWindowExposed(&menu))
+                    dismiss(menu);
+                QTimer::singleShot(5000, &menu, [&menu] {
+                    ADD_FAILURE() << "the menu stayed up";
+                    menu.close();
+                });
+            });
+            return ftcMarkdown::execContextualMenu(menu, at);
+        }
         const QList<QAction*> actions = menu.actions();
         return pick && *pick < actions.size() ? actions.at(*pick) : nullptr;
     }
@@ -477,11 +491,65 @@ TEST_F(MenuKeyTest, ASuggestionChosenAfterTheWordJustTypedReplacesItAndTypingGoe
     type(QStringLiteral(" peace"));
     EXPECT_EQ(text(), QStringLiteral("Teh world peace"));
 
-    // Dismissed, the menu leaves the word selected, as a right-click's does.
+    // Dismissed, the menu leaves the caret after the word and nothing selected: typing goes on.
     editor->pick.reset();
     key(Qt::Key_End);
     type(QStringLiteral(" hellp"));
     menuKey();
     EXPECT_EQ(editor->menusShown, 2);
-    EXPECT_EQ(state(), QStringLiteral("0:16-0:21 |0:21"));
+    EXPECT_EQ(state(), QStringLiteral("|0:21"));
+    type(QStringLiteral("ed"));
+    EXPECT_EQ(text(), QStringLiteral("Teh world peace hellped"));
+}
+
+// The menu key's menu shown for real, and closed without a choice, by Escape or as the desktop closes a menu
+// (a click elsewhere, another window taking the keyboard): the letters typed next go on at the caret, and a
+// selection made before the key is as it was, its anchor held. A right click's menu, dismissed, leaves its
+// word selected.
+TEST_F(MenuKeyTest, ClosedWithoutAChoiceTheMenuLeavesTheTextAsItWas) {
+    const struct {
+        const char* what;
+        std::function<void(QMenu&)> dismiss;
+    } closings[] = {
+        {"Escape", [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }},
+        {"the menu closed as the desktop closes it", [](QMenu& menu) { menu.close(); }},
+    };
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.what);
+        editor->dismiss = closing.dismiss;
+        editor->menusShown = 0;
+        open(QString());
+        type(QStringLiteral("Teh qiu"));
+        menuKey();
+        EXPECT_EQ(editor->menusShown, 1);
+        EXPECT_EQ(state(), QStringLiteral("|0:7"));
+        type(QStringLiteral("ck"));
+        EXPECT_EQ(text(), QStringLiteral("Teh qiuck"));
+        // The typing goes on in the step the word began: one undo takes it all, as if no menu had come up.
+        editor->getUndoManager()->undo();
+        EXPECT_EQ(text(), QString());
+        editor->getUndoManager()->redo();
+        EXPECT_EQ(text(), QStringLiteral("Teh qiuck"));
+
+        // Shift+Left twice from the end of "Teh qiuck": the caret end before "ck", the anchor after it.
+        key(Qt::Key_Left, Qt::ShiftModifier);
+        key(Qt::Key_Left, Qt::ShiftModifier);
+        menuKey();
+        EXPECT_EQ(editor->menusShown, 2);
+        EXPECT_EQ(state(), QStringLiteral("0:7-0:9 |0:7"));
+        key(Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(state(), QStringLiteral("0:6-0:9 |0:6"));
+    }
+
+    // A right click on the word, dismissed: the word it selected stays selected.
+    editor->dismiss = closings[0].dismiss;
+    editor->menusShown = 0;
+    open(QStringLiteral("Teh qiu"));
+    doc().setInsertionPoint(0, 2, true);
+    const QPoint inWord = caretOnScreen();
+    doc().setInsertionPoint(0, 0, true);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, editor->mapFromGlobal(inWord), inWord);
+    QCoreApplication::sendEvent(editor.get(), &click);
+    EXPECT_EQ(editor->menusShown, 1);
+    EXPECT_EQ(state(), QStringLiteral("0:0-0:3 |0:2"));
 }

@@ -1,5 +1,8 @@
 #include "SelectionTestSupport.h"
 
+#include <functional>
+#include <string_view>
+
 // The selection, its moving end and the caret.
 
 TEST_F(SelectionTest, NewDocumentHasNoSelection) {
@@ -179,4 +182,80 @@ TEST_F(SelectionTest, UpdateSelectionAndMovingEndPutsTheCaretAtTheMovingEnd) {
     doc->updateSelectionAndMovingEnd(false, at(0, 1), at(0, 4));
     EXPECT_FALSE(doc->isSelected());
     EXPECT_EQ(doc->getMovingEnd(), FTDocument::MovingEndTagNone);
+}
+
+// A kept selection state comes back exactly: the range, the end Shift keys move (none after Select All), the
+// caret with its bias and the column Up and Down keep. Where a paragraph it lies in has changed or moved
+// since, its offsets would name other text: nothing is put back.
+TEST_F(SelectionTest, AKeptSelectionStateComesBackExactlyWhileItsParagraphsStand) {
+    setParagraphs({"abcdef", "gh", "ijklmn"});
+    composeLines();
+    const auto keep = [this](std::string_view made) -> FTDocument::SelectionState {
+        if (made == "backward") {
+            doc->selectSegment(at(2, 4), at(0, 2));
+            putCaret(0, 2, true);
+        } else if (made == "all") {
+            doc->selectAll();
+            putCaret(2, 6);
+        } else {
+            doc->deselectAll();
+            putCaret(1, 2);
+        }
+        // A column the caret came with from a longer line, unlike its own.
+        doc->getInsertionPoint()->setCaretOffset(55.0);
+        return doc->getSelectionState();
+    };
+    for (const char* made : {"backward", "all", "a caret"}) {
+        SCOPED_TRACE(made);
+        const FTDocument::SelectionState kept = keep(made);
+        const bool selected = doc->isSelected();
+        const auto [start, end] = range();
+        const FTDocument::MovingEndTag moving = doc->getMovingEnd();
+        const FTInsertionOffset was = caret();
+
+        // What a menu does for itself: a word selected, the caret measured anew.
+        doc->selectSegment(at(1, 0), at(1, 2));
+        putCaret(1, 1);
+        ASSERT_TRUE(doc->setSelectionState(kept));
+        EXPECT_EQ(doc->isSelected(), selected);
+        if (selected) {
+            EXPECT_EQ(po(range().first), po(start));
+            EXPECT_EQ(po(range().second), po(end));
+        }
+        EXPECT_EQ(doc->getMovingEnd(), moving);
+        EXPECT_EQ(po(caret()), po(was));
+        EXPECT_EQ(caret().bias, was.bias);
+        EXPECT_EQ(doc->getInsertionPoint()->getCaretOffset(false), 55.0);
+    }
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a letter typed into the caret's paragraph",
+         [this] {
+             doc->deselectAll();
+             putCaret(0, 5);
+             doc->insertString(QStringLiteral("x"), nullptr);
+         }},
+        {"a paragraph put in before them", [this] { doc->insertNewParagraph(); }},
+        {"the selection's far paragraph shortened", [this] { doc->deleteSegment(at(2, 5), at(2, 6)); }},
+        {"the same text anew",
+         [this] {
+             setParagraphs({"abcdef", "gh", "ijklmn"});
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        setParagraphs({"abcdef", "gh", "ijklmn"});
+        const FTDocument::SelectionState kept = keep("backward");
+        change.make();
+        doc->selectSegment(at(1, 0), at(1, 1));
+        putCaret(1, 1);
+        EXPECT_FALSE(doc->setSelectionState(kept));
+        EXPECT_EQ(po(range().first), std::make_pair(1, 0));
+        EXPECT_EQ(po(range().second), std::make_pair(1, 1));
+        EXPECT_EQ(po(caret()), std::make_pair(1, 1));
+    }
 }
