@@ -36,9 +36,10 @@ QMessageBox::Icon toQt(MessageBoxRequest::Icon icon) {
 }
 
 // A box that comes up over its window where that window stands. Qt centres a box on where the window system
-// last said the window is; a window manager that places a window as it maps it may leave that word at the
-// screen's corner (seen with a busy machine as the start's splash screen waited), and the box came up far
-// from its window. The window's own geometry, which Qt keeps from its moves, is where it stands.
+// last said the window is. A window manager that places a window as it maps it may not have said where yet
+// (on a busy machine, while the start's splash screen waits, the last word can still be the screen's corner),
+// and a box centred there stands far from its window. The window's own geometry, which Qt keeps from its
+// moves, is where it stands.
 class BoxOverItsWindow final : public QMessageBox {
 public:
     template <typename... Arguments>
@@ -100,7 +101,7 @@ public:
             const auto role = i == 0                      ? QMessageBox::AcceptRole
                               : i == request.cancelButton ? QMessageBox::RejectRole
                                                           : QMessageBox::DestructiveRole;
-            // The box's own buttons drew no sign of the focus on the default one.
+            // Qt's buttons in a box draw no sign of the focus on the default one.
             auto* button = new DefaultButton(captions.at(i), &box);
             box.addButton(button, role);
             buttons.append(button);
