@@ -5,8 +5,8 @@
 #include "control/FTScrollbar.h"
 #include "control/FormattedTextOwner.h"
 #include "editor/BackupCopies.h"
-#include "editor/BackupWriter.h"
 #include "editor/BackupTexts.h"
+#include "editor/BackupWriter.h"
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
@@ -15,6 +15,7 @@
 #include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "engine/undo/FTCUndoManager.h"
 #include "prefs/prefsClass.h"
 

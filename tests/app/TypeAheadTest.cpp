@@ -2,6 +2,7 @@
 
 #include "dialogs/SplashScreen.h"
 #include "editor/docWindow.h"
+#include "engine/foundation/QtPrivateFence.h"
 
 #include <QAction>
 #include <QMessageBox>
