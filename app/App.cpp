@@ -140,11 +140,11 @@ void waitUntilPlaced(QWidget* window) {
 }
 
 // Takes a window manager's request to close a window of the program as the author's act that it answers (a
-// click on the window's close button, a key of the window manager's), stamped with that act's time. Qt keeps
+// click on the window's close button, a key of the window manager's), stamped with that act's time: Qt keeps
 // as the author's latest act (its user time) only the keys and clicks that reach the program's windows. A
-// window manager may give the window the keyboard again at the press on its close button, after the author's
-// last key in it: the keyboard handed on as the window closes, and a box the close raises, are then stamped
-// later than that, or the X server would refuse them the keyboard.
+// window manager may give the window the keyboard again at the press on its close button, later than the
+// author's last key in it; the keyboard handed on as the window closes goes as of the click, or the X server
+// would refuse it.
 class CloseRequestsAsActs final : public QAbstractNativeEventFilter {
 public:
     explicit CloseRequestsAsActs(xcb_connection_t* connection)
