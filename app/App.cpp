@@ -12,12 +12,14 @@
 #include "editor/FileOnDisk.h"
 #include "editor/docWindow.h"
 #include "editor/windowRefClass.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "platform/AtomicSave.h"
 #include "platform/IOFailure.h"
 #include "platform/KeyboardHandOver.h"
 #include "platform/MessagePresenter.h"
 #include "prefs/prefsClass.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,13 +32,18 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
+#include <QtGui/private/qtx11extras_p.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -135,6 +142,47 @@ void waitUntilPlaced(QWidget* window) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
+// Takes a window manager's request to close a window of the program as the author's act that it answers (a
+// click on the window's close button, a key of the window manager's), stamped with that act's time: Qt keeps
+// as the author's latest act (its user time) only the keys and clicks that reach the program's windows. A
+// window manager may give the window the keyboard again at the press on its close button, later than the
+// author's last key in it; the keyboard handed on as the window closes goes as of the click, or the X server
+// would refuse it.
+class CloseRequestsAsActs final : public QAbstractNativeEventFilter {
+public:
+    explicit CloseRequestsAsActs(xcb_connection_t* connection)
+        : protocols(atom(connection, "WM_PROTOCOLS")), deleteWindow(atom(connection, "WM_DELETE_WINDOW")) {
+        qApp->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        // A request that names no time (a program's, not the author's) changes nothing; Qt keeps the latest.
+        if (request->format == 32 && protocols != XCB_ATOM_NONE && request->type == protocols &&
+            request->data.data32[0] == deleteWindow && request->data.data32[1] != XCB_CURRENT_TIME &&
+            windowOfTheProgram(request->window))
+            QX11Info::setAppUserTime(request->data.data32[1]);
+        return false;
+    }
+
+private:
+    static xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    const xcb_atom_t protocols;
+    const xcb_atom_t deleteWindow;
+};
+
 // Over `over` (none: the active window).
 void tellNotOpened(const QString& path, const QString& reason, QWidget* over) {
     MessageBoxRequest request;
@@ -200,6 +248,8 @@ App::App(AppServices appServices)
             }
             return nullptr;
         });
+        if (QX11Info::isPlatformX11())
+            closeRequestsAsActs = std::make_unique<CloseRequestsAsActs>(QX11Info::connection());
         connect(application, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             if (qobject_cast<QMenuBar*>(now) && old && !qobject_cast<QMenuBar*>(old) &&
                 !qobject_cast<QMenu*>(old))
@@ -800,9 +850,11 @@ void App::windowClosed(docWindow* window) {
         quit();
         return;
     }
-    // What the author types on goes to the window then in front.
+    // What the author types on goes to the window then in front. The act that closed the window is the
+    // author's latest (a key, a click, a click on the window's close button), whose time Qt keeps as the
+    // program's user time.
     if (docWindow* front = getFrontmostWindow())
-        handKeyboardOver(window->windowHandle(), front->windowHandle());
+        handKeyboardOver(window->windowHandle(), front->windowHandle(), QX11Info::appUserTime());
     keepDocumentLists();
     runEnablingPass();
 }

@@ -25,6 +25,7 @@ class QPoint;
 class QRect;
 class QSize;
 class GoneWindowKeys;
+class QAbstractNativeEventFilter;
 class TypeAhead;
 
 // The application object: there is one for the program's life, reached through App::instance(). It owns
@@ -218,6 +219,8 @@ private:
     QPointer<TypeAhead> keysWaiting;
     // Keys the window system gives a window of the program after it has gone reach one that stands.
     std::unique_ptr<GoneWindowKeys> goneWindowKeys;
+    // A window manager's request to close a window counts as the author's act it answers.
+    std::unique_ptr<QAbstractNativeEventFilter> closeRequestsAsActs;
     // Shared by the document windows: backups that cannot be written are told once.
     std::shared_ptr<BackupCopies::FailureNotice> backupNotice;
     bool quitting = false;

@@ -1,6 +1,7 @@
 #include "app/TypeAhead.h"
 
 #include "dialogs/SplashScreen.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "platform/KeyboardHandOver.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "app/RunningProgram.h"
 #include "app/SystemEnd.h"
 #include "app/markdownTypes.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "platform/MessagePresenter.h"
 
 #include <QFile>

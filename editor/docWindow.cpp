@@ -5,8 +5,8 @@
 #include "control/FTScrollbar.h"
 #include "control/FormattedTextOwner.h"
 #include "editor/BackupCopies.h"
-#include "editor/BackupWriter.h"
 #include "editor/BackupTexts.h"
+#include "editor/BackupWriter.h"
 #include "editor/LiveWordCount.h"
 #include "editor/MarkdownCommands.h"
 #include "editor/MarkdownPreview.h"
@@ -15,6 +15,7 @@
 #include "editor/myLabelClass.h"
 #include "editor/windowRefClass.h"
 #include "engine/document/FTDocument.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "engine/undo/FTCUndoManager.h"
 #include "prefs/prefsClass.h"
 
@@ -516,11 +517,11 @@ QPlatformBackingStoreRhiConfig previewComposition() {
 // The composition needs the window's native surface to be of its graphics API's kind. When the first Quick
 // widget comes into a window whose native window is of another kind, Qt destroys that native window and
 // makes a new one: the window is gone from the screen meanwhile, the window manager gives the keyboard to the
-// window below (keys typed on went to another program or were lost with the old window) and places the new
-// one as it likes. So the native window is made of that kind from the start, before it is first shown. A
-// surface of that kind costs nothing while nothing is composed on it: until the preview comes, the window
-// paints and shows its content the plain way, as a window without one does (every paint composed through
-// OpenGL would cost many times a typed key).
+// window below (keys typed in that moment go to another program or are lost with the old window) and places
+// the new one as it likes. So the native window is made of that kind from the start, before it is first
+// shown. A surface of that kind costs nothing while nothing is composed on it: until the preview comes, the
+// window paints and shows its content the plain way, as a window without one does (every paint composed
+// through OpenGL would cost many times a typed key).
 void docWindow::makeSurfaceForPreview() {
     Q_ASSERT_X(!testAttribute(Qt::WA_WState_Created), "docWindow",
                "the surface is chosen before the window shows");

@@ -31,11 +31,12 @@ void complete(QMenu& menu);
 void complete(const QList<QAbstractButton*>& buttons);
 
 // Keeps a fast typist's keys from answering the box with a button that may discard, replace or delete.
-// Qt's message box presses a button whose letter is typed alone, so the next word after Ctrl+W picked
-// Don't Save; here a button answers to Alt and its letter only. The arrows moved the focus along all the
-// buttons, so Right and Space discarded too; here they move it only between the default button (Return's)
-// and the buttons that decline (Escape's, Cancel, No), passing over the others, which Tab and Shift+Tab
-// still reach. Return, Escape and Space on the focused button answer as before. Once per box is enough.
+// Qt's message box presses a button whose letter is typed alone, and its arrows move the focus along all
+// the buttons, so that the word typed on after Ctrl+W, or Right and Space, would pick Don't Save. Here a
+// button answers to Alt and its letter only, and the arrows move the focus only between the default button
+// (Return's) and the buttons that decline (Escape's, Cancel, No), passing over the others, which Tab and
+// Shift+Tab still reach. Return, Escape and Space on the focused button answer as in Qt's box. Once per box
+// is enough.
 void guardAnswers(QMessageBox& box);
 
 // Guards every message box that `dialog` raises as its own child as guardAnswers does. Qt's file dialog

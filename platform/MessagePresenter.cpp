@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -36,9 +37,10 @@ QMessageBox::Icon toQt(MessageBoxRequest::Icon icon) {
 }
 
 // A box that comes up over its window where that window stands. Qt centres a box on where the window system
-// last said the window is; a window manager that places a window as it maps it may leave that word at the
-// screen's corner (seen with a busy machine as the start's splash screen waited), and the box came up far
-// from its window. The window's own geometry, which Qt keeps from its moves, is where it stands.
+// last said the window is. A window manager that places a window as it maps it may not have said where yet
+// (on a busy machine, while the start's splash screen waits, the last word can still be the screen's corner),
+// and a box centred there stands far from its window. The window's own geometry, which Qt keeps from its
+// moves, is where it stands.
 class BoxOverItsWindow final : public QMessageBox {
 public:
     template <typename... Arguments>
@@ -48,7 +50,22 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        noteAnswer(*event);
+        return QMessageBox::event(event);
+    }
+
+    // The keys and clicks that answer reach the box's buttons first (a button's letter with Alt as the
+    // override of a shortcut); the box gets the keys its focused button leaves.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        noteAnswer(*event);
+        return QMessageBox::eventFilter(watched, event);
+    }
+
     void showEvent(QShowEvent* event) override {
+        // The box has all its buttons once it shows.
+        for (QAbstractButton* button : buttons())
+            button->installEventFilter(this);
         QMessageBox::showEvent(event);
         const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
         if (event->spontaneous() || !over || !over->isVisible())
@@ -75,11 +92,30 @@ protected:
     }
 
 private:
+    // Keeps the window system's time of the latest key or click that may answer the box, that of its press:
+    // the moment of the author's act, however late the program gets to it. An event made without a time (0),
+    // as Qt makes some itself, tells nothing.
+    void noteAnswer(const QEvent& event) {
+        switch (event.type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (const quint64 time = static_cast<const QInputEvent&>(event).timestamp())
+                answeredAt = time;
+            break;
+        default:
+            break;
+        }
+    }
+
     // Answered: what the author types on goes to the window the box stands over.
     void handKeyboardToTheWindowUnder() {
         if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
-            handKeyboardOver(windowHandle(), over->windowHandle());
+            handKeyboardOver(windowHandle(), over->windowHandle(), std::uint32_t(answeredAt));
     }
+
+    quint64 answeredAt = 0;
 };
 
 class DialogPresenter final : public MessagePresenter {
@@ -100,7 +136,7 @@ public:
             const auto role = i == 0                      ? QMessageBox::AcceptRole
                               : i == request.cancelButton ? QMessageBox::RejectRole
                                                           : QMessageBox::DestructiveRole;
-            // The box's own buttons drew no sign of the focus on the default one.
+            // Qt's buttons in a box draw no sign of the focus on the default one.
             auto* button = new DefaultButton(captions.at(i), &box);
             box.addButton(button, role);
             buttons.append(button);

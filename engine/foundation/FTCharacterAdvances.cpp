@@ -1,5 +1,7 @@
 #include "engine/foundation/FTCharacterAdvances.h"
 
+#include "engine/foundation/QtPrivateFence.h"
+
 #include <QString>
 #include <QtGui/private/qfont_p.h>
 #include <QtGui/private/qfontengine_p.h>

@@ -1,5 +1,7 @@
 #include "engine/foundation/FTFontLayout.h"
 
+#include "engine/foundation/QtPrivateFence.h"
+
 #include <QChar>
 #include <QHash>
 #include <QMutex>

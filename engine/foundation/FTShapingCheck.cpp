@@ -3,6 +3,7 @@
 #include "engine/foundation/FTCharacterAdvances.h"
 #include "engine/foundation/FTFontLayout.h"
 #include "engine/foundation/FTTextMeasurer.h"
+#include "engine/foundation/QtPrivateFence.h"
 
 #include <QtGui/private/qfont_p.h>
 #include <QtGui/private/qfontengine_p.h>

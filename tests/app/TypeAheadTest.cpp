@@ -3,6 +3,7 @@
 #include "app/TypeAhead.h"
 #include "dialogs/SplashScreen.h"
 #include "editor/docWindow.h"
+#include "engine/foundation/QtPrivateFence.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,4 +1,5 @@
 #include "control/ClipboardTestSupport.h"
+#include "engine/foundation/QtPrivateFence.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatforminputcontext.h>

@@ -10,7 +10,7 @@ Three pieces are checked, each as the test runs meet it:
   build's tests, run in front of the program; its exit code fails each leak of the program's, its output
   names the program's frame, and what the library drops passes;
 - its wiring: every test of the list runs its program behind that launcher, or is a script whose program
-  the end-to-end harness judges;
+  the end-to-end harness judges, or a CMake script of tests/cmake, which runs none of the program's code;
 - the end-to-end harness's check (check_clean_exit) on runs of the same program."""
 
 import argparse
@@ -76,7 +76,8 @@ def launcher_of(command):
 
 def check_wiring(tests):
     """Every test runs its program behind the leak check, or is a script whose program the end-to-end
-    harness judges (a scenario), or this test. The launcher's command, and the failures."""
+    harness judges (a scenario), or this test, or a CMake script of tests/cmake (the build's checks, which
+    run no program of the project's). The launcher's command, and the failures."""
     failures = []
     launchers = {}
     for name, command in tests:
@@ -87,6 +88,9 @@ def check_wiring(tests):
         script = next((Path(word) for word in command[1:] if not word.startswith("-")), None)
         judged = script is not None and script.suffix == ".py" and (
             script.resolve().parent == TESTS / "e2e" or script.resolve() == Path(__file__).resolve())
+        if command and Path(command[0]).name == "cmake" and command[-2:-1] == ["-P"] and \
+                Path(command[-1]).resolve().parent == TESTS / "cmake":
+            continue
         if not (command and Path(command[0]).name.startswith("python") and judged):
             failures.append(f"the test {name} runs its program without the leak check: {command}")
     if not launchers:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/foundation/QtPrivateFence.h"
+
 #include <qpa/qplatforminputcontext.h>
 
 #include <QString>
