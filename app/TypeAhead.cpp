@@ -2,6 +2,7 @@
 
 #include "dialogs/SplashScreen.h"
 #include "engine/foundation/QtPrivateFence.h"
+#include "platform/KeyState.h"
 #include "platform/KeyboardHandOver.h"
 
 #include <QApplication>
@@ -47,26 +48,6 @@ TypeAhead* activeKeeper = nullptr;
 bool takesItsOwnKeys(const QWidget* window) {
     return window && (window->windowType() == Qt::Popup ||
                       (qobject_cast<const QDialog*>(window) && !qobject_cast<const SplashScreen*>(window)));
-}
-
-// A key that only changes what the next one means.
-bool modifierKey(int code) {
-    switch (code) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QPlatformInputContext* inputContext() {
@@ -222,7 +203,7 @@ bool TypeAhead::take(QWindow* window, const Key& key) {
     }
     // What reaches a document window, the splash screen, a window a box blocks, or one that is gone.
     kept.push_back(key);
-    if (typedOn && key.type == QEvent::KeyPress && !modifierKey(key.code))
+    if (typedOn && key.type == QEvent::KeyPress && !isModifierAlone(key.code))
         QTimer::singleShot(0, this, std::exchange(typedOn, {}));
     // The keys typed before the window took the keyboard go to it with the last of them still on its way.
     if (targetHasKeyboard() && !WindowSystem::peekWindowSystemEvent(WindowSystem::Key)) {

@@ -276,8 +276,39 @@ def at_the_cut_off_notice(session, other):
     session.support_folder.unlink()
 
 
-def open_command(session, other):
-    """Ctrl+O, a large file, Return and the alphabet typed on at once."""
+def quit_discarding(program):
+    """Ctrl+Q, and Don't Save (Alt+D) at the question about the changes."""
+    shown = program.windows()
+    program.key("ctrl+q")
+    program.wait_new_window(shown, what="the question about the changes")
+    program.key("alt+d")
+    program.check_clean_exit()
+
+
+def typed_as_it_starts(session, other, name, keys, expected, settle=lambda: None):
+    """Starts the program on a new article with the other program in front and presses keys (xdotool's key
+    names) from the moment the splash screen has the keyboard; the article must begin with expected."""
+    session.write_prefs()
+    article = session.document(name, text=TEXT)
+    other.take_focus()
+    program = session.start(article)
+    wait_until(lambda: session.focused_window() in program.windows(), 60,
+               "a window of the start to take the keyboard", interval=0.01)
+    before = other.keys()
+    session.xdotool("key", "--delay", "60", *keys)
+    window = program.wait_window(f"{name}*")
+    settle()
+    program.focus(window)
+    program.key("ctrl+s")
+    read_bytes_when(article, lambda data: data == (expected + TEXT).encode("utf-8"), 20,
+                    f"the article to begin with {expected!r}, what the keys typed as the program started give")
+    check(other.keys() == before, "keys typed as the program started went to the other program's window")
+    quit_cleanly(program)
+
+
+def typed_on_after_open(session, other, keys, expected, settle=lambda: None):
+    """Ctrl+O, a large file, Return and keys (xdotool's key names) pressed on at once: the opened file must
+    begin with expected, and neither the document behind nor the other program get any key."""
     session.write_prefs()
     piece = ARTICLE.read_bytes()
     large = session.document("large.md", data=piece * (LARGE // len(piece) + 1))
@@ -291,22 +322,24 @@ def open_command(session, other):
     # on a busy machine well after, and a Return typed as its list comes up goes to the list, the letters after
     # it into the name.
     time.sleep(1)
-    program.key_and_type("Return", ALPHABET)
-    wait_until(lambda: program.windows("large.md") or program.windows("large.md*"), 120, "the opened file's window")
+    session.xdotool("key", "--delay", "60", "Return", *keys)
+    opened = program.wait_window("large.md*", timeout=120)
+    settle()
     check(program.windows("behind.md") and not program.windows("behind.md*"),
           "keys typed after the Open command went into the document behind")
     check(other.keys() == before, f"{other.keys() - before} keys typed after the Open command went to the other "
                                   f"program's window")
-    opened = program.wait_window("large.md*", timeout=10)
     program.focus(opened)
     program.key("ctrl+Home", "shift+End", "ctrl+c")
-    first_line = ALPHABET + piece.decode("utf-8").split("\n")[0]
+    first_line = expected + piece.decode("utf-8").split("\n")[0]
     wait_until(lambda: session.clipboard() == first_line, 10,
-               f"the opened file's first line to read {first_line!r} (it reads {session.clipboard()!r})")
-    program.key("ctrl+q")
-    _, buttons = session.message_box()
-    session.click_accessible(buttons["Don't Save"])
-    program.check_clean_exit()
+               f"the opened file's first line to read {first_line!r}")
+    quit_discarding(program)
+
+
+def open_command(session, other):
+    """Ctrl+O, a large file, Return and the alphabet typed on at once."""
+    typed_on_after_open(session, other, list(ALPHABET), ALPHABET)
 
 
 def scenario(session):
