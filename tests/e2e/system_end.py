@@ -49,10 +49,10 @@ def written(path):
     return info.st_ino, info.st_mtime_ns, info.st_ctime_ns
 
 
-def end_by(program, sig):
+def end_by(program, sig, timeout=20):
     """Sends the program sig as the system does, to its process, and waits until it has ended by it."""
     os.kill(program.process.pid, sig)
-    code = program.wait_exit(timeout=20)
+    code = program.wait_exit(timeout=timeout)
     program.check_sanitizers()
     check(code == -sig, f"after {signal.Signals(sig).name} the program ended with {code}, not by the signal")
 
