@@ -391,6 +391,7 @@ void Writer::cancel() {
 void Writer::forgetTemporary() {
     temporary.clear();
     temporaryMark.reset();
+    record.reset();
 }
 
 // A new file beside the file in its folder, named after it (`lead` first, see temporaryStem) and six random
@@ -665,6 +666,12 @@ bool Writer::write(QByteArrayView piece) {
     if (road == Road::InPlace) {
         pending.append(piece);
         return true;
+    }
+    if (options.kind == Kind::SameFile && !options.copyFolder.isEmpty() && !temporary.isEmpty() && !record) {
+        record = std::make_unique<SaveJournal::Temporary>();
+        // A save without its record is a save all the same.
+        (void)record->open(options.copyFolder, target, folder.get(), temporary,
+                           whole.data() ? qint64(whole.size()) : -1);
     }
     if (const int error = FileIO::writeAll(file.get(), piece.data(), piece.size()))
         return fail(error);

@@ -9,9 +9,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
+
+namespace SaveJournal {
+class Temporary;
+}
 
 // The one writer of whole files: afterwards a file is either the whole new content or what it was before,
 // byte for byte, and the caller learns which, with the platform's reason when the save failed ("No space
@@ -171,6 +176,9 @@ private:
     // removes.
     QByteArray temporary;
     std::optional<Unfinished::File> temporaryMark;
+    // A SameFile's temporary file, named in its journal folder while the save fills it, so that the next
+    // start tells of it should the program be killed meanwhile (see SaveJournal::Temporary).
+    std::unique_ptr<SaveJournal::Temporary> record;
     FileIO::Descriptor file;
     // A SameFile that exists, as it was when the save began.
     bool existed = false;

@@ -22,11 +22,11 @@ NOTED = "Noted, not saved."
 SLOW_SYNC = 12_000_000
 
 
-def slow_disk(session, program):
-    """Attaches strace to the program's window thread (the process's first), holding its next two fsync
-    calls; returns once they are held from the next call on."""
+def slow_disk(session, program, syncs=2):
+    """Attaches strace to the program's window thread (the process's first), holding its next fsync calls (as
+    many as syncs); returns once they are held from the next call on."""
     tracer = subprocess.Popen(["strace", "-p", str(program.process.pid), "-e", "trace=fsync",
-                               "-e", f"inject=fsync:delay_exit={SLOW_SYNC}:when=1..2", "-o", "/dev/null"],
+                               "-e", f"inject=fsync:delay_exit={SLOW_SYNC}:when=1..{syncs}", "-o", "/dev/null"],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     session.helpers.append(tracer)
     wait_until(lambda: f"TracerPid:\t{tracer.pid}" in open(f"/proc/{program.process.pid}/status").read(), 20,
