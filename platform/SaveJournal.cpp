@@ -337,6 +337,20 @@ struct Note {
     bool whole = false;
 };
 
+// The values of `keys`, one a line from the second of `lines` on ("key value"), or nothing where a line does
+// not begin with its key. The caller has seen that there are as many lines.
+std::optional<QHash<QByteArray, QByteArray>> keyedValues(const QList<QByteArray>& lines,
+                                                         const QList<QByteArray>& keys) {
+    QHash<QByteArray, QByteArray> values;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray prefix = keys.at(i) + ' ';
+        if (!lines.at(i + 1).startsWith(prefix))
+            return std::nullopt;
+        values.insert(keys.at(i), lines.at(i + 1).mid(prefix.size()));
+    }
+    return values;
+}
+
 // The note's content, or nothing when it does not name its file yet.
 std::optional<Note> parseNote(const QByteArray& bytes) {
     const QList<QByteArray> lines = bytes.split('\n');
@@ -355,13 +369,10 @@ std::optional<Note> parseNote(const QByteArray& bytes) {
     const bool named = lines.size() == ending + 1 && lines.at(ending).isEmpty();
     if (!note.whole && !named)
         return std::nullopt;
-    QHash<QByteArray, QByteArray> values;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QByteArray prefix = keys.at(i) + ' ';
-        if (!lines.at(i + 1).startsWith(prefix))
-            return std::nullopt;
-        values.insert(keys.at(i), lines.at(i + 1).mid(prefix.size()));
-    }
+    const std::optional<QHash<QByteArray, QByteArray>> read = keyedValues(lines, keys);
+    if (!read)
+        return std::nullopt;
+    const QHash<QByteArray, QByteArray>& values = *read;
     bool ok[6] = {true, true, true, true, true, true};
     note.device = dev_t(values.value("device").toULongLong(&ok[0]));
     note.inode = ino_t(values.value("inode").toULongLong(&ok[1]));
@@ -407,13 +418,10 @@ std::optional<TemporaryNote> parseTemporary(const QByteArray& bytes) {
     const QList<QByteArray> keys = {"device", "inode", "born", "length", "file", "name"};
     if (lines.size() != keys.size() + 2 || lines.at(0) != temporaryHeader || !lines.last().isEmpty())
         return std::nullopt;
-    QHash<QByteArray, QByteArray> values;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QByteArray prefix = keys.at(i) + ' ';
-        if (!lines.at(i + 1).startsWith(prefix))
-            return std::nullopt;
-        values.insert(keys.at(i), lines.at(i + 1).mid(prefix.size()));
-    }
+    const std::optional<QHash<QByteArray, QByteArray>> read = keyedValues(lines, keys);
+    if (!read)
+        return std::nullopt;
+    const QHash<QByteArray, QByteArray>& values = *read;
     bool ok[4] = {};
     TemporaryNote note;
     note.device = dev_t(values.value("device").toULongLong(&ok[0]));
@@ -1201,38 +1209,26 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
             errno == ENOENT)
             removePrivate(journal.fd, name);
     }
-    for (const QByteArray& stem : std::as_const(notes)) {
-        if (notTheAuthors.contains(stem))
-            continue;
-        QString why;
-        const Descriptor note(PrivateFolder::openFile(journal.fd, stem + noteSuffix, O_RDWR, &why));
-        if (!note.isOpen()) {
-            if (!why.isEmpty())
-                repairs.append(notTrusted(journal.pathOf(stem + noteSuffix), why));
-            continue;
+    // The notes, and the records of new files beside the documents, that no live save holds locked.
+    const auto readUnheld = [&](const QList<QByteArray>& stems, const char* ending, auto read) {
+        for (const QByteArray& stem : stems) {
+            if (notTheAuthors.contains(stem))
+                continue;
+            QString why;
+            const Descriptor part(PrivateFolder::openFile(journal.fd, stem + ending, O_RDWR, &why));
+            if (!part.isOpen()) {
+                if (!why.isEmpty())
+                    repairs.append(notTrusted(journal.pathOf(stem + ending), why));
+                continue;
+            }
+            if (::flock(part.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (std::optional<Repair> repair = read(journal, stem, part.get()))
+                repairs.append(std::move(*repair));
         }
-        // A live save holds its note locked.
-        if (::flock(note.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (std::optional<Repair> repair = repairOne(journal, stem, note.get()))
-            repairs.append(std::move(*repair));
-    }
-    for (const QByteArray& stem : std::as_const(temporaries)) {
-        if (notTheAuthors.contains(stem))
-            continue;
-        QString why;
-        const Descriptor record(PrivateFolder::openFile(journal.fd, stem + temporarySuffix, O_RDWR, &why));
-        if (!record.isOpen()) {
-            if (!why.isEmpty())
-                repairs.append(notTrusted(journal.pathOf(stem + temporarySuffix), why));
-            continue;
-        }
-        // A live save holds its record locked.
-        if (::flock(record.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (std::optional<Repair> repair = keepNewFile(journal, stem, record.get()))
-            repairs.append(std::move(*repair));
-    }
+    };
+    readUnheld(notes, noteSuffix, repairOne);
+    readUnheld(temporaries, temporarySuffix, keepNewFile);
     (void)::fsync(journal.fd);
     return repairs;
 }

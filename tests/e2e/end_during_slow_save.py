@@ -12,7 +12,7 @@ import subprocess
 import time
 
 from harness import check, run, wait_until, window_text
-from system_end import copy_of, copy_text, end_by
+from system_end import copy_of, copy_text, end_by, start_typing
 
 ARTICLE = "# Article\n\nSaved line.\n"
 NOTES = "# Notes\n"
@@ -39,12 +39,7 @@ def scenario(session):
     documents = session.documents
     article = session.document("article.md", text=ARTICLE)
     notes = session.document("notes.md", text=NOTES)
-    program = session.start(article, notes, label="slow-save")
-    windows = dict(zip((article, notes), program.wait_start(article.name, notes.name)))
-    for path, typed in ((notes, NOTED), (article, TYPED)):
-        program.focus(windows[path])
-        program.key("ctrl+End")
-        program.type(typed)
+    program = start_typing(session, "slow-save", [(notes, NOTED), (article, TYPED)])
     program.wait_window("article.md*")
     tracer = slow_disk(session, program)
 

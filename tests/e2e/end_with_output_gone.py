@@ -13,7 +13,7 @@ import socket
 import time
 
 from harness import check, run, wait_until, window_text
-from system_end import copy_text, end_by
+from system_end import copy_text, end_by, type_then_end
 
 ARTICLE = "# Article\n\nSaved line.\n"
 TYPED = "Typed into the terminal's program."
@@ -78,12 +78,7 @@ def scenario(session):
         stray.sendall(b"junk")
     time.sleep(1)
     check(program.running(), f"the program ended with {program.process.poll()} once it logged into the pipe")
-    program.focus(program.wait_window("article.md*"))
-    program.type(MORE)
-    time.sleep(0.5)
-    end_by(program, signal.SIGHUP)
-    check(copy_text(session, article) == ARTICLE + TYPED + MORE,
-          f"after SIGHUP the copy holds {copy_text(session, article)!r}")
+    type_then_end(session, program, article, MORE, signal.SIGHUP, ARTICLE + TYPED + MORE)
 
     env, scripts = slow_scripts(session)
     again = session.start(label="recovered-through-tee", reader=["tee", str(session.root / "log2")], env=env)
