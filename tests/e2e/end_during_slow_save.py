@@ -7,6 +7,7 @@ waits for the save instead of cutting it off after its 10 s bound: the article's
 temporary file of the save stays beside it; then the end writes the notes' copy, and the program ends by the
 signal. The next start offers the notes' words, and nothing of the article, whose file has them."""
 
+import os
 import signal
 import subprocess
 import time
@@ -34,11 +35,16 @@ def slow_disk(session, program, syncs=2):
     return tracer
 
 
-def scenario(session):
+def slow_save(session, second_name=False):
+    """The scenario; with second_name the article has a second name, so that its save writes into it behind a
+    journal, whose first two syncs are the ones held."""
     session.write_prefs()
     documents = session.documents
     article = session.document("article.md", text=ARTICLE)
     notes = session.document("notes.md", text=NOTES)
+    published = session.root / "published.md"
+    if second_name:
+        os.link(article, published)
     program = start_typing(session, "slow-save", [(notes, NOTED), (article, TYPED)])
     program.wait_window("article.md*")
     tracer = slow_disk(session, program)
@@ -55,6 +61,12 @@ def scenario(session):
     check(left == ["article.md", "notes.md"], f"the documents folder holds {left}")
     # Else the disk was not slow, and the scenario proved nothing.
     check(waited > 20, f"the program ended {waited:.1f} s after SIGTERM, before its save's two syncs could end")
+    if second_name:
+        check(published.read_bytes() == (ARTICLE + TYPED).encode(),
+              f"the second name holds {published.read_bytes()!r}")
+        journal = session.support_folder / "Before Saving"
+        kept = sorted(path.name for path in journal.iterdir()) if journal.is_dir() else []
+        check(kept == [], f"the journal holds {kept}")
     check(copy_text(session, notes) == NOTES + NOTED, f"the notes' copy holds {copy_text(session, notes)!r}")
     check(copy_of(session, article) is None, "the saved article kept a backup copy")
 
@@ -67,6 +79,10 @@ def scenario(session):
     check(window_text(session, again, recovered) == NOTES + NOTED,
           f"the recovered notes read {session.clipboard()!r}")
     session.screenshot("recovered", recovered)
+
+
+def scenario(session):
+    slow_save(session)
 
 
 if __name__ == "__main__":
