@@ -55,6 +55,7 @@ QList<std::pair<QString, QString>> offered(const SaveJournal::Repair& repair) {
         texts = {before, saving};
         break;
     case Outcome::NotBegun:
+    case Outcome::NotPlaced:
         texts = {saving};
         break;
     case Outcome::Failed:
@@ -244,6 +245,22 @@ MessageBoxRequest message(const SaveJournal::Repair& repair) {
                            "before, whole. The text that save was writing is kept in \"%1\" %2; %3 shows "
                            "it in a window, from where you can save it.")
                 .arg(newCopy, keptFor(), openUnsaved);
+        request.buttons = {openUnsaved, ok};
+        request.cancelButton = 1;
+        break;
+    case Outcome::NotPlaced:
+        request.message =
+            QStringLiteral("A save of \"%1\" was cut off before its text took the file's place.").arg(name);
+        request.explanation =
+            cut +
+            QStringLiteral(" The save had not put its text in place: the file is as the save found it. %1 is "
+                           "kept in \"%2\" %3; %4 shows it in a window, from where you can save it. The "
+                           "unfinished file that the save had made beside the document was removed.")
+                .arg(repair.newWhole
+                         ? QStringLiteral("The text that save was writing")
+                         : QStringLiteral("What the save had written of its text (perhaps not all "
+                                          "of it)"),
+                     newCopy, keptFor(), openUnsaved);
         request.buttons = {openUnsaved, ok};
         request.cancelButton = 1;
         break;

@@ -1,10 +1,14 @@
 #include "app/SystemEnd.h"
 
+#include "platform/Unfinished.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +24,8 @@ namespace {
 int pipeEnds[2] = {-1, -1};
 std::atomic<int> firstSignal{0};
 unsigned boundSeconds = 10;
+// What the bound grows by when it runs out while a save is under way; 0 once it has grown.
+std::atomic<unsigned> saveSeconds{0};
 bool interruptTakenAtTheEnd = false;
 
 // The signals that end the program by the system's word, and their handling before this program took them.
@@ -33,8 +39,20 @@ struct sigaction formerInterrupt {};
 struct sigaction formerAlarm {};
 
 void outOfTime(int) {
+    // A save cut off now would lose the words it was writing, which the end's work would otherwise copy
+    // once the save has returned to the event loop.
+    if (Unfinished::savesUnderWay()) {
+        if (const unsigned more = saveSeconds.exchange(0); more > 0) {
+            ::alarm(more);
+            return;
+        }
+    }
     SystemEnd::endBy(firstSignal.load());
 }
+
+// A write to a pipe or socket whose reader has gone fails with EPIPE instead of ending the process. A handler
+// rather than SIG_IGN: a caught signal is reset to its default by exec, an ignored one would be inherited.
+void closedOutput(int) {}
 
 void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -62,7 +80,8 @@ void heardSignal(int signal) {
 
 } // namespace
 
-SystemEnd::SystemEnd(std::chrono::seconds bound, QObject* parent) : QObject(parent) {
+SystemEnd::SystemEnd(std::chrono::seconds bound, std::chrono::seconds boundForASave, QObject* parent)
+    : QObject(parent) {
     Q_ASSERT_X(pipeEnds[0] < 0, "SystemEnd", "one at a time");
     // Non-blocking, so that a handler never waits on the pipe; not handed to the programs the program starts.
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -71,6 +90,8 @@ SystemEnd::SystemEnd(std::chrono::seconds bound, QObject* parent) : QObject(pare
         return;
     }
     boundSeconds = static_cast<unsigned>(std::max<std::chrono::seconds::rep>(1, bound.count()));
+    saveSeconds =
+        static_cast<unsigned>(std::max<std::chrono::seconds::rep>(0, (boundForASave - bound).count()));
     firstSignal = 0;
     ::sigaction(SIGINT, nullptr, &formerInterrupt);
     ::sigaction(SIGALRM, nullptr, &formerAlarm);
@@ -115,22 +136,26 @@ void SystemEnd::heard() {
         return;
     notifier->setEnabled(false);
     const int signal = number;
-    if (const char* name = sigabbrev_np(signal))
-        qInfo("Ending on SIG%s.", name);
     // The end goes on whatever the work meets: a box telling of an error here would wait for an author who
-    // may be gone.
+    // may be gone. The work comes before any word in the log, which may go to an output that has gone.
+    std::optional<std::string> failure;
     try {
         if (work)
             work();
-    } catch (const std::exception& failure) {
-        qCritical("Before the end: %s", failure.what());
+    } catch (const std::exception& thrown) {
+        failure = thrown.what();
     } catch (...) {
-        qCritical("Before the end: an unknown error");
+        failure = "an unknown error";
     }
+    if (const char* name = sigabbrev_np(signal))
+        qInfo("Ending on SIG%s.", name);
+    if (failure)
+        qCritical("Before the end: %s", failure->c_str());
     end(signal);
 }
 
 void SystemEnd::endBy(int signal) {
+    Unfinished::removeFiles();
     struct sigaction standard {};
     sigemptyset(&standard.sa_mask);
     standard.sa_handler = SIG_DFL;
@@ -142,4 +167,12 @@ void SystemEnd::endBy(int signal) {
     ::raise(signal);
     // A signal whose default action does not end the process.
     ::_exit(128 + signal);
+}
+
+void SystemEnd::outliveClosedOutputs() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = closedOutput;
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
 }

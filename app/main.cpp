@@ -103,6 +103,9 @@ bool waitForAnswer(RunningProgram& running, const QList<QByteArray>& files) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The author may close the terminal whose pipe the program's log goes into (`quorvelauthor | tee log`):
+    // the next line it writes must not end the program, and its end must still write the copies.
+    SystemEnd::outliveClosedOutputs();
     // The HTML views' browser engine refuses to run as root with its sandbox on.
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -167,7 +170,8 @@ int main(int argc, char** argv) {
         markdownTypes::_Initialize();
         App app;
         // A shutdown or a closed terminal ends the program from its event loop, once every changed window's
-        // text is in its backup copy, and a later start becomes the running program at once.
+        // text is in its backup copy, a save under way has ended, and the preview's files have gone; a later
+        // start becomes the running program at once.
         SystemEnd systemEnd;
         systemEnd.beforeEnding([&app, &running] {
             app.backUpForTheEnd();

@@ -1,12 +1,12 @@
 #include "editor/MarkdownClass.h"
 
 #include "app/vorlLibrary.h"
+#include "platform/ScratchFile.h"
 #include "platform/SpecialFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -18,12 +18,13 @@ QString tr(const char* text) {
 }
 
 // A file of our own for the scripts to read: made with a name nobody can foresee, readable by the user alone,
-// so that no other user can put a file or a link in its place. Null when there is no temporary folder.
+// so that no other user can put a file or a link in its place, and gone with the program whatever ends it, as
+// it holds the author's text. Null when there is no temporary folder.
 std::unique_ptr<QTemporaryFile> newInputFile() {
     const QString folder = SpecialFolders::temporary();
     if (folder.isEmpty())
         return nullptr;
-    return std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("markdowntemp-XXXXXX.txt")));
+    return std::make_unique<ScratchFile>(QDir(folder).filePath(QStringLiteral("markdowntemp-XXXXXX.txt")));
 }
 
 // Replaces the whole content of `file` with `text` in UTF-8 with the platform's line endings; on failure

@@ -1,11 +1,11 @@
 #include "editor/MarkdownRun.h"
 
+#include "platform/ScratchFile.h"
 #include "platform/SpecialFolders.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -58,7 +58,7 @@ void MarkdownRun::start() {
     first->setStandardInputFile(standardInputFile.isEmpty() ? QProcess::nullDevice() : standardInputFile);
     const QString temporary = SpecialFolders::temporary();
     if (!temporary.isEmpty())
-        firstErrors = std::make_unique<QTemporaryFile>(
+        firstErrors = std::make_unique<ScratchFile>(
             QDir(temporary).filePath(QStringLiteral("markdownerrors-XXXXXX.txt")));
     if (firstErrors && firstErrors->open())
         first->setStandardErrorFile(firstErrors->fileName());

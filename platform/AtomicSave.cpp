@@ -381,10 +381,17 @@ void Writer::cancel() {
     state = State::Ended;
     if (!temporary.isEmpty())
         ::unlinkat(folder.get(), temporary.constData(), 0);
-    temporary.clear();
+    forgetTemporary();
     file.reset();
     pending.clear();
     whole = QByteArrayView();
+    underWay.reset();
+}
+
+void Writer::forgetTemporary() {
+    temporary.clear();
+    temporaryMark.reset();
+    record.reset();
 }
 
 // A new file beside the file in its folder, named after it (`lead` first, see temporaryStem) and six random
@@ -400,6 +407,8 @@ int Writer::makeTemporary(mode_t mode, const QByteArray& lead) {
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary = name;
+            // An end that comes before the save does (a shutdown that cannot wait for it) removes it.
+            temporaryMark.emplace(folder.get(), name);
             // Held until the file is renamed or removed: a start-up clearing away what interrupted saves
             // left sees that this one is alive. A file system without locks costs only that protection.
             (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -417,6 +426,9 @@ bool Writer::open() {
         return fail(EINVAL);
     if (path.isEmpty())
         return fail(QStringLiteral("No file was given."));
+    // The author's text and settings are worth the end's wait; a download is not.
+    if (options.kind != Kind::NewFile)
+        underWay.emplace();
     bool opened = false;
     switch (options.kind) {
     case Kind::SameFile:
@@ -531,7 +543,7 @@ bool Writer::takeOnlyIfTheSameFile() {
     }
     const auto notTheSame = [&] {
         ::unlinkat(folder.get(), temporary.constData(), 0);
-        temporary.clear();
+        forgetTemporary();
         return true;
     };
     // Owner and group first: changing them clears the set-id bits, which the mode then gives back.
@@ -578,7 +590,7 @@ bool Writer::leaveTheNewFile() {
             return fail(error);
     }
     ::unlinkat(folder.get(), temporary.constData(), 0);
-    temporary.clear();
+    forgetTemporary();
     file.reset();
     return turnInPlace();
 }
@@ -655,6 +667,12 @@ bool Writer::write(QByteArrayView piece) {
         pending.append(piece);
         return true;
     }
+    if (options.kind == Kind::SameFile && !options.copyFolder.isEmpty() && !temporary.isEmpty() && !record) {
+        record = std::make_unique<SaveJournal::Temporary>();
+        // A save without its record is a save all the same.
+        (void)record->open(options.copyFolder, target, folder.get(), temporary,
+                           whole.data() ? qint64(whole.size()) : -1);
+    }
     if (const int error = FileIO::writeAll(file.get(), piece.data(), piece.size()))
         return fail(error);
     return true;
@@ -670,6 +688,8 @@ bool Writer::finish() {
             !leaveTheNewFile())
             return false;
         if (road == Road::Rename) {
+            if (options.beforeSync)
+                options.beforeSync();
             if (const int error = FileIO::syncFile(file.get()))
                 return fail(error);
         }
@@ -693,13 +713,14 @@ bool Writer::commit(FolderSync sync) {
     if (!placed)
         return false;
     state = State::Committed;
-    temporary.clear();
+    forgetTemporary();
     // The data reached the disk before; a failure to close now cannot lose it.
     file.reset();
     pending.clear();
     whole = QByteArrayView();
     if (sync == FolderSync::Now)
         syncFolder();
+    underWay.reset();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIO.h"
+#include "platform/Unfinished.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,8 +9,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <sys/stat.h>
+
+namespace SaveJournal {
+class Temporary;
+}
 
 // The one writer of whole files: afterwards a file is either the whole new content or what it was before,
 // byte for byte, and the caller learns which, with the platform's reason when the save failed ("No space
@@ -76,6 +83,9 @@ struct SaveOptions {
     // open, before anything in it is looked at or made. Whatever is put at the folder's path from then on
     // takes no part in the save.
     std::function<void()> folderFound{};
+    // For tests: called on the way to a new file's place, once its content is written and before it is
+    // synced, where a slow disk (a USB stick, a network folder) holds a save longest.
+    std::function<void()> beforeSync{};
 };
 
 // What inPlaceFault returns to cut a save off.
@@ -91,7 +101,9 @@ constexpr int cutOff = FileIO::stopped;
 // One save, for content whole or arriving in pieces: open, write the pieces, finish (everything written
 // reaches the disk), then commit (the file takes its place) or cancel. Until commit succeeds the file at the
 // path is untouched; a writer destroyed without a successful commit discards what it wrote, and leaves no
-// temporary file. While it is open, the temporary file ("<name>.XXXXXX" beside the target, hidden for a
+// temporary file, nor does the program's end in the middle of the save (see Unfinished). A save of the
+// author's (all but a NewFile) counts as under way from open() until it has ended, so that the system's end
+// waits for it. While it is open, the temporary file ("<name>.XXXXXX" beside the target, hidden for a
 // NewFile; for a name too long for that, its first bytes, a digest of the whole name and "-XXXXXX") is
 // locked (flock), so that removeLeftTemporaries never takes a file that a live save still fills.
 // The folder the file goes into is opened once, when the save starts; the temporary file is made there,
@@ -150,6 +162,7 @@ private:
     bool commitNewName();
     bool commitInPlace(QByteArrayView bytes);
     bool putWhole(QByteArrayView bytes);
+    void forgetTemporary();
     friend bool writeFile(const QString&, QByteArrayView, QString*, const SaveOptions&);
 
     QString path;
@@ -159,8 +172,13 @@ private:
     // The folder that holds it, open, where every step of the save takes place, and its name there.
     FileIO::Descriptor folder;
     QByteArray leaf;
-    // The temporary file's name in that folder.
+    // The temporary file's name in that folder, which an end of the program in the middle of the save
+    // removes.
     QByteArray temporary;
+    std::optional<Unfinished::File> temporaryMark;
+    // A SameFile's temporary file, named in its journal folder while the save fills it, so that the next
+    // start tells of it should the program be killed meanwhile (see SaveJournal::Temporary).
+    std::unique_ptr<SaveJournal::Temporary> record;
     FileIO::Descriptor file;
     // A SameFile that exists, as it was when the save began.
     bool existed = false;
@@ -170,6 +188,8 @@ private:
     QByteArray pending;
     QByteArrayView whole;
     State state = State::Unopened;
+    // From the start of a save of the author's until it has ended: the system's end waits for it.
+    std::optional<Unfinished::Save> underWay;
     // Why no new file could be made beside the file, for a save that cannot write into it either.
     QString renameRefused;
     QString reason;

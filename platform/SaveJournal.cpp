@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Unfinished.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -51,6 +52,10 @@ constexpr qsizetype namesNoted = 16;
 // A note while it is made, locked, before it takes its name: no start ever finds a note unlocked that a live
 // save is making.
 constexpr char draftSuffix[] = ".draft";
+// The record of a save's new file beside its file (see Temporary), made as a draft and locked before it takes
+// this name, as a note is.
+constexpr char temporarySuffix[] = ".temporary";
+constexpr char temporaryHeader[] = "save temporary 1";
 // A draft is locked the instant after it is made; one whose lock is free an hour after it was written was
 // left by a save cut off before its note took its name, which never touched its file.
 constexpr qint64 draftSeconds = 60 * 60;
@@ -126,13 +131,14 @@ QByteArray randomLetters() {
     return made;
 }
 
-enum class Part { Note, Old, New, Draft, Link, Names };
+enum class Part { Note, Old, New, Draft, Link, Names, Temporary };
 
 // The stem of the entry whose part `name` is, and which part; nothing for any other name.
 std::optional<std::pair<QByteArray, Part>> partOf(const QByteArray& name) {
-    const std::pair<const char*, Part> endings[] = {{noteSuffix, Part::Note}, {oldSuffix, Part::Old},
-                                                    {newSuffix, Part::New},   {draftSuffix, Part::Draft},
-                                                    {linkSuffix, Part::Link}, {namesSuffix, Part::Names}};
+    const std::pair<const char*, Part> endings[] = {
+        {noteSuffix, Part::Note},          {oldSuffix, Part::Old},   {newSuffix, Part::New},
+        {draftSuffix, Part::Draft},        {linkSuffix, Part::Link}, {namesSuffix, Part::Names},
+        {temporarySuffix, Part::Temporary}};
     for (const auto& [ending, part] : endings) {
         if (!name.endsWith(ending))
             continue;
@@ -331,6 +337,20 @@ struct Note {
     bool whole = false;
 };
 
+// The values of `keys`, one a line from the second of `lines` on ("key value"), or nothing where a line does
+// not begin with its key. The caller has seen that there are as many lines.
+std::optional<QHash<QByteArray, QByteArray>> keyedValues(const QList<QByteArray>& lines,
+                                                         const QList<QByteArray>& keys) {
+    QHash<QByteArray, QByteArray> values;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray prefix = keys.at(i) + ' ';
+        if (!lines.at(i + 1).startsWith(prefix))
+            return std::nullopt;
+        values.insert(keys.at(i), lines.at(i + 1).mid(prefix.size()));
+    }
+    return values;
+}
+
 // The note's content, or nothing when it does not name its file yet.
 std::optional<Note> parseNote(const QByteArray& bytes) {
     const QList<QByteArray> lines = bytes.split('\n');
@@ -349,13 +369,10 @@ std::optional<Note> parseNote(const QByteArray& bytes) {
     const bool named = lines.size() == ending + 1 && lines.at(ending).isEmpty();
     if (!note.whole && !named)
         return std::nullopt;
-    QHash<QByteArray, QByteArray> values;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QByteArray prefix = keys.at(i) + ' ';
-        if (!lines.at(i + 1).startsWith(prefix))
-            return std::nullopt;
-        values.insert(keys.at(i), lines.at(i + 1).mid(prefix.size()));
-    }
+    const std::optional<QHash<QByteArray, QByteArray>> read = keyedValues(lines, keys);
+    if (!read)
+        return std::nullopt;
+    const QHash<QByteArray, QByteArray>& values = *read;
     bool ok[6] = {true, true, true, true, true, true};
     note.device = dev_t(values.value("device").toULongLong(&ok[0]));
     note.inode = ino_t(values.value("inode").toULongLong(&ok[1]));
@@ -368,6 +385,54 @@ std::optional<Note> parseNote(const QByteArray& bytes) {
     note.target = QByteArray::fromHex(values.value("file"));
     if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) ||
         !note.target.startsWith('/') || note.oldSize < 0 || note.newSize < 0)
+        return std::nullopt;
+    return note;
+}
+
+QByteArray temporaryText(const QByteArray& target, const QByteArray& name, const Identity& identity,
+                         qint64 length) {
+    QByteArray text = temporaryHeader;
+    text += "\ndevice " + QByteArray::number(quint64(identity.device));
+    text += "\ninode " + QByteArray::number(quint64(identity.inode));
+    text += "\nborn " + textOf(identity.born);
+    text += "\nlength " + QByteArray::number(length);
+    text += "\nfile " + target.toHex();
+    text += "\nname " + name.toHex();
+    text += '\n';
+    return text;
+}
+
+// What a record of a save's new file says.
+struct TemporaryNote {
+    QByteArray target;
+    QByteArray name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::optional<Stamp> born;
+    // -1 where the save did not know it.
+    qint64 length = -1;
+};
+
+std::optional<TemporaryNote> parseTemporary(const QByteArray& bytes) {
+    const QList<QByteArray> lines = bytes.split('\n');
+    const QList<QByteArray> keys = {"device", "inode", "born", "length", "file", "name"};
+    if (lines.size() != keys.size() + 2 || lines.at(0) != temporaryHeader || !lines.last().isEmpty())
+        return std::nullopt;
+    const std::optional<QHash<QByteArray, QByteArray>> read = keyedValues(lines, keys);
+    if (!read)
+        return std::nullopt;
+    const QHash<QByteArray, QByteArray>& values = *read;
+    bool ok[4] = {};
+    TemporaryNote note;
+    note.device = dev_t(values.value("device").toULongLong(&ok[0]));
+    note.inode = ino_t(values.value("inode").toULongLong(&ok[1]));
+    note.born = stampOf(values.value("born"), &ok[2]);
+    note.length = values.value("length").toLongLong(&ok[3]);
+    note.target = QByteArray::fromHex(values.value("file"));
+    note.name = QByteArray::fromHex(values.value("name"));
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) ||
+        !note.target.startsWith('/') || note.name.isEmpty() || note.name.contains('/') || note.name == "." ||
+        note.name == "..")
         return std::nullopt;
     return note;
 }
@@ -801,7 +866,133 @@ std::optional<Repair> repairOne(const Folder& folder, const QByteArray& stem, in
     return repair;
 }
 
+// What the record `stem` (open as `recordFd`, locked) says of a save's new file: where that file is still the
+// one the save made, its content is kept as a copy and it is removed from beside the document. The record
+// goes, unless the file's folder cannot be reached now (a disk not plugged in), for `keptDays`.
+std::optional<Repair> keepNewFile(const Folder& folder, const QByteArray& stem, int recordFd) {
+    const QByteArray recordName = stem + temporarySuffix;
+    const auto forget = [&]() -> std::optional<Repair> {
+        ::unlinkat(folder.fd, recordName.constData(), 0);
+        return std::nullopt;
+    };
+    QByteArray text;
+    bool wholeText = false;
+    const std::optional<TemporaryNote> note =
+        readUpTo(recordFd, noteLimit, text, &wholeText) == 0 && wholeText ? parseTemporary(text)
+                                                                          : std::nullopt;
+    if (!note)
+        return forget();
+    const Descriptor beside(::open(folderOf(note->target).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!beside.isOpen()) {
+        struct stat record {};
+        if (::fstat(recordFd, &record) == 0 &&
+            QDateTime::currentSecsSinceEpoch() - qint64(record.st_mtim.tv_sec) < keptSeconds)
+            return std::nullopt;
+        return forget();
+    }
+    // Only the very file the save made, the author's own with no other name, is read and removed: whatever
+    // else has its name now (her own file, one another program put there) is left as it is.
+    const Descriptor made(
+        ::openat(beside.get(), note->name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    Identity identity;
+    if (!made.isOpen() || ::fstat(made.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid() || info.st_nlink != 1 ||
+        identityOf(made.get(), "", AT_EMPTY_PATH, identity) != 0 || identity.device != note->device ||
+        identity.inode != note->inode || identity.born != note->born)
+        return forget();
+    const QByteArray copyName = stem + newSuffix;
+    Descriptor copy(::openat(folder.fd, copyName.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!copy.isOpen())
+        return std::nullopt;
+    if (FileIO::copyContent(copy.get(), made.get(), qint64(info.st_size), S_IRUSR | S_IWUSR) != 0) {
+        // Tried again at the next start: the file stays until its text is kept.
+        ::unlinkat(folder.fd, copyName.constData(), 0);
+        return std::nullopt;
+    }
+    Repair repair;
+    repair.outcome = Repair::Outcome::NotPlaced;
+    repair.file = QFile::decodeName(note->target);
+    repair.newWhole = note->length >= 0 && qint64(info.st_size) == note->length;
+    repair.newCopy = folder.keep(copyName, copy.get(), stem, note->target, savingLabel);
+    if (repair.newCopy == folder.pathOf(copyName))
+        return std::nullopt;
+    Identity atName;
+    if (identityOf(beside.get(), note->name.constData(), AT_SYMLINK_NOFOLLOW, atName) == 0 &&
+        atName.device == note->device && atName.inode == note->inode)
+        ::unlinkat(beside.get(), note->name.constData(), 0);
+    forget();
+    return repair;
+}
+
 } // namespace
+
+Temporary::Temporary() = default;
+
+Temporary::~Temporary() {
+    remove();
+}
+
+bool Temporary::open(const QString& folder, const QByteArray& target, int beside, const QByteArray& name,
+                     qint64 length) {
+    remove();
+    Identity identity;
+    QString refused;
+    if (identityOf(beside, name.constData(), AT_SYMLINK_NOFOLLOW, identity) != 0 ||
+        !PrivateFolder::make(folder, &refused))
+        return false;
+    folderFd = PrivateFolder::open(folder, &refused);
+    if (folderFd < 0)
+        return false;
+    const QByteArray text = temporaryText(target, name, identity, length);
+    const QByteArray base = baseOf(target) + ' ';
+    for (int attempt = 0; attempt < 100 && record.isEmpty(); ++attempt) {
+        const QByteArray stem = base + randomLetters();
+        const QByteArray draft = stem + draftSuffix;
+        Descriptor made(::openat(folderFd, draft.constData(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (!made.isOpen()) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // Locked before it takes its name, as a note is: a start never finds a live save's record unlocked.
+        (void)::flock(made.get(), LOCK_EX | LOCK_NB);
+        int error = ::fchmod(made.get(), S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+        if (!error)
+            error = FileIO::writeAll(made.get(), text.constData(), text.size(), 0);
+        if (!error)
+            error = renameWithoutReplacing(folderFd, draft, stem + temporarySuffix);
+        if (error) {
+            ::unlinkat(folderFd, draft.constData(), 0);
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        recordFd = made.release();
+        record = stem + temporarySuffix;
+        mark = std::make_unique<Unfinished::File>(folderFd, record);
+    }
+    if (record.isEmpty()) {
+        remove();
+        return false;
+    }
+    return true;
+}
+
+void Temporary::remove() {
+    if (!record.isEmpty())
+        ::unlinkat(folderFd, record.constData(), 0);
+    record.clear();
+    mark.reset();
+    if (recordFd >= 0)
+        ::close(recordFd);
+    recordFd = -1;
+    if (folderFd >= 0)
+        ::close(folderFd);
+    folderFd = -1;
+}
 
 Entry::~Entry() {
     close();
@@ -949,6 +1140,7 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
     // Every part of an entry and every kept copy is looked at before anything is done: what is not the
     // author's alone is left as it is and reported, and so is the rest of an entry it belongs to.
     QList<QByteArray> notes;
+    QList<QByteArray> temporaries;
     QList<std::pair<QByteArray, QByteArray>> contents;
     QList<QByteArray> drafts;
     QList<QByteArray> links;
@@ -982,6 +1174,8 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
                 ::unlinkat(journal.fd, name.constData(), 0);
         } else if (part->second == Part::Note) {
             notes.append(part->first);
+        } else if (part->second == Part::Temporary) {
+            temporaries.append(part->first);
         } else if (part->second == Part::Draft) {
             if (now - qint64(info.st_mtim.tv_sec) >= draftSeconds)
                 drafts.append(name);
@@ -1015,22 +1209,26 @@ QList<Repair> repairCutOffSaves(const QString& folder) {
             errno == ENOENT)
             removePrivate(journal.fd, name);
     }
-    for (const QByteArray& stem : std::as_const(notes)) {
-        if (notTheAuthors.contains(stem))
-            continue;
-        QString why;
-        const Descriptor note(PrivateFolder::openFile(journal.fd, stem + noteSuffix, O_RDWR, &why));
-        if (!note.isOpen()) {
-            if (!why.isEmpty())
-                repairs.append(notTrusted(journal.pathOf(stem + noteSuffix), why));
-            continue;
+    // The notes, and the records of new files beside the documents, that no live save holds locked.
+    const auto readUnheld = [&](const QList<QByteArray>& stems, const char* ending, auto read) {
+        for (const QByteArray& stem : stems) {
+            if (notTheAuthors.contains(stem))
+                continue;
+            QString why;
+            const Descriptor part(PrivateFolder::openFile(journal.fd, stem + ending, O_RDWR, &why));
+            if (!part.isOpen()) {
+                if (!why.isEmpty())
+                    repairs.append(notTrusted(journal.pathOf(stem + ending), why));
+                continue;
+            }
+            if (::flock(part.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (std::optional<Repair> repair = read(journal, stem, part.get()))
+                repairs.append(std::move(*repair));
         }
-        // A live save holds its note locked.
-        if (::flock(note.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (std::optional<Repair> repair = repairOne(journal, stem, note.get()))
-            repairs.append(std::move(*repair));
-    }
+    };
+    readUnheld(notes, noteSuffix, repairOne);
+    readUnheld(temporaries, temporarySuffix, keepNewFile);
     (void)::fsync(journal.fd);
     return repairs;
 }

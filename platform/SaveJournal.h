@@ -6,9 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
+
+namespace Unfinished {
+class File;
+}
 
 // What lets a save that writes into a file itself (a file with a second name, one whose owner a new file
 // cannot be given) be put right after a crash, a kill or a power cut cut it off halfway.
@@ -69,6 +74,36 @@ private:
     qsizetype headSize = 0;
 };
 
+// The record of a save that fills a new file beside its file ("article.md.AbC123"), which a rename then puts
+// in the file's place: while the save runs, it names that new file (where it is, and what tells it from a
+// file made at its name later) and how long the new content is, locked. Should the program be ended before
+// the save is (a kill, a crash), the next start keeps what the new file holds as a copy, tells the author,
+// and removes it from beside her file, where it would otherwise stay unmentioned; a file that is not shown to
+// be the one recorded is never touched. Not synced, so that it costs a save no wait: a power cut may take it
+// with it, and then the new file, should it have reached the disk, stays.
+class Temporary {
+public:
+    Temporary();
+    ~Temporary();
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    // Records, in `folder` (made, mode 0700, when missing), the new file `name` in the folder open as
+    // `beside`, that is to take the place of `target` (its resolved path) with a content `length` bytes long
+    // (-1: not known). False where it could not be made: the save goes on without it.
+    bool open(const QString& folder, const QByteArray& target, int beside, const QByteArray& name,
+              qint64 length);
+    // The new file has taken its place or is gone: the record goes.
+    void remove();
+
+private:
+    int folderFd = -1;
+    int recordFd = -1;
+    QByteArray record;
+    // An end of the program that removes the new file removes its record with it.
+    std::unique_ptr<Unfinished::File> mark;
+};
+
 // What the start found of a save that was cut off, and what it did.
 struct Repair {
     enum class Outcome {
@@ -83,6 +118,11 @@ struct Repair {
         // The save was cut off while its entry was being made, before the file was touched: the file holds
         // its old content whole, and the new content, whole in the entry, is kept as a copy.
         NotBegun,
+        // The save was cut off while it filled the new file beside the file (see Temporary), before that took
+        // the file's place, which it never touched: what the new file held is kept as a copy (`newWhole`
+        // tells
+        // whether that was the whole new content), and the new file is removed from beside the file.
+        NotPlaced,
         // The file could not be written: the entry stays for the next start, its two contents beside it,
         // unless the author tells it to stop trying (see stopTrying).
         Failed,
@@ -97,6 +137,8 @@ struct Repair {
     QString oldCopy;
     // The content the save was writing, kept as a copy where the file does not hold it.
     QString newCopy;
+    // For NotPlaced: whether the copy holds the whole content the save was writing, not only its first part.
+    bool newWhole = true;
     // The system's reason where a file could not be read or written, or why something was not trusted.
     QString reason;
     // What the file held when the start read it, where that tells the author something.
@@ -132,8 +174,9 @@ struct Repair {
     Holds elsewhereHolds = Holds::Unknown;
 };
 
-// Finishes every save whose entry is left in `folder` and no live save holds, and clears away the copies
-// kept `keptDays` ago or earlier. Saves that had finished before the cut (the file holds the new content
+// Finishes every save whose entry is left in `folder` and no live save holds, keeps what the new files of
+// saves cut off before their rename held (NotPlaced), and clears away the copies kept `keptDays` ago or
+// earlier. Saves that had finished before the cut (the file holds the new content
 // already) and entries cut off before they held the whole new content are cleared without a report.
 // Nothing here shows anything: the caller tells the author.
 QList<Repair> repairCutOffSaves(const QString& folder);

@@ -3,6 +3,7 @@
 // and no file is written for it.
 
 #include "support/AppTestSupport.h"
+#include "support/FaultInjection.h"
 #include "support/SavedFileContents.h"
 
 #include "app/CutOffSaves.h"
@@ -14,8 +15,10 @@
 
 #include <QDirIterator>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace app_test;
@@ -299,6 +302,46 @@ TEST_F(CutOffSavesAtStart, TheKeptTextsOpenInWindowsWithoutAFile) {
         app.reset();
         flushDeletions();
     }
+}
+
+// A save into a new file beside the document, cut off by a kill before the rename: the start says that the
+// document is as the save found it and where the text the save was writing is kept, opens that text in a
+// window without a file when asked, and leaves nothing of the save beside the document.
+TEST_F(CutOffSavesAtStart, TheTextOfANewFileAKillLeftBesideTheDocumentIsKeptAndOpens) {
+    article = makeDocument(QStringLiteral("article.md"), old);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicSave::SaveOptions options;
+        options.copyFolder = journal();
+        options.beforeSync = [] { ::raise(SIGKILL); };
+        (void)AtomicSave::writeFile(article, replacement, nullptr, options);
+        ::_exit(0);
+    }
+    const int status = faults::waitForChild(child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(filesIn(documentsFolder()).size(), 2) << filesIn(documentsFolder()).join(u' ').toStdString();
+
+    answering.whileShown = [&](const MessageBoxRequest& box) {
+        answering.answers = {int(box.buttons.indexOf(QStringLiteral("Open Unsaved Text")))};
+    };
+    startApp();
+    answering.whileShown = nullptr;
+    ASSERT_EQ(answering.shown.size(), 1) << everythingShown().toStdString();
+    EXPECT_EQ(answering.shown.first().message,
+              QStringLiteral("A save of \"article.md\" was cut off before its text took the file's place."));
+    EXPECT_TRUE(answering.shown.first().explanation.contains(
+        QStringLiteral("for %1 days").arg(SaveJournal::keptDays)))
+        << everythingShown().toStdString();
+    docWindow* shown = nullptr;
+    for (docWindow* window : app->documentWindows()) {
+        if (window->documentTitle() == QStringLiteral("article.md (the cut-off save)"))
+            shown = window;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->theFile.isEmpty());
+    EXPECT_EQ(shown->documentText().toUtf8(), replacement);
+    EXPECT_EQ(filesIn(documentsFolder()), QStringList{QStringLiteral("article.md")});
+    EXPECT_EQ(bytesOf(article), old);
 }
 
 // The box of a cut-off save says what the file holds. A file the program may not write keeps its save for

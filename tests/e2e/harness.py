@@ -256,7 +256,7 @@ def sanitized(env, whole_stacks=False):
 class Program:
     """One run of the program on the session's display."""
 
-    def __init__(self, session, args, label, user=None, env=None):
+    def __init__(self, session, args, label, user=None, env=None, reader=None):
         self.session = session
         self.label = label
         self.stderr_path = session.artifacts / f"{session.name}-{label}.stderr.txt"
@@ -271,10 +271,21 @@ class Program:
             program, env = session.program_for_others(env)
         self.program = program
         self.whole_stacks = leakcheck.whole_stacks(env)
+        # A reader of the program's output (as `program 2>&1 | tee log` starts one) holds the pipe's only read
+        # end, so that the program's writes fail once it has gone; it passes what it reads on to the log.
+        self.reader = None
+        output = self.stderr_file
+        if reader:
+            self.reader = subprocess.Popen(reader, cwd=session.root, stdin=subprocess.PIPE,
+                                           stdout=self.stderr_file, stderr=subprocess.STDOUT,
+                                           start_new_session=True, preexec_fn=_die_with_parent)
+            output = self.reader.stdin
         self.process = subprocess.Popen([str(program)] + [str(a) for a in args],
                                         cwd=session.root, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.stderr_file, stderr=subprocess.STDOUT,
+                                        stdout=output, stderr=subprocess.STDOUT,
                                         start_new_session=True, preexec_fn=_die_with_parent, **as_user)
+        if self.reader:
+            self.reader.stdin.close()
         self.exit_code = None
 
     def running(self):
@@ -411,15 +422,16 @@ class Program:
         check(not faults, said)
 
     def kill(self, sig=signal.SIGKILL):
-        if self.running():
-            try:
-                os.killpg(self.process.pid, sig)
-            except ProcessLookupError:
-                pass
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass
+        for process in (self.process, self.reader):
+            if process and process.poll() is None:
+                try:
+                    os.killpg(process.pid, sig)
+                except ProcessLookupError:
+                    pass
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
         self.stderr_file.close()
 
 
@@ -764,10 +776,11 @@ class Session:
         return float(out)
 
     # ---- Program runs ----
-    def start(self, *files, label=None, user=None, env=None):
+    def start(self, *files, label=None, user=None, env=None, reader=None):
         """Starts the program on files; as another user (a uid) when given, with env instead of the
-        session's environment when given."""
-        run = Program(self, files, label or f"run{len(self.runs) + 1}", user, env)
+        session's environment when given, and its output into a pipe that the command reader reads when
+        given."""
+        run = Program(self, files, label or f"run{len(self.runs) + 1}", user, env, reader)
         self.runs.append(run)
         return run
 

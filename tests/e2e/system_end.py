@@ -49,12 +49,37 @@ def written(path):
     return info.st_ino, info.st_mtime_ns, info.st_ctime_ns
 
 
-def end_by(program, sig):
+def end_by(program, sig, timeout=20):
     """Sends the program sig as the system does, to its process, and waits until it has ended by it."""
     os.kill(program.process.pid, sig)
-    code = program.wait_exit(timeout=20)
+    code = program.wait_exit(timeout=timeout)
     program.check_sanitizers()
     check(code == -sig, f"after {signal.Signals(sig).name} the program ended with {code}, not by the signal")
+
+
+def start_typing(session, label, typed):
+    """Starts the program on the files of typed, a list of (path, text), and types each text at the end of its
+    window, in that order; returns the run. Keys typed while the start still opens its windows go to the one
+    it leaves in front, the last file given; the typing into each waits until the start has ended there."""
+    files = [path for path, _ in typed]
+    program = session.start(*files, label=label)
+    windows = dict(zip(files, program.wait_start(*(path.name for path in files))))
+    for path, text in typed:
+        program.focus(windows[path])
+        program.key("ctrl+End")
+        program.type(text)
+    return program
+
+
+def type_then_end(session, program, document, typed, sig, expected):
+    """Types typed into the changed window of document, ends the program by sig a moment later, and checks
+    that the document's copy then holds expected."""
+    program.focus(program.wait_window(f"{document.name}*"))
+    program.type(typed)
+    time.sleep(1)
+    end_by(program, sig)
+    check(copy_text(session, document) == expected,
+          f"after {signal.Signals(sig).name} the copy of {document.name} holds {copy_text(session, document)!r}")
 
 
 def recover(session, program, titles):
@@ -70,14 +95,7 @@ def scenario(session):
     session.write_prefs()
     article = session.document("article.md", text=ARTICLE)
     notes = session.document("notes.md", text=NOTES)
-    program = session.start(article, notes, label="until-sigterm")
-    # Keys typed while the start still opens its windows go to the one it leaves in front, the last file
-    # given; the typing into each waits until the start has ended there.
-    windows = dict(zip((article, notes), program.wait_start(article.name, notes.name)))
-    for path, typed in ((article, TYPED), (notes, NOTED)):
-        program.focus(windows[path])
-        program.key("ctrl+End")
-        program.type(typed)
+    program = start_typing(session, "until-sigterm", [(article, TYPED), (notes, NOTED)])
 
     # Every 30 seconds from its window's start, each window writes its copy.
     def both_copied():
@@ -85,12 +103,7 @@ def scenario(session):
     wait_until(both_copied, 50, "the backup copies of both documents")
     kept = copy_of(session, notes)
     before = written(kept)
-    program.focus(program.wait_window("article.md*"))
-    program.type(MORE)
-    time.sleep(1)
-    end_by(program, signal.SIGTERM)
-    check(copy_text(session, article) == ARTICLE + TYPED + MORE,
-          f"after SIGTERM the article's copy holds {copy_text(session, article)!r}")
+    type_then_end(session, program, article, MORE, signal.SIGTERM, ARTICLE + TYPED + MORE)
     check(written(kept) == before, "the notes' copy, which held their text, was written again")
     check(article.read_bytes() == ARTICLE.encode() and notes.read_bytes() == NOTES.encode(),
           "the end changed a document's file")

@@ -613,11 +613,19 @@ TEST(AtomicSave, AWriterKilledWhilePiecesArriveLeavesEveryFileAsItWas) {
             EXPECT_EQ(bytesOf(path), old);
             EXPECT_EQ(describe(identityOf(path)), describe(before));
             // A kill leaves the temporary file, as any crash does (the start clears away those of private
-            // files); no other name appears.
+            // files, and keeps the text of a document's, which its record in the journal names); no other
+            // name appears.
             QStringList after = QDir(temp.path()).entryList(QDir::Files);
             after.removeAll(temporariesOf(path).value(0));
             EXPECT_EQ(after, visible);
-            EXPECT_EQ(filesIn(journal), QStringList());
+            const QStringList journaled = filesIn(journal);
+            if (kind.kind == AtomicSave::Kind::SameFile && !kind.secondName) {
+                ASSERT_EQ(journaled.size(), 1);
+                EXPECT_TRUE(journaled.first().endsWith(QStringLiteral(".temporary")))
+                    << journaled.first().toStdString();
+            } else {
+                EXPECT_EQ(journaled, QStringList());
+            }
         }
     }
 }

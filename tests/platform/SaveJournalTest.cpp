@@ -982,3 +982,165 @@ TEST(SaveJournal, TheNameAnEntryKeepsNeverStaysAName) {
         EXPECT_EQ(namesOf(article.path), old ? 2u : 3u);
     }
 }
+
+namespace {
+
+// A document saved by a new file renamed over it, in a folder where the author keeps a file of her own whose
+// name looks like a save's temporary one, and the journal folder of its saves.
+struct RenamedArticle {
+    QTemporaryDir temp;
+    QString folder = temp.filePath(QStringLiteral("documents"));
+    QString path = QDir(folder).filePath(QStringLiteral("article.md"));
+    QString own = QDir(folder).filePath(QStringLiteral("article.md.backup"));
+    QString journal = temp.filePath(QStringLiteral("private/Before Saving"));
+
+    RenamedArticle(const QByteArray& old, bool exists = true) {
+        EXPECT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(putBytes(own, "her own backup"));
+        if (exists) {
+            EXPECT_TRUE(putBytes(path, old));
+        }
+    }
+
+    // The save's new file beside the document, once a kill has cut the save off.
+    QStringList leftBeside() const {
+        QStringList left = filesIn(folder);
+        left.removeAll(QStringLiteral("article.md"));
+        left.removeAll(QStringLiteral("article.md.backup"));
+        return left;
+    }
+};
+
+// Runs `save` in a child that the kill ends inside it; whether the child ended by SIGKILL.
+bool killedIn(const std::function<void(const std::function<void()>& kill)>& save) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        save([] { ::raise(SIGKILL); });
+        ::_exit(0);
+    }
+    const int status = child < 0 ? 0 : waitForChild(child);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+} // namespace
+
+// A kill (a crash, SIGKILL after a stop's grace time) cuts off a save while it fills its new file beside the
+// document, before the rename: that file would stay beside the document, unmentioned, with the text the
+// author was saving. The next start keeps its text as a copy and reports it, whole or not, and removes the
+// file from beside the document, which it leaves as it is; the author's own file of a look-alike name stays
+// untouched.
+TEST(SaveJournal, ANewFileThatAKillLeftBesideItsDocumentIsKeptAndRemovedByTheNextStart) {
+    const QByteArray old = content(3 * piece, 51);
+    const QByteArray replacement = content(3 * piece + 7, 52);
+    const struct {
+        const char* name;
+        bool exists;
+        bool inPieces;
+    } cases[] = {
+        {"a document saved again", true, false},
+        {"a document saved for the first time", false, false},
+        {"a document written in pieces, cut off before the last", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenamedArticle article(old, c.exists);
+        AtomicSave::SaveOptions options;
+        options.copyFolder = article.journal;
+        ASSERT_TRUE(killedIn([&](const std::function<void()>& kill) {
+            if (!c.inPieces) {
+                options.beforeSync = kill;
+                (void)AtomicSave::writeFile(article.path, replacement, nullptr, options);
+                return;
+            }
+            AtomicSave::Writer writer(article.path, options);
+            if (writer.open() && writer.write(QByteArrayView(replacement).first(piece)))
+                kill();
+        }));
+        ASSERT_EQ(article.leftBeside().size(), 1) << filesIn(article.folder).join(u' ').toStdString();
+
+        const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+        ASSERT_EQ(repairs.size(), 1);
+        const SaveJournal::Repair& repair = repairs.first();
+        EXPECT_EQ(repair.outcome, Outcome::NotPlaced);
+        EXPECT_EQ(repair.file, QFileInfo(article.path).absoluteFilePath());
+        EXPECT_EQ(repair.newWhole, !c.inPieces);
+        EXPECT_EQ(SaveJournal::keptContent(repair.newCopy),
+                  c.inPieces ? replacement.first(piece) : replacement);
+        EXPECT_TRUE(repair.newCopy.endsWith(QStringLiteral(" (the cut-off save).md")));
+        EXPECT_EQ(filesIn(article.journal), QStringList{QFileInfo(repair.newCopy).fileName()});
+        EXPECT_EQ(article.leftBeside(), QStringList());
+        EXPECT_EQ(bytesOf(article.path), c.exists ? old : QByteArray("<unreadable>"));
+        EXPECT_EQ(bytesOf(article.own), "her own backup");
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(article.journal).isEmpty()) << "told twice";
+    }
+}
+
+// What the start finds at the recorded name is removed only where it is the very file the save made: a file
+// put at that name since (another program's, or the author's own) stays as it is, and so does the record of a
+// file whose folder cannot be reached now (a disk not plugged in), until it can. A start while a save runs
+// (another session of the author's) never takes the live save's file: its record is locked from before it
+// has its name.
+TEST(SaveJournal, OnlyTheNewFileTheRecordNamesIsTakenAndOnlyOnceItsSaveIsOver) {
+    const QByteArray old = content(piece, 53);
+    const QByteArray replacement = content(piece + 5, 54);
+    enum class Then { Replaced, Gone, FolderAway };
+    for (const Then then : {Then::Replaced, Then::Gone, Then::FolderAway}) {
+        SCOPED_TRACE(int(then));
+        RenamedArticle article(old);
+        AtomicSave::SaveOptions options;
+        options.copyFolder = article.journal;
+        ASSERT_TRUE(killedIn([&](const std::function<void()>& kill) {
+            options.beforeSync = kill;
+            (void)AtomicSave::writeFile(article.path, replacement, nullptr, options);
+        }));
+        ASSERT_EQ(article.leftBeside().size(), 1);
+        const QString left = QDir(article.folder).filePath(article.leftBeside().first());
+        const QString away = article.temp.filePath(QStringLiteral("unplugged"));
+        switch (then) {
+        case Then::Replaced:
+            ASSERT_TRUE(QFile::remove(left));
+            ASSERT_TRUE(putBytes(left, "another program's file"));
+            break;
+        case Then::Gone:
+            ASSERT_TRUE(QFile::remove(left));
+            break;
+        case Then::FolderAway:
+            ASSERT_TRUE(QDir().rename(article.folder, away));
+            break;
+        }
+
+        EXPECT_TRUE(SaveJournal::repairCutOffSaves(article.journal).isEmpty());
+        if (then == Then::FolderAway) {
+            EXPECT_EQ(filesIn(article.journal).size(), 1) << "the record went while its folder was away";
+            ASSERT_TRUE(QDir().rename(away, article.folder));
+            const QList<SaveJournal::Repair> repairs = SaveJournal::repairCutOffSaves(article.journal);
+            ASSERT_EQ(repairs.size(), 1);
+            EXPECT_EQ(repairs.first().outcome, Outcome::NotPlaced);
+            EXPECT_EQ(SaveJournal::keptContent(repairs.first().newCopy), replacement);
+            EXPECT_EQ(article.leftBeside(), QStringList());
+            continue;
+        }
+        EXPECT_EQ(filesIn(article.journal), QStringList());
+        EXPECT_EQ(bytesOf(left),
+                  then == Then::Replaced ? QByteArray("another program's file") : QByteArray("<unreadable>"));
+        EXPECT_EQ(bytesOf(article.path), old);
+    }
+
+    RenamedArticle article(old);
+    int rivals = 0;
+    QList<SaveJournal::Repair> found;
+    rivalStart = [&] {
+        ++rivals;
+        found += SaveJournal::repairCutOffSaves(article.journal);
+    };
+    AtomicSave::SaveOptions options;
+    options.copyFolder = article.journal;
+    const bool saved = AtomicSave::writeFile(article.path, replacement, nullptr, options);
+    rivalStart = nullptr;
+    EXPECT_TRUE(saved);
+    ASSERT_GT(rivals, 0) << "no start came while the save ran";
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_EQ(bytesOf(article.path), replacement);
+    EXPECT_EQ(article.leftBeside(), QStringList());
+    EXPECT_EQ(filesIn(article.journal), QStringList());
+}
