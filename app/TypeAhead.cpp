@@ -222,6 +222,15 @@ QWindow* TypeAhead::heir() const {
     return QGuiApplication::focusWindow();
 }
 
+QWidget* TypeAhead::standingIn() const {
+    QWindow* focused = QGuiApplication::focusWindow();
+    QWidget* window = focused ? widgetOf(focused) : nullptr;
+    if (!window || window == holder || focused->type() == Qt::Popup || takesItsOwnKeys(window) ||
+        qobject_cast<SplashScreen*>(window))
+        return nullptr;
+    return window;
+}
+
 bool TypeAhead::targetBlocked() const {
     QWindow* window = target ? target->windowHandle() : nullptr;
     return window && QWindowPrivate::get(window)->blockedByModalWindow;
@@ -295,9 +304,15 @@ void TypeAhead::handOverWhenReady() {
     if (done || !targetNamed)
         return;
     if (!target) {
-        // It closed before it had the keyboard.
-        finish();
-        return;
+        // It closed before it had the keyboard (a question's window closing once its save is done): the keys
+        // go to the window that has the keyboard after it, as keys typed then would. While none has it (a
+        // box, a dialog or nothing), they wait, until the wait runs out.
+        target = standingIn();
+        if (!target) {
+            if (forced)
+                finish();
+            return;
+        }
     }
     // Qt would drop every key: they wait until the box is answered, whatever brought the hand-over on.
     if (targetBlocked())

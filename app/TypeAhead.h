@@ -58,8 +58,8 @@ public:
     QWindow* heir() const;
     // The window the keys are for: they reach it once it has the keyboard (or the author has clicked a
     // window of the program, or the window system has not given it the keyboard in a few seconds), and the
-    // keeping ends; named again, the window named last. None: the keeping ends, and what was kept has no
-    // window to go to.
+    // keeping ends; named again, the window named last. Should it close first, the window that has the
+    // keyboard after it takes them. None: the keeping ends, and what was kept has no window to go to.
     void handOverTo(QWidget* window);
     // Called once, at the first key pressed that is kept (a box's own keys and a lone modifier are not): the
     // author is typing on.
@@ -78,6 +78,9 @@ private:
     // Whether the window the keys are for has the keyboard, and keeps it: every window of the program that
     // shows has been placed by the window manager, which may give a window the keyboard as it places it.
     bool targetHasKeyboard() const;
+    // The window that has the keyboard, where keys kept for a window that has closed go: one that takes typed
+    // text, not a box, a dialog, a menu or the splash screen.
+    QWidget* standingIn() const;
     // Whether a modal window blocks the one the keys are for: Qt would drop every key given to it.
     bool targetBlocked() const;
     // A mouse button was pressed: the author has chosen where to work on.

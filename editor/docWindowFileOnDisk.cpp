@@ -151,8 +151,11 @@ bool docWindow::askSaveAsInstead(const QString& refusal) {
 int docWindow::askKeepingKeys(MessageBoxRequest request, bool unasked, bool* typedThrough) {
     // A keeping that runs already (a window coming up) keeps the keys for its own window.
     TypeAhead* keeper = TypeAhead::keeping();
-    TypeAhead* ours =
-        keeper || !qobject_cast<QApplication*>(QCoreApplication::instance()) ? nullptr : new TypeAhead(this);
+    // Not the window's own: should the window close before the keys arrive (a close that saves), they go to
+    // the window in front after it.
+    TypeAhead* ours = keeper || !qobject_cast<QApplication*>(QCoreApplication::instance())
+                          ? nullptr
+                          : new TypeAhead(QCoreApplication::instance());
     if (ours)
         keeper = ours;
     const auto typed = std::make_shared<bool>(false);

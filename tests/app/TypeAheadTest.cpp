@@ -245,4 +245,29 @@ TEST_F(KeysKeptForAWindow, KeysReachTheirWindowAfterTheWaitWithoutTheKeyboard) {
     EXPECT_EQ(QGuiApplication::focusWindow(), other.windowHandle());
 }
 
+// The window the keys are for closes before it has the keyboard (a question's window closing once its save
+// is done): they reach the window that has the keyboard after it, not a dialog that has it meanwhile.
+TEST_F(KeysKeptForAWindow, KeysForAWindowThatClosesReachTheOneWithTheKeyboardAfterIt) {
+    auto closing = std::make_unique<Page>();
+    closing->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(closing.get()));
+    QDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    keeper = new TypeAhead(nullptr);
+    typeInto(closing->windowHandle(), QStringLiteral("abc"));
+    keeper->handOverTo(closing.get());
+    QTest::qWait(50);
+    closing.reset();
+    QTest::qWait(50);
+    EXPECT_EQ(TypeAhead::keeping(), keeper.data());
+
+    dialog.close();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.typed == QStringLiteral("abc"); }, 2000))
+        << "the page got \"" << page.typed.toStdString() << '"';
+}
+
 } // namespace
