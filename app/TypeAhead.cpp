@@ -408,8 +408,14 @@ bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qi
     const auto stands = [](const QWindow* window) {
         return window && window->handle() && window->isVisible();
     };
+    // A dialog the author works in (not a box) takes what she types, also a key for a window of it that has
+    // gone (its completer's list, hidden as she typed on): not the window some kept keys wait for behind it.
+    QWindow* focused = QGuiApplication::focusWindow();
+    const QWidget* working =
+        stands(focused) && !QWindowPrivate::get(focused)->blockedByModalWindow ? widgetOf(focused) : nullptr;
+    const bool inADialog = takesItsOwnKeys(working) && !qobject_cast<const QMessageBox*>(working);
     const TypeAhead* keeper = TypeAhead::keeping();
-    QWindow* heir = keeper ? keeper->heir() : QGuiApplication::focusWindow();
+    QWindow* heir = !keeper || inADialog ? focused : keeper->heir();
     if (!stands(heir) && front)
         heir = front();
     if (stands(heir))

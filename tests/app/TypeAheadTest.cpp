@@ -14,6 +14,8 @@
 
 #include <qpa/qwindowsysteminterface.h>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -268,6 +270,39 @@ TEST_F(KeysKeptForAWindow, KeysForAWindowThatClosesReachTheOneWithTheKeyboardAft
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.typed == QStringLiteral("abc"); }, 2000))
         << "the page got \"" << page.typed.toStdString() << '"';
+}
+
+// The window system gives a key to a window of the program that has just been hidden: a dialog's completer
+// list the author typed past, a box answered. While keys are kept for a window behind, the dialog the author
+// types into still takes its key; with a box in front, the key goes to the window the keys are kept for.
+TEST_F(KeysKeptForAWindow, AKeyForAHiddenWindowGoesToTheDialogTheAuthorTypesIn) {
+    QWidget list(nullptr, Qt::Popup);
+    list.resize(50, 50);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const WId hidden = list.winId();
+    list.hide();
+    QDialog dialog;
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("A question."), QMessageBox::Ok);
+    GoneWindowKeys gone([] { return nullptr; });
+    // The page never has the keyboard meanwhile: its keys stay kept.
+    for (QWidget* front : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&box)}) {
+        SCOPED_TRACE(front == &dialog ? "a dialog" : "a box");
+        front->show();
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        if (!keeper) {
+            keeper = new TypeAhead(nullptr);
+            keeper->handOverTo(&page);
+            QTest::qWait(20);
+        }
+        ASSERT_EQ(TypeAhead::keeping(), keeper.data());
+        xcb_key_press_event_t key{};
+        key.response_type = XCB_KEY_PRESS;
+        key.event = xcb_window_t(hidden);
+        gone.nativeEventFilter("xcb_generic_event_t", &key, nullptr);
+        EXPECT_EQ(WId(key.event), front == &dialog ? dialog.winId() : page.winId());
+    }
 }
 
 } // namespace
