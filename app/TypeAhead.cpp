@@ -126,13 +126,8 @@ TypeAhead::TypeAhead(QObject* parent, std::chrono::milliseconds wait) : QObject(
 }
 
 TypeAhead::~TypeAhead() {
-    if (!done) {
-        done = true;
-        if (activeKeeper == this)
-            activeKeeper = nullptr;
-        qApp->removeEventFilter(this);
-        renewInputMethod();
-    }
+    if (!done)
+        stopKeeping();
     // The program ends without the window the keys were for: no event loop may be left to delete it later.
     delete holder.data();
 }
@@ -225,8 +220,7 @@ QWindow* TypeAhead::heir() const {
 QWidget* TypeAhead::standingIn() const {
     QWindow* focused = QGuiApplication::focusWindow();
     QWidget* window = focused ? widgetOf(focused) : nullptr;
-    if (!window || window == holder || focused->type() == Qt::Popup || takesItsOwnKeys(window) ||
-        qobject_cast<SplashScreen*>(window))
+    if (!window || window == holder || takesItsOwnKeys(window) || qobject_cast<SplashScreen*>(window))
         return nullptr;
     return window;
 }
@@ -344,12 +338,8 @@ void TypeAhead::handOverWhenReady() {
 void TypeAhead::handOver() {
     if (done)
         return;
-    done = true;
-    activeKeeper = nullptr;
     // A key handed over may open a dialog: what is typed into it is its own.
-    interception->stop();
-    qApp->removeEventFilter(this);
-    renewInputMethod();
+    stopKeeping();
     const std::vector<Key> keys = std::move(kept);
     for (const Key& key : keys) {
         // A key may close the window (a command's shortcut): the rest has nowhere to go.
@@ -376,6 +366,14 @@ void TypeAhead::handOver() {
     if (holder)
         holder->close();
     deleteLater();
+}
+
+void TypeAhead::stopKeeping() {
+    done = true;
+    activeKeeper = nullptr;
+    interception->stop();
+    qApp->removeEventFilter(this);
+    renewInputMethod();
 }
 
 void TypeAhead::finish() {

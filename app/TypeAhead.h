@@ -98,6 +98,8 @@ private:
     static bool inputMethodKeptFrom(QObject* object);
     // Has the input method take the focused object anew, now that it may reach it again or no more.
     static void renewInputMethod();
+    // Keys reach their windows from now on as Qt gives them, and the input method sees them again.
+    void stopKeeping();
     // Ends the keeping, and lets the keyboard's holder go.
     void finish();
 

@@ -120,8 +120,7 @@ struct Repair {
         NotBegun,
         // The save was cut off while it filled the new file beside the file (see Temporary), before that took
         // the file's place, which it never touched: what the new file held is kept as a copy (`newWhole`
-        // tells
-        // whether that was the whole new content), and the new file is removed from beside the file.
+        // tells whether that was the whole new content), and the new file is removed from beside the file.
         NotPlaced,
         // The file could not be written: the entry stays for the next start, its two contents beside it,
         // unless the author tells it to stop trying (see stopTrying).
