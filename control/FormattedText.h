@@ -937,8 +937,8 @@ public:
     // Replaces the range (within one paragraph) by a text without paragraph ends as one undo step of
     // that name, then raises TextChanged and updates. Nothing on a read-only control or an empty
     // range.
-    virtual void replaceWord(const FTInsertionOffset& start, const FTInsertionOffset& end, const QString& text,
-                             const QString& undoName);
+    virtual void replaceWord(const FTInsertionOffset& start, const FTInsertionOffset& end,
+                             const QString& text, const QString& undoName);
 
     // The word list: sorted ignoring case, in place, then kept.
     virtual void setAutoCompleteOptions(QStringList& options);
@@ -1121,6 +1121,10 @@ protected:
     bool focusState = false;
     bool inhibitUpdates = false;
     bool inhibitScroll = false;
+    // While the layout a bar's coming or going asked for runs: the bars it shows stay for the pass, and a
+    // further change of theirs is left to the pass rather than started again from inside it.
+    bool settlingBars = false;
+    bool barsChangedInPass = false;
     // Whether the display ever moved. Until it does, what it does not show stays uncomposed: an article
     // opened to be read or typed into at its top costs its first screen, as in a plain text view; the
     // first move composes the rest in slices, so that the bar's length settles while it is in use.

@@ -45,7 +45,6 @@ void adopt(FTScrollbar* bar, FormattedText* control, Qt::Orientation orientation
         bar->show();
 }
 
-
 // In page view a slice learns its place on its page when the page is drawn, so a slice on a page not
 // drawn since it was composed has no place yet, or an old one. It is placed here as the page's
 // drawing places it: below the top margin and the slices above it on the page.
@@ -101,14 +100,14 @@ void FormattedText::adjustScrollbars() {
 namespace {
 
 // Sets a bar's range for content of the total length shown in extent pixels; with auto-hide, shows
-// or hides it. True when its visibility changed.
-bool fitScrollbar(FTScrollbar* bar, double total, int extent, int pageStep, bool autoHide) {
+// or hides it (hides it only where mayHide). True when its visibility changed.
+bool fitScrollbar(FTScrollbar* bar, double total, int extent, int pageStep, bool autoHide, bool mayHide) {
     if (!bar)
         return false;
     const bool needed = extent < total;
     bar->setMaximum(needed ? truncated(total - extent) : 0);
     bar->setPageStep(needed ? pageStep : 0);
-    if (!autoHide || bar->isHidden() != needed)
+    if (!autoHide || bar->isHidden() != needed || (!needed && !mayHide))
         return false;
     bar->setVisible(needed);
     return true;
@@ -119,16 +118,30 @@ bool fitScrollbar(FTScrollbar* bar, double total, int extent, int pageStep, bool
 void FormattedText::adjustScrollbarParameters() {
     if (!doc)
         return;
+    // A bar that came within the pass stays for it: the narrower display may have given a shorter text, and
+    // hiding the bar again would give the longer one back, and so on without end.
+    const bool mayHide = !settlingBars;
     const double height = doc->getTotalPageLength();
     const int h = getDisplayHeight();
-    bool changed = fitScrollbar(vScrollbar, height, h, truncated(h * 0.75), mVScrollbarAutoHide);
+    bool changed = fitScrollbar(vScrollbar, height, h, truncated(h * 0.75), mVScrollbarAutoHide, mayHide);
     // The horizontal page step is half the content's width, not the display's.
     const double width = scale * doc->getPageWidthLength() + doc->getPageSpace();
-    changed = fitScrollbar(hScrollbar, width, getDisplayWidth(), truncated(width / 2), mHScrollbarAutoHide) ||
+    changed = fitScrollbar(hScrollbar, width, getDisplayWidth(), truncated(width / 2), mHScrollbarAutoHide,
+                           mayHide) ||
               changed;
-    // Showing a bar only makes the display smaller, so the layout passes end.
-    if (changed)
+    if (!changed)
+        return;
+    if (settlingBars) {
+        barsChangedInPass = true;
+        return;
+    }
+    // The display took a new size: it is laid out again, here and not from inside that layout. Within the
+    // pass the bars are only ever shown, so it takes one more layout for each bar at most.
+    const QScopedValueRollback<bool> settling(settlingBars, true);
+    do {
+        barsChangedInPass = false;
         resize();
+    } while (barsChangedInPass);
 }
 
 void FormattedText::showScrollbar(FTScrollbar* bar, bool show) {

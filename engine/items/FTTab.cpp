@@ -99,7 +99,9 @@ double FTTab::Height(double scale) {
 double FTTab::getTabWidth(int tab, double scale, double xOffset) const {
     // Stops are placed at 72 pixels per inch and the display scale already carries a high-resolution
     // screen's doubling; using the screen's resolution here as well made tabs twice as wide there.
-    return std::ceil(getTabPosition(tab) * 72.0 * scale - xOffset);
+    // A tab that starts past its stop (past the last stop there is) takes no room: a negative width would
+    // draw what follows it over what stands before it and measure its line shorter than what it holds.
+    return std::max(std::ceil(getTabPosition(tab) * 72.0 * scale - xOffset), 0.0);
 }
 
 double FTTab::widthOfTabs(int first, int last, double scale, double xOffset) const {

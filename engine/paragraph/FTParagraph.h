@@ -515,6 +515,13 @@ private:
     ItemPtr makeItemFromXml(const pugi::xml_node& child) const;
 
     // Line breaking (FTParagraphLines.cpp).
+    // Where the placing of a line's tabs stands: tab `tab` of item `item` is the next to place (a row's
+    // first for an item that is no tab), from x pixels into the line.
+    struct TabWalk {
+        int item = 0;
+        int tab = 1;
+        double x = 0.0;
+    };
     // What breaking a paragraph's lines carries from one line to the next.
     struct LineBreaking {
         // The item where the line before ended: no item before it holds the next line's start.
@@ -527,6 +534,8 @@ private:
         // The least room a tab leaves before the text after it, measured for the first line with a tab
         // and kept for the others (-1 until then): a list indented by tabs has a tab on every line.
         double tabGap = -1.0;
+        // The placing of the tabs of the line being broken.
+        TabWalk tabWalk;
     };
     // The line from `offset` on, which moves past it.
     std::unique_ptr<FTLine> parseLine(int& offset, double width, LineBreaking& breaking);
@@ -558,7 +567,16 @@ private:
     static bool isSpace(const QString& s);
     void clearLines(int lastKept);
     int isPreviousItemTab(int index) const;
+    // Places the tabs of the line that starts there, each at its stop, as far as the widest line reaches.
     void populateTabs(int startItem, int startOffset, LineBreaking& breaking);
+    // Places the tabs the line holds up to its end (tab endOffset of a row at endItem) that populateTabs
+    // left, past the margin.
+    void placeHangingTabs(int endItem, int endOffset, LineBreaking& breaking);
+    // Goes on placing tabs from where the walk stands, up to tab lastTab of item lastItem, while x is below
+    // limit.
+    void walkTabs(LineBreaking& breaking, int lastItem, int lastTab, double limit);
+    // The stop a tab that starts at `from` goes to: the first beyond from + gap.
+    double tabStopAfter(double from, double gap);
     // Cuts a row of tabs so that the tab at the position, if it is one of a row, starts an item.
     void cutTabsAt(int position);
     // Empties the cached texts.

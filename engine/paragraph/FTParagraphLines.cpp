@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace FTItemKinds;
 
@@ -371,6 +372,9 @@ std::unique_ptr<FTLine> FTParagraph::parseLine(int& offset, double width, LineBr
         endItem = startItem;
         endOffset = startOffset;
     }
+    // Tabs that hang behind the line's end with its blanks stand past the margin, where the walk for
+    // breaking the line stopped: they are placed too, so that the line measures what it holds.
+    placeHangingTabs(endItem, endOffset, breaking);
     auto line = getSubRun(offset, startItem, startOffset, endItem, endOffset);
     if (line->getLength() <= 0)
         return nullptr;
@@ -518,7 +522,14 @@ void FTParagraph::trimEndPosition(int startItem, int startOffset, int& endItem, 
     const int lineStart = getPosition(startItem, startOffset);
     int end = t;
     if (alignment == AlignmentLeft && isBlankCode(text.at(t - 1))) {
-        if (text.at(t - 1) == QLatin1Char('\t'))
+        // A tab that reaches the margin hangs there with the blanks and tabs after it, as a blank that
+        // reaches it does: otherwise a wider line, on which the blank in front of a row of tabs no longer
+        // reaches the margin but its first tab does, would send the rest of the row to the next line, and
+        // need more lines than a narrower one. A row of tabs that opens the line goes on over the next
+        // lines instead, as the indent of the text that follows it.
+        if (text.at(t - 1) == QLatin1Char('\t') &&
+            std::all_of(text.begin() + (lineStart - 1), text.begin() + (t - 1),
+                        [](QChar c) { return c == QLatin1Char('\t'); }))
             return;
         // The blanks after the end hang at the end of the line, up to the next visible character;
         // a picture is content and stays for the next line.
@@ -727,49 +738,71 @@ double FTParagraph::findTabStop(double x) {
 }
 
 void FTParagraph::populateTabs(int startItem, int startOffset, LineBreaking& breaking) {
-    const int lastTab = breaking.lastTab;
+    TabWalk& walk = breaking.tabWalk;
     // Only tabs take anything from this walk: without one ahead, nothing need be measured, and
     // nothing behind the last one.
-    if (lastTab < startItem)
+    walk.item = breaking.lastTab + 1;
+    if (breaking.lastTab < startItem)
         return;
     // A tab parts the text before it from the text after it by a blank at least: a stop nearer than that is
     // passed over for the next one, or a column whose text ends just short of a stop would run into the next
     // column's text. (findTabStop takes the first stop strictly beyond the place it is given.)
     if (breaking.tabGap < 0.0)
         breaking.tabGap = tabGap(parentControl);
-    const double gap = breaking.tabGap;
-    const auto stopAfter = [&](double from) {
-        return findTabStop(gap > 0.0 ? std::nextafter(from + gap, 0.0) : from);
-    };
     // The walk ends with the item that reaches the widest a line may be. Breaking the line adds the same
     // widths, a tab's rounded up to whole pixels, so its sums are never below these and it ends the line
     // at that item or before it; the tabs behind it are placed by the walk of the line they go to. Walking
     // on to the paragraph's last tab for every line cost the square of the tabs of a long indented list.
+    // Only tabs that hang behind a line's end with its blanks go further, and placeHangingTabs places them.
     const double width = std::max({getFirstLineWidth(1.0), getWrapWidth(), kMinimumLineWidth});
-    double x = 0.0;
     FTObject& start = *items[startItem];
-    // Each tab of a row is placed as a lone tab would be: from where the one before it ends.
-    const auto placeTabs = [&](FTTab& tab, int from) {
-        for (int k = from; k <= tab.getTabCount() && x < width; ++k) {
-            const double position = stopAfter(x);
-            tab.setTabPosition(k, position);
-            x = position * 72.0;
-        }
-    };
+    walk.item = startItem;
+    walk.tab = 1;
+    walk.x = 0.0;
     if (FTTab* tab = asTab(&start)) {
         const int first = std::max(startOffset, 1);
-        const double position = stopAfter(0.0);
+        const double position = tabStopAfter(0.0, breaking.tabGap);
         tab->setTabPosition(first, position);
-        x = position * 72.0;
-        placeTabs(*tab, first + 1);
+        walk.x = position * 72.0;
+        walk.tab = first + 1;
     } else {
-        x = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
+        walk.x = start.getWidth(startOffset, start.getLength(), 1.0, 0.0);
+        ++walk.item;
     }
-    for (int i = startItem + 1; i <= lastTab && x < width; ++i) {
-        FTObject& item = *items[i];
-        if (FTTab* tab = asTab(&item))
-            placeTabs(*tab, 1);
-        else
-            x += item.getWidth(1.0, 0.0);
+    walkTabs(breaking, breaking.lastTab, std::numeric_limits<int>::max(), width);
+}
+
+void FTParagraph::placeHangingTabs(int endItem, int endOffset, LineBreaking& breaking) {
+    // The line holds tabs 1 .. endOffset of a row it ends in, and every tab before its last item.
+    const bool endsInTabs = endItem <= breaking.lastTab && isTab(*items[endItem]);
+    walkTabs(breaking, std::min(endItem, breaking.lastTab),
+             endsInTabs ? endOffset : std::numeric_limits<int>::max(),
+             std::numeric_limits<double>::infinity());
+}
+
+void FTParagraph::walkTabs(LineBreaking& breaking, int lastItem, int lastTab, double limit) {
+    TabWalk& walk = breaking.tabWalk;
+    // Each tab of a row is placed as a lone tab would be: from where the one before it ends.
+    while (walk.item <= lastItem && walk.x < limit) {
+        FTObject& item = *items[walk.item];
+        if (FTTab* tab = asTab(&item)) {
+            const int last =
+                walk.item == lastItem ? std::min(lastTab, tab->getTabCount()) : tab->getTabCount();
+            for (; walk.tab <= last && walk.x < limit; ++walk.tab) {
+                const double position = tabStopAfter(walk.x, breaking.tabGap);
+                tab->setTabPosition(walk.tab, position);
+                walk.x = position * 72.0;
+            }
+            if (walk.tab <= tab->getTabCount())
+                return;
+        } else {
+            walk.x += item.getWidth(1.0, 0.0);
+        }
+        ++walk.item;
+        walk.tab = 1;
     }
+}
+
+double FTParagraph::tabStopAfter(double from, double gap) {
+    return findTabStop(gap > 0.0 ? std::nextafter(from + gap, 0.0) : from);
 }

@@ -267,7 +267,86 @@ TEST_F(Scrolling, PageViewBringsACaretOnALineNotYetDrawnIntoView) {
         control->scrollToCaret();
         control->update(false, true);
         const auto [top, bottom] = caretRows(*control);
-        ASSERT_GE(top, 0) << "paragraph " << paragraph << " scrolled to " << control->getVScrollbar()->value();
+        ASSERT_GE(top, 0) << "paragraph " << paragraph << " scrolled to "
+                          << control->getVScrollbar()->value();
         EXPECT_LE(bottom, control->getDisplayHeight()) << paragraph;
     }
+}
+
+namespace {
+
+// Characters 10 pixels wide where the display has the control's whole width and 8 beside the vertical bar:
+// a text whose height meets the display's is longer than it without the bar and shorter beside it, so the
+// layouts the bar's coming and going ask for always disagree. After a number of turns it gives in (the bar
+// no longer changes what it measures), so that a control that never stops turning still comes back.
+class DisagreeingControl : public TestControl {
+public:
+    class Narrower : public FixedWidthMeasurer {
+    public:
+        double width(const QString& text, const FTFontDescription& font, double scale) const override {
+            return FixedWidthMeasurer::width(text, font, scale) * 0.8;
+        }
+    };
+
+    const FTTextMeasurer& getTextMeasurer() const override {
+        const bool beside = getVScrollbar() && !getVScrollbar()->isHidden();
+        if (beside != lastBeside) {
+            lastBeside = beside;
+            ++turns;
+        }
+        return beside && turns < kGivesInAfter ? static_cast<const FTTextMeasurer&>(narrower) : wide;
+    }
+
+    static constexpr int kGivesInAfter = 40;
+    FixedWidthMeasurer wide;
+    Narrower narrower;
+    mutable bool lastBeside = false;
+    mutable int turns = 0;
+};
+
+} // namespace
+
+// The bar comes when the text is longer than the display; beside the bar the text may come out shorter (a
+// layout measures what it measures). The control settles all the same, in one pass with the bar shown, and
+// goes on answering edits that bring the text's height to the display's and back.
+TEST(ScrollingSettles, BarsSettleWhenTheLayoutsForAndWithoutTheBarDisagree) {
+    RecordingOwner owner;
+    owner.horizontalBar = new FTScrollbar(Qt::Horizontal);
+    owner.horizontalBar->resize(100, 16);
+    owner.verticalBar = new FTScrollbar(Qt::Vertical);
+    owner.verticalBar->resize(16, 100);
+    auto control = std::make_unique<DisagreeingControl>();
+    control->setOwner(&owner);
+    control->setTimersDrivenByHand(true);
+    control->setDevicePixelRatioOverride(1.0);
+    control->setDefaultFontSize(10);
+    control->resize(600, 400);
+    control->setMode(EditViewMode);
+    control->setVScrollbarAutoHide(true);
+    control->Event_Open();
+    FTDocument& doc = *control->getDoc();
+    const int rows = control->getDisplayHeight() / 10;
+    // One line too many at 10 pixels a character, some lines too few at 8.
+    const int perLine = control->getDisplayWidth() / 10;
+    const QString text = QString(perLine * (rows + 1) - 1, QChar('a'));
+    doc.setText(text);
+    control->updateFull();
+    EXPECT_FALSE(control->getVScrollbar()->isHidden()) << "the bar that came stays for the pass";
+    EXPECT_LE(control->turns, 2) << "the bar came and stayed";
+    EXPECT_EQ(control->getDisplayWidth(), 583) << "the display beside the bar";
+
+    // Return and Backspace at the end take the text's height across the display's and back.
+    QTest::keyClick(control.get(), Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 6; ++i) {
+        const int before = control->turns;
+        QTest::keyClick(control.get(), i % 2 == 0 ? Qt::Key_Return : Qt::Key_Backspace);
+        control->getUpdateTimer()->tick();
+        EXPECT_LE(control->turns - before, 3) << "edit " << i << ": at most one more layout for each turn";
+        EXPECT_EQ(control->getDisplayWidth(), control->getVScrollbar()->isHidden() ? 598 : 583);
+    }
+    EXPECT_EQ(doc.getText(), text) << "every key reached the text";
+    EXPECT_LT(control->turns, DisagreeingControl::kGivesInAfter) << "the layouts ended without giving in";
+    control.reset();
+    delete owner.horizontalBar;
+    delete owner.verticalBar;
 }
