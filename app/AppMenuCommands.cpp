@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/TypeAhead.h"
 #include "app/markdownTypes.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/PrefsWindow.h"
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +38,17 @@ constexpr char styleGuideName[] = "quorvelmarkupguide.pdf";
 // only to deliberate keys, as the program's do.
 QString chooseFile(QFileDialog::AcceptMode mode, QWidget* parent, const QString& caption,
                    const QString& start) {
+    // What the author types from the command on is the dialog's, also while it is made (the first one of a
+    // run takes a while) and before the window manager gives it the keyboard. A keeping that runs already
+    // (the Open command's, a question's) goes on for its own window after the dialog; ours for the window
+    // the dialog comes up over, or the one in front after it.
+    const QPointer<QWidget> over = parent ? parent->window() : nullptr;
+    KeysForTheWindow ours(keepKeys(QCoreApplication::instance()), [over] { return over.data(); });
+    TypeAhead* keeper = TypeAhead::keeping();
     QFileDialog dialog(parent, caption, start,
                        markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+    if (keeper)
+        keeper->handOverToDialog(&dialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setSupportedSchemes({QStringLiteral("file")});
@@ -310,10 +321,11 @@ QString App::getSupportFolder(QString* failureReason) {
             if (FileIO::herFolderHolding(folder) &&
                 ::lstat(QFile::encodeName(folder).constData(), &now) == 0 && S_ISDIR(now.st_mode) &&
                 now.st_uid != ::geteuid())
-                qWarning("The support folder %s %s %s's: this run does not use it, so it looks for no cut-off "
-                         "saves and keeps no backups.",
-                         qUtf8Printable(folder), stoodBefore ? "is" : "was made as",
-                         qUtf8Printable(FileIO::userName(now.st_uid)));
+                qWarning(
+                    "The support folder %s %s %s's: this run does not use it, so it looks for no cut-off "
+                    "saves and keeps no backups.",
+                    qUtf8Printable(folder), stoodBefore ? "is" : "was made as",
+                    qUtf8Printable(FileIO::userName(now.st_uid)));
             else
                 qWarning("The support folder %s cannot be used: %s", qUtf8Printable(folder),
                          qUtf8Printable(reason));
