@@ -510,8 +510,9 @@ QWidget* App::startBoxOwner() const {
 }
 
 void App::openForCommand(const std::function<QString()>& chooseFile) {
-    // What the author types as the Open dialog closes, while the file is read and its window comes up, is for
-    // that window, not the one behind that the keyboard goes back to meanwhile.
+    // What the author types as the Open dialog comes up is the dialog's (it takes the keys kept until then);
+    // what she types as it closes, while the file is read and its window comes up, is for that window, not
+    // the one behind that the keyboard goes back to meanwhile.
     KeysForTheWindow keys(keepKeys(this), [this] { return getFrontmostWindow(); });
     docWindow* window = OpenDocument(chooseFile());
     if (TypeAhead* handing = keys.handOverTo(window ? window : getFrontmostWindow()))
