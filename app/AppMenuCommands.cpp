@@ -10,8 +10,10 @@
 #include "editor/quickRefWindow.h"
 #include "editor/spellingModule.h"
 #include "editor/windowRefClass.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "platform/AccessKeys.h"
 #include "platform/FileIO.h"
+#include "platform/KeyboardHandOver.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SpecialFolders.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
+#include <QtGui/private/qtx11extras_p.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,22 @@ namespace {
 
 const QString markdownWebsite = QStringLiteral("https://daringfireball.net/projects/markdown/");
 constexpr char styleGuideName[] = "quorvelmarkupguide.pdf";
+
+// The desktop's open or save dialog. Answered, it gives the keyboard straight back to the window it stands
+// over, as a box does: left to the window manager, which may not have seen it take the keyboard when a key
+// typed before it came up answers it at once, the window behind may be left without it, and a shortcut
+// typed there does nothing.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void done(int result) override {
+        if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
+            handKeyboardOver(windowHandle(), over->windowHandle(), QX11Info::appUserTime());
+        QFileDialog::done(result);
+    }
+};
 
 // The file the author chooses in the desktop's open or save dialog for Markdown documents, or none. The
 // dialog's own questions (replace a file of the chosen name? delete the file chosen in its list?) answer
@@ -45,8 +64,8 @@ QString chooseFile(QFileDialog::AcceptMode mode, QWidget* parent, const QString&
     const QPointer<QWidget> over = parent ? parent->window() : nullptr;
     KeysForTheWindow ours(keepKeys(QCoreApplication::instance()), [over] { return over.data(); });
     TypeAhead* keeper = TypeAhead::keeping();
-    QFileDialog dialog(parent, caption, start,
-                       markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+    FileDialog dialog(parent, caption, start,
+                      markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
     if (keeper)
         keeper->handOverToDialog(&dialog);
     dialog.setAcceptMode(mode);
