@@ -26,6 +26,13 @@ def titles(program):
     return sorted(program.title(window) for window in program.windows())
 
 
+def quit_cleanly(program, window):
+    # The window manager may give the keyboard back late after a dialog, on a busy machine.
+    program.focus(window)
+    program.key("ctrl+q")
+    program.check_clean_exit()
+
+
 def opened_by_typing_at_once(session, held):
     session.write_prefs()
     front = session.document("s.md", text=TEXT)
@@ -43,8 +50,7 @@ def opened_by_typing_at_once(session, held):
     check(titles(program) == ["other.md", "s.md"],
           f"{what}: after the path typed at once after Ctrl+O the windows are {titles(program)}, not the opened "
           f"file and the document behind, both unchanged")
-    program.key("ctrl+q")
-    program.check_clean_exit()
+    quit_cleanly(program, window)
 
 
 def close_dialog(program, dialog):
@@ -92,8 +98,7 @@ def typed_through_alike_entries(session):
     check(titles(program) == ["novel.md", "s.md"],
           f"after the path typed into the Open dialog and Return the windows are {titles(program)}, not the "
           f"opened file and the document behind, both unchanged")
-    program.key("ctrl+q")
-    program.check_clean_exit()
+    quit_cleanly(program, window)
 
 
 def scenario(session):

@@ -48,6 +48,7 @@ def saved_under(session, program, path, text, window_title, what):
 
 
 def quit_cleanly(program):
+    """Ctrl+Q, typed into the window the dialog has given the keyboard back to."""
     program.key("ctrl+q")
     program.check_clean_exit()
 
