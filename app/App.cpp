@@ -194,40 +194,6 @@ void tellNotOpened(const QString& path, const QString& reason, QWidget* over) {
     MessagePresenter::current().present(request);
 }
 
-// Keeps what the author types from now on for a window about to come up, where keys can be typed at all and
-// no other keeping runs (that one keeps them for its own window).
-TypeAhead* keepKeys(QObject* parent) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || TypeAhead::keeping())
-        return nullptr;
-    return new TypeAhead(parent);
-}
-
-// Hands kept keys over on every way out of the code that opens their window: a failure half way reaches the
-// dispatcher, which tells it and goes on, and must not leave every later key kept for good.
-class KeysForTheWindow {
-public:
-    KeysForTheWindow(TypeAhead* keeper, std::function<QWidget*()> otherwise)
-        : keeper(keeper), otherwise(std::move(otherwise)) {}
-    ~KeysForTheWindow() {
-        if (keeper)
-            keeper->handOverTo(otherwise());
-    }
-    KeysForTheWindow(const KeysForTheWindow&) = delete;
-    KeysForTheWindow& operator=(const KeysForTheWindow&) = delete;
-
-    // The keys go to `window` (none: nowhere) once it has the keyboard; the keeper, if any.
-    TypeAhead* handOverTo(QWidget* window) {
-        TypeAhead* handing = std::exchange(keeper, nullptr);
-        if (handing)
-            handing->handOverTo(window);
-        return handing;
-    }
-
-private:
-    QPointer<TypeAhead> keeper;
-    std::function<QWidget*()> otherwise;
-};
-
 } // namespace
 
 App::App(AppServices appServices)
@@ -544,8 +510,9 @@ QWidget* App::startBoxOwner() const {
 }
 
 void App::openForCommand(const std::function<QString()>& chooseFile) {
-    // What the author types as the Open dialog closes, while the file is read and its window comes up, is for
-    // that window, not the one behind that the keyboard goes back to meanwhile.
+    // What the author types as the Open dialog comes up is the dialog's (it takes the keys kept until then);
+    // what she types as it closes, while the file is read and its window comes up, is for that window, not
+    // the one behind that the keyboard goes back to meanwhile.
     KeysForTheWindow keys(keepKeys(this), [this] { return getFrontmostWindow(); });
     docWindow* window = OpenDocument(chooseFile());
     if (TypeAhead* handing = keys.handOverTo(window ? window : getFrontmostWindow()))

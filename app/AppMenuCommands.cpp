@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/TypeAhead.h"
 #include "app/markdownTypes.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/PrefsWindow.h"
@@ -9,8 +10,10 @@
 #include "editor/quickRefWindow.h"
 #include "editor/spellingModule.h"
 #include "editor/windowRefClass.h"
+#include "engine/foundation/QtPrivateFence.h"
 #include "platform/AccessKeys.h"
 #include "platform/FileIO.h"
+#include "platform/KeyboardHandOver.h"
 #include "platform/MessagePresenter.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SpecialFolders.h"
@@ -22,6 +25,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPointer>
+#include <QtGui/private/qtx11extras_p.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,13 +36,38 @@ namespace {
 const QString markdownWebsite = QStringLiteral("https://daringfireball.net/projects/markdown/");
 constexpr char styleGuideName[] = "quorvelmarkupguide.pdf";
 
+// The desktop's open or save dialog. Answered, it gives the keyboard straight back to the window it stands
+// over, as a box does: left to the window manager, which may not have seen it take the keyboard when a key
+// typed before it came up answers it at once, the window behind may be left without it, and a shortcut
+// typed there does nothing.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void done(int result) override {
+        if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr)
+            handKeyboardOver(windowHandle(), over->windowHandle(), QX11Info::appUserTime());
+        QFileDialog::done(result);
+    }
+};
+
 // The file the author chooses in the desktop's open or save dialog for Markdown documents, or none. The
 // dialog's own questions (replace a file of the chosen name? delete the file chosen in its list?) answer
 // only to deliberate keys, as the program's do.
 QString chooseFile(QFileDialog::AcceptMode mode, QWidget* parent, const QString& caption,
                    const QString& start) {
-    QFileDialog dialog(parent, caption, start,
-                       markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+    // What the author types from the command on is the dialog's, also while it is made (the first one of a
+    // run takes a while) and before the window manager gives it the keyboard. A keeping that runs already
+    // (the Open command's, a question's) goes on for its own window after the dialog; ours for the window
+    // the dialog comes up over, or the one in front after it.
+    const QPointer<QWidget> over = parent ? parent->window() : nullptr;
+    KeysForTheWindow ours(keepKeys(QCoreApplication::instance()), [over] { return over.data(); });
+    TypeAhead* keeper = TypeAhead::keeping();
+    FileDialog dialog(parent, caption, start,
+                      markdownTypes::nameFilters(markdownTypes::All()).join(QStringLiteral(";;")));
+    if (keeper)
+        keeper->handOverToDialog(&dialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setSupportedSchemes({QStringLiteral("file")});
@@ -310,10 +340,11 @@ QString App::getSupportFolder(QString* failureReason) {
             if (FileIO::herFolderHolding(folder) &&
                 ::lstat(QFile::encodeName(folder).constData(), &now) == 0 && S_ISDIR(now.st_mode) &&
                 now.st_uid != ::geteuid())
-                qWarning("The support folder %s %s %s's: this run does not use it, so it looks for no cut-off "
-                         "saves and keeps no backups.",
-                         qUtf8Printable(folder), stoodBefore ? "is" : "was made as",
-                         qUtf8Printable(FileIO::userName(now.st_uid)));
+                qWarning(
+                    "The support folder %s %s %s's: this run does not use it, so it looks for no cut-off "
+                    "saves and keeps no backups.",
+                    qUtf8Printable(folder), stoodBefore ? "is" : "was made as",
+                    qUtf8Printable(FileIO::userName(now.st_uid)));
             else
                 qWarning("The support folder %s cannot be used: %s", qUtf8Printable(folder),
                          qUtf8Printable(reason));

@@ -42,6 +42,13 @@ QWidget* widgetOf(const QWindow* window) {
 
 // The one keeper that keeps keys now.
 TypeAhead* activeKeeper = nullptr;
+// The keeper whose keys are being handed over now.
+TypeAhead* handingKeeper = nullptr;
+
+// Whether `window` is shown and no modal window blocks it.
+bool standsOpen(QWindow* window) {
+    return window && window->isVisible() && !QWindowPrivate::get(window)->blockedByModalWindow;
+}
 
 // A window whose keys go where the author types them, never kept: a menu, or a dialog she works in (the
 // splash screen only waits for a key).
@@ -55,11 +62,22 @@ QPlatformInputContext* inputContext() {
     return platform ? platform->inputContext() : nullptr;
 }
 
-// A question that a dialog the author works in asks (whether to replace a file, to make a folder): what is
+// A dialog the author types in, not a box.
+bool workedIn(const QWidget* window) {
+    return takesItsOwnKeys(window) && window->windowType() != Qt::Popup &&
+           !qobject_cast<const QMessageBox*>(window);
+}
+
+// The dialog that asks the question `box` (whether to replace a file, to make a folder), if any: what is
 // typed into it is the dialog's.
+QWidget* askingDialog(const QWidget* box) {
+    QWidget* asking = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    return qobject_cast<const QDialog*>(asking) && !qobject_cast<const SplashScreen*>(asking) ? asking
+                                                                                              : nullptr;
+}
+
 bool askedByADialog(const QWidget* box) {
-    const QWidget* asking = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-    return qobject_cast<const QDialog*>(asking) && !qobject_cast<const SplashScreen*>(asking);
+    return askingDialog(box) != nullptr;
 }
 
 } // namespace
@@ -86,13 +104,19 @@ public:
     ~Interception() override { stop(); }
     Q_DISABLE_COPY_MOVE(Interception)
 
+    void start() { WindowSystem::installWindowSystemEventHandler(this); }
     void stop() { WindowSystem::removeWindowSystemEventhandler(this); }
 
     bool sendEvent(WindowSystem::WindowSystemEvent* event) override {
         if (event->type == WindowSystem::Key) {
-            const auto* key = static_cast<const WindowSystem::KeyEvent*>(event);
+            auto* key = static_cast<WindowSystem::KeyEvent*>(event);
             // Where Qt would deliver it: a key without a window goes to the window with the focus.
             QWindow* window = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+            if (QWindow* receiver = receiverOf(window); receiver != window) {
+                key->window = receiver;
+                key->flags &= ~WindowSystem::WindowSystemEvent::NullWindow;
+                window = receiver;
+            }
             if (keeper.take(window, Key{key->keyType, key->key, key->modifiers, key->nativeScanCode,
                                         key->nativeVirtualKey, key->nativeModifiers, key->unicode,
                                         key->repeat, key->repeatCount, key->timestamp}))
@@ -110,11 +134,21 @@ private:
 };
 
 TypeAhead::TypeAhead(QObject* parent, std::chrono::milliseconds wait) : QObject(parent), keyboardWait(wait) {
-    // Never two: a second would see no key, and the first would keep its keys for good.
+    // Never two: a second would see no key, and the first would keep its keys for good. This one takes them.
     Q_ASSERT_X(!activeKeeper, "TypeAhead", "one keeper at a time");
-    if (activeKeeper)
-        activeKeeper->handOver();
+    if (TypeAhead* running = activeKeeper) {
+        kept = std::exchange(running->kept, {});
+        running->finish();
+    }
+    // A key handed over by another keeper started this keeping (it opened a dialog, or a question that keeps
+    // what is typed): the keys typed after it are the first this one keeps.
+    if (handingKeeper) {
+        std::vector<Key> rest = handingKeeper->restOfHandOver();
+        kept.insert(kept.begin(), rest.begin(), rest.end());
+    }
     activeKeeper = this;
+    keyboardWaitOver.setSingleShot(true);
+    connect(&keyboardWaitOver, &QTimer::timeout, this, &TypeAhead::forceHandOver);
     interception = std::make_unique<Interception>(*this);
     // Once the focus has settled: the window may be activated before its widgets are.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
@@ -128,6 +162,8 @@ TypeAhead::TypeAhead(QObject* parent, std::chrono::milliseconds wait) : QObject(
 TypeAhead::~TypeAhead() {
     if (!done)
         stopKeeping();
+    if (handingKeeper == this)
+        handingKeeper = nullptr;
     // The program ends without the window the keys were for: no event loop may be left to delete it later.
     delete holder.data();
 }
@@ -150,10 +186,25 @@ void TypeAhead::handOverTo(QWidget* window) {
     target = window;
     if (!targetNamed) {
         targetNamed = true;
-        QTimer::singleShot(keyboardWait, this, &TypeAhead::forceHandOver);
+        keyboardWaitOver.start(keyboardWait);
     }
     // It may have the keyboard already; the keys then go to it from the event loop, not from its caller.
     QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+}
+
+void TypeAhead::handOverToDialog(QWidget* window) {
+    if (done || !window)
+        return;
+    dialog = window;
+    dialogFrom = keptBeforeLastPassed;
+    dialogForced = false;
+    // A window manager that never gives the dialog the keyboard must not leave them kept for good.
+    QTimer::singleShot(keyboardWait, this, [this, window = QPointer<QWidget>(window)] {
+        if (window && window == dialog) {
+            dialogForced = true;
+            handOverWhenReady();
+        }
+    });
 }
 
 void TypeAhead::whenTypedOn(std::function<void()> typed) {
@@ -185,28 +236,90 @@ bool TypeAhead::take(QWindow* window, const Key& key) {
     if (done)
         return false;
     QWidget* widget = window ? widgetOf(window) : nullptr;
-    const bool blocked = window && QWindowPrivate::get(window)->blockedByModalWindow;
-    const bool open = window && !blocked && window->isVisible();
-    if (open && (window->type() == Qt::Popup || takesItsOwnKeys(widget))) {
+    const bool shown = standsOpen(window);
+    // The dialog that keys wait for takes them first.
+    const bool waitedFor = widget && widget == dialog && dialogWaits();
+    if (shown && !waitedFor && (window->type() == Qt::Popup || takesItsOwnKeys(widget))) {
         // A menu or a dialog that has the keyboard takes what is typed into it; a box only its own keys.
-        if (!qobject_cast<QMessageBox*>(widget) || askedByADialog(widget))
+        bool passes = !qobject_cast<QMessageBox*>(widget) || askedByADialog(widget);
+        if (!passes) {
+            const QKeyEvent event(key.type, key.code, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
+                                  key.nativeModifiers, key.text, key.autoRepeat, key.count);
+            passes = boxKey(event);
+        }
+        if (passes) {
+            // What is typed after it follows the command it may give (a question's answer).
+            keptBeforeLastPassed = kept.size();
             return false;
-        const QKeyEvent event(key.type, key.code, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
-                              key.nativeModifiers, key.text, key.autoRepeat, key.count);
-        if (boxKey(event))
-            return false;
+        }
     }
     // What reaches a document window, the splash screen, a window a box blocks, or one that is gone.
     kept.push_back(key);
     if (typedOn && key.type == QEvent::KeyPress && !isModifierAlone(key.code))
         QTimer::singleShot(0, this, std::exchange(typedOn, {}));
     // The keys typed before the window took the keyboard go to it with the last of them still on its way.
-    if (targetHasKeyboard() && !WindowSystem::peekWindowSystemEvent(WindowSystem::Key)) {
+    const bool lastOnItsWay = !WindowSystem::peekWindowSystemEvent(WindowSystem::Key);
+    if (dialogWaits()) {
+        if (dialogHasKeyboard() && lastOnItsWay)
+            handOverToTheDialog();
+        return true;
+    }
+    if (targetHasKeyboard() && lastOnItsWay) {
         handOver();
         return true;
     }
     // The splash screen ends its wait at a key.
-    return !(open && qobject_cast<SplashScreen*>(widget));
+    return !(shown && qobject_cast<SplashScreen*>(widget));
+}
+
+QWindow* TypeAhead::receiverOf(QWindow* window) {
+    if (!window || !window->isVisible()) {
+        // A list that a field of a dialog shows (a completer's) takes the keyboard for it, and stands for it
+        // while it shows.
+        const QWidget* list = window ? widgetOf(window) : nullptr;
+        const QWidget* field = !list || list->windowType() != Qt::Popup ? nullptr
+                               : list->focusProxy()                     ? list->focusProxy()
+                                                                        : list->parentWidget();
+        QWidget* owner = field ? field->window() : nullptr;
+        if (workedIn(owner) && standsOpen(owner->windowHandle()))
+            return owner->windowHandle();
+        // A box the dialog asked, answered a moment ago.
+        QWindow* focused = QGuiApplication::focusWindow();
+        if (focused && focused != window && standsOpen(focused) && workedIn(widgetOf(focused)))
+            return focused;
+        return window;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (QWindowPrivate::get(window)->blockedByModalWindow && modal && qobject_cast<QMessageBox*>(modal) &&
+        modal->windowHandle() && workedIn(widgetOf(window)) && askingDialog(modal) == widgetOf(window))
+        return modal->windowHandle();
+    return window;
+}
+
+bool TypeAhead::dialogWaits() const {
+    // Until it closes. The desktop's own dialog, where a platform theme gives one, stands in for a window of
+    // ours that never shows: keys never reach it through us, and those kept stay for the window behind.
+    return dialog && !dialog->testAttribute(Qt::WA_DontShowOnScreen) &&
+           (dialog->isVisible() || !dialog->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+bool TypeAhead::dialogHasKeyboard() const {
+    QWindow* window = dialog && dialog->isVisible() ? dialog->windowHandle() : nullptr;
+    return window && (dialogForced || QGuiApplication::focusWindow() == window) &&
+           !QWindowPrivate::get(window)->blockedByModalWindow;
+}
+
+void TypeAhead::handOverToTheDialog() {
+    const QPointer<QWidget> taking = std::exchange(dialog, nullptr);
+    const auto from = kept.begin() + qsizetype(std::min(dialogFrom, kept.size()));
+    std::vector<Key> keys(from, kept.end());
+    kept.erase(from, kept.end());
+    keptBeforeLastPassed = std::min(keptBeforeLastPassed, kept.size());
+    std::size_t count = 0;
+    // A key may close the dialog (Return, Escape): the rest are for the window the keeping goes on for.
+    while (count < keys.size() && taking && taking->isVisible() && taking->windowHandle())
+        deliver(taking->windowHandle(), keys[count++]);
+    kept.insert(kept.end(), keys.begin() + qsizetype(count), keys.end());
 }
 
 QWindow* TypeAhead::heir() const {
@@ -251,7 +364,9 @@ bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
             QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
         break;
     case QEvent::WindowUnblocked:
-        if (watched == target.data())
+    case QEvent::Hide:
+        // No longer blocked, or closed: the keys may go to it, or to the window in front after it.
+        if (watched == target.data() || watched == dialog.data())
             QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
         break;
     case QEvent::InputMethodQuery: {
@@ -295,9 +410,18 @@ void TypeAhead::forceHandOver() {
 }
 
 void TypeAhead::handOverWhenReady() {
-    if (done || !targetNamed)
+    if (done)
         return;
-    if (!target) {
+    if (dialogWaits()) {
+        if (dialogHasKeyboard() && !WindowSystem::peekWindowSystemEvent(WindowSystem::Key))
+            handOverToTheDialog();
+        else if (dialogHasKeyboard())
+            QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+        return;
+    }
+    if (!targetNamed)
+        return;
+    if (!target || !target->isVisible()) {
         // It closed before it had the keyboard (a question's window closing once its save is done): the keys
         // go to the window that has the keyboard after it, as keys typed then would. While none has it (a
         // box, a dialog or nothing), they wait, until the wait runs out.
@@ -335,42 +459,80 @@ void TypeAhead::handOverWhenReady() {
     handOver();
 }
 
+void TypeAhead::deliver(QWindow* window, const Key& key) {
+    // Where another window has the keyboard (the author clicked it), whatever the input method composed
+    // would land there.
+    if (QPlatformInputContext* context = inputContext();
+        context && QGuiApplication::focusWindow() == window) {
+        QKeyEvent typed(key.type, key.code, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
+                        key.nativeModifiers, key.text, key.autoRepeat, key.count);
+        typed.setTimestamp(key.timestamp);
+        if (context->filterEvent(&typed))
+            return;
+    }
+    WindowSystem::KeyEvent event(window, key.timestamp, key.type, key.code, key.modifiers, key.nativeScanCode,
+                                 key.nativeVirtualKey, key.nativeModifiers, key.text, key.autoRepeat,
+                                 key.count);
+    QGuiApplicationPrivate::processWindowSystemEvent(&event);
+}
+
 void TypeAhead::handOver() {
     if (done)
         return;
     // A key handed over may open a dialog: what is typed into it is its own.
     stopKeeping();
-    const std::vector<Key> keys = std::move(kept);
-    for (const Key& key : keys) {
-        // A key may close the window (a command's shortcut): the rest has nowhere to go.
-        QWindow* window = target ? target->windowHandle() : nullptr;
-        if (!window)
-            break;
-        // Through the road a key from the keyboard takes: the input method first, where the window has the
-        // keyboard (a dead key waits for the next one, a key of an input bus comes back from it or as its
-        // text), then a command's shortcut. Where another window has the keyboard (the author clicked it),
-        // whatever the input method composed would land there.
-        if (QPlatformInputContext* context = inputContext();
-            context && QGuiApplication::focusWindow() == window) {
-            QKeyEvent typed(key.type, key.code, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
-                            key.nativeModifiers, key.text, key.autoRepeat, key.count);
-            typed.setTimestamp(key.timestamp);
-            if (context->filterEvent(&typed))
-                continue;
-        }
-        WindowSystem::KeyEvent event(window, key.timestamp, key.type, key.code, key.modifiers,
-                                     key.nativeScanCode, key.nativeVirtualKey, key.nativeModifiers, key.text,
-                                     key.autoRepeat, key.count);
-        QGuiApplicationPrivate::processWindowSystemEvent(&event);
+    handing = std::exchange(kept, {});
+    given = 0;
+    TypeAhead* const outer = std::exchange(handingKeeper, this);
+    // A key may close the window (a command's shortcut): the rest go where they would have gone typed then.
+    // One may run a dialog or a question before it returns, and start a keeping that takes the rest.
+    while (given < handing.size() && target && target->isVisible() && target->windowHandle())
+        deliver(target->windowHandle(), handing[given++]);
+    handingKeeper = outer;
+    std::vector<Key> rest = restOfHandOver();
+    handing.clear();
+    if (!rest.empty()) {
+        keepAgain(std::move(rest));
+        return;
     }
     if (holder)
         holder->close();
     deleteLater();
 }
 
+std::vector<TypeAhead::Key> TypeAhead::restOfHandOver() {
+    const auto from = handing.begin() + qsizetype(std::min(given, handing.size()));
+    std::vector<Key> rest(from, handing.end());
+    handing.erase(from, handing.end());
+    return rest;
+}
+
+void TypeAhead::keepAgain(std::vector<Key> rest) {
+    // Typed after the key that closed the window: none of them follows a command given since.
+    if (activeKeeper) {
+        activeKeeper->kept.insert(activeKeeper->kept.begin(), rest.begin(), rest.end());
+        if (holder)
+            holder->close();
+        deleteLater();
+        return;
+    }
+    kept = std::move(rest);
+    keptBeforeLastPassed = 0;
+    target = nullptr;
+    forced = false;
+    done = false;
+    activeKeeper = this;
+    interception->start();
+    qApp->installEventFilter(this);
+    renewInputMethod();
+    keyboardWaitOver.start(keyboardWait);
+    QTimer::singleShot(0, this, &TypeAhead::handOverWhenReady);
+}
+
 void TypeAhead::stopKeeping() {
     done = true;
     activeKeeper = nullptr;
+    keyboardWaitOver.stop();
     interception->stop();
     qApp->removeEventFilter(this);
     renewInputMethod();
@@ -379,6 +541,27 @@ void TypeAhead::stopKeeping() {
 void TypeAhead::finish() {
     kept.clear();
     handOver();
+}
+
+TypeAhead* keepKeys(QObject* parent) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || TypeAhead::keeping())
+        return nullptr;
+    return new TypeAhead(parent);
+}
+
+KeysForTheWindow::KeysForTheWindow(TypeAhead* keeper, std::function<QWidget*()> otherwise)
+    : keeper(keeper), otherwise(std::move(otherwise)) {}
+
+KeysForTheWindow::~KeysForTheWindow() {
+    if (keeper)
+        keeper->handOverTo(otherwise());
+}
+
+TypeAhead* KeysForTheWindow::handOverTo(QWidget* window) {
+    TypeAhead* handing = std::exchange(keeper, nullptr);
+    if (handing)
+        handing->handOverTo(window);
+    return handing;
 }
 
 GoneWindowKeys::GoneWindowKeys(std::function<QWindow*()> front) : front(std::move(front)) {
@@ -411,7 +594,7 @@ bool GoneWindowKeys::nativeEventFilter(const QByteArray& type, void* message, qi
     QWindow* focused = QGuiApplication::focusWindow();
     const QWidget* working =
         stands(focused) && !QWindowPrivate::get(focused)->blockedByModalWindow ? widgetOf(focused) : nullptr;
-    const bool inADialog = takesItsOwnKeys(working) && !qobject_cast<const QMessageBox*>(working);
+    const bool inADialog = workedIn(working);
     const TypeAhead* keeper = TypeAhead::keeping();
     QWindow* heir = !keeper || inADialog ? focused : keeper->heir();
     if (!stands(heir) && front)

@@ -3,8 +3,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,16 +17,20 @@ class QWindow;
 
 // Keys the author types while a window of the program comes up for her: at the start, from the splash
 // screen on until the start has opened all its windows; after the Open command, and when a later start hands
-// files over, until the opened window has the keyboard; and while a question about a window's file comes up
-// unasked. Meanwhile windows come up and take the keyboard one after the other, the splash screen ends its
-// wait at the first key, and a box (a cut-off save, the recovery question, a file that cannot be opened, a
-// file changed on disk) may come up under the author's fingers. None of these keys is lost, none lands in a
-// window it was not meant for, and none answers a box it was not meant for: every key that reaches a window
-// of the program is kept, except a box's own keys (Return, Enter, Escape, Tab and the arrows between its
-// buttons, an Alt access key, copying its text) typed into a box that has the keyboard, and what is typed
-// into any other dialog or menu that has it (a file dialog, and the questions it asks). Once the window they
-// are for has the keyboard, the kept keys reach it in the order they were typed, as keys from the keyboard do
-// (a command's shortcut included), before any key typed after them; the keeping then ends.
+// files over, until the opened window has the keyboard; while a question about a window's file comes up
+// unasked; and from the command that opens the Open or Save As dialog until the dialog has the keyboard.
+// Meanwhile windows come up and take the keyboard one after the other, the splash screen ends its wait at the
+// first key, and a box (a cut-off save, the recovery question, a file that cannot be opened, a file changed
+// on disk) may come up under the author's fingers. None of these keys is lost, none lands in a window it was
+// not meant for, and none answers a box it was not meant for: every key that reaches a window of the program
+// is kept, except a box's own keys (Return, Enter, Escape, Tab and the arrows between its buttons, an Alt
+// access key, copying its text) typed into a box that has the keyboard, and what is typed into any other
+// dialog or menu that has it (a file dialog, and the questions it asks). Once the window they are for has the
+// keyboard, the kept keys reach it in the order they were typed, as keys from the keyboard do (a command's
+// shortcut included), before any key typed after them; the keeping then ends. A key handed over acts as it
+// would have when it was typed: after one that closes the window, the rest go to the window in front after
+// it; after one that keeps keys anew (it opens a dialog or a window), the rest are the first that keeping
+// keeps.
 //
 // The keys are taken where the window system hands them to the application, before Qt drops a key that
 // reaches a window a modal box blocks, or one that has gone: the window that had the keyboard keeps it for a
@@ -61,6 +67,11 @@ public:
     // keeping ends; named again, the window named last. Should it close first, the window that has the
     // keyboard after it takes them. None: the keeping ends, and what was kept has no window to go to.
     void handOverTo(QWidget* window);
+    // A dialog the author types in comes up for the command she gave last (the Open or Save As dialog): the
+    // keys typed since that command (those kept after the last key that went where it was typed) go into it
+    // once it has the keyboard, before any typed after them, and the keeping goes on for the window the
+    // keys are for. Should it close first, they stay kept for that window.
+    void handOverToDialog(QWidget* dialog);
     // Called once, at the first key pressed that is kept (a box's own keys and a lone modifier are not): the
     // author is typing on.
     void whenTypedOn(std::function<void()> typedOn);
@@ -75,6 +86,19 @@ private:
     // Takes a key on its way from the window system into `window` (none: that window is gone); true when it
     // is kept and goes no further.
     bool take(QWindow* window, const Key& key);
+    // Where a key the window system gives `window` belongs: a dialog the author types in takes one for a
+    // window of its that has gone (its completer's list, hidden as she typed on), and a question of its own
+    // one typed into it as the question comes up, which Qt would drop.
+    static QWindow* receiverOf(QWindow* window);
+    // Whether keys wait for a dialog, and whether it has the keyboard to take them.
+    bool dialogWaits() const;
+    bool dialogHasKeyboard() const;
+    // Gives the keys typed since the dialog's command to the dialog, as the keyboard gives them.
+    void handOverToTheDialog();
+    // Gives `key` to `window` as the keyboard gives it: through the input method where `window` has the
+    // keyboard (a dead key waits for the next one, a key of an input bus comes back from it or as its text),
+    // then a command's shortcut.
+    static void deliver(QWindow* window, const Key& key);
     // Whether the window the keys are for has the keyboard, and keeps it: every window of the program that
     // shows has been placed by the window manager, which may give a window the keyboard as it places it.
     bool targetHasKeyboard() const;
@@ -93,6 +117,12 @@ private:
     // Gives the kept keys to the window they are for, as the keyboard gives them, through the input method
     // where that window has the keyboard, and ends the keeping.
     void handOver();
+    // The keys of the hand-over under way not given yet, which a keeping that a key handed over started
+    // takes.
+    std::vector<Key> restOfHandOver();
+    // A key handed over closed the window the keys were for: `rest` is kept for the window in front after
+    // it.
+    void keepAgain(std::vector<Key> rest);
     // Whether the input method is kept from the focused object `object`: it is in a window whose keys are
     // kept.
     static bool inputMethodKeptFrom(QObject* object);
@@ -107,11 +137,43 @@ private:
     QPointer<QWidget> holder;
     QPointer<QWidget> target;
     std::chrono::milliseconds keyboardWait;
+    QTimer keyboardWaitOver;
     bool targetNamed = false;
     bool forced = false;
     std::vector<Key> kept;
+    // How many of the kept keys were typed before the last key that went where it was typed (the one that
+    // answered a question): those after it are typed since the command given last.
+    std::size_t keptBeforeLastPassed = 0;
+    // The dialog the keys kept from `dialogFrom` on are for, until it has them or closes.
+    QPointer<QWidget> dialog;
+    std::size_t dialogFrom = 0;
+    bool dialogForced = false;
+    // The keys being handed over, and how many have been given.
+    std::vector<Key> handing;
+    std::size_t given = 0;
     std::function<void()> typedOn;
     bool done = false;
+};
+
+// Keeps what the author types from now on for a window about to come up, where keys can be typed at all and
+// no other keeping runs (that one keeps them for its own window); none otherwise.
+TypeAhead* keepKeys(QObject* parent);
+
+// Hands kept keys over on every way out of the code that opens their window: a failure half way reaches the
+// dispatcher, which tells it and goes on, and must not leave every later key kept for good.
+class KeysForTheWindow {
+public:
+    KeysForTheWindow(TypeAhead* keeper, std::function<QWidget*()> otherwise);
+    ~KeysForTheWindow();
+    KeysForTheWindow(const KeysForTheWindow&) = delete;
+    KeysForTheWindow& operator=(const KeysForTheWindow&) = delete;
+
+    // The keys go to `window` (none: nowhere) once it has the keyboard; the keeper, if any.
+    TypeAhead* handOverTo(QWidget* window);
+
+private:
+    QPointer<TypeAhead> keeper;
+    std::function<QWidget*()> otherwise;
 };
 
 // Keys that the window system gives a window of the program after that window has gone or been hidden (a box

@@ -81,6 +81,13 @@ QString keyText(const QKeyEvent& event) {
     }
 }
 
+// Tab with Alt, Ctrl or Meta is the window manager's (Alt+Tab switches programs, and reaches a program when
+// a menu held the keyboard) or a command's, never an edit: only Tab and Shift+Tab are the editor's.
+bool isTabChord(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) &&
+           (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier));
+}
+
 bool isPrintable(const QString& text) {
     return !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
 }
@@ -92,6 +99,8 @@ bool isEditingKey(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (modifiers == Qt::NoModifier && isPrintable(event.text()))
         return true;
+    if (isTabChord(event))
+        return false;
     if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
         event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Copy) ||
         event.matches(QKeySequence::Paste) || event.matches(QKeySequence::SelectAll))
@@ -139,7 +148,7 @@ bool FormattedText::focusNextPrevChild(bool next) {
 
 void FormattedText::keyPressEvent(QKeyEvent* event) {
     keyState.press(*event);
-    if (!doc || isModifierAlone(event->key())) {
+    if (!doc || isModifierAlone(event->key()) || isTabChord(*event)) {
         event->ignore();
         return;
     }

@@ -5,11 +5,17 @@
 #include "editor/docWindow.h"
 #include "engine/foundation/QtPrivateFence.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <qpa/qwindowsysteminterface.h>
@@ -17,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -34,6 +41,14 @@ void typeInto(QWindow* window, const QString& letters) {
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
                 window, type, key, Qt::NoModifier, QString(letter));
     }
+}
+
+// A key with a modifier (a command's shortcut), pressed and let go into `window` as the window system hands
+// it to the program; X gives Ctrl with a letter the control character as its text.
+void pressInto(QWindow* window, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, type, key, modifiers, text);
 }
 
 // Shows each box for real, modal over its window, as the program does; the author types into the window
@@ -143,6 +158,83 @@ TEST_F(KeysTypedAhead, KeysTypedAfterTheOpenCommandReachTheOpenedWindowNotTheOne
     EXPECT_TRUE(holds(opened, QStringLiteral("abcTwo.\n")));
     EXPECT_EQ(behind->documentText(), QStringLiteral("One.\n"));
     EXPECT_FALSE(behind->contentsChanged());
+}
+
+// The author types on as the Open dialog closes, while a large file is read: a command's shortcut among the
+// keys acts when they are handed over to the opened window, and the keys after it go where they would have
+// gone typed then.
+TEST_F(KeysTypedAhead, AKeptKeyThatClosesItsWindowLeavesTheKeysAfterItToTheWindowInFrontAfterIt) {
+    const QString one = makeDocument(QStringLiteral("one.md"), "One.\n");
+    const QString two = makeDocument(QStringLiteral("two.md"), "Two.\n");
+    docWindow* behind = nullptr;
+    AppServices services = this->services();
+    services.chooseFileToOpen = [&behind, two] {
+        pressInto(behind->windowHandle(), Qt::Key_W, Qt::ControlModifier, QString(QChar(0x17)));
+        typeInto(behind->windowHandle(), QStringLiteral("abc"));
+        return two;
+    };
+    app = std::make_unique<App>(services);
+    app->Open({one});
+    behind = app->windowOf(one);
+    ASSERT_TRUE(behind);
+    settle(behind);
+
+    app->menus().item(QStringLiteral("FileOpen"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->windowOf(two); }, 2000)) << "Ctrl+W closed no window";
+    // The window manager gives the keyboard to the window in front.
+    behind->activateWindow();
+    EXPECT_TRUE(holds(behind, QStringLiteral("abcOne.\n")));
+    EXPECT_EQ(TypeAhead::keeping(), nullptr);
+}
+
+// Ctrl+O among the keys typed as a large file was read: its dialog comes up as they are handed over, and the
+// name typed after it goes into the dialog's name field, not into the window behind it once it closes.
+TEST_F(KeysTypedAhead, AKeptKeyThatOpensADialogGivesItTheKeysAfterIt) {
+    const QString one = makeDocument(QStringLiteral("one.md"), "One.\n");
+    const QString two = makeDocument(QStringLiteral("two.md"), "Two.\n");
+    docWindow* behind = nullptr;
+    QString typedIntoTheDialog;
+    int dialogs = 0;
+    AppServices services = this->services();
+    const std::function<QString()> openDialog = AppServices::platformDefaults().chooseFileToOpen;
+    services.chooseFileToOpen = [&]() -> QString {
+        if (++dialogs == 1) {
+            pressInto(behind->windowHandle(), Qt::Key_O, Qt::ControlModifier, QString(QChar(0x0f)));
+            typeInto(behind->windowHandle(), QStringLiteral("notes"));
+            return two;
+        }
+        // The real dialog: what its name field holds once the keys have had time to arrive, then Cancel.
+        QTimer look;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || (name->text() != QStringLiteral("notes") && since.elapsed() < 2000))
+                return;
+            typedIntoTheDialog = name->text();
+            dialog->reject();
+        });
+        look.start(10);
+        return openDialog();
+    };
+    app = std::make_unique<App>(services);
+    app->Open({one});
+    behind = app->windowOf(one);
+    ASSERT_TRUE(behind);
+    settle(behind);
+
+    app->menus().item(QStringLiteral("FileOpen"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs == 2 && !QApplication::activeModalWidget(); }, 5000))
+        << "the kept Ctrl+O opened no dialog";
+    EXPECT_EQ(typedIntoTheDialog, QStringLiteral("notes"));
+    docWindow* opened = app->windowOf(two);
+    ASSERT_TRUE(opened);
+    // The window manager gives the keyboard back to the window in front.
+    opened->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TypeAhead::keeping() == nullptr; }, 2000));
+    EXPECT_EQ(opened->documentText(), QStringLiteral("Two.\n"));
+    EXPECT_EQ(behind->documentText(), QStringLiteral("One.\n"));
 }
 
 TEST_F(KeysTypedAhead, AFailureInTheOpenCommandEndsTheKeeping) {
@@ -303,6 +395,36 @@ TEST_F(KeysKeptForAWindow, AKeyForAHiddenWindowGoesToTheDialogTheAuthorTypesIn) 
         gone.nativeEventFilter("xcb_generic_event_t", &key, nullptr);
         EXPECT_EQ(WId(key.event), front == &dialog ? dialog.winId() : page.winId());
     }
+}
+
+// The list of a dialog's name field hides as the author types on (no name fits, the folder's names are still
+// being read), and the window system gives the keys typed meanwhile to the hidden list: they are the
+// dialog's, also while keys are kept for a window behind it, never that window's.
+TEST_F(KeysKeptForAWindow, AKeyForTheHiddenListOfADialogReachesTheDialog) {
+    QDialog dialog;
+    auto* name = new QLineEdit(&dialog);
+    name->setCompleter(new QCompleter(QStringList{QStringLiteral("docs"), QStringLiteral("drafts")}, name));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    name->setFocus();
+    keeper = new TypeAhead(nullptr, 200ms);
+    keeper->handOverTo(&page);
+    QAbstractItemView* list = name->completer()->popup();
+    name->completer()->complete();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    // Typed while it showed, handed to the program once it has hidden.
+    typeInto(list->windowHandle(), QStringLiteral("doc"));
+    list->hide();
+    QTest::qWait(50);
+    EXPECT_EQ(name->text(), QStringLiteral("doc"));
+
+    // The dialog closes: the window the keys were kept for gets none of them.
+    dialog.close();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TypeAhead::keeping() == nullptr; }, 2000));
+    EXPECT_EQ(page.typed, QString());
 }
 
 } // namespace

@@ -180,6 +180,46 @@ TEST_F(Keys, AltWithACharacterNeverTypesButAltGrDoes) {
     }
 }
 
+// Tab and Shift+Tab are the editor's; with Alt, Ctrl or Meta the key belongs to the window manager (Alt+Tab
+// reaches the program when a menu held the keyboard as the author switched programs) or to the menus, and
+// never edits: neither the owner, whose Tab indents and selects the paragraph, nor the text hears of it.
+TEST_F(Keys, OnlyTabAndShiftTabAreTheEditorsTab) {
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool editorsTab;
+    };
+    const Case cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, true},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, true},
+        {"Alt+Tab", Qt::Key_Tab, Qt::AltModifier, false},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, false},
+        {"Meta+Tab", Qt::Key_Tab, Qt::MetaModifier, false},
+        {"Alt+Shift+Tab", Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier, false},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(QStringLiteral("Teh qiu"));
+        doc().setInsertionPoint(0, 3, true);
+        owner.clearLog();
+        owner.keysDown.clear();
+        QKeyEvent shortcut(QEvent::ShortcutOverride, c.key, c.modifiers, QStringLiteral("\t"));
+        QApplication::sendEvent(control.get(), &shortcut);
+        EXPECT_EQ(shortcut.isAccepted(), c.editorsTab) << "a window's shortcut may take it";
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QStringLiteral("\t"));
+        QApplication::sendEvent(control.get(), &press);
+        EXPECT_EQ(press.isAccepted(), c.editorsTab) << "a key the control leaves goes on to the window";
+        EXPECT_EQ(owner.keysDown, c.editorsTab ? std::vector<QString>{"\t"} : std::vector<QString>{});
+        EXPECT_EQ(text(), c.editorsTab ? QStringLiteral("Teh\t qiu") : QStringLiteral("Teh qiu"));
+        EXPECT_FALSE(doc().isSelected());
+        // The letters typed on after it.
+        type(QStringLiteral("ck"));
+        EXPECT_EQ(text(), c.editorsTab ? QStringLiteral("Teh\tck qiu") : QStringLiteral("Tehck qiu"));
+    }
+}
+
 TEST_F(Keys, AModifierOrLockKeyAloneDoesNothing) {
     type(QStringLiteral("abc"));
     key(Qt::Key_Left);

@@ -10,6 +10,7 @@ program's error output.
 
 import argparse
 import base64
+import contextlib
 import ctypes
 import os
 import re
@@ -18,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 from pathlib import Path
@@ -379,6 +381,38 @@ class Program:
         self._alive()
         _map_keysyms(self.session.env["DISPLAY"], key.split("+") + [c for c in text if ord(c) > 0x7E])
         self.session.xdotool("key", "--delay", "60", key, "type", "--delay", "60", "--", text)
+
+    @contextlib.contextmanager
+    def held_up(self, holds):
+        """Holds the program up while the body runs, as a busy machine leaves it without the processor for a
+        moment: stopped at each (start, length) of holds, in seconds from the body's start. What the author
+        types meanwhile waits at the X server and reaches the program in one go, as the keys reach a program
+        that has been waiting for its turn."""
+        pid = self.process.pid
+
+        def signal_it(number):
+            try:
+                os.kill(pid, number)
+            except ProcessLookupError:
+                pass
+
+        def hold():
+            began = time.monotonic()
+            for start, length in holds:
+                time.sleep(max(0.0, began + start - time.monotonic()))
+                signal_it(signal.SIGSTOP)
+                try:
+                    time.sleep(length)
+                finally:
+                    signal_it(signal.SIGCONT)
+
+        holding = threading.Thread(target=hold, daemon=True)
+        holding.start()
+        try:
+            yield
+        finally:
+            holding.join()
+            signal_it(signal.SIGCONT)
 
     def menu(self, mnemonic, *item_keys):
         """Opens a menu of the front window's bar by its mnemonic (Alt+letter), waits until it shows, and

@@ -1,6 +1,6 @@
 // Ctrl chords in the document window as X11 delivers them: with the control character of the old terminals as
 // their text (Ctrl+I a tab, Ctrl+H a backspace, Ctrl+8 a delete). A chord is its menu's shortcut or nothing;
-// Tab, Backspace, Return and Escape keep what they do, with and without Ctrl.
+// Backspace, Return and Escape keep what they do, with and without Ctrl, and Tab indents only without it.
 
 #include "WindowTestSupport.h"
 
@@ -133,9 +133,16 @@ TEST_F(ControlChords, TabBackspaceReturnAndEscapeKeepWhatTheyDo) {
         {"Tab indents the paragraph",
          {Qt::Key_Tab, Qt::NoModifier, tab},
          "Title line\r\r\tThe first paragraph has words"},
-        {"Ctrl+Tab too",
+        // The window manager's and the menus', also as it reaches the window when a menu held the keyboard.
+        {"Ctrl+Tab leaves the text",
          {Qt::Key_Tab, Qt::ControlModifier, tab},
-         "Title line\r\r\tThe first paragraph has words"},
+         "Title line\r\rThe first paragraph has words"},
+        {"Alt+Tab leaves the text",
+         {Qt::Key_Tab, Qt::AltModifier, tab},
+         "Title line\r\rThe first paragraph has words"},
+        {"Meta+Tab leaves the text",
+         {Qt::Key_Tab, Qt::MetaModifier, tab},
+         "Title line\r\rThe first paragraph has words"},
         {"Backspace",
          {Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8))},
          "Title line\r\rThe first paragraph has word"},
